@@ -1,0 +1,30 @@
+# Thin wrapper around CMake: `make demo` runs lirk on the bundled example,
+# `make test` builds everything and runs all tests.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build demo test asan bench bench-quick clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@rm -f $(BUILD)/demo-names.txt.lirk
+	@cp examples/names.txt $(BUILD)/demo-names.txt
+	@cp examples/lirk.chr $(BUILD)/lirk.chr
+	cd $(BUILD) && ./lirk -v demo-names.txt demo-names.txt.lirk < /dev/null
+	@echo "Sorted result written to $(BUILD)/demo-names.txt.lirk:"
+	@cat $(BUILD)/demo-names.txt.lirk
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLIRK_SANITIZE=ON $(CMAKE_FLAGS)"
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,3 @@
+#include "cli/command_line.h"
+
+void ParseCommandLine(int, char**) {}

@@ -1,0 +1,265 @@
+#include "core/driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/command_line.h"
+#include "cli/help.h"
+#include "cli/prompts.h"
+#include "core/interrupt.h"
+#include "core/line_store.h"
+#include "core/loader.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "edit/char_replace.h"
+#include "edit/deletion.h"
+#include "output/output_target.h"
+#include "sort/collation.h"
+#include "sort/key_position.h"
+#include "sort/sort_range.h"
+
+namespace {
+
+constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
+constexpr char MsgDefaults[] = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
+constexpr char MsgHeadersSkipped[] = "Es wurden %ld Zeilen ignoriert.\n";
+constexpr char MsgJoinedTotal[] = "Die Datei enth\x84lt jetzt insgesamt %ld Zeilen.\n";
+constexpr char MsgSetPointers[] = "Pointer setzen\n";
+constexpr char MsgByteOrder[] = "Die Zeilen wurden nach ASCII-Werten (nicht lexigraphisch) sortiert.\n";
+constexpr char MsgReversed[] = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
+constexpr char MsgNotSorted[] = "Die Datei wurde nicht sortiert.\n";
+constexpr char MsgRangeAll[] = "Alle Operationen wurden ";
+constexpr char MsgRangeFrom[] = "von Zeile %ld";
+constexpr char MsgRangeTo[] = " bis Zeile %ld ausgef\x81hrt.\n";
+constexpr char MsgRangeFromToEnd[] = "von Zeile %ld bis Fileende ausgef\x81hrt.\n";
+constexpr char MsgRangeFromStart[] = "vom Fileanfang";
+
+// Progress is shown about this many times per sort pass.
+constexpr std::int32_t ProgressParts = 25;
+constexpr std::int32_t ProgressMinimum = 1000;
+
+bool AsksForHelp(int argc, char** argv) {
+  return argc > 1 && (argv[1][0] == '?' || (argv[1][0] != '\0' && argv[1][1] == '?'));
+}
+
+void QuietPrePass(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] == 'v') {
+      Settings.SwitchFlags &= ~Verbose;
+      argv[i][0] = '\0';
+    }
+  }
+}
+
+void StartUp(int argc, char** argv) {
+  InstallBreakHandler();
+  ResetSettings();
+  ResetLineStore();
+  InputFd = -1;
+  OutputFd = -1;
+  if (AsksForHelp(argc, argv)) PrintHelp(0);
+  QuietPrePass(argc, argv);
+  if (HasFlag(Verbose)) {
+    PrintBanner();
+    std::fputs(MsgSpecialAnswers, stdout);
+  }
+  LoadCollationTable(argc > 0 ? argv[0] : "");
+}
+
+InputFile* NewInputFile() {
+  InputFile* entry = AppendInputFile();
+  if (entry == nullptr) {
+    std::fputs(MsgOutOfMemory, stdout);
+    Terminate(ExitError);
+  }
+  return entry;
+}
+
+void CopyName(InputFile* entry, const char* name) {
+  std::snprintf(entry->path, sizeof entry->path, "%s", name);
+}
+
+// Input names come from the free arguments in order, or are asked for.
+void CollectInputNames(int argc, char** argv) {
+  InputFile* entry = NewInputFile();
+  if (argc <= 1) {
+    std::fputs(MsgDefaults, stdout);
+    CopyName(entry, ReadAnswer(AskInputName, 1));
+    return;
+  }
+  const std::int32_t count = Settings.JoinCount > 1 ? Settings.JoinCount : 1;
+  int next = 1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    while (next < argc && argv[next][0] == '\0') ++next;
+    if (next < argc) {
+      CopyName(entry, argv[next]);
+      argv[next][0] = '\0';
+    } else {
+      CopyName(entry, ReadAnswer(AskInputName, i));
+    }
+    if (i < count) entry = NewInputFile();
+  }
+}
+
+void LoadAndCheck() {
+  LoadInputFiles();
+  if (Lines.first != nullptr) {
+    if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+    if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  }
+  if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
+    std::printf(MsgHeadersSkipped, static_cast<long>(Settings.SkipFirst));
+    Counters.LineCount -= Settings.SkipFirst;
+  }
+  if (Settings.JoinCount - Counters.MissingFileCount > 1 && HasFlag(Verbose))
+    std::printf(MsgJoinedTotal, static_cast<long>(Counters.LineCount));
+  AccountEmptyLines();
+  if (Counters.LineCount < Settings.RangeFirst) ReportUsageError(InvalidValues);
+  if (Counters.LineCount < Settings.RangeLast) {
+    Settings.RangeLast = 0;
+    Lines.rangeEnd = nullptr;
+  }
+  if (Settings.SortColumn != 0) --Settings.SortColumn;
+}
+
+std::int32_t ProgressStep() {
+  return Counters.LineCount < ProgressMinimum ? ProgressMinimum : Counters.LineCount / ProgressParts;
+}
+
+bool FirstPassRuns() {
+  if (!HasFlag(SortEnabled)) return false;
+  const std::int32_t first = Settings.RangeFirst;
+  const std::int32_t last = Settings.RangeLast;
+  const bool boundInForce = first > 0 || (last > 0 && last - first > 1);
+  const bool noBound = first == 0 && last == 0;
+  return boundInForce || (noBound && Counters.LineCount > 1);
+}
+
+void ConvertRangeBounds() {
+  if (Settings.RangeFirst > 0) ++Settings.RangeFirst;
+  if (Settings.RangeLast > 0) --Settings.RangeLast;
+}
+
+bool HasLines() { return Lines.first != nullptr; }
+
+void Process() {
+  const std::int32_t step = ProgressStep();
+  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion);
+  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
+  if (FirstPassRuns() && HasLines()) {
+    Counters.FileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
+                                 ? Counters.DeletedCount
+                                 : Counters.EmptyLineCount;
+    SortRange(step, false);
+  }
+  ConvertRangeBounds();
+  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion);
+  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion);
+  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion);
+  if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
+    Counters.FileLineCount = Counters.DeletedCount;
+    std::fputs(MsgSetPointers, stdout);
+    if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
+    if (HasFlag(IgnoreStringsSecond)) PositionKeys(SkipIgnoreStrings);
+    SortRange(step, true);
+  }
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove);
+  if (HasFlag(Verbose)) {
+    PrintDeletionReport();
+    if (!HasFlag2(LexicalOrder)) std::fputs(MsgByteOrder, stdout);
+  }
+  if (Counters.MovedCount > 0) WriteSideFile();
+  PrintRemainingReport();
+  if (HasFlag(Reverse)) std::fputs(MsgReversed, stdout);
+  if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) std::fputs(MsgNotSorted, stdout);
+}
+
+void Run(int argc, char** argv) {
+  StartUp(argc, argv);
+  ParseCommandLine(argc, argv);
+  CollectInputNames(argc, argv);
+  SettleOutputNames(argc <= 1, argc, argv);
+  LoadAndCheck();
+  LineNode* start = RangeStart();
+  if (start != nullptr && start != Lines.last) {
+    Process();
+  } else {
+    // The report after writing names the range as the user gave it, also
+    // when no processing ran.
+    ConvertRangeBounds();
+  }
+  if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
+  WriteOutputFile();
+}
+
+void WriteStretch(LineNode* from, LineNode* stop, Direction direction) {
+  Lines.cursor = from;
+  Lines.stop = stop;
+  WriteLines(direction);
+}
+
+void PrintRangeReport() {
+  const long first = Settings.RangeFirst;
+  const long last = Settings.RangeLast;
+  if (first > 0 && last > 0) {
+    std::fputs(MsgRangeAll, stdout);
+    std::printf(MsgRangeFrom, first);
+    std::printf(MsgRangeTo, last);
+  } else if (first > 0) {
+    std::fputs(MsgRangeAll, stdout);
+    std::printf(MsgRangeFromToEnd, first);
+  } else if (last > 0) {
+    std::fputs(MsgRangeAll, stdout);
+    std::fputs(MsgRangeFromStart, stdout);
+    std::printf(MsgRangeTo, last);
+  }
+}
+
+}  // namespace
+
+// The list is always ascending (or in loading order); descending output and
+// reversal come from writing the range backward.
+void WriteResult() {
+  LineNode* start = RangeStart();
+  LineNode* end = Lines.rangeEnd;
+  if (Settings.RangeFirst > 0 && Lines.rangeBefore != nullptr)
+    WriteStretch(Lines.first, Lines.rangeBefore->next, Direction::Forward);
+  const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
+  const bool rangeHasLines = start != nullptr && start != end;
+  if (HasFlag(Ascending)) {
+    if (split) {
+      WriteStretch(start, Lines.numericEnd, Direction::Forward);
+      WriteLineEnds(Counters.EmptyLineCount);
+      if (Lines.numericEnd != nullptr) WriteStretch(Lines.numericEnd, nullptr, Direction::Forward);
+    } else {
+      WriteLineEnds(Counters.EmptyLineCount);
+      if (start != nullptr) WriteStretch(start, nullptr, Direction::Forward);
+    }
+  } else {
+    LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
+    if (split) {
+      LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+      WriteStretch(blockLast, Lines.numericBefore, Direction::Backward);
+      if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
+        WriteStretch(rangeLast, Lines.numericEnd->prev, Direction::Backward);
+    } else if (rangeHasLines) {
+      WriteStretch(rangeLast, start->prev, Direction::Backward);
+    }
+    WriteLineEnds(Counters.EmptyLineCount);
+    if (end != nullptr) WriteStretch(end, nullptr, Direction::Forward);
+  }
+  if (HasFlag(Verbose)) PrintRangeReport();
+}
+
+int RunLirk(int argc, char** argv) {
+  try {
+    Run(argc, argv);
+    ReleaseAll();
+  } catch (const ProgramExit& exit) {
+    std::fflush(stdout);
+    return exit.status;
+  }
+  std::fflush(stdout);
+  return ExitNormal;
+}

@@ -1,0 +1,39 @@
+#include "core/interrupt.h"
+
+#include <unistd.h>
+
+volatile std::sig_atomic_t InputFd = -1;
+volatile std::sig_atomic_t OutputFd = -1;
+char TempOutputPath[4096];
+volatile std::sig_atomic_t TempOutputActive = 0;
+
+namespace {
+constexpr char MsgUserBreak[] = "\n*** user break lirk\n";
+}
+
+// Runs at any point of the normal flow: only write(2), close(2), unlink(2)
+// and _exit(2), never stdio, the allocator or the line list.
+extern "C" void OnBreak(int) {
+  ssize_t ignored = write(STDOUT_FILENO, MsgUserBreak, sizeof MsgUserBreak - 1);
+  (void)ignored;
+  int input = InputFd;
+  if (input >= 0) {
+    InputFd = -1;
+    close(input);
+  }
+  int output = OutputFd;
+  if (output >= 0) {
+    OutputFd = -1;
+    close(output);
+  }
+  if (TempOutputActive) unlink(TempOutputPath);
+  _exit(2);
+}
+
+void InstallBreakHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}

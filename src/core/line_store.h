@@ -1,0 +1,92 @@
+// Owns the line list with its anchors, the side list, the input-file list and
+// the run counters, and the memory they live in; knows nothing of sort order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// One line or fixed-length record. Text bytes stay where the loader read them.
+struct LineNode {
+  LineNode* next;  ///< the following node, or none
+  LineNode* prev;  ///< the preceding node, or none
+  char* text;      ///< the bytes that are written; NUL-terminated in line mode
+  char* key;       ///< where the sort key starts, in text or in the sort copy
+};
+static_assert(sizeof(LineNode) == 32, "a node without sort copy carries four pointers");
+
+struct LineList {
+  LineNode* first;          ///< first node; none while nothing is loaded
+  LineNode* last;           ///< last node
+  LineNode* cursor;         ///< walking position shared by the stages
+  LineNode* stop;           ///< where a walk ends, not visited; none: the end
+  LineNode* rangeBefore;    ///< line just before the processing range, or none
+  LineNode* rangeEnd;       ///< first line after the processing range, or none
+  LineNode* numericBefore;  ///< line before the numeric block, or none
+  LineNode* numericEnd;     ///< line after the numeric block, or none
+};
+
+/// Lines moved out by the side-pattern pass, in the order they were moved.
+struct SideLines {
+  LineNode* first;
+  LineNode* last;
+};
+
+/// One input file, in reading order.
+struct InputFile {
+  InputFile* next;    ///< the following entry, or none
+  char path[128];     ///< file name, at most 127 characters
+  std::int32_t size;  ///< byte size; filled in fixed-record mode only
+};
+
+struct RunCounters {
+  std::int32_t LineCount;         ///< lines read over all files
+  std::int32_t FileLineCount;     ///< lines read from the current file; sort progress
+  std::int32_t EmptyLineCount;    ///< empty lines set aside while loading
+  std::int32_t MissingFileCount;  ///< failed attempts to open an input file
+  std::int32_t DeletedCount;      ///< lines taken out and freed
+  std::int32_t MovedCount;        ///< lines moved to the side list
+  std::int32_t ReplacedCount;     ///< characters removed or replaced
+};
+
+extern LineList Lines;
+extern SideLines SideList;
+extern InputFile* InputFiles;
+extern RunCounters Counters;
+/// The 0-based column at which the loader set every key (the sort column
+/// before the driver lowers it for the tie-break).
+extern std::int32_t LoadColumn;
+
+enum class Direction { Forward, Backward };
+
+/// Empties the list, the side list, the input files and all counters.
+void ResetLineStore();
+
+/// Sets cursor on the first line of the processing range.
+void SeekRangeStart();
+
+/// First line of the processing range, or none.
+LineNode* RangeStart();
+
+/// Length of a node's text: RecordLength for records, else up to its NUL.
+std::size_t TextLength(const LineNode* node);
+
+/// Points the key of a stored line at LoadColumn of its sort string, building
+/// the sort copy where the collation table rewrites the text. False when
+/// memory for the copy could not be had.
+bool SetKeyAtLoad(LineNode* node);
+
+/// Appends a new empty entry to InputFiles; none when memory is out.
+InputFile* AppendInputFile();
+
+/// Node and byte storage: large blocks, released together at the end.
+LineNode* AllocateNode();
+char* AllocateBytes(std::size_t count);
+/// Keeps a whole-file buffer alive until ReleaseStore.
+char* AllocateFileBuffer(std::size_t count);
+/// Frees every node, text, sort copy, file buffer and input-file entry.
+void ReleaseStore();
+
+/// Writes nodes from cursor up to stop (not included) to the output stream.
+void WriteLines(Direction direction);
+/// Writes the line end n times; n of 0 or less writes nothing.
+void WriteLineEnds(std::int32_t n);

@@ -1,0 +1,302 @@
+#include "core/loader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cli/prompts.h"
+#include "core/interrupt.h"
+#include "core/line_store.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "sort/collation.h"
+
+namespace {
+
+constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
+constexpr char MsgFileLoaded[] = "wurde geladen. Sie enth\x84lt %ld Zeilen.\n";
+constexpr char MsgLongLine[] = "Zeile %ld ist ";
+constexpr char MsgLongLineLength[] = "%d Zeichen lang.\n";
+constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
+constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
+constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
+
+// A kept line holds at most this many characters; the rest are counted only.
+constexpr std::size_t MaxLineLength = 8191;
+// Reads from a non-seekable input grow the buffer by this much at a time.
+constexpr std::size_t ReadChunk = 1 << 20;
+
+struct FileContents {
+  char* bytes = nullptr;  // size bytes plus one spare for a terminating NUL
+  std::size_t size = 0;
+};
+
+[[noreturn]] void LineMemoryFailure(const InputFile& file) {
+  std::printf(MsgFileName, file.path);
+  std::printf(MsgCouldNot, MsgLoaded);
+  std::fputs(MsgEndProgram, stdout);
+  Terminate(ExitError);
+}
+
+[[noreturn]] void RecordMemoryFailure() {
+  std::fputs(MsgOutOfMemory, stdout);
+  std::printf(MsgOnlyLoaded, static_cast<long>(Counters.FileLineCount));
+  std::fputs(MsgEndProgram, stdout);
+  Terminate(ExitError);
+}
+
+bool ReadAll(int fd, char* into, std::size_t count, std::size_t* got) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, into + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  *got = done;
+  return true;
+}
+
+// Reads the whole file in large blocks into one buffer that the store keeps.
+// Returns false when memory for it could not be had.
+bool ReadContents(int fd, FileContents* contents) {
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::size_t size = static_cast<std::size_t>(info.st_size);
+    char* bytes = AllocateFileBuffer(size + 1);
+    if (bytes == nullptr) return false;
+    std::size_t got = 0;
+    if (!ReadAll(fd, bytes, size, &got)) got = 0;
+    bytes[got] = '\0';
+    contents->bytes = bytes;
+    contents->size = got;
+    return true;
+  }
+  std::vector<char> data;
+  for (;;) {
+    std::size_t old = data.size();
+    data.resize(old + ReadChunk);
+    std::size_t got = 0;
+    if (!ReadAll(fd, data.data() + old, ReadChunk, &got)) got = 0;
+    data.resize(old + got);
+    if (got < ReadChunk) break;
+  }
+  char* bytes = AllocateFileBuffer(data.size() + 1);
+  if (bytes == nullptr) return false;
+  std::memcpy(bytes, data.data(), data.size());
+  bytes[data.size()] = '\0';
+  contents->bytes = bytes;
+  contents->size = data.size();
+  return true;
+}
+
+void LinkNode(LineNode* node) {
+  node->next = nullptr;
+  node->prev = Lines.last;
+  if (Lines.last != nullptr) {
+    Lines.last->next = node;
+  } else {
+    Lines.first = node;
+  }
+  Lines.last = node;
+  ++Counters.FileLineCount;
+  ++Counters.LineCount;
+  if (Counters.LineCount == Settings.RangeFirst) Lines.rangeBefore = node;
+  if (Counters.LineCount == Settings.RangeLast) Lines.rangeEnd = node;
+}
+
+class LineLoader {
+ public:
+  LineLoader(const InputFile& file, std::int32_t headerLines)
+      : file_(file), headerLines_(headerLines) {
+    rewrite_ = HasFlag2(LexicalOrder) && CollationTableInUse();
+  }
+
+  // Finds every line end with a memchr scan. The next LF and the next CR are
+  // each searched once and kept until the walk passes them, so a file of lone
+  // CRs costs no more than a file of LFs.
+  void Run(char* bytes, std::size_t size) {
+    char* end = bytes + size;
+    char* p = bytes;
+    char* nextLf = Find(p, end, '\n');
+    char* nextCr = Find(p, end, '\r');
+    while (p < end) {
+      if (nextLf < p) nextLf = Find(p, end, '\n');
+      if (nextCr < p) nextCr = Find(p, end, '\r');
+      char* lineEnd = std::min(nextLf, nextCr);
+      char* after;
+      if (lineEnd == end) {
+        after = end;
+      } else if (*lineEnd == '\n') {
+        after = lineEnd + 1;
+      } else {
+        after = (lineEnd + 1 < end && lineEnd[1] == '\n') ? lineEnd + 2 : lineEnd + 1;
+      }
+      HandleLine(p, static_cast<std::size_t>(lineEnd - p));
+      p = after;
+    }
+  }
+
+ private:
+  static char* Find(char* from, char* end, char c) {
+    void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit != nullptr ? static_cast<char*>(hit) : end;
+  }
+
+  static bool LineInRange() {
+    if (!HasFlag(RangeSet)) return true;
+    std::int32_t number = Counters.LineCount + 1;
+    return (Settings.RangeFirst == 0 || Lines.rangeBefore != nullptr) && Lines.rangeEnd == nullptr &&
+           number != Settings.RangeLast;
+  }
+
+  void HandleLine(char* start, std::size_t length) {
+    Settings.SwitchFlags2 &= ~LineHasExpansion;
+    const bool inRange = LineInRange();
+    if (inRange) {
+      Settings.SwitchFlags |= InRange;
+    } else {
+      Settings.SwitchFlags &= ~InRange;
+    }
+    if (headerLines_ > 0) {
+      --headerLines_;
+      ++Counters.FileLineCount;
+      ++Counters.LineCount;
+      return;
+    }
+    if (HasFlag(TrimTrailing) && inRange) {
+      while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) --length;
+    }
+    if (length >= MaxLineLength) {
+      std::printf(MsgLongLine, static_cast<long>(Counters.FileLineCount));
+      std::printf(MsgLongLineLength, static_cast<int>(length + 1));
+      std::printf(MsgLongLineCut, static_cast<int>(length + 1 - 8192));
+      length = MaxLineLength;
+    }
+    if ((length == 0 || start[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
+      ++Counters.EmptyLineCount;
+      ++Counters.FileLineCount;
+      ++Counters.LineCount;
+      return;
+    }
+    start[length] = '\0';
+    LineNode* node = AllocateNode();
+    if (node == nullptr) LineMemoryFailure(file_);
+    node->text = start;
+    if (rewrite_ && inRange) {
+      if (!SetKeyAtLoad(node)) LineMemoryFailure(file_);
+    } else {
+      const void* nul = std::memchr(start, '\0', length);
+      std::size_t textLength = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : length;
+      node->key = start + std::min(column_, textLength);
+    }
+    LinkNode(node);
+  }
+
+  const InputFile& file_;
+  std::int32_t headerLines_;
+  bool rewrite_ = false;
+  std::size_t column_ = LoadColumn > 0 ? static_cast<std::size_t>(LoadColumn) : 0;
+};
+
+void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
+  const std::size_t recordLength = Settings.RecordLength > 0 ? static_cast<std::size_t>(Settings.RecordLength) : 1;
+  file.size = static_cast<std::int32_t>(size);
+  if (size % recordLength != 0) std::fputs(MsgRecordLength, stdout);
+  const std::size_t records = size / recordLength;
+  for (std::size_t i = 0; i < records; ++i) {
+    if (headerLines > 0) {
+      --headerLines;
+      ++Counters.FileLineCount;
+      ++Counters.LineCount;
+      continue;
+    }
+    LineNode* node = AllocateNode();
+    if (node == nullptr) RecordMemoryFailure();
+    node->text = bytes + i * recordLength;
+    node->key = node->text;
+    LinkNode(node);
+  }
+}
+
+// The open failed: report it and decide what the run does with the entry.
+// Returns true when the entry is to be tried again under a new name.
+bool HandleMissingFile(InputFile& file) {
+  std::fputs("\n", stdout);
+  std::printf(MsgFileName, file.path);
+  std::printf(MsgCouldNot, MsgFound);
+  ++Counters.MissingFileCount;
+  if (Settings.JoinCount <= 1) Terminate(ExitError);
+  if (!HasFlag(Verbose)) return false;
+  std::fputs(MsgChangeIgnoreAbort, stdout);
+  const char* answer = ReadAnswer(AskPlain);
+  if (answer[0] == 'a' || answer[0] == 'A') {
+    std::fputs(MsgEndProgram, stdout);
+    Terminate(ExitError);
+  }
+  if (answer[0] == 'n' || answer[0] == 'N') {
+    Settings.SwitchFlags &= ~JoinFiles;
+    answer = ReadAnswer(AskInputName);
+    std::snprintf(file.path, sizeof file.path, "%s", answer);
+    Settings.SwitchFlags |= JoinFiles;
+    return true;
+  }
+  return false;
+}
+
+void LoadFile(InputFile& file) {
+  for (;;) {
+    Counters.FileLineCount = 0;
+    int fd = open(file.path, O_RDONLY);
+    if (fd < 0) {
+      if (HandleMissingFile(file)) continue;
+      return;
+    }
+    InputFd = fd;
+    FileContents contents;
+    const bool read = ReadContents(fd, &contents);
+    InputFd = -1;
+    close(fd);
+    if (!read) {
+      if (HasFlag(FixedRecords)) RecordMemoryFailure();
+      LineMemoryFailure(file);
+    }
+    if (contents.size == 0) {
+      std::printf(MsgEmptyFile, file.path);
+      return;
+    }
+    std::int32_t headerLines = Settings.SkipFirst;
+    if (Lines.first != nullptr) {
+      headerLines = Settings.SkipOthers;
+      Settings.SkipFirst += Settings.SkipOthers;
+    }
+    if (HasFlag(FixedRecords)) {
+      LoadRecords(file, contents.bytes, contents.size, headerLines);
+    } else {
+      LineLoader loader(file, headerLines);
+      loader.Run(contents.bytes, contents.size);
+    }
+    if (HasFlag(Verbose)) {
+      std::printf(MsgFileName, file.path);
+      std::printf(MsgFileLoaded, static_cast<long>(Counters.FileLineCount));
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void LoadInputFiles() {
+  LoadColumn = Settings.SortColumn;
+  for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
+}

@@ -1,0 +1,102 @@
+// Owns the run settings: the two flag words, the switch values and the list
+// of strings to ignore. Filled by the command-line parser, read by every stage.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Bits of SwitchFlags. The values are fixed: stages test unions of them.
+enum : std::uint32_t {
+  SortEnabled = 0x00000001,           ///< the lines are sorted
+  Ascending = 0x00000002,             ///< clear: written in descending order
+  DeleteEmpty = 0x00000004,           ///< empty lines are deleted
+  DeleteDuplicates = 0x00000008,      ///< a line equal to its successor is deleted
+  Reverse = 0x00000010,               ///< the order of the lines is reversed
+  OverwriteInput = 0x00000020,        ///< without an output name, replace the first input
+  IgnoreCase = 0x00000040,            ///< comparisons fold the letters A-Z
+  SwitchesOpen = 0x00000080,          ///< later switches may still set bits
+  JoinFiles = 0x00000100,             ///< several input files are joined
+  RangeSet = 0x00000200,              ///< only a range of lines is processed
+  RemoveChar = 0x00000400,            ///< RemovedChar is removed from the lines
+  ReplaceChar = 0x00000800,           ///< RemovedChar is replaced by ReplacementChar
+  IgnoreStringsFirst = 0x00001000,    ///< ignore strings skipped before the first sort
+  DeleteWithoutPattern = 0x00002000,  ///< lines without DeletePattern are deleted
+  DeleteWithPattern = 0x00004000,     ///< lines with DeletePattern are deleted
+  WholeLineKey = 0x00008000,          ///< the key is the whole line
+  Verbose = 0x00010000,               ///< banner, progress and reports are printed
+  KeyDuplicates = 0x00020000,         ///< repeats are judged on the key part
+  WriteWithoutPattern = 0x00040000,   ///< lines without SidePattern go to the side file
+  WriteWithPattern = 0x00080000,      ///< lines with SidePattern go to the side file
+  TrimTrailing = 0x00100000,          ///< trailing blanks and tabs are removed on load
+  SkipHeadFirst = 0x00200000,         ///< header lines of the first file are skipped
+  SkipHeadOthers = 0x00400000,        ///< header lines of further files are skipped
+  FixedRecords = 0x00800000,          ///< the input is fixed-length records
+  InRange = 0x01000000,               ///< loader state: the line lies in the range
+  DeleteContained = 0x02000000,       ///< a line that begins its successor is deleted
+  IgnoreStringsSecond = 0x04000000,   ///< second sort pass with ignore strings skipped
+  NumericSort = 0x08000000,           ///< numeric order
+  NumericDeleteOther = 0x10000000,    ///< numeric order, non-numeric lines deleted
+  SaveDeleted = 0x20000000,           ///< deleted lines go to the deleted-lines file
+  ShowDeleted = 0x40000000,           ///< deleted lines are printed on the console
+};
+
+// Bits of SwitchFlags2.
+enum : std::uint32_t {
+  PatternKeyFirst = 0x002,   ///< key starts behind KeyPattern before the first sort
+  PatternKeySecond = 0x004,  ///< the same, for the second sort pass
+  LineHasExpansion = 0x008,  ///< loader state: the line holds expanded characters
+  LexicalOrder = 0x010,      ///< lines are ordered through the collation table
+  AlsoNextLine = 0x040,      ///< the line after a deleted line is shown or saved too
+  MinLengthFilter = 0x080,   ///< short lines are deleted
+  MaxLengthFilter = 0x100,   ///< long lines are deleted
+};
+
+constexpr std::uint32_t DefaultSwitchFlags = 0x01018083;
+constexpr std::uint32_t DefaultSwitchFlags2 = 0x00000010;
+constexpr std::int32_t DefaultSortLength = 8192;
+
+/// One string to skip at the start of a key; never empty.
+struct IgnoreString {
+  std::int32_t length;    ///< number of characters in text
+  char text[16];          ///< at most 15 characters and the terminating NUL
+  IgnoreString* next;     ///< the following entry, or none
+};
+
+struct RunSettings {
+  std::uint32_t SwitchFlags;   ///< bits above: what runs and how
+  std::uint32_t SwitchFlags2;  ///< second word of bits
+  std::int32_t SortColumn;     ///< 0-based column where the key starts
+  std::int32_t SortLength;     ///< key characters compared
+  std::int32_t RangeFirst;     ///< first range line minus 1; 0: from the start
+  std::int32_t RangeLast;      ///< last range line plus 1; 0: to the end
+  std::int32_t SkipFirst;      ///< header lines skipped in the first file
+  std::int32_t SkipOthers;     ///< header lines skipped in every further file
+  std::int32_t JoinCount;      ///< number of input files joined
+  std::int32_t RecordLines;    ///< lines per record (stored only)
+  std::int32_t RecordLength;   ///< byte length of a fixed-length record
+  std::int32_t MinLineLength;  ///< threshold of the short-line filter
+  std::int32_t MaxLineLength;  ///< threshold of the long-line filter
+  char RemovedChar;            ///< character to remove or replace; NUL: none
+  char ReplacementChar;        ///< character put in its place; NUL: none
+  char DeletePattern[64];      ///< search text of the pattern deletion
+  char SidePattern[64];        ///< search text of the side-file selection
+  char SideSuffix[16];         ///< ".ohne" for -q, ".mit" for -Q
+  char KeyPattern[64];         ///< search text behind which the key starts
+  char LineEnd[4];             ///< line end written after every output line
+  char OutputMode[4];          ///< "wb" new file, "ab" append
+  char OutputName[128];        ///< output file name
+  IgnoreString* IgnoreList;    ///< strings skipped at the key start, in order
+  std::FILE* PromptSource;     ///< where answers are read from
+};
+
+/// The one settings record of the process.
+extern RunSettings Settings;
+
+/// Puts every field to its default; the ignore list is dropped, not freed.
+void ResetSettings();
+
+/// Frees the entries of the ignore list and empties it.
+void FreeIgnoreList();
+
+inline bool HasFlag(std::uint32_t bits) { return (Settings.SwitchFlags & bits) != 0; }
+inline bool HasFlag2(std::uint32_t bits) { return (Settings.SwitchFlags2 & bits) != 0; }

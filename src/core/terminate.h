@@ -1,0 +1,20 @@
+// Owns the ways the program ends: the exit statuses, Terminate and ReleaseAll.
+// Every end but the interrupt unwinds to the program entry through Terminate.
+#pragma once
+
+enum ExitStatus : int {
+  ExitNormal = 0,  ///< a normal end, also help, "^", declined overwrite, nothing to write
+  ExitError = 1,   ///< usage error, missing input, memory, failed output
+  ExitBreak = 2,   ///< the user's interrupt
+};
+
+/// Thrown by Terminate and caught only at the program entry.
+struct ProgramExit {
+  int status;
+};
+
+/// Frees everything the run holds.
+void ReleaseAll();
+
+/// ReleaseAll, then ends the program with status.
+[[noreturn]] void Terminate(int status);

@@ -1,0 +1,5 @@
+#include "edit/char_replace.h"
+
+void ReplaceCharacters() {}
+
+void PrintCharacterReport() {}

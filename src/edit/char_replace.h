@@ -1,0 +1,9 @@
+// Owns the removal or replacement of one character in the lines of the
+// processing range, and its report.
+#pragma once
+
+/// Removes or replaces RemovedChar in every line of the range.
+void ReplaceCharacters();
+
+/// The sentence on what the character step did.
+void PrintCharacterReport();

@@ -1,0 +1,3 @@
+#include "core/driver.h"
+
+int main(int argc, char** argv) { return RunLirk(argc, argv); }

@@ -1,0 +1,3 @@
+#include "sort/key_position.h"
+
+void PositionKeys(int) {}

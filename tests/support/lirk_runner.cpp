@@ -1,0 +1,239 @@
+#include "support/lirk_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace lirktest {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "lirk-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (made == nullptr) std::abort();
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(At(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(At(name), std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool TempDir::Exists(const std::string& name) const { return fs::exists(At(name)); }
+
+namespace {
+
+// The program looks for its collation table beside the path it was started
+// by, so every run starts through a link in the test folder.
+std::string PrepareProgram(const TempDir& dir, const RunOptions& options) {
+  std::string program = dir.At("lirk");
+  if (!fs::exists(program)) fs::create_symlink(LIRK_BINARY, program);
+  if (options.collation) dir.Write("lirk.chr", *options.collation);
+  return program;
+}
+
+pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<std::string>& args, int in, int out,
+            int err) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  if (chdir(dir.path().c_str()) != 0) _exit(127);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  signal(SIGINT, SIG_DFL);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+}  // namespace
+
+RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
+                  const RunOptions& options) {
+  std::string program = PrepareProgram(dir, options);
+  // Standard input comes from a file, so a large input never blocks the test.
+  std::string inputPath = dir.path() + "/.stdin";
+  {
+    std::ofstream feed(inputPath, std::ios::binary | std::ios::trunc);
+    feed.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  int in = open(options.closedInput ? "/dev/null" : inputPath.c_str(), O_RDONLY);
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
+  pid_t pid = Spawn(dir, program, args, in, outPipe[1], errPipe[1]);
+  close(in);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult result;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int open = 2;
+  bool timedOut = false;
+  char buffer[65536];
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? result.console : result.errors).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  if (timedOut) kill(pid, SIGKILL);
+  for (pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  result.status = timedOut ? -1 : StatusOf(raw);
+  unlink(inputPath.c_str());
+  return result;
+}
+
+LirkProcess::LirkProcess(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& options) {
+  std::string program = PrepareProgram(dir, options);
+  int inPipe[2];
+  int outPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
+  int err = open("/dev/null", O_WRONLY);
+  pid_ = Spawn(dir, program, args, inPipe[0], outPipe[1], err);
+  close(err);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  in_ = inPipe[1];
+  out_ = outPipe[0];
+}
+
+LirkProcess::~LirkProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (in_ >= 0) close(in_);
+  if (out_ >= 0) close(out_);
+}
+
+std::string LirkProcess::ReadUntil(const std::string& text, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  char buffer[4096];
+  while (console_.size() < text.size() || console_.compare(console_.size() - text.size(), text.size(), text) != 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || out_ < 0) break;
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+    ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) {
+      close(out_);
+      out_ = -1;
+      break;
+    }
+    console_.append(buffer, static_cast<std::size_t>(n));
+  }
+  return console_;
+}
+
+void LirkProcess::Type(const std::string& bytes) {
+  if (in_ >= 0) {
+    ssize_t ignored = write(in_, bytes.data(), bytes.size());
+    (void)ignored;
+  }
+}
+
+void LirkProcess::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void LirkProcess::Signal(int signal) { kill(pid_, signal); }
+
+int LirkProcess::Wait(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int raw = 0;
+  for (;;) {
+    pid_t done = waitpid(pid_, &raw, WNOHANG);
+    if (done == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    if (out_ >= 0) ReadUntil("\x01\x02never", 20);
+  }
+  pid_ = -1;
+  if (out_ >= 0) ReadUntil("\x01\x02never", 200);
+  return StatusOf(raw);
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c == '\\') {
+      shown += "\\\\";
+    } else if (c < 32 || c >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+void ExpectCase(const CliCase& row) {
+  TempDir dir;
+  for (const FileSpec& file : row.files) dir.Write(file.name, file.bytes);
+  RunOptions options;
+  options.collation = row.collation;
+  RunResult result = RunLirk(dir, row.args, row.input, options);
+  EXPECT_EQ(Visible(result.console), Visible(row.console)) << "case " << row.name;
+  EXPECT_EQ(result.status, row.status) << "case " << row.name;
+  EXPECT_EQ(result.errors, "") << "case " << row.name;
+  for (const FileSpec& file : row.expect) {
+    if (file.bytes == kAbsent) {
+      EXPECT_FALSE(dir.Exists(file.name)) << "case " << row.name << ": " << file.name << " must not exist";
+    } else {
+      EXPECT_TRUE(dir.Exists(file.name)) << "case " << row.name << ": " << file.name << " missing";
+      EXPECT_EQ(Visible(dir.Read(file.name)), Visible(file.bytes)) << "case " << row.name << ": " << file.name;
+    }
+  }
+}
+
+}  // namespace lirktest

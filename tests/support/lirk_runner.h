@@ -1,0 +1,99 @@
+// Runs the built lirk as a user would: in a temporary folder of real files,
+// with given standard input, capturing console bytes and exit status.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace lirktest {
+
+/// The start of every verbose run's console output.
+inline const std::string kBanner = "\nLirk v2005\n\n? f\x81r Hilfe; ^ zum Abbruch\n";
+/// Marks an expected file that must not exist after the run.
+inline const std::string kAbsent = "\x01<absent>\x01";
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string At(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  std::optional<std::string> collation;  ///< contents of lirk.chr beside the program
+  bool closedInput = false;              ///< standard input at its end from the start
+  int timeoutSeconds = 60;
+};
+
+struct RunResult {
+  std::string console;  ///< everything written to standard output
+  std::string errors;   ///< standard error (sanitizer reports land here)
+  int status = -1;      ///< exit status; -1 when killed by the timeout
+};
+
+/// Runs lirk in dir with args; input is fed as standard input.
+RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
+                  const RunOptions& options = {});
+
+/// A lirk process whose console is driven step by step (questions, interrupt).
+class LirkProcess {
+ public:
+  LirkProcess(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& options = {});
+  ~LirkProcess();
+  /// Reads console output until it ends with text or the timeout passes; returns all read so far.
+  std::string ReadUntil(const std::string& text, int timeoutMs = 10000);
+  void Type(const std::string& bytes);
+  void CloseInput();
+  void Signal(int signal);
+  /// Waits for the end; returns the exit status (-1 on timeout or a signal).
+  int Wait(int timeoutMs = 10000);
+  const std::string& console() const { return console_; }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string console_;
+};
+
+struct FileSpec {
+  std::string name;
+  std::string bytes;
+};
+
+/// One row of a black-box table.
+struct CliCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<FileSpec> files;   ///< written before the run
+  std::string input;             ///< standard input
+  std::vector<FileSpec> expect;  ///< checked after the run; kAbsent: must not exist
+  std::string console;           ///< exact console bytes
+  int status = 0;
+  std::optional<std::string> collation = std::nullopt;  ///< lirk.chr beside the program
+};
+
+/// Names a row by its name in test listings.
+inline void PrintTo(const CliCase& row, std::ostream* os) { *os << row.name; }
+
+/// Runs one row in a fresh folder and checks console, status and files.
+void ExpectCase(const CliCase& row);
+
+/// Shows control and code page bytes readably in failure messages.
+std::string Visible(const std::string& bytes);
+
+}  // namespace lirktest
