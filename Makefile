@@ -23,6 +23,12 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+bench: build
+	python3 bench/run.py --lirk $(BUILD)/lirk
+
+bench-quick: build
+	python3 bench/run.py --lirk $(BUILD)/lirk --quick
+
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLIRK_SANITIZE=ON $(CMAKE_FLAGS)"
 

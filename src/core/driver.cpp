@@ -165,6 +165,7 @@ void Process() {
     SortRange(step, true);
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove);
+  CloseDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
     if (!HasFlag2(LexicalOrder)) std::fputs(MsgByteOrder, stdout);

@@ -20,6 +20,8 @@ void RunDeletionPass(PassKind) {}
 
 void RemoveLine(LineNode*, LineNode*, bool) {}
 
+void CloseDeletedLinesFile() {}
+
 void PrintDeletionReport() {}
 
 void PrintRemainingReport() {

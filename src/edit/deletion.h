@@ -21,6 +21,9 @@ void RunDeletionPass(PassKind kind);
 /// Takes line out of the list: shown or saved, then moved to the side list or freed.
 void RemoveLine(LineNode* line, LineNode* successor, bool move);
 
+/// Closes the deleted-lines file that the passes of the run wrote to.
+void CloseDeletedLinesFile();
+
 /// The count message after the passes (verbose mode).
 void PrintDeletionReport();
 
