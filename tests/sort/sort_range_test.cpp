@@ -85,6 +85,9 @@ const CliCase kSwitchCases[] = {
     Row("NumericAscending", {"-b"}, "2\n1\n\nb\na\n", "\n1\n2\na\nb\n"),
     Row("NumericRangeDescending", {"-f2", "-b", "-d"}, "h\n2\n1\n\nb\na\n", "h\n2\n1\nb\na\n\n"),
     Row("NumericDescending", {"-b", "-d"}, "2\n1\n\nb\na\n", "b\na\n2\n1\n\n"),
+    // "1" goes with "b" among the text lines and sorts in front of "a", the
+    // first text line after the distribution: it is still written as text.
+    Row("NumericRangeDescendingTextSortsFirst", {"-f2", "-b", "-d"}, "h\n5\nb\n1\na\n", "h\n5\nb\na\n1\n"),
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SortSwitchRuns, ::testing::ValuesIn(kSwitchCases),
