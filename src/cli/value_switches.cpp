@@ -189,10 +189,14 @@ void SetCharacters(const char* value, bool replace) {
     }
   }
   if (!SwitchesAreOpen()) return;
-  if (Settings.RemovedChar != '\0') {
-    SetFlags(RemoveChar);
-    ClearFlags(ReplaceChar);
+  // Without a character there is nothing to remove or replace; a replacement
+  // kept from an earlier -S must not make the step look for the NUL byte.
+  if (Settings.RemovedChar == '\0') {
+    ClearFlags(RemoveChar | ReplaceChar);
+    return;
   }
+  SetFlags(RemoveChar);
+  ClearFlags(ReplaceChar);
   // A replacement left by an earlier -S still applies to the new character.
   if (Settings.ReplacementChar != '\0') {
     SetFlags(ReplaceChar);

@@ -308,6 +308,8 @@ const ParseCase kTextCases[] = {
      [] { EXPECT_EQ(Settings.ReplacementChar, '\0'); }},
     {"ReplaceNothingToRemove", {"-S"}, "\nb\n", Defaults, F2, [] { EXPECT_EQ(Settings.RemovedChar, '\0'); },
      "b\n"},
+    {"NoCharacterDropsEarlierReplacement", {"-Sab", "-s"}, "\n", Defaults, F2,
+     [] { EXPECT_EQ(Settings.RemovedChar, '\0'); }},
     {"IgnoreText", {"-ider"}, "", Defaults | IgnoreStringsFirst, F2,
      [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"der"}); }},
     {"IgnoreTextCut", {"-i" + kLongText}, "", Defaults | IgnoreStringsFirst, F2,
