@@ -15,7 +15,9 @@ constexpr char MsgInvalidValues[] = "\nEs wurden unzul\x84ssige Werte f\x81r Sch
 constexpr char MsgSwitchesThat[] = "\nEs wurden Schalter gesetzt, die ";
 constexpr char MsgUndefined[] = "nicht definiert sind.\n";
 constexpr char MsgContradictory[] = "sich widersprechen.\n";
-constexpr char MsgCheckCommandLine[] = "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
+constexpr char MsgCheckCommandLine[] =
+    "Bitte pr\x81"
+    "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
 
 // One entry of the switch list: a format with up to three fragments, or a
 // pause that waits for the Enter key.
@@ -54,7 +56,9 @@ constexpr HelpPiece HelpPieces[] = {
     {"-f[y]\tbestimmt die erste Zeile des Sortierbereiches\n", {}, false},
     {"-g\tGro\xE1/Kleinschreibung NICHT beachten\n", {}, false},
     {HelpPause, {}, true},
-    {"-h[x,y]\tignoriert die angegebene Anzahl von Zeilen beim Laden\n\t(x im ersten File, y in allen anderen)\n", {}, false},
+    {"-h[x,y]\tignoriert die angegebene Anzahl von Zeilen beim Laden\n\t(x im ersten File, y in allen anderen)\n",
+     {},
+     false},
     {"-i%s\n", {FragIgnore}, false},
     {"-I%s, 2 Sortierdurchl\x84ufe\n", {FragIgnore}, false},
     {"-i@file\tdie zu ignorierenden Strings k\x94nnen so aus einem File eingelesen werden\n", {}, false},
@@ -64,7 +68,10 @@ constexpr HelpPiece HelpPieces[] = {
     {"-n%s und Leerzeilen werden gel\x94scht\n", {FragSortOff}, false},
     {"-N%s,\n\tLeerzeilen und mehrfache Eintr\x84ge werden gel\x94scht\n", {FragSortOff}, false},
     {"\t(nur sinnvoll bei bereits sortierten Dateien)\n", {}, false},
-    {"-o\tOriginaldatei \x81" "berschreiben (VORSICHT !!!)\n", {}, false},
+    {"-o\tOriginaldatei \x81"
+     "berschreiben (VORSICHT !!!)\n",
+     {},
+     false},
     {"-O[MUD]\t(M)ac / (U)nix / (D)os Format f\x81r die Ausgabedatei. Standard: Unix\n", {}, false},
     {"-p[...]\talle nicht%s%s", {FragPattern, FragDeleted}, false},
     {"-P[...]\talle%s%s", {FragPattern, FragDeleted}, false},
@@ -79,15 +86,25 @@ constexpr HelpPiece HelpPieces[] = {
     {"-U[x]\tZeilen, die k\x81rzer als x Zeichen sind, werden gel\x94scht\n", {}, false},
     {"-V[x]\tZeilen, die l\x84nger als x Zeichen sind, werden gel\x94scht\n", {}, false},
     {"-v\tes werden nur eventuelle Fehlerausschriften ausgegeben\n", {}, false},
-    {"-w[+]\tzu l\x94schende Zeilen werden angezeigt\n\twird + gesetzt, wird auch die folgende Zeile mit angezeigt\n", {}, false},
-    {"-W[+]\tzu l\x94schende Zeilen werden in <outfile>%s gespeichert\n\twird + gesetzt, wird auch die folgende Zeile mitgespeichert\n", {SuffixDeleted}, false},
+    {"-w[+]\tzu l\x94schende Zeilen werden angezeigt\n\twird + gesetzt, wird auch die folgende Zeile mit angezeigt\n",
+     {},
+     false},
+    {"-W[+]\tzu l\x94schende Zeilen werden in <outfile>%s gespeichert\n\twird + gesetzt, wird auch die folgende Zeile "
+     "mitgespeichert\n",
+     {SuffixDeleted},
+     false},
     {"-x%s\n", {FragSortOff}, false},
     {"-X\tsortiert nach ASCII-Werten, nicht lexikalisch\n", {}, false},
     {"-y[...]\tsetzt Sortierspalte nach Mustervergleich fest\n", {}, false},
     {"-Y[...]\tsetzt Sortierspalte nach Mustervergleich fest\n", {}, false},
     {"-z[x]\tlegt die Anzahl der Zeilen pro Datensatz fest\n", {}, false},
-    {"-Z[l,c]\tl legt die Anzahl der Zeichen pro Datensatz fest und\n\tc wieviele Zeichen zum Sortieren verwendet werden\n\t(Datens\x84tze k\x94nnen nicht-ASCII Zeichen enthalten)\n", {}, false},
-    {"\nDie Schalter k\x94nnen an beliebiger Stelle angegeben werden\n(vor oder hinter dem/den Filenamen)\n", {}, false},
+    {"-Z[l,c]\tl legt die Anzahl der Zeichen pro Datensatz fest und\n\tc wieviele Zeichen zum Sortieren verwendet "
+     "werden\n\t(Datens\x84tze k\x94nnen nicht-ASCII Zeichen enthalten)\n",
+     {},
+     false},
+    {"\nDie Schalter k\x94nnen an beliebiger Stelle angegeben werden\n(vor oder hinter dem/den Filenamen)\n",
+     {},
+     false},
     {"Mehr Informationen finden Sie im doc-file\n", {}, false},
 };
 

@@ -220,8 +220,8 @@ void SetFixedRecords(const char* value) {
   const ValuePair pair = SplitValuePair(value);
   Settings.RecordLength = ReadNumber(pair.first);
   if (Settings.RecordLength <= 0) {
-    Settings.RecordLength = AskNumberUntil(
-        MsgAskRecordLength, [](std::int32_t n) { return n >= 1 && n <= MaxAskedRecordLength; });
+    Settings.RecordLength =
+        AskNumberUntil(MsgAskRecordLength, [](std::int32_t n) { return n >= 1 && n <= MaxAskedRecordLength; });
   }
   Settings.SortLength = ReadNumber(pair.second);
   if (Settings.SortLength <= 0 && pair.second[0] != '0') Settings.SortLength = AskNumber(MsgAskKeyLength);
