@@ -178,7 +178,7 @@ void ComparisonSort(LineNode** a, std::size_t n, std::size_t depth) {
   Placed(static_cast<std::int64_t>(n));
 }
 
-void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
+void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth) {
   int slow = 0;
   for (;;) {
     if (n < InsertionLimit) {
@@ -191,8 +191,12 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
       return;
     }
     std::size_t count[256] = {};
-    for (std::size_t i = 0; i < n; ++i) ++count[DepthByte(a[i], depth)];
-    const unsigned only = DepthByte(a[0], depth);
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned byte = DepthByte(a[i], depth);
+      bytes[i] = static_cast<unsigned char>(byte);
+      ++count[byte];
+    }
+    const unsigned only = bytes[0];
     if (count[only] == n) {
       // One byte for the whole group: go on with the next position.
       if (only == 0 && keyBytes) {
@@ -213,15 +217,19 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
       offset += count[b];
       tail[b] = offset;
     }
+    // The bytes travel with their lines, so the permutation touches no node.
     for (unsigned b = 0; b < 256; ++b) {
       while (head[b] < tail[b]) {
         LineNode* x = a[head[b]];
-        unsigned bx = DepthByte(x, depth);
+        unsigned char bx = bytes[head[b]];
         while (bx != b) {
-          std::swap(x, a[head[bx]++]);
-          bx = DepthByte(x, depth);
+          const std::size_t to = head[bx]++;
+          std::swap(x, a[to]);
+          std::swap(bx, bytes[to]);
         }
-        a[head[b]++] = x;
+        a[head[b]] = x;
+        bytes[head[b]] = bx;
+        ++head[b];
       }
     }
     // Every bucket but the largest is sorted by a nested call; the largest
@@ -234,18 +242,20 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
     for (unsigned b = 0; b < 256; ++b) {
       const std::size_t size = count[b];
       LineNode** bucket = a + (tail[b] - size);
+      unsigned char* bucketBytes = bytes + (tail[b] - size);
       if (size == 0 || b == largest) continue;
       if (b == 0 && keyBytes) {
         SortEqualKeys(bucket, size);
       } else if (size == 1) {
         Placed(1);
       } else {
-        RadixSort(bucket, size, depth + 1);
+        RadixSort(bucket, bucketBytes, size, depth + 1);
       }
     }
     if (largest == 256) return;
     slow = count[largest] >= n - n / 16 ? slow + 1 : 0;
     a += tail[largest] - count[largest];
+    bytes += tail[largest] - count[largest];
     n = count[largest];
     ++depth;
     if (slow >= SlowPositions) {
@@ -336,8 +346,12 @@ void SortBlock(LineNode* before, LineNode* end) {
   for (LineNode* line = head; line != end; line = line->next) ++n;
   rules.toCount = rules.toCount > 0 && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n < 2) return;
+  // One pointer and one byte a line: the order, and the byte each line is
+  // distributed by at the current position.
   LineNode** a = new (std::nothrow) LineNode*[n];
-  if (a == nullptr) {
+  unsigned char* bytes = a != nullptr ? new (std::nothrow) unsigned char[n] : nullptr;
+  if (bytes == nullptr) {
+    delete[] a;
     LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
     LineNode* prev = before;
     for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
@@ -362,8 +376,9 @@ void SortBlock(LineNode* before, LineNode* end) {
     Prepare(line, static_cast<std::uint32_t>(i));
     line = following;
   }
-  if (!SortedOrReversed(a, n)) RadixSort(a, n, 0);
+  if (!SortedOrReversed(a, n)) RadixSort(a, bytes, n, 0);
   Relink(before, end, a, n);
+  delete[] bytes;
   delete[] a;
 }
 
