@@ -340,11 +340,12 @@ void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) 
   }
 }
 
-void SortBlock(LineNode* before, LineNode* end) {
+// The insertion pass counts one line for every line after the first.
+void SortBlock(LineNode* before, LineNode* end, bool counted) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
   std::size_t n = 0;
   for (LineNode* line = head; line != end; line = line->next) ++n;
-  rules.toCount = rules.toCount > 0 && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
+  rules.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n < 2) return;
   // One pointer and one byte a line: the order, and the byte each line is
   // distributed by at the current position.
@@ -391,8 +392,7 @@ void SortTextBlock(LineNode* before, LineNode* end) {
   rules.header = 0;
   rules.limit = whole ? NoLimit : LimitedLength();
   rules.tie = whole ? 0 : TieLength();
-  rules.toCount = 1;
-  SortBlock(before, end);
+  SortBlock(before, end, true);
 }
 
 void SortNumericBlock(LineNode* before, LineNode* end) {
@@ -401,6 +401,5 @@ void SortNumericBlock(LineNode* before, LineNode* end) {
   rules.header = NumberBytes;
   rules.limit = NoLimit;
   rules.tie = 0;
-  rules.toCount = 0;
-  SortBlock(before, end);
+  SortBlock(before, end, false);
 }
