@@ -341,10 +341,14 @@ void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) 
 }
 
 // The insertion pass counts one line for every line after the first.
-void SortBlock(LineNode* before, LineNode* end, bool counted) {
+void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
-  std::size_t n = 0;
-  for (LineNode* line = head; line != end; line = line->next) ++n;
+  // After a distribution the lines lie all over memory: a walk only to
+  // count them would cost a cache miss a line.
+  if (n == UncountedBlock) {
+    n = 0;
+    for (LineNode* line = head; line != end; line = line->next) ++n;
+  }
   rules.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n < 2) return;
   // One pointer and one byte a line: the order, and the byte each line is
@@ -371,35 +375,37 @@ void SortBlock(LineNode* before, LineNode* end, bool counted) {
     return;
   }
   LineNode* line = head;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t taken = 0;
+  for (; taken < n && line != end; ++taken) {
     LineNode* following = line->next;
-    a[i] = line;
-    Prepare(line, static_cast<std::uint32_t>(i));
+    a[taken] = line;
+    Prepare(line, static_cast<std::uint32_t>(taken));
     line = following;
   }
-  if (!SortedOrReversed(a, n)) RadixSort(a, bytes, n, 0);
-  Relink(before, end, a, n);
+  n = taken;
+  if (n > 0 && !SortedOrReversed(a, n)) RadixSort(a, bytes, n, 0);
+  if (n > 0) Relink(before, end, a, n);
   delete[] bytes;
   delete[] a;
 }
 
 }  // namespace
 
-void SortTextBlock(LineNode* before, LineNode* end) {
+void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   const bool whole = HasFlag(WholeLineKey);
   rules.fold = HasFlag(IgnoreCase);
   rules.numeric = false;
   rules.header = 0;
   rules.limit = whole ? NoLimit : LimitedLength();
   rules.tie = whole ? 0 : TieLength();
-  SortBlock(before, end, true);
+  SortBlock(before, end, lines, true);
 }
 
-void SortNumericBlock(LineNode* before, LineNode* end) {
+void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.fold = HasFlag(IgnoreCase);
   rules.numeric = true;
   rules.header = NumberBytes;
   rules.limit = NoLimit;
   rules.tie = 0;
-  SortBlock(before, end, false);
+  SortBlock(before, end, lines, false);
 }
