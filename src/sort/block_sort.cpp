@@ -17,10 +17,14 @@
 // unsigned and big-endian, followed by the rest.
 //
 // The array is sorted by a most-significant-byte radix sort in place: each
-// group is counted by the byte at its depth and permuted into its buckets,
-// small groups are finished by insertion, and lines whose keys are equal are
-// put back in block order by their positions. That makes the sort stable,
-// O(n log n) in comparisons at worst and linear in the key bytes read.
+// group is counted by the byte at its depth (kept in a byte array beside the
+// pointers, so the permutation touches no node) and permuted into its
+// buckets; bytes the whole group shares are skipped in one pass, small
+// groups and groups that stop splitting are finished by comparisons, and
+// lines whose keys are equal are put back in block order by their
+// positions. That makes the sort stable and O(n log n) at worst, and a
+// block already in order, or in reverse order, costs one comparison a line.
+// Scratch: 9 bytes a line beside the nodes.
 static_assert(sizeof(std::uintptr_t) >= 8, "a pointer field holds 64 bits of scratch");
 
 namespace {
