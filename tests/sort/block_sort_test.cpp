@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "sort/block_sort.h"
+#include "sort/sort_range.h"
 #include "sort/sort_progress.h"
 #include "sort_fixture.h"
 
@@ -69,6 +70,23 @@ TEST(SortProgress, PrintsEveryMultipleReached) {
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "  2%\r  4%\r  6%\r");
   EXPECT_EQ(Counters.FileLineCount, 125);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
+  sorttest::StartClean();
+  Settings.SwitchFlags |= Verbose;
+  sorttest::LoadLines({"d1", "c9", "b1", "a9"});
+  testing::internal::CaptureStdout();
+  SortRange(1000, false);
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
+  for (LineNode* line = Lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
+  SortRange(1000, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
 }
 
 }  // namespace
