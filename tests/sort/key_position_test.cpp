@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "edit/line_list_builder.h"
+#include "support/lirk_runner.h"
 
 namespace {
 
@@ -144,5 +145,38 @@ TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
   EXPECT_EQ(records[3]->key, records[3]->text + 3);
 }
+
+// Whole runs: the order that the moved keys give.
+using lirktest::CliCase;
+
+const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+const std::string kTwoLoaded = "2 zu ignorierende Strings geladen.\n";
+const std::string kThreeLoaded = "3 zu ignorierende Strings geladen.\n";
+
+class KeyRuns : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(KeyRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
+
+const CliCase kKeyRunCases[] = {
+    {"BehindFirstOccurrence", {"-v", "-y:", "in.txt", "out.txt"}, {{"in.txt", "x:b\nc\nq:\nw:d:a\ny:a\n"}}, "",
+     {{"out.txt", "q:\ny:a\nx:b\nc\nw:d:a\n"}}, kNothingDeleted, 0},
+    {"SweepsOverTwoStrings", {"-v", "-i@ign.txt", "in.txt", "out.txt"},
+     {{"ign.txt", "ab\ncd\n"}, {"in.txt", "abcdabx\nw\nababy\n"}}, "", {{"out.txt", "w\nabcdabx\nababy\n"}},
+     kTwoLoaded + kNothingDeleted, 0},
+    {"OneStringSkippedOnce", {"-v", "-iab", "in.txt", "out.txt"}, {{"in.txt", "ababx\nabz\naby\n"}}, "",
+     {{"out.txt", "ababx\naby\nabz\n"}}, kNothingDeleted, 0},
+    {"FirstByteNotedOncePerSweep", {"-v", "-i@ign.txt", "in.txt", "out.txt"},
+     {{"ign.txt", "b\na\nbc\n"}, {"in.txt", "abcz\nabz\nca\nd\n"}}, "", {{"out.txt", "ca\nabcz\nd\nabz\n"}},
+     kThreeLoaded + kNothingDeleted, 0},
+    {"ControlBytesAtTheKeyStart", {"-v", "-iq", "in.txt", "out.txt"}, {{"in.txt", "\x01\x02" "b\na\n\x03\x04\n"}}, "",
+     {{"out.txt", "\x03\x04\na\n\x01\x02" "b\n"}}, kNothingDeleted, 0},
+    {"LineShorterThanTheColumn", {"-v", "-c3,0", "in.txt", "out.txt"}, {{"in.txt", "xxb\nab\nyya\n"}}, "",
+     {{"out.txt", "ab\nyya\nxxb\n"}}, kNothingDeleted, 0},
+    {"PatternForTheSecondPass", {"-v", "-Y:", "in.txt", "out.txt"}, {{"in.txt", "a:2\nb:1\nb:1\n"}}, "",
+     {{"out.txt", "b:1\na:2\n"}}, "Pointer setzen\n" + std::string("Die Datei enth\x84lt jetzt noch 2 Zeilen\n"), 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyRuns, ::testing::ValuesIn(kKeyRunCases),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
