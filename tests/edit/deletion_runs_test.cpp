@@ -25,6 +25,10 @@ std::string Loaded(int n) {
   return "Die Datei in.txt wurde geladen. Sie enth\x84lt " + std::to_string(n) + " Zeilen.\n";
 }
 
+std::string SideFileWritten(int n, const std::string& name) {
+  return "2.file schreiben\nEs wurden " + std::to_string(n) + " Zeilen in das File " + name + " geschrieben.\n";
+}
+
 class DeletionRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(DeletionRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
@@ -95,10 +99,10 @@ const CliCase kLengthAndPatternCases[] = {
     {"PatternPassStopsAtTheRangeEnd", {"-v", "-x", "-Px", "-l2", "in.txt", "out.txt"},
      {{"in.txt", "x1\nx2\nx3\nx4\n"}}, "", {{"out.txt", "x3\nx4\n"}}, Remaining(2) + kNotSorted, 0},
     {"MovedLinesShown", {"-v", "-x", "-qa", "-w", "in.txt", "out.txt"}, {{"in.txt", "ab\ncd\nca\n"}}, "",
-     {{"out.txt", "ab\nca\n"}, {"out.txt.ohne", "cd\n"}}, "cd\n" + Remaining(2) + kNotSorted, 0},
+     {{"out.txt", "ab\nca\n"}, {"out.txt.ohne", "cd\n"}}, "cd\n" + SideFileWritten(1, "out.txt.ohne") + Remaining(2) + kNotSorted, 0},
     {"MovedLinesSaved", {"-v", "-x", "-Qa", "-W", "in.txt", "out.txt"}, {{"in.txt", "ab\ncd\nca\n"}}, "",
-     {{"out.txt", "cd\n"}, {"out.txt.mit", "ab\nca\n"}, {"out.txt.dbl", "ab\nca\n"}}, Remaining(1) + kNotSorted,
-     0},
+     {{"out.txt", "cd\n"}, {"out.txt.mit", "ab\nca\n"}, {"out.txt.dbl", "ab\nca\n"}},
+     SideFileWritten(2, "out.txt.mit") + Remaining(1) + kNotSorted, 0},
     {"RecordPatternStaysInTheRecord", {"-v", "-x", "-Z2,0", "-Pab", "in.txt", "out.txt"}, {{"in.txt", "xaby"}}, "",
      {{"out.txt", "xaby"}}, kNotSorted, 0},
 };
