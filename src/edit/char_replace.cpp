@@ -1,5 +1,7 @@
 #include "edit/char_replace.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +67,13 @@ void SetUpKeyAgain(LineNode* line) {
   Settings.SwitchFlags = (Settings.SwitchFlags & ~IgnoreStringsSecond) | scratch;
 }
 
+// The count stops at its largest value instead of wrapping over into the
+// negative on an input of more than two billion occurrences.
+void AddToCount(std::size_t count) {
+  const std::int64_t sum = static_cast<std::int64_t>(Counters.ReplacedCount) + static_cast<std::int64_t>(count);
+  Counters.ReplacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+}
+
 }  // namespace
 
 void ReplaceCharacters() {
@@ -80,7 +89,7 @@ void ReplaceCharacters() {
     const std::size_t length = TextLength(line);
     const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
     if (count == 0) continue;
-    Counters.ReplacedCount += static_cast<std::int32_t>(count);
+    AddToCount(count);
     if (by != c || !replacing) SetUpKeyAgain(line);
   }
 }
