@@ -17,10 +17,7 @@ using Strings = std::vector<std::string>;
 
 class CharacterStep : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetLineStore();
-  }
+  void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     FreeIgnoreList();
     ResetLineStore();

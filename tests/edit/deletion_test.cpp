@@ -31,10 +31,7 @@ void PrintTo(const CompareCase& row, std::ostream* os) { *os << row.name; }
 
 class NeighbourComparison : public ::testing::TestWithParam<CompareCase> {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetLineStore();
-  }
+  void SetUp() override { edittest::StartClean(); }
   void TearDown() override { ResetLineStore(); }
 };
 
@@ -74,10 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NeighbourComparison, ::testing::ValuesIn(kCompar
 
 class LineRemoval : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetLineStore();
-  }
+  void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     CloseDeletedLinesFile();
     ResetLineStore();

@@ -8,8 +8,17 @@
 
 #include "core/line_store.h"
 #include "core/settings.h"
+#include "sort/collation.h"
 
 namespace edittest {
+
+/// Defaults, an empty store and an empty collation table, which other tests
+/// of the same process may have filled.
+inline void StartClean() {
+  ResetSettings();
+  ResetLineStore();
+  for (CollationEntry& entry : CollationTable) entry = CollationEntry{};
+}
 
 /// Links one node per text after the current last line; keys at LoadColumn.
 inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts) {

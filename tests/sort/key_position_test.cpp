@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "edit/line_list_builder.h"
+#include "sort/collation.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -26,10 +27,7 @@ void PrintTo(const KeyCase& row, std::ostream* os) { *os << row.name; }
 
 class KeyPositioning : public ::testing::TestWithParam<KeyCase> {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetLineStore();
-  }
+  void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     FreeIgnoreList();
     ResetLineStore();
@@ -76,10 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyPositioning, ::testing::ValuesIn(kKeyCases),
 
 class KeyPositioningList : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetLineStore();
-  }
+  void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     FreeIgnoreList();
     ResetLineStore();
@@ -128,6 +123,19 @@ TEST_F(KeyPositioningList, SweepClearsSecondPassBit) {
   edittest::AddIgnoreString("cd");
   PositionKeys(SkipIgnoreStrings);
   EXPECT_FALSE(HasFlag(IgnoreStringsSecond));
+}
+
+// With a collation table the searches see the rewritten copy of the line.
+TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
+  lirktest::TempDir dir;
+  dir.Write("lirk.chr", "\x84 ae\n");
+  LoadCollationTable(dir.At("lirk").c_str());
+  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, "ae");
+  edittest::AddIgnoreString("x");
+  std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1", "b\x84" "ae2"});
+  PositionKeys(AfterPattern | SkipIgnoreStrings);
+  EXPECT_STREQ(lines[0]->key, "1");
+  EXPECT_STREQ(lines[1]->key, "ae2");
 }
 
 // Records carry no terminating zero: the searches stop at the record's end.
