@@ -182,6 +182,13 @@ const CliCase kKeyRunCases[] = {
      {{"out.txt", "ab\nyya\nxxb\n"}}, kNothingDeleted, 0},
     {"PatternForTheSecondPass", {"-v", "-Y:", "in.txt", "out.txt"}, {{"in.txt", "a:2\nb:1\nb:1\n"}}, "",
      {{"out.txt", "b:1\na:2\n"}}, "Pointer setzen\n" + std::string("Die Datei enth\x84lt jetzt noch 2 Zeilen\n"), 0},
+    // Two or more strings: the first positioning leaves the second-pass bit
+    // clear, so -i with -I sorts once; with one string the second pass runs.
+    {"SweepMarkCancelsSecondPass", {"-v", "-i@ign.txt", "-I@ign.txt", "in.txt", "out.txt"},
+     {{"ign.txt", "ab\ncd\n"}, {"in.txt", "abz\ncdy\n"}}, "", {{"out.txt", "cdy\nabz\n"}},
+     kTwoLoaded + kTwoLoaded + kNothingDeleted, 0},
+    {"SingleStringKeepsSecondPass", {"-v", "-iab", "-Iab", "in.txt", "out.txt"}, {{"in.txt", "ababz\naby\n"}}, "",
+     {{"out.txt", "aby\nababz\n"}}, "Pointer setzen\n" + kNothingDeleted, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyRuns, ::testing::ValuesIn(kKeyRunCases),
