@@ -84,8 +84,8 @@ void ReplaceCharacters() {
   SeekRangeStart();
   for (LineNode* line = Lines.cursor; line != nullptr && line != Lines.rangeEnd; line = line->next) {
     Lines.cursor = line;
-    // A line keeps its storage: a text's terminating zero stays where it
-    // was when the text shrinks, a record keeps its length.
+    // A line keeps its storage: a shortened text ends in zero bytes up to
+    // its old end, a record keeps its length.
     const std::size_t length = TextLength(line);
     const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
     if (count == 0) continue;
