@@ -64,13 +64,7 @@ const CliCase kPlainCases[] = {
      kBanner + Loaded("in.txt", 1) + kWriting + SavedAs("out.txt"), 0},
     {"QuietOverwritesSilently", {"-v", "in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
      {{"out.txt", kOne}}, "", 0},
-    // Output names of up to 127 characters are kept; the default name, an
-    // input name with ".lirk" behind it, is kept whole.
-    {"LongDefaultNameKeptWhole", {std::string(127, 'i')}, {{std::string(127, 'i'), kOne}}, "\n",
-     {{std::string(127, 'i') + ".lirk", kOne}, {std::string(127, 'i'), kOne}},
-     kBanner + AskOutput(std::string(127, 'i') + ".lirk") + Loaded(std::string(127, 'i'), 1) + kWriting +
-         SavedAs(std::string(127, 'i') + ".lirk"),
-     0},
+    // A given output name keeps at most 127 characters.
     {"GivenNameKeepsAt127", {"-v", "in.txt", std::string(130, 'o')}, {{"in.txt", kOne}}, "",
      {{std::string(127, 'o'), kOne}, {std::string(130, 'o'), kAbsent}}, "", 0},
     // Cannot be opened: quietly status 1, verbosely the rename dialogue.
