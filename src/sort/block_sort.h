@@ -1,0 +1,19 @@
+// Owns the final ordering of a block of lines: a stable sort of the block's
+// list order through one array of node pointers, and the relinking.
+#pragma once
+
+#include <cstdint>
+
+#include "core/line_store.h"
+
+/// The block's number of lines is not known: it is counted.
+constexpr std::size_t UncountedBlock = SIZE_MAX;
+
+/// Orders the lines strictly between before and end (none: from the first
+/// line, to the end) stably by LineOrder; the progress counter advances by
+/// one line less than the block holds, as the lines are placed. lines: the
+/// number of lines of the block when it is known.
+void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
+
+/// The same by NumericOrder, without progress.
+void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
