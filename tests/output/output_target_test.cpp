@@ -95,6 +95,8 @@ const CliCase kPlainCases[] = {
      kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          NotSaved("no/b.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") + kWriting + SavedAs("c.txt"),
      0},
+    {"RenameAnsweredWithEnd", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\n^\n", {{"in.txt.lirk", kAbsent}},
+     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk"), 0},
     // Nothing stored: no file is opened, an existing one keeps its contents.
     {"EmptyResultList", {"in.txt", "out.txt"}, {{"in.txt", "\n\n"}, {"out.txt", kOld}}, "y\n", {{"out.txt", kOld}},
      kBanner + Exists("out.txt") + Loaded("in.txt", 2) + "Die Datei out.txt wurde nicht gespeichert.\n", 0},
@@ -131,6 +133,11 @@ const CliCase kSwitchCases[] = {
     {"OverwriteInputAppends", {"-o", "-A", "-r", "in.txt"}, {{"in.txt", "a\nb\n"}}, "", {{"in.txt", "a\nb\nb\na\n"}},
      kBanner + Loaded("in.txt", 2) + "Die Reihenfolge der Zeilen wurde umgekehrt.\n" + kWriting +
          AppendedTo("in.txt"),
+     0},
+    {"OverwriteInputAsksNothingForSideFile", {"-o", "-qx", "in.txt"}, {{"in.txt", kMixed}, {"in.txt.ohne", kOld}}, "",
+     {{"in.txt", "ax\n"}, {"in.txt.ohne", "\n\nb\nc\n"}},
+     kBanner + Loaded("in.txt", 5) + "Moment, ich sortiere...\n" + kSideStart + kWriting +
+         SideWritten(4, "in.txt.ohne") + Remaining(1) + kWriting + SavedAs("in.txt"),
      0},
     // -q with sorting on: the set-aside empty lines lead the side file and
     // are counted with it.
