@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/prompts.h"
 #include "core/driver.h"
@@ -44,9 +45,11 @@ void SetOutputName(const char* name) {
                 name);
 }
 
-// The first input name followed by ".lirk", kept whole.
+// The first input name followed by ".lirk", like every output name kept to
+// its first 127 characters.
 void SetDefaultOutputName() {
-  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s%s", InputFiles->path, DefaultSuffix);
+  const std::string name = std::string(InputFiles->path) + DefaultSuffix;
+  SetOutputName(name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.
