@@ -41,15 +41,14 @@ bool SideFileOpen = false;
 bool Appending() { return std::strcmp(Settings.OutputMode, "wb") != 0; }
 
 void SetOutputName(const char* name) {
-  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%.*s", static_cast<int>(MaxOutputNameLength),
-                name);
+  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%.*s", static_cast<int>(OutputNameLimit), name);
 }
 
-// The first input name followed by ".lirk", like every output name kept to
-// its first 127 characters.
+// The first input name followed by ".lirk", kept whole: cut to the length of
+// a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
   const std::string name = std::string(InputFiles->path) + DefaultSuffix;
-  SetOutputName(name.c_str());
+  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.
