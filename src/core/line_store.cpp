@@ -47,6 +47,7 @@ char* AllocateBlock(std::size_t count) {
 struct WriteOrder {
   LineNode** nodes;
   std::size_t count;
+  std::unique_ptr<LineNode*[]> owner;  // frees nodes, also at the end of the process
 };
 
 struct Storage {
@@ -157,15 +158,15 @@ char* AllocateFileBuffer(std::size_t count) {
 
 void KeepWriteOrder(LineNode** nodes, std::size_t count) {
   Storage& store = Store();
+  std::unique_ptr<LineNode*[]> owner(nodes);
   try {
-    store.orders.push_back(WriteOrder{nodes, count});
+    store.orders.push_back(WriteOrder{nodes, count, std::move(owner)});
   } catch (const std::bad_alloc&) {
-    delete[] nodes;
+    // Without the order the writer only loses its look ahead.
   }
 }
 
 void DropWriteOrders() {
-  for (WriteOrder& order : Store().orders) delete[] order.nodes;
   Store().orders.clear();
 }
 
