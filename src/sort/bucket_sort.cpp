@@ -96,9 +96,9 @@ void DistributeLines(LineNode* start, int position, int level, LineNode* stop) {
   }
 }
 
-Bucket CollectBuckets(int level, Bucket* parent) {
-  Bucket chain{0, nullptr, nullptr};
-  for (Bucket& bucket : BucketLevels[level]) {
+void ChainBuckets(Bucket* buckets, std::size_t count, Bucket& chain) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Bucket& bucket = buckets[i];
     if (bucket.first != nullptr) {
       if (chain.last == nullptr) {
         chain.first = bucket.first;
@@ -111,6 +111,11 @@ Bucket CollectBuckets(int level, Bucket* parent) {
     }
     bucket = Bucket{0, nullptr, nullptr};
   }
+}
+
+Bucket CollectBuckets(int level, Bucket* parent) {
+  Bucket chain{0, nullptr, nullptr};
+  ChainBuckets(BucketLevels[level], ClassCount, chain);
   if (parent != nullptr) {
     parent->first = chain.first;
     parent->last = chain.last;

@@ -2,6 +2,7 @@
 // the bucket levels, the class table, and the relinking of the range.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/line_store.h"
@@ -34,6 +35,9 @@ unsigned KeyByteAt(const LineNode* node, int position);
 
 /// Appends the run from runFirst to runLast (length lines) to bucket as one block.
 void AppendRun(Bucket& bucket, LineNode* runFirst, LineNode* runLast, std::int32_t length);
+
+/// Links the non-empty buckets behind chain in index order and empties them all.
+void ChainBuckets(Bucket* buckets, std::size_t count, Bucket& chain);
 
 /// Appends the chain from start up to stop (not included; none: its end) to the
 /// buckets of level by the class of their byte at position, in runs.

@@ -46,19 +46,7 @@ void DistributeNumeric() {
     AppendRun(NumericBuckets[NumericBucketIndex(v)], current, runLast, length);
     current = following;
   }
-  for (Bucket& bucket : NumericBuckets) {
-    if (bucket.first != nullptr) {
-      if (NumericBlock.last == nullptr) {
-        NumericBlock.first = bucket.first;
-      } else {
-        NumericBlock.last->next = bucket.first;
-        bucket.first->prev = NumericBlock.last;
-      }
-      NumericBlock.last = bucket.last;
-      NumericBlock.count += bucket.count;
-    }
-    bucket = Bucket{0, nullptr, nullptr};
-  }
+  ChainBuckets(NumericBuckets, NumericBucketCount, NumericBlock);
 }
 
 Bucket CompleteNumericRange(const Bucket& others) {
