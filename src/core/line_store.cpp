@@ -110,6 +110,17 @@ bool SetKeyAtLoad(LineNode* node) {
   return true;
 }
 
+void AppendNode(LineNode* node) {
+  node->next = nullptr;
+  node->prev = Lines.last;
+  if (Lines.last != nullptr) {
+    Lines.last->next = node;
+  } else {
+    Lines.first = node;
+  }
+  Lines.last = node;
+}
+
 InputFile* AppendInputFile() {
   InputFile* entry = new (std::nothrow) InputFile{};
   if (entry == nullptr) return nullptr;

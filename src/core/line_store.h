@@ -75,6 +75,9 @@ std::size_t TextLength(const LineNode* node);
 /// memory for the copy could not be had.
 bool SetKeyAtLoad(LineNode* node);
 
+/// Links node behind the last line of the list.
+void AppendNode(LineNode* node);
+
 /// Appends a new empty entry to InputFiles; none when memory is out.
 InputFile* AppendInputFile();
 

@@ -101,14 +101,7 @@ bool ReadContents(int fd, FileContents* contents) {
 }
 
 void LinkNode(LineNode* node) {
-  node->next = nullptr;
-  node->prev = Lines.last;
-  if (Lines.last != nullptr) {
-    Lines.last->next = node;
-  } else {
-    Lines.first = node;
-  }
-  Lines.last = node;
+  AppendNode(node);
   ++Counters.FileLineCount;
   ++Counters.LineCount;
   if (Counters.LineCount == Settings.RangeFirst) Lines.rangeBefore = node;

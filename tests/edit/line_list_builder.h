@@ -29,14 +29,7 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
     std::memcpy(node->text, text.data(), text.size());
     node->text[text.size()] = '\0';
     SetKeyAtLoad(node);
-    node->next = nullptr;
-    node->prev = Lines.last;
-    if (Lines.last != nullptr) {
-      Lines.last->next = node;
-    } else {
-      Lines.first = node;
-    }
-    Lines.last = node;
+    AppendNode(node);
     nodes.push_back(node);
     ++Counters.LineCount;
   }
@@ -56,14 +49,7 @@ inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int record
     LineNode* node = AllocateNode();
     node->text = buffer + at;
     node->key = node->text;
-    node->next = nullptr;
-    node->prev = Lines.last;
-    if (Lines.last != nullptr) {
-      Lines.last->next = node;
-    } else {
-      Lines.first = node;
-    }
-    Lines.last = node;
+    AppendNode(node);
     nodes.push_back(node);
     ++Counters.LineCount;
   }

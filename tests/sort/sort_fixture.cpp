@@ -54,14 +54,7 @@ void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
     node->text = bytes;
     const std::size_t length = records ? size : std::strlen(bytes);
     node->key = bytes + std::min(column, length);
-    node->next = nullptr;
-    node->prev = Lines.last;
-    if (Lines.last != nullptr) {
-      Lines.last->next = node;
-    } else {
-      Lines.first = node;
-    }
-    Lines.last = node;
+    AppendNode(node);
     loaded.push_back(node);
   }
   Counters.LineCount = static_cast<std::int32_t>(texts.size());
