@@ -19,7 +19,7 @@ const std::string kEnd = "Beende Programm.\n";
 const std::string kCheck = "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
 const std::string kUndefined = "\nEs wurden Schalter gesetzt, die nicht definiert sind.\n" + kCheck + kUsage;
 const std::string kContradictory = "\nEs wurden Schalter gesetzt, die sich widersprechen.\n" + kCheck + kUsage;
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNothingDeleted;
 
 std::string AskOutput(const std::string& input) {
   return "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> " + input + ".lirk): ";

@@ -10,9 +10,9 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 
 const std::string kEnd = "Beende Programm.\n";
-const std::string kNotSorted = "Die Datei wurde nicht sortiert.\n";
-const std::string kReversed = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNotSorted;
+using lirktest::kReversed;
+using lirktest::kNothingDeleted;
 const std::string kAskKeyLength = "\nWieviel Zeichen sollen zum Sortieren verwendet werden: ";
 const std::string kAskColumn = "\nBitte geben Sie die Spalte ein,\nnach der sortiert werden soll: ";
 const std::string kAskJoin = "Bitte die Anzahl der zu joinenden Files angeben: ";

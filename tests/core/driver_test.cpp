@@ -17,7 +17,7 @@ using lirktest::kBanner;
 using lirktest::LirkProcess;
 using lirktest::TempDir;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNothingDeleted;
 const std::string kInputQuestion = "\nBitte den Namen des zu\nsortierenden Files angeben: ";
 const std::string kUserBreak = "\n*** user break lirk\n";
 

@@ -9,7 +9,7 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 using lirktest::kBanner;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNothingDeleted;
 
 class LoaderRuns : public ::testing::TestWithParam<CliCase> {};
 

@@ -10,9 +10,9 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 using lirktest::kBanner;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
-const std::string kNotSorted = "Die Datei wurde nicht sortiert.\n";
-const std::string kReversed = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
+using lirktest::kNothingDeleted;
+using lirktest::kNotSorted;
+using lirktest::kReversed;
 const std::string kTen = "j\ni\nh\ng\nf\ne\nd\nc\nb\na\n";
 const std::string kUsage =
     "\nUsage:\nLirk [switches] infile [outfile] or\nLirk FROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n";

@@ -11,9 +11,9 @@ namespace {
 using lirktest::CliCase;
 using lirktest::kBanner;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
-const std::string kNotSorted = "Die Datei wurde nicht sortiert.\n";
-const std::string kWriting = "Schreibe File ...\n";
+using lirktest::kNothingDeleted;
+using lirktest::kNotSorted;
+using lirktest::kWriting;
 const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespeichert.\n";
 
 std::string Loaded(int n) {

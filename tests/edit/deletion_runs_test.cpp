@@ -14,10 +14,10 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 using lirktest::kBanner;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
-const std::string kNotSorted = "Die Datei wurde nicht sortiert.\n";
-const std::string kSorting = "Moment, ich sortiere...\n";
-const std::string kWriting = "Schreibe File ...\n";
+using lirktest::kNothingDeleted;
+using lirktest::kNotSorted;
+using lirktest::kSorting;
+using lirktest::kWriting;
 const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespeichert.\n";
 
 std::string Remaining(int n) { return "Die Datei enth\x84lt jetzt noch " + std::to_string(n) + " Zeilen\n"; }

@@ -13,8 +13,8 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 using lirktest::kBanner;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
-const std::string kWriting = "Schreibe File ...\n";
+using lirktest::kNothingDeleted;
+using lirktest::kWriting;
 const std::string kEnd = "Beende Programm.\n";
 const std::string kChangeIgnoreAbort = "M\x94" "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
 const std::string kSideStart = "2.file schreiben\n";

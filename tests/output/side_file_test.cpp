@@ -15,7 +15,7 @@
 namespace {
 
 const std::string kSideStart = "2.file schreiben\n";
-const std::string kWriting = "Schreibe File ...\n";
+using lirktest::kWriting;
 
 char kLineB[] = "b";
 char kLineC[] = "c";

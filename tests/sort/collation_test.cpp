@@ -190,7 +190,7 @@ class CollationRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(CollationRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNothingDeleted;
 
 const CliCase kRunCases[] = {
     {"NoTableByteOrder", {"-v", "in.txt", "out.txt"}, {{"in.txt", "B\x84r\nBahn\nBad\n"}}, "",

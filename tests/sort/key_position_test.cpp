@@ -157,7 +157,7 @@ TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
 // Whole runs: the order that the moved keys give.
 using lirktest::CliCase;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNothingDeleted;
 const std::string kTwoLoaded = "2 zu ignorierende Strings geladen.\n";
 const std::string kThreeLoaded = "3 zu ignorierende Strings geladen.\n";
 

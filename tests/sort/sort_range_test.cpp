@@ -14,7 +14,7 @@ namespace {
 using lirktest::CliCase;
 using lirktest::kBanner;
 
-const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+using lirktest::kNothingDeleted;
 const std::string kTwoLeft = "Die Datei enth\x84lt jetzt noch 2 Zeilen\n";
 
 CliCase Row(const std::string& name, std::vector<std::string> switches, const std::string& in,

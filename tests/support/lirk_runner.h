@@ -13,6 +13,12 @@ namespace lirktest {
 
 /// The start of every verbose run's console output.
 inline const std::string kBanner = "\nLirk v2005\n\n? f\x81r Hilfe; ^ zum Abbruch\n";
+/// Console texts that many runs end with.
+inline const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+inline const std::string kNotSorted = "Die Datei wurde nicht sortiert.\n";
+inline const std::string kSorting = "Moment, ich sortiere...\n";
+inline const std::string kWriting = "Schreibe File ...\n";
+inline const std::string kReversed = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
 /// Marks an expected file that must not exist after the run.
 inline const std::string kAbsent = "\x01<absent>\x01";
 
