@@ -1,6 +1,9 @@
 #include "core/line_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,11 +27,28 @@ constexpr std::size_t NodesPerBlock = 65536;
 // Sort copies and other small byte buffers come from blocks of this size.
 constexpr std::size_t BytesPerBlock = 1 << 20;
 
+// Large blocks are aligned to and advised as huge pages: a million lines
+// then cost a few dozen page faults instead of tens of thousands.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+struct FreeBlock {
+  void operator()(void* block) const { std::free(block); }
+};
+using Block = std::unique_ptr<char, FreeBlock>;
+
+char* AllocateBlock(std::size_t count) {
+  if (count < HugePage) return static_cast<char*>(std::malloc(count));
+  std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
+  void* block = std::aligned_alloc(HugePage, rounded);
+  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+  return static_cast<char*>(block);
+}
+
 struct Storage {
-  std::vector<std::unique_ptr<LineNode[]>> nodeBlocks;
+  std::vector<Block> nodeBlocks;
   std::size_t nodesLeft = 0;
   LineNode* nextNode = nullptr;
-  std::vector<std::unique_ptr<char[]>> byteBlocks;
+  std::vector<Block> byteBlocks;
   std::size_t bytesLeft = 0;
   char* nextByte = nullptr;
 };
@@ -95,9 +115,9 @@ InputFile* AppendInputFile() {
 LineNode* AllocateNode() {
   Storage& store = Store();
   if (store.nodesLeft == 0) {
-    std::unique_ptr<LineNode[]> block(new (std::nothrow) LineNode[NodesPerBlock]);
+    Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode)));
     if (!block) return nullptr;
-    store.nextNode = block.get();
+    store.nextNode = reinterpret_cast<LineNode*>(block.get());
     store.nodesLeft = NodesPerBlock;
     store.nodeBlocks.push_back(std::move(block));
   }
@@ -109,7 +129,7 @@ char* AllocateBytes(std::size_t count) {
   Storage& store = Store();
   if (count > BytesPerBlock / 4) return AllocateFileBuffer(count);
   if (store.bytesLeft < count) {
-    std::unique_ptr<char[]> block(new (std::nothrow) char[BytesPerBlock]);
+    Block block(AllocateBlock(BytesPerBlock));
     if (!block) return nullptr;
     store.nextByte = block.get();
     store.bytesLeft = BytesPerBlock;
@@ -122,7 +142,7 @@ char* AllocateBytes(std::size_t count) {
 }
 
 char* AllocateFileBuffer(std::size_t count) {
-  std::unique_ptr<char[]> block(new (std::nothrow) char[count]);
+  Block block(AllocateBlock(count));
   if (!block) return nullptr;
   char* bytes = block.get();
   Store().byteBlocks.push_back(std::move(block));

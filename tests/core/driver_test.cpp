@@ -1,5 +1,11 @@
-// Whole runs of the program: loading, output order, reports and exit statuses.
+// Whole runs of the program: the sequence, output order, ends and statuses.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
 
 #include "support/lirk_runner.h"
 
@@ -8,23 +14,79 @@ namespace {
 using lirktest::CliCase;
 using lirktest::kAbsent;
 using lirktest::kBanner;
+using lirktest::LirkProcess;
+using lirktest::TempDir;
 
 const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+const std::string kInputQuestion = "\nBitte den Namen des zu\nsortierenden Files angeben: ";
+const std::string kUserBreak = "\n*** user break lirk\n";
 
 class DriverRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(DriverRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
 const CliCase kDriverCases[] = {
-    {"QuietRunWritesLines", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\nb\nc\n"}}, "",
-     {{"out.txt", "a\nb\nc\n"}}, kNothingDeleted, 0},
-    {"MixedLineEnds", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\r\nb\rc\n"}}, "",
-     {{"out.txt", "a\nb\nc\n"}}, kNothingDeleted, 0},
-    {"MissingSingleInput", {"-v", "nope.txt", "out.txt"}, {}, "", {{"out.txt", kAbsent}},
-     "\nDie Datei nope.txt konnte nicht gefunden werden.\n", 1},
+    {"OneLineRunsNoProcessing", {"-v", "in.txt", "out.txt"}, {{"in.txt", "only\n"}}, "",
+     {{"out.txt", "only\n"}}, "", 0},
+    {"NoArgumentsAsksBothNames", {}, {{"in.txt", "b\na\n"}}, "in.txt\n\n", {{"in.txt.lirk", "a\nb\n"}},
+     kBanner + "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n" + kInputQuestion +
+         "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): "
+         "Die Datei in.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\nMoment, ich sortiere...\n" +
+         kNothingDeleted + "Schreibe File ...\nDie Datei wurde unter dem Namen in.txt.lirk gespeichert.\n",
+     0},
+    {"FullDiskIsNotReportedAsSaved", {"-v", "in.txt", "/dev/full"}, {{"in.txt", "b\na\n"}}, "", {},
+     kNothingDeleted + "Die Datei /dev/full konnte nicht gespeichert werden.\n", 1},
+    {"OutputFolderMissing", {"-v", "in.txt", "no/such/out.txt"}, {{"in.txt", "b\na\n"}}, "", {},
+     kNothingDeleted, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverRuns, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return info.param.name; });
+
+std::vector<std::string> FilesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name != "lirk") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DriverOutput, OutputOverInputReplacesItWholeAndKeepsItsMode) {
+  TempDir dir;
+  dir.Write("in.txt", "c\nb\na\n");
+  chmod(dir.At("in.txt").c_str(), 0640);
+  lirktest::RunResult run = lirktest::RunLirk(dir, {"-v", "in.txt", "in.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.Read("in.txt"), "a\nb\nc\n");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"in.txt"});
+  struct stat info {};
+  ASSERT_EQ(stat(dir.At("in.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(DriverBreak, InterruptAtAQuestionEndsWithStatus2) {
+  TempDir dir;
+  LirkProcess lirk(dir, {});
+  std::string shown = lirk.ReadUntil(kInputQuestion);
+  ASSERT_EQ(shown, kBanner + "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n" + kInputQuestion);
+  lirk.Signal(SIGINT);
+  EXPECT_EQ(lirk.Wait(), 2);
+  EXPECT_EQ(lirk.console(), shown + kUserBreak);
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{});
+}
+
+TEST(DriverBreak, InterruptWhileLoadingWritesNoOutput) {
+  TempDir dir;
+  // Opening a pipe without a writer blocks, so the interrupt meets the loader.
+  ASSERT_EQ(mkfifo(dir.At("in.txt").c_str(), 0600), 0);
+  LirkProcess lirk(dir, {"-v", "in.txt", "out.txt"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  lirk.Signal(SIGINT);
+  EXPECT_EQ(lirk.Wait(), 2);
+  EXPECT_EQ(lirk.console(), kUserBreak);
+  EXPECT_FALSE(dir.Exists("out.txt"));
+}
 
 }  // namespace

@@ -1,0 +1,57 @@
+// Loading as a user sees it: line ends, cut lines, empty and missing files.
+#include <gtest/gtest.h>
+
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::CliCase;
+using lirktest::kAbsent;
+using lirktest::kBanner;
+
+const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+
+class LoaderRuns : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(LoaderRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
+
+const std::string k8191(8191, 'x');
+const std::string k9000(9000, 'x');
+
+const CliCase kLoaderCases[] = {
+    {"CrLfLoneCrAndLf", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\r\nb\rc\n"}}, "",
+     {{"out.txt", "a\nb\nc\n"}}, kNothingDeleted, 0},
+    {"CrCrLfGivesAnEmptyLine", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\r\r\nb\n"}}, "",
+     {{"out.txt", "\na\nb\n"}}, kNothingDeleted, 0},
+    {"CrAsLastByte", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\nb\r"}}, "", {{"out.txt", "a\nb\n"}},
+     kNothingDeleted, 0},
+    {"UnterminatedLastLineIsLoaded", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\nb"}}, "",
+     {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
+    {"LoneCrFileOfManyLines", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\rb\rc\rd\r"}}, "",
+     {{"out.txt", "a\nb\nc\nd\n"}}, kNothingDeleted, 0},
+    {"OnlyEmptyLinesStoreNothing", {"-v", "in.txt", "out.txt"}, {{"in.txt", "\n\r\n\r"}}, "",
+     {{"out.txt", kAbsent}}, "", 0},
+    {"TrailingBlanksKeptWithoutTrim", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a \t\nb\n"}}, "",
+     {{"out.txt", "a \t\nb\n"}}, kNothingDeleted, 0},
+    {"TextEndsAtNulByte", {"-v", "in.txt", "out.txt"}, {{"in.txt", std::string("b\0zz\na\n", 7)}}, "",
+     {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
+    {"LineOf8191KeptWhole", {"-v", "in.txt", "out.txt"}, {{"in.txt", k8191 + "\ny\n"}}, "",
+     {{"out.txt", k8191 + "\ny\n"}},
+     "Zeile 0 ist 8192 Zeichen lang.\nEs wurden 0 Zeichen abgeschnitten.\n" + kNothingDeleted, 0},
+    {"LongLineCutTo8191", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\n" + k9000 + "\n"}}, "",
+     {{"out.txt", "a\n" + k8191 + "\n"}},
+     "Zeile 1 ist 9001 Zeichen lang.\nEs wurden 809 Zeichen abgeschnitten.\n" + kNothingDeleted, 0},
+    {"EmptyFile", {"-v", "in.txt", "out.txt"}, {{"in.txt", ""}}, "", {{"out.txt", kAbsent}},
+     "Datei in.txt ist leer.\n", 0},
+    {"MissingSingleInput", {"-v", "nope.txt", "out.txt"}, {}, "", {{"out.txt", kAbsent}},
+     "\nDie Datei nope.txt konnte nicht gefunden werden.\n", 1},
+    {"VerboseLoadReport", {"in.txt", "out.txt"}, {{"in.txt", "b\na\n"}}, "", {{"out.txt", "a\nb\n"}},
+     kBanner + "Die Datei in.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\nMoment, ich sortiere...\n" +
+         kNothingDeleted + "Schreibe File ...\nDie Datei wurde unter dem Namen out.txt gespeichert.\n",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LoaderRuns, ::testing::ValuesIn(kLoaderCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
