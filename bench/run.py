@@ -328,7 +328,7 @@ def main():
                 rows.append((name, "lirk " + " ".join(switches) if switches else "lirk", c.label,
                              Fmt(lt, "%.3f"), Fmt(pt, "%.3f"), Fmt(ratio, "%.2f"),
                              Fmt(lm and lm / 1024, "%.1f"), Fmt(pm and pm / 1024, "%.1f"), equal[c.label]))
-                res["peers"][c.label] = {"seconds": pt, "kib": pm, "ratio": ratio,
+                res["peers"][c.label] = {"command": c.Shell(), "seconds": pt, "kib": pm, "ratio": ratio,
                                          "equal": equal[c.label], "failure": c.failure}
                 legend.setdefault((name, c.label), c.Shell())
             results[name] = res
@@ -362,13 +362,19 @@ def main():
         for ok, text in checks:
             print("%s  %s" % ("PASS" if ok else "MISS", text))
         missed = sum(1 for ok, _ in checks if not ok)
-        print("%d of %d targets met." % (len(checks) - missed, len(checks)))
+        print("%d of %d targets met%s." % (len(checks) - missed, len(checks),
+              " (the targets are set for the full sizes; --quick is for orientation)" if args.quick else ""))
         if args.json:
             with open(args.json, "w") as f:
                 json.dump({"quick": args.quick, "runs": args.runs, "results": results,
                            "targets": [{"pass": ok, "text": t} for ok, t in checks]}, f, indent=1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def Bare(shell):
+    """A peer's command without its input file, for the target lines."""
+    return shell.replace("LC_ALL=C ", "").replace(" IN", "")
 
 
 def Targets(results):
@@ -381,7 +387,8 @@ def Targets(results):
                 continue
             ratio = r["peers"][peer]["ratio"]
             ok = ratio is not None and ratio <= limit
-            checks.append((ok, "%s: time lirk/%s %s <= %.2f" % (name, peer, Fmt(ratio, "%.2f"), limit)))
+            checks.append((ok, "%s: time lirk / %s: %s <= %.2f" % (
+                name, Bare(r["peers"][peer]["command"]), Fmt(ratio, "%.2f"), limit)))
     for name, r in results.items():
         if "sort1" not in r["peers"]:
             continue
@@ -389,8 +396,9 @@ def Targets(results):
         allowance = r["copy_bytes"] / 1024
         ok = mine is not None and theirs is not None and mine <= theirs + allowance
         extra = " + %.1f sort copies" % (allowance / 1024) if allowance else ""
-        checks.append((ok, "%s: memory lirk %s MiB <= sort1 %s MiB%s" % (
-            name, Fmt(mine and mine / 1024, "%.1f"), Fmt(theirs and theirs / 1024, "%.1f"), extra)))
+        checks.append((ok, "%s: memory lirk %s MiB <= %s %s MiB%s" % (
+            name, Fmt(mine and mine / 1024, "%.1f"), Bare(r["peers"]["sort1"]["command"]),
+            Fmt(theirs and theirs / 1024, "%.1f"), extra)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]
