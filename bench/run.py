@@ -137,6 +137,30 @@ SCALING_LIMIT = 8.0
 SCALED = {"prefix12": "prefix12-quarter", "chain": "chain-quarter"}
 
 
+# The process group of the run under way, ended with the script.
+RUNNING = []
+
+
+def GroupOption(group):
+    """Popen arguments that put the child into process group group (0: its own)."""
+    if sys.version_info >= (3, 11):
+        return {"process_group": group}
+    return {"preexec_fn": lambda: os.setpgid(0, group)}
+
+
+def FirstDifference(a, b):
+    """The number of the first line in which files a and b differ."""
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        number = 1
+        while True:
+            la, lb = fa.readline(), fb.readline()
+            if la != lb:
+                return number
+            if not la:
+                return None
+            number += 1
+
+
 def RunOnce(cmd, infile, outfile, console, timeout):
     """Runs cmd once; returns (wall seconds, peak KiB) or None on a failure."""
     if os.path.exists(outfile):
@@ -173,13 +197,14 @@ def RunOnce(cmd, infile, outfile, console, timeout):
             # One process group per run, so that a run past its time ends whole.
             group = procs[0].pid if procs else 0
             p = subprocess.Popen(argv, stdin=previous or subprocess.DEVNULL, stdout=out,
-                                 stderr=log, env=cmd.env, process_group=group)
+                                 stderr=log, env=cmd.env, **GroupOption(group))
             if previous:
                 previous.close()
             if out not in (log, subprocess.PIPE):
                 out.close()
             previous = p.stdout
             procs.append(p)
+            RUNNING[:] = [procs[0].pid]
         timer.start()
         peak = 0
         status = 0
@@ -192,6 +217,7 @@ def RunOnce(cmd, infile, outfile, console, timeout):
             status = p.returncode
         seconds = time.perf_counter() - start
         timer.cancel()
+        RUNNING.clear()
     if rss_files:
         peak = 0
         for path in rss_files:
@@ -226,15 +252,20 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
     print(" " * 60, file=log, end="\r", flush=True)
     lirk_out = paths[commands[0].label][0]
     equal = {}
+    differences = []
     for c in commands[1:]:
         if not c.agrees:
             equal[c.label] = "-"
         elif c.failure or commands[0].failure or not os.path.exists(lirk_out):
             equal[c.label] = "no"
         else:
-            equal[c.label] = "yes" if filecmp.cmp(lirk_out, paths[c.label][0], shallow=False) else "no"
+            same = filecmp.cmp(lirk_out, paths[c.label][0], shallow=False)
+            equal[c.label] = "yes" if same else "no"
+            if not same and not differences:
+                differences.append("lirk on %s differs from %s first in line %s" % (
+                    name, c.label, FirstDifference(lirk_out, paths[c.label][0])))
     console = paths[commands[0].label][1]
-    notes = []
+    notes = differences
     if commands[0].failure and os.path.exists(console):
         with open(console, "rb") as f:
             text = f.read(400).decode("cp437", "replace").strip()
@@ -276,6 +307,8 @@ def main():
     ap.add_argument("--timeout", type=float, help="seconds a single run may take")
     ap.add_argument("--json", help="also write the measurements to this file")
     args = ap.parse_args()
+    if args.runs < 5:
+        ap.error("--runs must be at least 5")
 
     lirk = os.path.abspath(args.lirk)
     if not os.access(lirk, os.X_OK):
@@ -291,6 +324,7 @@ def main():
             sys.exit("unknown dataset(s): %s" % ", ".join(sorted(unknown)))
         jobs = [j for j in jobs if j[0] in wanted]
 
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     work = tempfile.mkdtemp(prefix="lirk-bench-")
     try:
         data = args.data or os.path.join(work, "data")
@@ -369,6 +403,11 @@ def main():
                 json.dump({"quick": args.quick, "runs": args.runs, "results": results,
                            "targets": [{"pass": ok, "text": t} for ok, t in checks]}, f, indent=1)
     finally:
+        for group in RUNNING:
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except OSError:
+                pass
         shutil.rmtree(work, ignore_errors=True)
 
 
