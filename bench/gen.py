@@ -170,12 +170,12 @@ def Datasets(quick):
     return [
         ("random", full, RandomLines),
         ("urls", full, UrlLines),
+        ("umlauts", full, UmlautLines),
         ("sorted", full, None),
         ("reversed", full, None),
         ("dups", full, DuplicateLines),
         ("ints", full, IntegerLines),
         ("ints-text", full, IntegerTextLines),
-        ("umlauts", full, UmlautLines),
         ("prefix12", guard, SharedPrefixLines),
         ("prefix12-quarter", guard // 4, SharedPrefixLines),
         ("chain", guard, PrefixChainLines),

@@ -29,10 +29,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen  # noqa: E402
 
 C_LOCALE = dict(os.environ, LC_ALL="C")
-# GNU time reports a child's peak memory from a small process of its own; a
-# child started straight from this script inherits the script's own size as
-# the floor of its peak.
+
+
 def GnuTime():
+    """GNU time, when installed. It reports a child's peak memory from a
+    small process of its own, while a child started straight from this
+    script inherits the script's own size as the floor of its peak."""
     path = shutil.which("time", path="/usr/bin:/bin")
     if not path:
         return None
@@ -118,7 +120,8 @@ def Jobs(busybox):
                                      ["sort", "-s", "-t", "\t", "-k1,1", "--parallel=1"],
                                      ["cut", "-f2-"]], C_LOCALE))
     jobs.append(("umlauts", [], True, umlauts))
-    return jobs
+    order = [d[0] for d in gen.Datasets(False)]
+    return sorted(jobs, key=lambda j: order.index(j[0]))
 
 
 # Target ratios of lirk's median wall time to a peer's: (datasets, peer, limit).
