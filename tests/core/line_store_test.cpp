@@ -1,0 +1,152 @@
+// The store's primitives: keys at the load column, range anchors, counters,
+// and the writers' edge cases, run in-process on real files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/loader.h"
+#include "core/output_stream.h"
+#include "core/settings.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::TempDir;
+
+class LineStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    ResetLineStore();
+  }
+  void TearDown() override { ReleaseStore(); }
+
+  void Load(const std::vector<std::string>& contents) {
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      std::string name = std::to_string(i);
+      name.insert(0, 1, 'f');
+      dir_.Write(name, contents[i]);
+      InputFile* entry = AppendInputFile();
+      std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At(name).c_str());
+    }
+    std::fflush(stdout);
+    LoadInputFiles();
+  }
+
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (LineNode* node = Lines.first; node != nullptr; node = node->next) texts.emplace_back(node->text);
+    return texts;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(LineStore, KeyStartsAtColumnOrAtTheEnd) {
+  Settings.SortColumn = 10;
+  Load({"abcd\n0123456789vwxyz\n"});
+  ASSERT_NE(Lines.first, nullptr);
+  EXPECT_STREQ(Lines.first->key, "");
+  EXPECT_EQ(Lines.first->key, Lines.first->text + 4);
+  EXPECT_STREQ(Lines.last->key, "vwxyz");
+}
+
+TEST_F(LineStore, LastLineWithoutFirstBoundEndsTheRange) {
+  Settings.SwitchFlags |= RangeSet;
+  Settings.RangeLast = 6;
+  Load({"1\n2\n3\n4\n5\n6\n7\n"});
+  EXPECT_EQ(Lines.rangeBefore, nullptr);
+  ASSERT_NE(Lines.rangeEnd, nullptr);
+  EXPECT_STREQ(Lines.rangeEnd->text, "6");
+  EXPECT_EQ(Counters.LineCount, 7);
+}
+
+TEST_F(LineStore, BothBoundsSetBothAnchors) {
+  Settings.SwitchFlags |= RangeSet;
+  Settings.RangeFirst = 2;
+  Settings.RangeLast = 6;
+  Load({"1\n2\n3\n4\n5\n6\n7\n"});
+  ASSERT_NE(Lines.rangeBefore, nullptr);
+  ASSERT_NE(Lines.rangeEnd, nullptr);
+  EXPECT_STREQ(Lines.rangeBefore->text, "2");
+  EXPECT_STREQ(Lines.rangeEnd->text, "6");
+  SeekRangeStart();
+  EXPECT_STREQ(Lines.cursor->text, "3");
+}
+
+TEST_F(LineStore, BoundOnAHeaderLineLeavesTheAnchorNone) {
+  Settings.SwitchFlags |= RangeSet | SkipHeadFirst;
+  Settings.SkipFirst = 2;
+  Settings.RangeFirst = 1;
+  Load({"h1\nh2\nb\na\n"});
+  EXPECT_EQ(Lines.rangeBefore, nullptr);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"b", "a"}));
+  SeekRangeStart();
+  EXPECT_EQ(Lines.cursor, Lines.first);
+}
+
+TEST_F(LineStore, HeadersAcrossJoinedFilesAddUp) {
+  Settings.SkipFirst = 2;
+  Settings.SkipOthers = 1;
+  Load({"h1\nh2\nc\n", "h\nb\n", "h\na\n"});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(Settings.SkipFirst, 4);
+  EXPECT_EQ(Counters.LineCount, 7);
+}
+
+TEST_F(LineStore, EmptyLinesSetAsideWithSorting) {
+  Load({"\n\n\n"});
+  EXPECT_EQ(Lines.first, nullptr);
+  EXPECT_EQ(Counters.EmptyLineCount, 3);
+  EXPECT_EQ(Counters.LineCount, 3);
+}
+
+TEST_F(LineStore, EmptyLinesStoredWithoutSorting) {
+  Settings.SwitchFlags &= ~SortEnabled;
+  Load({"a\n\n"});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(Counters.EmptyLineCount, 0);
+}
+
+TEST_F(LineStore, RecordsKeepEveryByte) {
+  Settings.SwitchFlags |= FixedRecords;
+  Settings.RecordLength = 4;
+  Load({std::string("ab\0\ncd\r\n", 8)});
+  ASSERT_NE(Lines.first, nullptr);
+  EXPECT_EQ(std::string(Lines.first->text, 4), std::string("ab\0\n", 4));
+  EXPECT_EQ(std::string(Lines.last->text, 4), "cd\r\n");
+  EXPECT_EQ(Counters.LineCount, 2);
+}
+
+TEST_F(LineStore, WritersWriteNothingForEmptyStretches) {
+  Load({"a\nb\n"});
+  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
+  Lines.cursor = Lines.first;
+  Lines.stop = Lines.first;
+  WriteLines(Direction::Forward);
+  WriteLineEnds(0);
+  WriteLineEnds(-2);
+  Lines.cursor = Lines.last;
+  Lines.stop = nullptr;
+  WriteLines(Direction::Backward);
+  EXPECT_EQ(Lines.cursor, nullptr);
+  WriteLineEnds(2);
+  ASSERT_TRUE(CloseOutputStream());
+  EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
+}
+
+TEST_F(LineStore, SmallBufferStillWritesLongLines) {
+  std::string longLine(1000, 'q');
+  Load({longLine + "\nz\n"});
+  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
+  Lines.cursor = Lines.first;
+  Lines.stop = nullptr;
+  WriteLines(Direction::Forward);
+  ASSERT_TRUE(CloseOutputStream());
+  EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
+}
+
+}  // namespace
