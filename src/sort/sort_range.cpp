@@ -1,3 +1,46 @@
 #include "sort/sort_range.h"
 
-void SortRange(std::int32_t, bool) {}
+#include <cstdio>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "sort/block_sort.h"
+#include "sort/bucket_sort.h"
+#include "sort/numeric_sort.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+
+namespace {
+
+constexpr char MsgFirstPass[] = "Moment, ich sortiere...\n";
+constexpr char MsgSecondPass[] = "Pass 2...\n";
+
+// Lines whose keys are equal under the final order agree in every byte the
+// distribution looks at, unless letters are folded (its run rule joins bytes
+// that only agree in bit 0x20), the compared part of the key is shorter than
+// the positions it distributes by, or numeric order groups lines by their
+// neighbours. Only then can the distribution decide between equal lines, so
+// only then does it have to run before the final pass.
+bool DistributionDecides() {
+  if (HasFlag(NumericSort | NumericDeleteOther | IgnoreCase)) return true;
+  return !HasFlag(WholeLineKey) && LimitedLength() < static_cast<std::size_t>(LevelCount);
+}
+
+}  // namespace
+
+void SortRange(std::int32_t step, bool secondPass) {
+  if (HasFlag(Verbose)) std::fputs(secondPass ? MsgSecondPass : MsgFirstPass, stdout);
+  StartProgress(step);
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  Lines.numericBefore = nullptr;
+  Lines.numericEnd = nullptr;
+  NumericBlock = Bucket{0, nullptr, nullptr};
+  if (DistributionDecides()) BucketSort();
+  if (!numeric || NumericBlock.first == nullptr) {
+    if (!HasFlag(NumericDeleteOther)) SortTextBlock(Lines.rangeBefore, Lines.rangeEnd);
+    return;
+  }
+  NumericPass();
+  if (HasFlag(NumericDeleteOther)) return;
+  SortTextBlock(NumericBlock.last, Lines.rangeEnd);
+}

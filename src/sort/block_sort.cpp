@@ -1,0 +1,349 @@
+#include "sort/block_sort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "core/settings.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+
+// While a block is sorted its lines are out of the list, so their next and
+// prev fields serve as scratch: prev holds the first eight bytes of the sort
+// key (big-endian, folded, zero behind the end), next the line's position in
+// the block (low half) and, in numeric order, where the rest of its key
+// begins (high half). The key of numeric order is the number, biased to
+// unsigned and big-endian, followed by the rest.
+//
+// The array is sorted by a most-significant-byte radix sort in place: each
+// group is counted by the byte at its depth and permuted into its buckets,
+// small groups are finished by insertion, and lines whose keys are equal are
+// put back in block order by their positions. That makes the sort stable,
+// O(n log n) in comparisons at worst and linear in the key bytes read.
+static_assert(sizeof(std::uintptr_t) >= 8, "a pointer field holds 64 bits of scratch");
+
+namespace {
+
+// Below this many lines a group is finished by insertion: counting and
+// permuting 256 buckets costs more than the comparisons.
+constexpr std::size_t InsertionLimit = 24;
+// The bytes of the key kept in the prev field.
+constexpr std::size_t PrefixBytes = 8;
+// The number in front of a numeric key takes this many prefix bytes.
+constexpr std::size_t NumberBytes = 4;
+// A sorted block reports progress in steps of this many lines while it is checked.
+constexpr std::size_t ScanChunk = 4096;
+
+struct PassRules {
+  bool fold;              ///< A-Z compare as a-z
+  bool numeric;           ///< the key starts with its number
+  std::size_t header;     ///< bytes of the number in front of the key bytes
+  std::size_t limit;      ///< key bytes compared
+  std::size_t tie;        ///< bytes of the texts that decide between equal keys
+  std::int64_t toCount;   ///< progress lines still to count
+};
+
+PassRules rules;
+
+inline std::uint64_t Prefix(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->prev); }
+inline std::uint32_t Position(const LineNode* n) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(n->next));
+}
+inline const unsigned char* KeyBytes(const LineNode* n) {
+  return reinterpret_cast<const unsigned char*>(n->key) + (reinterpret_cast<std::uintptr_t>(n->next) >> 32);
+}
+
+// Byte i of the key (behind the number in numeric order); 0 at its end. In
+// line mode the caller knows that bytes 0 to i-1 are not NUL.
+inline unsigned KeyByte(const LineNode* n, std::size_t i) {
+  if (i >= rules.limit) return 0;
+  const unsigned char* bytes = KeyBytes(n);
+  if (HasFlag(FixedRecords) && i >= KeyRoom(n, reinterpret_cast<const char*>(bytes))) return 0;
+  return rules.fold ? FoldCase(bytes[i]) : bytes[i];
+}
+
+inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
+  if (depth < PrefixBytes) return static_cast<unsigned>(Prefix(n) >> (56 - 8 * depth)) & 0xFFu;
+  return KeyByte(n, depth - rules.header);
+}
+
+void Prepare(LineNode* n, std::uint32_t position) {
+  std::uint64_t prefix = 0;
+  std::uint64_t restFrom = 0;
+  if (rules.numeric) {
+    const KeyNumber number = ReadKeyNumber(n);
+    prefix = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number.value) ^ 0x80000000u) << 32;
+    restFrom = number.restFrom;
+  }
+  n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
+  for (std::size_t i = 0; rules.header + i < PrefixBytes; ++i) {
+    const unsigned byte = KeyByte(n, i);
+    if (byte == 0) break;
+    prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * (rules.header + i));
+  }
+  n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
+}
+
+// Compares the keys from depth on; both agree in every byte before it.
+int CompareFrom(const LineNode* x, const LineNode* y, std::size_t depth) {
+  if (depth < PrefixBytes) {
+    const std::uint64_t px = Prefix(x);
+    const std::uint64_t py = Prefix(y);
+    if (px != py) return px < py ? -1 : 1;
+    if ((px & 0xFFu) == 0) return 0;
+    depth = PrefixBytes;
+  }
+  for (std::size_t i = depth - rules.header;; ++i) {
+    if (i >= rules.limit) return 0;
+    const unsigned bx = KeyByte(x, i);
+    const unsigned by = KeyByte(y, i);
+    if (bx != by) return bx < by ? -1 : 1;
+    if (bx == 0) return 0;
+  }
+}
+
+int CompareLines(const LineNode* x, const LineNode* y, std::size_t depth) {
+  const int order = CompareFrom(x, y, depth);
+  if (order != 0 || rules.tie == 0) return order;
+  return TieCompare(x, y);
+}
+
+bool Precedes(const LineNode* x, const LineNode* y, std::size_t depth) {
+  const int order = CompareLines(x, y, depth);
+  return order != 0 ? order < 0 : Position(x) < Position(y);
+}
+
+void Placed(std::int64_t lines) {
+  if (rules.toCount <= 0) return;
+  lines = std::min(lines, rules.toCount);
+  rules.toCount -= lines;
+  AdvanceProgress(lines);
+}
+
+void InsertionSort(LineNode** a, std::size_t n, std::size_t depth) {
+  for (std::size_t i = 1; i < n; ++i) {
+    LineNode* x = a[i];
+    std::size_t j = i;
+    while (j > 0 && Precedes(x, a[j - 1], depth)) {
+      a[j] = a[j - 1];
+      --j;
+    }
+    a[j] = x;
+  }
+  Placed(static_cast<std::int64_t>(n));
+}
+
+// The lines of a group whose keys are equal: by the tie-break, then in block order.
+void SortEqualKeys(LineNode** a, std::size_t n) {
+  std::sort(a, a + n, [](const LineNode* x, const LineNode* y) {
+    if (rules.tie > 0) {
+      const int order = TieCompare(x, y);
+      if (order != 0) return order < 0;
+    }
+    return Position(x) < Position(y);
+  });
+  Placed(static_cast<std::int64_t>(n));
+}
+
+void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
+  for (;;) {
+    if (n < InsertionLimit) {
+      InsertionSort(a, n, depth);
+      return;
+    }
+    const bool keyBytes = depth >= rules.header;
+    if (keyBytes && depth - rules.header >= rules.limit) {
+      SortEqualKeys(a, n);
+      return;
+    }
+    std::size_t count[256] = {};
+    for (std::size_t i = 0; i < n; ++i) ++count[DepthByte(a[i], depth)];
+    const unsigned only = DepthByte(a[0], depth);
+    if (count[only] == n) {
+      // One byte for the whole group: go on with the next position.
+      if (only == 0 && keyBytes) {
+        SortEqualKeys(a, n);
+        return;
+      }
+      ++depth;
+      continue;
+    }
+    std::size_t head[256];
+    std::size_t tail[256];
+    std::size_t offset = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      head[b] = offset;
+      offset += count[b];
+      tail[b] = offset;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      while (head[b] < tail[b]) {
+        LineNode* x = a[head[b]];
+        unsigned bx = DepthByte(x, depth);
+        while (bx != b) {
+          std::swap(x, a[head[bx]++]);
+          bx = DepthByte(x, depth);
+        }
+        a[head[b]++] = x;
+      }
+    }
+    // Every bucket but the largest is sorted by a nested call; the largest
+    // continues here, so the nesting stays below log2(n).
+    unsigned largest = 256;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (count[b] < 2 || (b == 0 && keyBytes)) continue;
+      if (largest == 256 || count[b] > count[largest]) largest = b;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::size_t size = count[b];
+      LineNode** bucket = a + (tail[b] - size);
+      if (size == 0 || b == largest) continue;
+      if (b == 0 && keyBytes) {
+        SortEqualKeys(bucket, size);
+      } else if (size == 1) {
+        Placed(1);
+      } else {
+        RadixSort(bucket, size, depth + 1);
+      }
+    }
+    if (largest == 256) return;
+    a += tail[largest] - count[largest];
+    n = count[largest];
+    ++depth;
+  }
+}
+
+// A block already in order costs one comparison a line; one in descending
+// order is turned round, with lines of equal keys kept in block order.
+bool SortedOrReversed(LineNode** a, std::size_t n) {
+  bool ascending = true;
+  bool descending = true;
+  std::size_t counted = 0;
+  for (std::size_t i = 1; i < n && (ascending || descending); ++i) {
+    const int order = CompareLines(a[i - 1], a[i], 0);
+    if (order > 0) ascending = false;
+    if (order < 0) descending = false;
+    if (ascending && i - counted >= ScanChunk) {
+      Placed(static_cast<std::int64_t>(i - counted));
+      counted = i;
+    }
+  }
+  if (ascending) {
+    Placed(static_cast<std::int64_t>(n - counted));
+    return true;
+  }
+  if (!descending) return false;
+  std::reverse(a, a + n);
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    while (j + 1 < n && CompareLines(a[j], a[j + 1], 0) == 0) ++j;
+    std::reverse(a + i, a + j + 1);
+    i = j + 1;
+  }
+  Placed(static_cast<std::int64_t>(n));
+  return true;
+}
+
+// Without memory for the array the block is merge sorted as a chain; it is
+// slower but needs nothing beyond the lines.
+LineNode* MergeChain(LineNode* head, std::size_t n, int (*order)(const LineNode*, const LineNode*)) {
+  if (n < 2) {
+    if (head != nullptr) head->next = nullptr;
+    return head;
+  }
+  LineNode* middle = head;
+  for (std::size_t i = 0; i < n / 2; ++i) middle = middle->next;
+  LineNode* right = MergeChain(middle, n - n / 2, order);
+  LineNode* left = MergeChain(head, n / 2, order);
+  LineNode start{};
+  LineNode* tail = &start;
+  while (left != nullptr && right != nullptr) {
+    if (order(right, left) < 0) {
+      tail->next = right;
+      right = right->next;
+    } else {
+      tail->next = left;
+      left = left->next;
+    }
+    tail = tail->next;
+  }
+  tail->next = left != nullptr ? left : right;
+  return start.next;
+}
+
+void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    a[i]->prev = i > 0 ? a[i - 1] : before;
+    a[i]->next = i + 1 < n ? a[i + 1] : end;
+  }
+  if (before != nullptr) {
+    before->next = a[0];
+  } else {
+    Lines.first = a[0];
+  }
+  if (end != nullptr) {
+    end->prev = a[n - 1];
+  } else {
+    Lines.last = a[n - 1];
+  }
+}
+
+void SortBlock(LineNode* before, LineNode* end) {
+  LineNode* head = before != nullptr ? before->next : Lines.first;
+  std::size_t n = 0;
+  for (LineNode* line = head; line != end; line = line->next) ++n;
+  rules.toCount = rules.toCount > 0 && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
+  if (n < 2) return;
+  LineNode** a = new (std::nothrow) LineNode*[n];
+  if (a == nullptr) {
+    LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
+    LineNode* prev = before;
+    for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
+    if (before != nullptr) {
+      before->next = sorted;
+    } else {
+      Lines.first = sorted;
+    }
+    prev->next = end;
+    if (end != nullptr) {
+      end->prev = prev;
+    } else {
+      Lines.last = prev;
+    }
+    Placed(static_cast<std::int64_t>(n));
+    return;
+  }
+  LineNode* line = head;
+  for (std::size_t i = 0; i < n; ++i) {
+    LineNode* following = line->next;
+    a[i] = line;
+    Prepare(line, static_cast<std::uint32_t>(i));
+    line = following;
+  }
+  if (!SortedOrReversed(a, n)) RadixSort(a, n, 0);
+  Relink(before, end, a, n);
+  delete[] a;
+}
+
+}  // namespace
+
+void SortTextBlock(LineNode* before, LineNode* end) {
+  const bool whole = HasFlag(WholeLineKey);
+  rules.fold = HasFlag(IgnoreCase);
+  rules.numeric = false;
+  rules.header = 0;
+  rules.limit = whole ? NoLimit : LimitedLength();
+  rules.tie = whole ? 0 : TieLength();
+  rules.toCount = 1;
+  SortBlock(before, end);
+}
+
+void SortNumericBlock(LineNode* before, LineNode* end) {
+  rules.fold = HasFlag(IgnoreCase);
+  rules.numeric = true;
+  rules.header = NumberBytes;
+  rules.limit = NoLimit;
+  rules.tie = 0;
+  rules.toCount = 0;
+  SortBlock(before, end);
+}

@@ -1,0 +1,86 @@
+#include "sort/numeric_sort.h"
+
+#include <cstring>
+
+#include "core/settings.h"
+#include "sort/block_sort.h"
+#include "sort/sort_compare.h"
+
+Bucket NumericBuckets[NumericBucketCount];
+Bucket NumericBlock;
+
+int NumericBucketIndex(std::int32_t v) {
+  if (v <= -1000000) return 0;
+  if (v <= -10000) return v / 200000 + 6;
+  if (v <= -100) return v / 1000 + 17;
+  if (v <= 0) return v / 10 + 28;
+  if (v <= 100) return v / 10 + 29;
+  if (v <= 1000) return v / 50 + 40;
+  if (v <= 10000) return v / 500 + 61;
+  if (v <= 100000) return v / 5000 + 82;
+  if (v <= 1000000) return v / 500000 + 103;
+  return 106;
+}
+
+void EmptyNumericBuckets() { std::memset(NumericBuckets, 0, sizeof NumericBuckets); }
+
+void DistributeNumeric() {
+  Lines.numericBefore = nullptr;
+  Lines.numericEnd = nullptr;
+  NumericBlock = Bucket{0, nullptr, nullptr};
+  Bucket& digits = BucketLevels[0][NumericClass];
+  if (digits.first == nullptr) return;
+  LineNode* current = digits.first;
+  digits = Bucket{0, nullptr, nullptr};
+  // Neighbours with the same number move into their value bucket as one block.
+  while (current != nullptr) {
+    const std::int32_t v = ReadKeyNumber(current).value;
+    LineNode* runLast = current;
+    LineNode* following = current->next;
+    std::int32_t length = 1;
+    while (following != nullptr && ReadKeyNumber(following).value == v) {
+      runLast = following;
+      following = following->next;
+      ++length;
+    }
+    AppendRun(NumericBuckets[NumericBucketIndex(v)], current, runLast, length);
+    current = following;
+  }
+  for (Bucket& bucket : NumericBuckets) {
+    if (bucket.first != nullptr) {
+      if (NumericBlock.last == nullptr) {
+        NumericBlock.first = bucket.first;
+      } else {
+        NumericBlock.last->next = bucket.first;
+        bucket.first->prev = NumericBlock.last;
+      }
+      NumericBlock.last = bucket.last;
+      NumericBlock.count += bucket.count;
+    }
+    bucket = Bucket{0, nullptr, nullptr};
+  }
+}
+
+Bucket CompleteNumericRange(const Bucket& others) {
+  if (HasFlag(NumericDeleteOther)) {
+    // The lines leave the list; their memory goes with the whole store at the end.
+    for (LineNode* line = others.first; line != nullptr; line = line->next) ++Counters.DeletedCount;
+    return NumericBlock;
+  }
+  if (NumericBlock.first == nullptr) return others;
+  Bucket chain = NumericBlock;
+  if (others.first != nullptr) {
+    chain.last->next = others.first;
+    others.first->prev = chain.last;
+    chain.last = others.last;
+    chain.count += others.count;
+  }
+  return chain;
+}
+
+void NumericPass() {
+  if (NumericBlock.first == nullptr) return;
+  SortNumericBlock(Lines.rangeBefore, Lines.numericEnd);
+  NumericBlock.first = RangeStart();
+  NumericBlock.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+}

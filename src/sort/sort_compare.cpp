@@ -1,0 +1,96 @@
+#include "sort/sort_compare.h"
+
+#include <climits>
+
+#include "core/settings.h"
+
+std::size_t KeyRoom(const LineNode* node, const char* from) {
+  if (!HasFlag(FixedRecords)) return NoLimit;
+  const char* end = node->text + (Settings.RecordLength > 0 ? Settings.RecordLength : 0);
+  return from < end ? static_cast<std::size_t>(end - from) : 0;
+}
+
+std::size_t LimitedLength() {
+  return Settings.SortLength < 0 ? NoLimit : static_cast<std::size_t>(Settings.SortLength);
+}
+
+std::size_t TieLength() { return Settings.SortColumn > 0 ? static_cast<std::size_t>(Settings.SortColumn) : 0; }
+
+int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t roomB, std::size_t limit, bool fold) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  for (std::size_t i = 0; i < limit; ++i) {
+    unsigned cx = i < roomA ? x[i] : 0;
+    unsigned cy = i < roomB ? y[i] : 0;
+    if (fold) {
+      cx = FoldCase(cx);
+      cy = FoldCase(cy);
+    }
+    if (cx != cy) return cx < cy ? -1 : 1;
+    if (cx == 0) return 0;
+  }
+  return 0;
+}
+
+namespace {
+
+int CompareKeys(const LineNode* a, const LineNode* b, std::size_t limit) {
+  return CompareBytes(a->key, KeyRoom(a, a->key), b->key, KeyRoom(b, b->key), limit, HasFlag(IgnoreCase));
+}
+
+}  // namespace
+
+int LimitedCompare(const LineNode* a, const LineNode* b) { return CompareKeys(a, b, LimitedLength()); }
+
+int WholeCompare(const LineNode* a, const LineNode* b) { return CompareKeys(a, b, NoLimit); }
+
+int TieCompare(const LineNode* a, const LineNode* b) {
+  return CompareBytes(a->text, KeyRoom(a, a->text), b->text, KeyRoom(b, b->text), TieLength(), HasFlag(IgnoreCase));
+}
+
+int LineOrder(const LineNode* a, const LineNode* b) {
+  if (HasFlag(WholeLineKey)) return WholeCompare(a, b);
+  const int order = LimitedCompare(a, b);
+  if (order != 0 || TieLength() == 0) return order;
+  return TieCompare(a, b);
+}
+
+KeyNumber ReadKeyNumber(const LineNode* node) {
+  const auto* key = reinterpret_cast<const unsigned char*>(node->key);
+  const std::size_t room = KeyRoom(node, node->key);
+  auto at = [&](std::size_t i) -> unsigned { return i < room ? key[i] : 0u; };
+  std::size_t i = 0;
+  while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
+  bool negative = false;
+  if (at(i) == '+' || at(i) == '-') {
+    negative = at(i) == '-';
+    ++i;
+  }
+  const std::size_t digitsFrom = i;
+  // The magnitude stops growing once it is past the 32-bit range: the value
+  // is held there, however many digits follow.
+  std::uint64_t magnitude = 0;
+  while (at(i) >= '0' && at(i) <= '9') {
+    if (magnitude <= UINT32_MAX) magnitude = magnitude * 10 + (at(i) - '0');
+    ++i;
+  }
+  KeyNumber number{0, 0, false};
+  if (i == digitsFrom) return number;
+  if (negative) {
+    number.value = magnitude > 2147483648ull ? INT32_MIN : static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+  } else {
+    number.value = magnitude > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(magnitude);
+  }
+  number.restFrom = i;
+  number.holdsNumber = number.value != 0 || at(0) == '0';
+  return number;
+}
+
+int NumericOrder(const LineNode* a, const LineNode* b) {
+  const KeyNumber x = ReadKeyNumber(a);
+  const KeyNumber y = ReadKeyNumber(b);
+  if (x.value != y.value) return x.value < y.value ? -1 : 1;
+  const char* restA = a->key + x.restFrom;
+  const char* restB = b->key + y.restFrom;
+  return CompareBytes(restA, KeyRoom(a, restA), restB, KeyRoom(b, restB), NoLimit, HasFlag(IgnoreCase));
+}

@@ -1,0 +1,52 @@
+// Owns the comparison rules of the sort: limited and whole key comparison,
+// the tie-break on the start of the texts, and the number at a key's start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/line_store.h"
+
+/// No limit on the bytes a comparison reads.
+constexpr std::size_t NoLimit = SIZE_MAX;
+
+/// A-Z as a-z; every other byte as it is.
+inline unsigned FoldCase(unsigned byte) { return byte - 'A' < 26u ? (byte | 0x20u) : byte; }
+
+/// Bytes of the key that exist: the rest of the record in fixed-record mode,
+/// NoLimit in line mode (the key ends at its NUL).
+std::size_t KeyRoom(const LineNode* node, const char* from);
+
+/// Bytes a limited comparison reads: SortLength, no limit when it is negative.
+std::size_t LimitedLength();
+
+/// T: the bytes of the texts that decide between equal limited keys.
+std::size_t TieLength();
+
+/// Compares at most limit bytes from a and b (room bytes exist of each), as
+/// strncmp does, or as _strnicmp when fold is set; the end of the room counts
+/// as a terminating NUL.
+int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t roomB, std::size_t limit, bool fold);
+
+/// The keys, at most SortLength bytes.
+int LimitedCompare(const LineNode* a, const LineNode* b);
+/// The keys up to their ends.
+int WholeCompare(const LineNode* a, const LineNode* b);
+/// The first T bytes of the texts.
+int TieCompare(const LineNode* a, const LineNode* b);
+/// The order the text pass establishes: whole keys, or limited keys and then
+/// the first T bytes of the texts.
+int LineOrder(const LineNode* a, const LineNode* b);
+
+/// The number at the start of a key as strtol reads it in base 10, held to
+/// the signed 32-bit range, and where the rest of the key begins.
+struct KeyNumber {
+  std::int32_t value;    ///< 0 when no digit was read
+  std::size_t restFrom;  ///< offset of the rest in the key; 0 when no digit was read
+  bool holdsNumber;      ///< the value is not 0 or the key begins with the digit 0
+};
+
+KeyNumber ReadKeyNumber(const LineNode* node);
+
+/// The order of the numeric block: by number, then the rests compared whole.
+int NumericOrder(const LineNode* a, const LineNode* b);

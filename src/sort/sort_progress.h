@@ -1,0 +1,13 @@
+// Owns the progress display of the final pass: the counter in FileLineCount,
+// the step, and the percentage printed at every multiple of the step.
+#pragma once
+
+#include <cstdint>
+
+/// Arms the display for one sort pass: it shows only with Verbose set and
+/// more than 1000 lines read.
+void StartProgress(std::int32_t step);
+
+/// Counts lines placed by the final pass; prints "%3d%%\r" at every multiple
+/// of the step the counter reaches, in order, and flushes.
+void AdvanceProgress(std::int64_t lines);

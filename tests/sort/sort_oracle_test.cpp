@@ -1,0 +1,160 @@
+// The final pass against the literal insertion walks on random inputs: the
+// same lines must come out in the same order, in every mode.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "sort/numeric_sort.h"
+#include "sort/sort_range.h"
+#include "sort_fixture.h"
+
+namespace {
+
+struct Mode {
+  std::uint32_t flags = 0;
+  std::uint32_t cleared = 0;
+  std::int32_t sortLength = DefaultSortLength;
+  std::int32_t tie = 0;
+  std::size_t column = 0;
+  int before = -1;
+  int end = -1;
+  std::int32_t recordLength = 0;
+};
+
+struct Outcome {
+  std::vector<int> order;
+  std::int32_t deleted = 0;
+  int numericEnd = -2;  // index of the numeric end, -1 none
+  bool consistent = false;
+};
+
+Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal) {
+  sorttest::StartClean();
+  Settings.SwitchFlags |= mode.flags;
+  Settings.SwitchFlags &= ~mode.cleared;
+  Settings.SortLength = mode.sortLength;
+  Settings.RecordLength = mode.recordLength;
+  sorttest::LoadLines(texts, mode.column);
+  Settings.SortColumn = mode.tie;
+  sorttest::SetRange(mode.before, mode.end);
+  if (literal) {
+    sorttest::LiteralSortRange();
+  } else {
+    SortRange(1000, false);
+  }
+  Outcome outcome;
+  outcome.order = sorttest::ListOrder();
+  outcome.deleted = Counters.DeletedCount;
+  outcome.consistent = sorttest::ListIsConsistent();
+  if (Lines.numericEnd == nullptr) {
+    outcome.numericEnd = -1;
+  } else {
+    std::vector<int> order = outcome.order;
+    int position = 0;
+    for (LineNode* line = Lines.first; line != Lines.numericEnd; line = line->next) ++position;
+    outcome.numericEnd = order[position];
+  }
+  return outcome;
+}
+
+std::string RandomLine(std::mt19937& random, const std::string& alphabet, int maxLength, const std::string& prefix) {
+  std::uniform_int_distribution<int> length(prefix.empty() ? 1 : 0, maxLength);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string line = prefix;
+  for (int i = length(random); i > 0; --i) line += alphabet[pick(random)];
+  if (line.empty()) line.push_back('x');
+  return line;
+}
+
+void Compare(const std::vector<std::string>& texts, const Mode& mode, const std::string& label) {
+  const Outcome fast = Run(texts, mode, false);
+  const Outcome literal = Run(texts, mode, true);
+  ASSERT_TRUE(fast.consistent) << label;
+  ASSERT_EQ(fast.order, literal.order) << label;
+  ASSERT_EQ(fast.deleted, literal.deleted) << label;
+  ASSERT_EQ(fast.numericEnd, literal.numericEnd) << label;
+}
+
+Mode RandomMode(std::mt19937& random, int lines) {
+  Mode mode;
+  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+  if (chance(50)) mode.flags |= IgnoreCase;
+  if (chance(50)) {
+    mode.cleared |= WholeLineKey;
+    const std::int32_t lengths[] = {0, 1, 2, 3, 5, 6, 7, 8, 12, -1, 2048};
+    mode.sortLength = lengths[std::uniform_int_distribution<int>(0, 10)(random)];
+    mode.tie = std::uniform_int_distribution<int>(0, 4)(random);
+  }
+  if (chance(20)) mode.sortLength = 3;  // whole keys ignore the length
+  mode.column = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3)(random));
+  if (chance(30)) mode.flags |= NumericSort;
+  if (chance(8)) mode.flags |= NumericDeleteOther;
+  if (chance(30) && lines > 2) {
+    mode.before = std::uniform_int_distribution<int>(-1, lines / 3)(random);
+    mode.end = std::uniform_int_distribution<int>(lines / 2, lines)(random);
+    if (mode.end >= lines) mode.end = -1;
+  }
+  return mode;
+}
+
+TEST(SortOracle, RandomLinesAllModes) {
+  std::mt19937 random(20051);
+  const std::string alphabets[] = {
+      "aAbB", "abcAB[{@`_^ \t-", "0123456789 -+ab", "aab", "ab\x84\x8E\xC4\xE4\xFF\x7F\x01",
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+  };
+  for (int round = 0; round < 700; ++round) {
+    const int lines = round % 50 == 0 ? 5000 : std::uniform_int_distribution<int>(1, round % 7 == 0 ? 600 : 80)(random);
+    const std::string& alphabet = alphabets[round % 6];
+    const std::string prefix = round % 5 == 0 ? "http://www.example" : (round % 11 == 0 ? "12" : "");
+    std::vector<std::string> texts;
+    for (int i = 0; i < lines; ++i) texts.push_back(RandomLine(random, alphabet, 10, prefix));
+    if (round % 13 == 0) std::sort(texts.begin(), texts.end());
+    if (round % 17 == 0) std::sort(texts.rbegin(), texts.rend());
+    const Mode mode = RandomMode(random, lines);
+    Compare(texts, mode, "round " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> texts;
+    std::string line;
+    for (int i = 0; i < 300; ++i) {
+      line += "ab"[random() % 2];
+      texts.push_back(line);
+    }
+    std::shuffle(texts.begin(), texts.end(), random);
+    Compare(texts, RandomMode(random, 300), "round " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(SortOracle, FixedLengthRecords) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 200; ++round) {
+    Mode mode = RandomMode(random, 60);
+    mode.flags |= FixedRecords;
+    mode.cleared |= WholeLineKey;
+    mode.recordLength = std::uniform_int_distribution<int>(1, 10)(random);
+    mode.sortLength = mode.recordLength;
+    mode.tie = 0;
+    mode.column = 0;
+    std::vector<std::string> texts;
+    const std::string alphabet("ab0 1\x00A", 7);
+    for (int i = 0; i < 60; ++i) {
+      std::string record;
+      for (int k = 0; k < mode.recordLength; ++k) record += alphabet[random() % alphabet.size()];
+      texts.push_back(record);
+    }
+    Compare(texts, mode, "round " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
