@@ -299,6 +299,30 @@ def BusyboxPresent():
     return probe.returncode == 0 and probe.stdout == b"a\nb\n"
 
 
+def MakeLinks(lirk, work):
+    """lirk reads lirk.chr beside the path it was started by: one link to it
+    stands in a folder without a table, one beside the umlaut table."""
+    links = {}
+    for kind in ("plain", "table"):
+        folder = os.path.join(work, kind)
+        os.mkdir(folder)
+        links[kind] = os.path.join(folder, "lirk")
+        os.symlink(lirk, links[kind])
+    with open(os.path.join(work, "table", "lirk.chr"), "wb") as f:
+        f.write(gen.CollationTableText())
+    return links
+
+
+def PrintTable(rows):
+    head = ("dataset", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB", "peer MiB", "equal")
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    line = "  ".join("%-*s" if i < 3 else "%*s" for i in range(len(head)))
+    print()
+    for r in [head] + rows:
+        print(line % tuple(x for pair in zip(widths, r) for x in pair))
+    print()
+
+
 def main():
     ap = argparse.ArgumentParser(description="Benchmarks lirk against its peers.")
     ap.add_argument("--lirk", required=True, help="the lirk binary")
@@ -332,16 +356,7 @@ def main():
     try:
         data = args.data or os.path.join(work, "data")
         manifest = gen.Generate(data, args.quick, args.seed, {j[0] for j in jobs})
-        # lirk reads lirk.chr beside the path it was started by: one link
-        # stands in a folder without a table, one beside the umlaut table.
-        links = {}
-        for kind in ("plain", "table"):
-            folder = os.path.join(work, kind)
-            os.mkdir(folder)
-            links[kind] = os.path.join(folder, "lirk")
-            os.symlink(lirk, links[kind])
-        with open(os.path.join(work, "table", "lirk.chr"), "wb") as f:
-            f.write(gen.CollationTableText())
+        links = MakeLinks(lirk, work)
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
 
@@ -370,14 +385,7 @@ def main():
                 legend.setdefault((name, c.label), c.Shell())
             results[name] = res
 
-        head = ("dataset", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB", "peer MiB", "equal")
-        widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
-        line = "  ".join("%-*s" if i < 3 else "%*s" for i in range(len(head)))
-        print()
-        print(line % tuple(x for pair in zip(widths, head) for x in pair))
-        for r in rows:
-            print(line % tuple(x for pair in zip(widths, r) for x in pair))
-        print()
+        PrintTable(rows)
         print("Peers (input file as last argument, output to a file):")
         seen = set()
         for (name, label), shell in legend.items():
