@@ -35,7 +35,7 @@ def GnuTime():
     """GNU time, when installed. It reports a child's peak memory from a
     small process of its own, while a child started straight from this
     script inherits the script's own size as the floor of its peak."""
-    path = shutil.which("time", path="/usr/bin:/bin")
+    path = shutil.which("time")
     if not path:
         return None
     probe = subprocess.run([path, "-f", "%M", "-o", "/dev/stdout", "true"], capture_output=True)
