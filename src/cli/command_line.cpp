@@ -1,3 +1,261 @@
 #include "cli/command_line.h"
 
-void ParseCommandLine(int, char**) {}
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "cli/help.h"
+#include "cli/ignore_list.h"
+#include "cli/value_switches.h"
+#include "core/settings.h"
+
+namespace {
+
+constexpr char MsgNotProgrammed[] = "\n-m Noch nicht programmiert\n";
+
+constexpr char KeywordNumeric[] = "numeric";
+constexpr char KeywordNocase[] = "nocase";
+constexpr char KeywordColstart[] = "colstart";
+constexpr char KeywordFrom[] = "from";
+constexpr char KeywordTo[] = "to";
+
+// colstart takes the next argument as its column only in this range.
+constexpr std::int32_t MaxKeywordColumn = 9999;
+// Room for "-c9999,0" and its NUL.
+constexpr int RewriteCapacity = 16;
+
+// Compares with the letters A to Z folded, as the keywords are matched.
+bool EqualsIgnoringCase(const char* text, const char* keyword) {
+  for (;; ++text, ++keyword) {
+    char a = *text;
+    char b = *keyword;
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (a != b) return false;
+    if (a == '\0') return true;
+  }
+}
+
+void Blank(char* argument) { argument[0] = '\0'; }
+
+// Rewrites a keyword into the switch it stands for, in rewritten; returns
+// the text to carry out, or none when the keyword was used up by itself.
+const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
+  char* argument = argv[index];
+  char* next = index + 1 < argc ? argv[index + 1] : nullptr;
+  if (EqualsIgnoringCase(argument, KeywordNumeric)) return "-b";
+  if (EqualsIgnoringCase(argument, KeywordNocase)) return "-g";
+  if (EqualsIgnoringCase(argument, KeywordColstart)) {
+    const std::int32_t column = next != nullptr ? ReadNumber(next) : 0;
+    if (column >= 1 && column <= MaxKeywordColumn) {
+      std::snprintf(rewritten, RewriteCapacity, "-c%d,0", static_cast<int>(column));
+      Blank(next);
+      return rewritten;
+    }
+    return "-c,0";
+  }
+  if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
+  if (EqualsIgnoringCase(argument, KeywordTo)) {
+    if (next != nullptr && next[0] != '\0' && next[0] != '-' && std::strcmp(next, KeywordFrom) != 0) {
+      CopyCut(Settings.OutputName, sizeof Settings.OutputName, next);
+      Blank(next);
+    }
+    return nullptr;
+  }
+  return argument;
+}
+
+void Require(bool allowed) {
+  if (!allowed) ReportUsageError(Contradictory);
+}
+
+void SetWhenOpen(std::uint32_t bits) {
+  if (SwitchesAreOpen()) Settings.SwitchFlags |= bits;
+}
+
+void ClearWhenOpen(std::uint32_t bits) {
+  if (SwitchesAreOpen()) Settings.SwitchFlags &= ~bits;
+}
+
+// Carries out one switch: its contradiction test, its value with any
+// questions, then its effect on the settings.
+void CarryOut(const char* argument) {
+  const char letter = argument[1];
+  const char* value = letter != '\0' ? argument + 2 : argument + 1;
+  const bool sorted = HasFlag(SortEnabled);
+  const bool reversed = HasFlag(Reverse);
+  switch (letter) {
+    case 'a':
+      Require(sorted && !reversed);
+      SetWhenOpen(Ascending);
+      break;
+    case 'd':
+      Require(sorted && !reversed);
+      ClearWhenOpen(Ascending);
+      break;
+    case 'A':
+      CopyCut(Settings.OutputMode, sizeof Settings.OutputMode, "ab");
+      break;
+    case 'b':
+      Require(sorted);
+      SetWhenOpen(NumericSort);
+      break;
+    case 'B':
+      Require(sorted);
+      SetWhenOpen(NumericDeleteOther);
+      break;
+    case 'c':
+    case 'C':
+      Require(!HasFlag2(PatternKeyFirst));
+      SetColumnAndLength(value, letter == 'C');
+      break;
+    case 'e':
+      Require(sorted);
+      SetWhenOpen(DeleteEmpty);
+      break;
+    case 'E':
+      Require(sorted);
+      SetWhenOpen(DeleteEmpty | DeleteDuplicates | TrimTrailing);
+      break;
+    case 'f':
+    case 'l':
+      SetRangeBound(value, letter == 'l');
+      break;
+    case 'g':
+      SetWhenOpen(IgnoreCase);
+      break;
+    case 'h':
+      SetHeaderSkips(value);
+      break;
+    case 'i':
+      Require(!HasFlag2(PatternKeySecond));
+      BuildIgnoreList(value, false);
+      break;
+    case 'I':
+      Require(!HasFlag2(PatternKeyFirst));
+      BuildIgnoreList(value, true);
+      break;
+    case 'J':
+      Settings.SwitchFlags &= ~SortEnabled;
+      SetJoinCount(value);
+      break;
+    case 'j':
+      SetJoinCount(value);
+      break;
+    case 'm':
+      std::fputs(MsgNotProgrammed, stdout);
+      break;
+    case 'n':
+      Require(!reversed);
+      SetWhenOpen(DeleteEmpty);
+      ClearWhenOpen(SortEnabled);
+      break;
+    case 'N':
+      Require(!reversed);
+      SetWhenOpen(DeleteEmpty | DeleteDuplicates | TrimTrailing);
+      ClearWhenOpen(SortEnabled);
+      break;
+    case 'o':
+      Settings.SwitchFlags |= OverwriteInput;
+      break;
+    case 'O':
+      SetLineEnd(value);
+      break;
+    case 'p':
+    case 'P':
+      Require(!HasFlag(DeleteWithoutPattern | DeleteWithPattern));
+      SetSearchPattern(letter, value);
+      break;
+    case 'q':
+    case 'Q':
+      SetSearchPattern(letter, value);
+      break;
+    case 'r':
+      Settings.SwitchFlags = (Settings.SwitchFlags & (Verbose | OverwriteInput)) | Reverse;
+      break;
+    case 's':
+    case 'S':
+      SetCharacters(value, letter == 'S');
+      break;
+    case 't':
+      SetWhenOpen(TrimTrailing);
+      break;
+    case 'u':
+      SetWhenOpen(DeleteContained);
+      break;
+    case 'U':
+    case 'V':
+      SetLengthLimit(value, letter == 'V');
+      break;
+    case 'w':
+    case 'W':
+      SetWhenOpen(letter == 'w' ? ShowDeleted : SaveDeleted);
+      if (value[0] == '+') Settings.SwitchFlags2 |= AlsoNextLine;
+      break;
+    case 'x':
+      ClearWhenOpen(SortEnabled);
+      break;
+    case 'X':
+      if (SwitchesAreOpen()) Settings.SwitchFlags2 &= ~LexicalOrder;
+      break;
+    case 'y':
+      Require(!HasFlag(IgnoreStringsSecond | KeyDuplicates) && sorted);
+      SetKeyPattern(value, false);
+      break;
+    case 'Y':
+      Require(!HasFlag(IgnoreStringsFirst | KeyDuplicates) && sorted);
+      SetKeyPattern(value, true);
+      break;
+    case 'z':
+      SetRecordLines(value);
+      break;
+    case 'Z':
+      SetFixedRecords(value);
+      break;
+    default:
+      // Also every character below "A" or above "z", and the end of "-".
+      ReportUsageError(UndefinedSwitch);
+  }
+}
+
+}  // namespace
+
+std::int32_t ReadNumber(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  // Digits past the 32-bit range no longer change the saturated value.
+  constexpr std::int64_t Limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (magnitude < Limit) magnitude = magnitude * 10 + (*p - '0');
+  }
+  if (negative) return static_cast<std::int32_t>(-(magnitude < Limit ? magnitude : Limit));
+  return static_cast<std::int32_t>(magnitude < Limit ? magnitude : Limit - 1);
+}
+
+ValuePair SplitValuePair(const char* value) {
+  ValuePair pair;
+  const char* comma = std::strchr(value, ',');
+  const std::size_t firstLength = comma != nullptr ? static_cast<std::size_t>(comma - value) : std::strlen(value);
+  const std::size_t kept = firstLength < PairFieldCapacity - 1 ? firstLength : PairFieldCapacity - 1;
+  std::memcpy(pair.first, value, kept);
+  pair.first[kept] = '\0';
+  CopyCut(pair.second, PairFieldCapacity, comma != nullptr ? comma + 1 : "");
+  return pair;
+}
+
+void ParseCommandLine(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    char rewritten[RewriteCapacity];
+    const char* argument = RewriteKeyword(i, argc, argv, rewritten);
+    if (argument == nullptr) {
+      Blank(argv[i]);
+      continue;
+    }
+    if (argument[0] != '-') continue;
+    CarryOut(argument);
+    Blank(argv[i]);
+  }
+}

@@ -2,13 +2,144 @@
 
 #include <cstdio>
 
+#include "cli/prompts.h"
 #include "core/terminate.h"
 
-void PrintBanner() { std::fputs("\nLirk v2005\n\n", stdout); }
+namespace {
+
+constexpr char MsgBanner[] = "\nLirk v2005\n\n";
+constexpr char MsgUsage[] = "\nUsage:\n%s[switches] infile [outfile] or\n";
+constexpr char MsgUsageKeywords[] = "%sFROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n";
+constexpr char UsageProgramName[] = "Lirk ";
+constexpr char MsgInvalidValues[] = "\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n";
+constexpr char MsgSwitchesThat[] = "\nEs wurden Schalter gesetzt, die ";
+constexpr char MsgUndefined[] = "nicht definiert sind.\n";
+constexpr char MsgContradictory[] = "sich widersprechen.\n";
+constexpr char MsgCheckCommandLine[] =
+    "Bitte pr\x81"
+    "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
+
+// One entry of the switch list: a format with up to three fragments, or a
+// pause that waits for the Enter key.
+struct HelpPiece {
+  const char* format;
+  const char* fragments[3];
+  bool pause;
+};
+
+constexpr char FragNumericOrder[] = "\tZeilen werden in numerischer Reihenfolge sortiert";
+constexpr char FragColumn[] = "[s,l]\tsetzt die Sortierspalte und -l\x84nge fest,\n\tnach der sortiert ";
+constexpr char FragColumnEnd[] = "werden soll (default: 0,Zeilenende)\n";
+constexpr char FragEmptyLines[] = "\tl\x94scht alle Leerzeilen ";
+constexpr char FragSortedFile[] = "im sortierten ASCII - File\n";
+constexpr char FragIgnore[] = "[...]\tignoriert angegebene(n) String(s) beim Sortieren";
+constexpr char FragJoin[] = "[x]\tx Files zusammenf\x81gen und ";
+constexpr char FragSortOff[] = "\tdie Sortierfunktion wird abgeschaltet";
+constexpr char FragPattern[] = " das Suchmuster enthaltenden Zeilen werden ";
+constexpr char FragDeleted[] = "gel\x94scht.\n";
+constexpr char FragToOutfile[] = "nach\n\t<outfile>";
+constexpr char SuffixWithout[] = ".ohne";
+constexpr char SuffixWith[] = ".mit";
+constexpr char SuffixDeleted[] = ".dbl";
+constexpr char HelpPause[] = "Enter ...";
+
+constexpr HelpPiece HelpPieces[] = {
+    {"-a\t(ascending) aufsteigende Sortierrichtung (default)\n", {}, false},
+    {"-A\tdas outfile wird an eine vorhandene Datei angeh\x84ngt\n", {}, false},
+    {"-b%s\n", {FragNumericOrder}, false},
+    {"-B%s, alle\n\tnichtnumerischen Zeilen werden gel\x94scht\n", {FragNumericOrder}, false},
+    {"-c%s%s", {FragColumn, FragColumnEnd}, false},
+    {"-C%sund gel\x94scht %s", {FragColumn, FragColumnEnd}, false},
+    {"-d\t(descending) absteigende Sortierrichtung\n", {}, false},
+    {"-e%s%s", {FragEmptyLines, FragSortedFile}, false},
+    {"-E%sund doppelten Eintr\x84ge\n\t%s", {FragEmptyLines, FragSortedFile}, false},
+    {"-f[y]\tbestimmt die erste Zeile des Sortierbereiches\n", {}, false},
+    {"-g\tGro\xE1/Kleinschreibung NICHT beachten\n", {}, false},
+    {HelpPause, {}, true},
+    {"-h[x,y]\tignoriert die angegebene Anzahl von Zeilen beim Laden\n\t(x im ersten File, y in allen anderen)\n",
+     {},
+     false},
+    {"-i%s\n", {FragIgnore}, false},
+    {"-I%s, 2 Sortierdurchl\x84ufe\n", {FragIgnore}, false},
+    {"-i@file\tdie zu ignorierenden Strings k\x94nnen so aus einem File eingelesen werden\n", {}, false},
+    {"-j%ssortieren\n", {FragJoin}, false},
+    {"-J%sNICHT sortieren\n", {FragJoin}, false},
+    {"-l[y]\tbestimmt die letzte Zeile des Sortierbereiches\n", {}, false},
+    {"-n%s und Leerzeilen werden gel\x94scht\n", {FragSortOff}, false},
+    {"-N%s,\n\tLeerzeilen und mehrfache Eintr\x84ge werden gel\x94scht\n", {FragSortOff}, false},
+    {"\t(nur sinnvoll bei bereits sortierten Dateien)\n", {}, false},
+    {"-o\tOriginaldatei \x81"
+     "berschreiben (VORSICHT !!!)\n",
+     {},
+     false},
+    {"-O[MUD]\t(M)ac / (U)nix / (D)os Format f\x81r die Ausgabedatei. Standard: Unix\n", {}, false},
+    {"-p[...]\talle nicht%s%s", {FragPattern, FragDeleted}, false},
+    {"-P[...]\talle%s%s", {FragPattern, FragDeleted}, false},
+    {HelpPause, {}, true},
+    {"-q[...]\talle nicht%s%s%s geschrieben\n", {FragPattern, FragToOutfile, SuffixWithout}, false},
+    {"-Q[...]\talle%s%s%s geschrieben\n", {FragPattern, FragToOutfile, SuffixWith}, false},
+    {"-r\tReihenfolge der Zeilen einer Datei umkehren\n", {}, false},
+    {"-s[c]\tdas Zeichen c aus der Datei entfernen\n", {}, false},
+    {"-S[cd]\tdas Zeichen c durch d ersetzen\n", {}, false},
+    {"-t\tLeerzeichen und Tabs am Ende einer Zeile werden gel\x94scht\n", {}, false},
+    {"-u\tZeilen, die komplett in einer anderen enthalten sind, werden gel\x94scht\n", {}, false},
+    {"-U[x]\tZeilen, die k\x81rzer als x Zeichen sind, werden gel\x94scht\n", {}, false},
+    {"-V[x]\tZeilen, die l\x84nger als x Zeichen sind, werden gel\x94scht\n", {}, false},
+    {"-v\tes werden nur eventuelle Fehlerausschriften ausgegeben\n", {}, false},
+    {"-w[+]\tzu l\x94schende Zeilen werden angezeigt\n\twird + gesetzt, wird auch die folgende Zeile mit angezeigt\n",
+     {},
+     false},
+    {"-W[+]\tzu l\x94schende Zeilen werden in <outfile>%s gespeichert\n\twird + gesetzt, wird auch die folgende Zeile "
+     "mitgespeichert\n",
+     {SuffixDeleted},
+     false},
+    {"-x%s\n", {FragSortOff}, false},
+    {"-X\tsortiert nach ASCII-Werten, nicht lexikalisch\n", {}, false},
+    {"-y[...]\tsetzt Sortierspalte nach Mustervergleich fest\n", {}, false},
+    {"-Y[...]\tsetzt Sortierspalte nach Mustervergleich fest\n", {}, false},
+    {"-z[x]\tlegt die Anzahl der Zeilen pro Datensatz fest\n", {}, false},
+    {"-Z[l,c]\tl legt die Anzahl der Zeichen pro Datensatz fest und\n\tc wieviele Zeichen zum Sortieren verwendet "
+     "werden\n\t(Datens\x84tze k\x94nnen nicht-ASCII Zeichen enthalten)\n",
+     {},
+     false},
+    {"\nDie Schalter k\x94nnen an beliebiger Stelle angegeben werden\n(vor oder hinter dem/den Filenamen)\n",
+     {},
+     false},
+    {"Mehr Informationen finden Sie im doc-file\n", {}, false},
+};
+
+void PrintSwitchList() {
+  for (const HelpPiece& piece : HelpPieces) {
+    if (piece.pause) {
+      std::fputs(piece.format, stdout);
+      ReadAnswer(AskPlain);
+    } else if (piece.fragments[0] == nullptr) {
+      std::fputs(piece.format, stdout);
+    } else {
+      std::printf(piece.format, piece.fragments[0], piece.fragments[1], piece.fragments[2]);
+    }
+  }
+}
+
+}  // namespace
+
+void PrintBanner() { std::fputs(MsgBanner, stdout); }
 
 void PrintHelp(int mode) {
   if (mode != 1) PrintBanner();
+  std::printf(MsgUsage, UsageProgramName);
+  std::printf(MsgUsageKeywords, UsageProgramName);
+  if (mode == 0) PrintSwitchList();
   Terminate(mode);
 }
 
-void ReportUsageError(UsageErrorKind) { PrintHelp(1); }
+void ReportUsageError(UsageErrorKind kind) {
+  if (kind == InvalidValues) {
+    std::fputs(MsgInvalidValues, stdout);
+  } else {
+    std::fputs(MsgSwitchesThat, stdout);
+    std::fputs(kind == UndefinedSwitch ? MsgUndefined : MsgContradictory, stdout);
+  }
+  std::fputs(MsgCheckCommandLine, stdout);
+  PrintHelp(1);
+}

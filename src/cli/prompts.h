@@ -16,4 +16,14 @@ extern char AnswerBuffer[AnswerCapacity];
 
 /// Prints the question of kind and reads one answer into AnswerBuffer.
 /// number is the 1-based input file number, used by AskInputName only.
+/// A question that reads again while empty ends the program with status 1
+/// when its source has ended.
 const char* ReadAnswer(AnswerKind kind, int number = 0);
+
+/// True when the last answer was ended by the end of its source, not by a
+/// line feed: a caller that asks again would wait for ever.
+bool AnswerAtEnd();
+
+/// Prints "Beende Programm." and ends the program with status 1; for
+/// questions that would be asked again after the input has ended.
+[[noreturn]] void EndAtClosedInput();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/settings.h"
@@ -33,6 +34,10 @@ constexpr std::size_t PrefixBytes = 8;
 constexpr std::size_t NumberBytes = 4;
 // A sorted block reports progress in steps of this many lines while it is checked.
 constexpr std::size_t ScanChunk = 4096;
+// A group that keeps nearly all its lines in one bucket for this many
+// positions in a row (lines that are prefixes of each other, say) is
+// finished by comparisons: each further position would cost a pass.
+constexpr int SlowPositions = 4;
 
 struct PassRules {
   bool fold;              ///< A-Z compare as a-z
@@ -93,7 +98,16 @@ int CompareFrom(const LineNode* x, const LineNode* y, std::size_t depth) {
     if ((px & 0xFFu) == 0) return 0;
     depth = PrefixBytes;
   }
-  for (std::size_t i = depth - rules.header;; ++i) {
+  std::size_t i = depth - rules.header;
+  if (!rules.fold && !HasFlag(FixedRecords)) {
+    // Plain bytes up to a NUL: the library compares them fastest.
+    if (i >= rules.limit) return 0;
+    const char* kx = reinterpret_cast<const char*>(KeyBytes(x)) + i;
+    const char* ky = reinterpret_cast<const char*>(KeyBytes(y)) + i;
+    const int order = rules.limit == NoLimit ? std::strcmp(kx, ky) : std::strncmp(kx, ky, rules.limit - i);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  for (;; ++i) {
     if (i >= rules.limit) return 0;
     const unsigned bx = KeyByte(x, i);
     const unsigned by = KeyByte(y, i);
@@ -145,7 +159,27 @@ void SortEqualKeys(LineNode** a, std::size_t n) {
   Placed(static_cast<std::int64_t>(n));
 }
 
+// The number of positions from depth on in which x agrees with y, up to
+// most; a key that ends stops the count.
+std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  std::size_t length = 0;
+  while (length < most) {
+    const std::size_t at = depth + length;
+    if (at >= rules.header && at - rules.header >= rules.limit) break;
+    const unsigned bx = DepthByte(x, at);
+    if (bx != DepthByte(y, at) || (bx == 0 && at >= rules.header)) break;
+    ++length;
+  }
+  return length;
+}
+
+void ComparisonSort(LineNode** a, std::size_t n, std::size_t depth) {
+  std::sort(a, a + n, [depth](const LineNode* x, const LineNode* y) { return Precedes(x, y, depth); });
+  Placed(static_cast<std::int64_t>(n));
+}
+
 void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
+  int slow = 0;
   for (;;) {
     if (n < InsertionLimit) {
       InsertionSort(a, n, depth);
@@ -165,7 +199,10 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
         SortEqualKeys(a, n);
         return;
       }
-      ++depth;
+      // The whole group shares this byte: skip every position it shares.
+      std::size_t common = NoLimit;
+      for (std::size_t i = 1; i < n && common > 1; ++i) common = CommonLength(a[i], a[0], depth, common);
+      depth += std::max<std::size_t>(common, 1);
       continue;
     }
     std::size_t head[256];
@@ -207,9 +244,14 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
       }
     }
     if (largest == 256) return;
+    slow = count[largest] >= n - n / 16 ? slow + 1 : 0;
     a += tail[largest] - count[largest];
     n = count[largest];
     ++depth;
+    if (slow >= SlowPositions) {
+      ComparisonSort(a, n, depth);
+      return;
+    }
   }
 }
 

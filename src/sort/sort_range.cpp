@@ -43,4 +43,9 @@ void SortRange(std::int32_t step, bool secondPass) {
   NumericPass();
   if (HasFlag(NumericDeleteOther)) return;
   SortTextBlock(NumericBlock.last, Lines.rangeEnd);
+  // The text pass may place a text line directly behind the block, in front
+  // of the line that followed it after the distribution: the anchor names
+  // the line that follows the block now, so the writer splits where the
+  // numbers end.
+  Lines.numericEnd = NumericBlock.last->next;
 }

@@ -187,6 +187,8 @@ void LiteralSortRange() {
   if (HasFlag(NumericDeleteOther)) return;
   LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
   LiteralTextPass(blockLast, Lines.rangeEnd);
+  // The anchor is taken anew: the walk may insert in front of it.
+  Lines.numericEnd = blockLast->next;
 }
 
 }  // namespace sorttest

@@ -1,0 +1,93 @@
+#include "cli/ignore_list.h"
+
+#include <cstdio>
+#include <new>
+
+#include "cli/prompts.h"
+#include "cli/value_switches.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+
+namespace {
+
+constexpr char MsgAskIgnoreString[] = "Bitte den zu ignorierenden String angeben: ";
+constexpr char MsgStringsLoaded[] = "%d zu ignorierende Strings geladen.\n";
+// The file name behind "@" keeps at most 63 characters.
+constexpr int FileNameCapacity = 64;
+
+// The end of the list, where the next entry is linked.
+IgnoreString** ListEnd = nullptr;
+// The open file of strings while it is read, and the source it stands in for.
+std::FILE* StringFile = nullptr;
+std::FILE* ConsoleSource = nullptr;
+
+void CloseFileSource() {
+  if (StringFile == nullptr) return;
+  std::fclose(StringFile);
+  StringFile = nullptr;
+  Settings.PromptSource = ConsoleSource;
+}
+
+void Append(const char* text) {
+  IgnoreString* entry = new (std::nothrow) IgnoreString;
+  if (entry == nullptr) {
+    CloseFileSource();
+    std::fputs(MsgOutOfMemory, stdout);
+    Terminate(ExitError);
+  }
+  CopyCut(entry->text, sizeof entry->text, text);
+  entry->length = 0;
+  while (entry->text[entry->length] != '\0') ++entry->length;
+  entry->next = nullptr;
+  *ListEnd = entry;
+  ListEnd = &entry->next;
+}
+
+// Strings are read one a line up to the first empty line or the end of the
+// source; at the console each is asked for.
+int ReadStrings() {
+  int count = 0;
+  for (;;) {
+    if (StringFile == nullptr) std::fputs(MsgAskIgnoreString, stdout);
+    const char* answer = ReadAnswer(AskPlain);
+    if (answer[0] == '\0') return count;
+    Append(answer);
+    ++count;
+  }
+}
+
+}  // namespace
+
+void BuildIgnoreList(const char* value, bool second) {
+  FreeIgnoreList();
+  ListEnd = &Settings.IgnoreList;
+  if (value[0] != '\0' && value[0] != '@') {
+    Append(value);
+  } else {
+    if (value[0] == '@' && value[1] != '\0') {
+      char name[FileNameCapacity];
+      CopyCut(name, sizeof name, value + 1);
+      std::FILE* file = std::fopen(name, "r");
+      if (file == nullptr) {
+        std::printf(MsgFileName, name);
+        std::printf(MsgCouldNot, MsgFound);
+      } else {
+        StringFile = file;
+        ConsoleSource = Settings.PromptSource;
+        Settings.PromptSource = file;
+      }
+    }
+    const int count = ReadStrings();
+    if (StringFile != nullptr) {
+      CloseFileSource();
+      std::printf(MsgStringsLoaded, count);
+    }
+  }
+  if (!SwitchesAreOpen() || Settings.IgnoreList == nullptr) return;
+  if (second) {
+    Settings.SwitchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
+  } else {
+    Settings.SwitchFlags |= IgnoreStringsFirst;
+  }
+}

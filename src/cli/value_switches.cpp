@@ -1,0 +1,255 @@
+#include "cli/value_switches.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "cli/command_line.h"
+#include "cli/prompts.h"
+#include "core/settings.h"
+
+namespace {
+
+constexpr char MsgAskColumn[] = "\nBitte geben Sie die Spalte ein,\nnach der sortiert werden soll: ";
+constexpr char MsgAskKeyLength[] = "\nWieviel Zeichen sollen zum Sortieren verwendet werden: ";
+constexpr char MsgAskRangeLine[] = "Bitte die %s Zeilennummer\ndes zu sortierenden Bereichs angeben: ";
+constexpr char RangeFirstWord[] = "erste";
+constexpr char RangeLastWord[] = "letzte";
+constexpr char MsgAskJoinCount[] = "Bitte die Anzahl der zu joinenden Files angeben: ";
+constexpr char MsgAskLineEnd[] =
+    "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): ";
+constexpr char MsgAskPattern[] = "Bitte das Suchmuster angeben: ";
+constexpr char MsgAskRemoved[] = "Bitte das zu entfernende Zeichen angeben: ";
+constexpr char MsgAskInserted[] = "Bitte das einzusetzende Zeichen angeben: ";
+constexpr char MsgAskRecordLines[] = "Bitte die Anzahl der Zeilen pro Datensatz angeben: ";
+constexpr char MsgAskRecordLength[] = "Bitte die L\x84nge der Datens\x84tze angeben: ";
+constexpr char SuffixWithout[] = ".ohne";
+constexpr char SuffixWith[] = ".mit";
+
+// A column typed at the question must leave room for a key in a line.
+constexpr std::int32_t MaxAskedColumn = 2047;
+// Keys set by column are compared over at most this many characters.
+constexpr std::int32_t MaxColumnKeyLength = 2048;
+// Longest record length accepted at the question.
+constexpr std::int32_t MaxAskedRecordLength = 2048;
+// Values of -O, -p, -P, -q, -Q, -y and -Y keep at most 63 characters.
+constexpr int ValueCapacity = 64;
+
+std::int32_t AskNumber(const char* question) {
+  std::fputs(question, stdout);
+  return ReadNumber(ReadAnswer(AskPlain));
+}
+
+// The question is printed once; answers are read until one is accepted.
+// When the input ends first, asking again would wait for ever.
+template <typename Accepts>
+std::int32_t AskNumberUntil(const char* question, Accepts accepts) {
+  std::fputs(question, stdout);
+  for (;;) {
+    const std::int32_t number = ReadNumber(ReadAnswer(AskPlain));
+    if (accepts(number)) return number;
+    if (AnswerAtEnd()) EndAtClosedInput();
+  }
+}
+
+std::int32_t Saturate(std::int64_t value) {
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+
+void SetFlags(std::uint32_t bits) { Settings.SwitchFlags |= bits; }
+void ClearFlags(std::uint32_t bits) { Settings.SwitchFlags &= ~bits; }
+
+// The text of a value, or the answer to the pattern question when empty.
+void TakePatternText(char* buffer, const char* value) {
+  CopyCut(buffer, ValueCapacity, value);
+  if (buffer[0] == '\0') {
+    std::fputs(MsgAskPattern, stdout);
+    CopyCut(buffer, ValueCapacity, ReadAnswer(AskPlain));
+  }
+}
+
+}  // namespace
+
+void CopyCut(char* buffer, int capacity, const char* text) {
+  std::snprintf(buffer, static_cast<std::size_t>(capacity), "%s", text);
+}
+
+bool SwitchesAreOpen() { return HasFlag(SwitchesOpen); }
+
+void SetColumnAndLength(const char* value, bool keyDuplicates) {
+  const ValuePair pair = SplitValuePair(value);
+  const std::int32_t column = ReadNumber(pair.first);
+  if (column <= 0) {
+    const std::int32_t asked = AskNumber(MsgAskColumn);
+    Settings.SortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
+  } else {
+    Settings.SortColumn = column - 1;
+  }
+  Settings.SortLength = ReadNumber(pair.second);
+  if (Settings.SortLength <= 0 && pair.second[0] != '0') Settings.SortLength = AskNumber(MsgAskKeyLength);
+  // A negative length typed at the question counts like 0: to the line end.
+  if (Settings.SortLength <= 0 || Settings.SortLength > MaxColumnKeyLength) Settings.SortLength = MaxColumnKeyLength;
+  if (Settings.SortColumn != 0 || Settings.SortLength != MaxColumnKeyLength) ClearFlags(WholeLineKey);
+  if (keyDuplicates) SetFlags(KeyDuplicates);
+}
+
+void SetRangeBound(const char* value, bool last) {
+  std::int32_t line = ReadNumber(value);
+  if (line == 0) {
+    std::printf(MsgAskRangeLine, last ? RangeLastWord : RangeFirstWord);
+    line = ReadNumber(ReadAnswer(AskPlain));
+  }
+  if (!last) {
+    if (line >= 2) {
+      Settings.RangeFirst = line - 1;
+      SetFlags(RangeSet);
+      ClearFlags(WholeLineKey);
+    } else {
+      Settings.RangeFirst = 0;
+    }
+  } else if (static_cast<std::int64_t>(line) - Settings.RangeFirst >= 1) {
+    Settings.RangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
+    SetFlags(RangeSet);
+    ClearFlags(WholeLineKey);
+  } else {
+    Settings.RangeLast = 0;
+  }
+  // A start behind the end: the two change places as line numbers.
+  if (Settings.RangeLast > 0 && Settings.RangeFirst > Settings.RangeLast) {
+    const std::int64_t first = Settings.RangeFirst;
+    Settings.RangeFirst = Settings.RangeLast - 2;
+    Settings.RangeLast = Saturate(first + 2);
+  }
+}
+
+void SetJoinCount(const char* value) {
+  std::int32_t count = ReadNumber(value);
+  if (count == 0) count = AskNumberUntil(MsgAskJoinCount, [](std::int32_t n) { return n != 0; });
+  // A negative count reads one file, like 1.
+  Settings.JoinCount = count < 1 ? 1 : count;
+  if (SwitchesAreOpen() && count >= 2) SetFlags(JoinFiles);
+}
+
+void SetLineEnd(const char* value) {
+  char choice = value[0];
+  if (choice == '\0') {
+    std::fputs(MsgAskLineEnd, stdout);
+    choice = ReadAnswer(AskPlain)[0];
+  }
+  switch (choice) {
+    case 'M':
+    case 'm':
+      std::strcpy(Settings.LineEnd, "\r");
+      break;
+    case 'U':
+    case 'u':
+      std::strcpy(Settings.LineEnd, "\n");
+      break;
+    case 'D':
+    case 'd':
+      std::strcpy(Settings.LineEnd, "\r\n");
+      break;
+    default:
+      break;
+  }
+}
+
+void SetSearchPattern(char letter, const char* value) {
+  char text[ValueCapacity];
+  TakePatternText(text, value);
+  if (!SwitchesAreOpen() || text[0] == '\0') return;
+  switch (letter) {
+    case 'p':
+    case 'P':
+      SetFlags(letter == 'p' ? DeleteWithoutPattern : DeleteWithPattern);
+      CopyCut(Settings.DeletePattern, sizeof Settings.DeletePattern, text);
+      break;
+    default:
+      SetFlags(letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
+      CopyCut(Settings.SideSuffix, sizeof Settings.SideSuffix, letter == 'q' ? SuffixWithout : SuffixWith);
+      CopyCut(Settings.SidePattern, sizeof Settings.SidePattern, text);
+      break;
+  }
+}
+
+void SetCharacters(const char* value, bool replace) {
+  Settings.RemovedChar = value[0];
+  if (Settings.RemovedChar == '\0') {
+    std::fputs(MsgAskRemoved, stdout);
+    Settings.RemovedChar = ReadAnswer(AskPlain)[0];
+  }
+  if (replace && Settings.RemovedChar != '\0') {
+    Settings.ReplacementChar = value[0] != '\0' ? value[1] : '\0';
+    if (Settings.ReplacementChar == '\0') {
+      std::fputs(MsgAskInserted, stdout);
+      Settings.ReplacementChar = ReadAnswer(AskPlain)[0];
+    }
+  }
+  if (!SwitchesAreOpen()) return;
+  // Without a character there is nothing to remove or replace; a replacement
+  // kept from an earlier -S must not make the step look for the NUL byte.
+  if (Settings.RemovedChar == '\0') {
+    ClearFlags(RemoveChar | ReplaceChar);
+    return;
+  }
+  SetFlags(RemoveChar);
+  ClearFlags(ReplaceChar);
+  // A replacement left by an earlier -S still applies to the new character.
+  if (Settings.ReplacementChar != '\0') {
+    SetFlags(ReplaceChar);
+    ClearFlags(RemoveChar);
+  }
+}
+
+void SetKeyPattern(const char* value, bool second) {
+  TakePatternText(Settings.KeyPattern, value);
+  if (!SwitchesAreOpen() || Settings.KeyPattern[0] == '\0' || Settings.SortColumn != 0) return;
+  if (second) {
+    SetFlags(DeleteEmpty | DeleteDuplicates | TrimTrailing);
+    Settings.SwitchFlags2 |= PatternKeySecond;
+  } else {
+    Settings.SwitchFlags2 |= PatternKeyFirst;
+  }
+}
+
+void SetFixedRecords(const char* value) {
+  Settings.SortColumn = 0;
+  const ValuePair pair = SplitValuePair(value);
+  Settings.RecordLength = ReadNumber(pair.first);
+  if (Settings.RecordLength <= 0) {
+    Settings.RecordLength =
+        AskNumberUntil(MsgAskRecordLength, [](std::int32_t n) { return n >= 1 && n <= MaxAskedRecordLength; });
+  }
+  Settings.SortLength = ReadNumber(pair.second);
+  if (Settings.SortLength <= 0 && pair.second[0] != '0') Settings.SortLength = AskNumber(MsgAskKeyLength);
+  if (Settings.SortLength <= 0 || Settings.SortLength > Settings.RecordLength)
+    Settings.SortLength = Settings.RecordLength;
+  ClearFlags(WholeLineKey);
+  SetFlags(FixedRecords);
+}
+
+void SetLengthLimit(const char* value, bool longest) {
+  std::int32_t length = ReadNumber(value);
+  if (length == 0) length = ReadNumber(ReadAnswer(AskMinLength));
+  (longest ? Settings.MaxLineLength : Settings.MinLineLength) = length;
+  if (SwitchesAreOpen() && length >= 1) Settings.SwitchFlags2 |= longest ? MaxLengthFilter : MinLengthFilter;
+}
+
+void SetRecordLines(const char* value) {
+  std::int32_t lines = ReadNumber(value);
+  if (lines == 0) lines = AskNumber(MsgAskRecordLines);
+  Settings.RecordLines = lines;
+}
+
+void SetHeaderSkips(const char* value) {
+  const ValuePair pair = SplitValuePair(value);
+  const std::int32_t first = ReadNumber(pair.first);
+  const std::int32_t others = ReadNumber(pair.second);
+  Settings.SkipFirst = first >= 1 ? first : 0;
+  if (first >= 1) SetFlags(SkipHeadFirst);
+  Settings.SkipOthers = others >= 1 ? others : 0;
+  if (others >= 1) SetFlags(SkipHeadOthers);
+}

@@ -1,0 +1,415 @@
+// The settings each switch and keyword leaves behind, checked by calling the
+// parser on a command line with the answers to its questions.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+constexpr std::uint32_t Defaults = DefaultSwitchFlags;
+constexpr std::int32_t MaxInt = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t MinInt = std::numeric_limits<std::int32_t>::min();
+
+std::vector<std::string> IgnoreTexts() {
+  std::vector<std::string> texts;
+  for (const IgnoreString* entry = Settings.IgnoreList; entry != nullptr; entry = entry->next) {
+    EXPECT_EQ(entry->length, static_cast<std::int32_t>(std::strlen(entry->text)));
+    texts.emplace_back(entry->text);
+  }
+  return texts;
+}
+
+// Runs the parser on args with answers as the console input; keeps the
+// arguments left for file names and the answers no question took.
+class Parser {
+ public:
+  Parser() {
+    ResetSettings();
+    ResetLineStore();
+  }
+  ~Parser() {
+    FreeIgnoreList();
+    Settings.PromptSource = stdin;
+    if (answers_ != nullptr) std::fclose(answers_);
+  }
+
+  void Run(const std::vector<std::string>& args, const std::string& answers) {
+    answers_ = std::tmpfile();
+    std::fwrite(answers.data(), 1, answers.size(), answers_);
+    std::rewind(answers_);
+    Settings.PromptSource = answers_;
+    storage_ = {"lirk"};
+    storage_.insert(storage_.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage_) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ParseCommandLine(static_cast<int>(storage_.size()), argv.data());
+  }
+
+  std::vector<std::string> Left() const {
+    std::vector<std::string> left;
+    for (std::size_t i = 1; i < storage_.size(); ++i)
+      if (storage_[i].c_str()[0] != '\0') left.emplace_back(storage_[i].c_str());
+    return left;
+  }
+
+  std::string Unread() const {
+    std::string rest;
+    int c;
+    while ((c = std::fgetc(answers_)) != EOF) rest.push_back(static_cast<char>(c));
+    return rest;
+  }
+
+ private:
+  std::FILE* answers_ = nullptr;
+  std::vector<std::string> storage_;
+};
+
+struct ParseCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string answers;                     ///< console input for the questions
+  std::uint32_t flags;                     ///< SwitchFlags afterwards
+  std::uint32_t flags2;                    ///< SwitchFlags2 afterwards
+  std::function<void()> check = [] {};     ///< further fields
+  std::string unread = "";                 ///< answers no question took
+  std::vector<std::string> left = {};      ///< arguments left as file names
+};
+
+void PrintTo(const ParseCase& row, std::ostream* os) { *os << row.name; }
+
+class ParseSettings : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseSettings, FlagsFieldsAndArguments) {
+  const ParseCase& row = GetParam();
+  Parser parser;
+  parser.Run(row.args, row.answers);
+  EXPECT_EQ(Settings.SwitchFlags, row.flags) << std::hex << Settings.SwitchFlags;
+  EXPECT_EQ(Settings.SwitchFlags2, row.flags2) << std::hex << Settings.SwitchFlags2;
+  row.check();
+  EXPECT_EQ(parser.Unread(), row.unread);
+  EXPECT_EQ(parser.Left(), row.left);
+}
+
+constexpr std::uint32_t F2 = DefaultSwitchFlags2;
+const std::string kLongText(100, 'x');
+
+// Switches that set, clear or keep flag bits; -r closes the gate for later ones.
+const ParseCase kFlagCases[] = {
+    {"NoSwitches", {"in.txt"}, "", Defaults, F2, [] {
+       EXPECT_EQ(Settings.SortLength, 8192);
+       EXPECT_STREQ(Settings.LineEnd, "\n");
+     }, "", {"in.txt"}},
+    {"ReverseKeepsVerboseAndOverwrite", {"-o", "-e", "-g", "-r"}, "", Verbose | OverwriteInput | Reverse, F2},
+    {"ReverseThenIgnoreCaseStaysClear", {"-r", "-g"}, "", Verbose | Reverse, F2},
+    {"ReverseThenOverwrite", {"-r", "-o"}, "", Verbose | Reverse | OverwriteInput, F2},
+    {"ReverseThenAppend", {"-r", "-A"}, "", Verbose | Reverse, F2,
+     [] { EXPECT_STREQ(Settings.OutputMode, "ab"); }},
+    {"ReverseClosesTheGate", {"-r", "-t", "-u", "-x", "-X", "-w", "-W", "-j3", "-Sab", "-pz", "-qz", "-ix"}, "",
+     Verbose | Reverse, F2, [] {
+       EXPECT_EQ(Settings.JoinCount, 3);
+       EXPECT_EQ(Settings.RemovedChar, 'a');
+       EXPECT_EQ(Settings.ReplacementChar, 'b');
+       EXPECT_STREQ(Settings.DeletePattern, "");
+       EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"x"});
+     }},
+    {"AscendingThenNoSort", {"-a", "-x"}, "", Defaults & ~SortEnabled, F2},
+    {"DescendingNumeric", {"-d", "-b", "-B"}, "", (Defaults & ~Ascending) | NumericSort | NumericDeleteOther, F2},
+    {"EmptyAndDuplicates", {"-e", "-E"}, "", Defaults | DeleteEmpty | DeleteDuplicates | TrimTrailing, F2},
+    {"NoSortWithEmptyDeletion", {"-n"}, "", (Defaults & ~SortEnabled) | DeleteEmpty, F2},
+    {"NoSortWithDuplicates", {"-N"}, "",
+     (Defaults & ~SortEnabled) | DeleteEmpty | DeleteDuplicates | TrimTrailing, F2},
+    {"TrimContainedByteOrder", {"-t", "-u", "-X"}, "", Defaults | TrimTrailing | DeleteContained,
+     F2 & ~LexicalOrder},
+    {"ValueBehindNoneSwitchIgnored", {"-axyz"}, "", Defaults, F2},
+    {"ShowDeletedWithNext", {"-w+"}, "", Defaults | ShowDeleted, F2 | AlsoNextLine},
+    {"SaveDeleted", {"-W"}, "", Defaults | SaveDeleted, F2},
+    {"ShowAfterReverseOnlyNextLine", {"-r", "-w+"}, "", Verbose | Reverse, F2 | AlsoNextLine},
+    {"NotProgrammedChangesNothing", {"-m"}, "", Defaults, F2},
+    {"RecordLinesOnly", {"-z7"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.RecordLines, 7); }},
+    {"RecordLinesAsked", {"-z"}, "4\n", Defaults, F2, [] { EXPECT_EQ(Settings.RecordLines, 4); }},
+    {"HeadersBoth", {"-h2,1"}, "", Defaults | SkipHeadFirst | SkipHeadOthers, F2, [] {
+       EXPECT_EQ(Settings.SkipFirst, 2);
+       EXPECT_EQ(Settings.SkipOthers, 1);
+     }},
+    {"HeadersOthersOnly", {"-h0,3"}, "", Defaults | SkipHeadOthers, F2, [] {
+       EXPECT_EQ(Settings.SkipFirst, 0);
+       EXPECT_EQ(Settings.SkipOthers, 3);
+     }},
+    {"MinLengthNegativeNoQuestion", {"-U-3"}, "9\n", Defaults, F2, [] { EXPECT_EQ(Settings.MinLineLength, -3); },
+     "9\n"},
+    {"MinLengthAskedUntilNotEmpty", {"-U"}, "\n\n12\n", Defaults, F2 | MinLengthFilter,
+     [] { EXPECT_EQ(Settings.MinLineLength, 12); }},
+    {"MaxLength", {"-V30"}, "", Defaults, F2 | MaxLengthFilter, [] { EXPECT_EQ(Settings.MaxLineLength, 30); }},
+    {"NumbersSaturate", {"-j99999999999", "-U-99999999999", "-V 2147483647"}, "", Defaults | JoinFiles,
+     F2 | MaxLengthFilter, [] {
+       EXPECT_EQ(Settings.JoinCount, MaxInt);
+       EXPECT_EQ(Settings.MinLineLength, MinInt);
+       EXPECT_EQ(Settings.MaxLineLength, MaxInt);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Flags, ParseSettings, ::testing::ValuesIn(kFlagCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Sort column and key length, by switch and keyword.
+const ParseCase kColumnCases[] = {
+    {"ColumnAsksKeyLength", {"-c5"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 4);
+       EXPECT_EQ(Settings.SortLength, 7);
+     }},
+    {"ColumnToLineEndAsksNothing", {"-c5,0"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 4);
+       EXPECT_EQ(Settings.SortLength, 2048);
+     }, "7\n"},
+    {"FirstColumnWholeLine", {"-c1,0"}, "", Defaults, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 0);
+       EXPECT_EQ(Settings.SortLength, 2048);
+     }},
+    {"ZeroColumnAsked", {"-c0,10"}, "3\n", Defaults & ~WholeLineKey, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 2);
+       EXPECT_EQ(Settings.SortLength, 10);
+     }},
+    {"BothAsked", {"-c"}, "3\n12\n", Defaults & ~WholeLineKey, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 2);
+       EXPECT_EQ(Settings.SortLength, 12);
+     }},
+    {"AskedColumnOutOfRange", {"-c,4"}, "2048\n", Defaults & ~WholeLineKey, F2,
+     [] { EXPECT_EQ(Settings.SortColumn, 0); }},
+    {"NegativeTypedLengthToLineEnd", {"-c5"}, "-4\n", Defaults & ~WholeLineKey, F2,
+     [] { EXPECT_EQ(Settings.SortLength, 2048); }},
+    {"LongLengthCut", {"-c5,3000"}, "", Defaults & ~WholeLineKey, F2, [] { EXPECT_EQ(Settings.SortLength, 2048); }},
+    {"KeyDuplicates", {"-C3,4"}, "", (Defaults & ~WholeLineKey) | KeyDuplicates, F2},
+    {"OverlongPairFieldIsCut", {"-c0000000000000000000005,3"}, "6\n", Defaults & ~WholeLineKey, F2,
+     [] { EXPECT_EQ(Settings.SortColumn, 5); }},
+    {"ColstartNextArgument", {"colstart", "12", "in.txt"}, "", Defaults & ~WholeLineKey, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 11);
+       EXPECT_EQ(Settings.SortLength, 2048);
+     }, "", {"in.txt"}},
+    {"ColstartZeroAsksAndKeepsArgument", {"COLSTART", "0"}, "4\n", Defaults & ~WholeLineKey, F2,
+     [] { EXPECT_EQ(Settings.SortColumn, 3); }, "", {"0"}},
+    {"ColstartAtTheEnd", {"colstart"}, "2\n", Defaults & ~WholeLineKey, F2,
+     [] { EXPECT_EQ(Settings.SortColumn, 1); }},
+    {"ColstartBeyondRange", {"colstart", "10000"}, "1\n", Defaults, F2, [] { EXPECT_EQ(Settings.SortColumn, 0); },
+     "", {"10000"}},
+    {"NumericAndNocaseKeywords", {"NUMERIC", "NoCase"}, "", Defaults | NumericSort | IgnoreCase, F2},
+    {"KeyPatternFirst", {"-ykey"}, "", Defaults, F2 | PatternKeyFirst,
+     [] { EXPECT_STREQ(Settings.KeyPattern, "key"); }},
+    {"KeyPatternAfterColumn", {"-c3,0", "-ykey"}, "", Defaults & ~WholeLineKey, F2},
+    {"KeyPatternSecondAsked", {"-Y"}, "=\n", Defaults | DeleteEmpty | DeleteDuplicates | TrimTrailing,
+     F2 | PatternKeySecond, [] { EXPECT_STREQ(Settings.KeyPattern, "="); }},
+    {"ColumnAfterSecondPattern", {"-Ykey", "-c3,0"}, "", (Defaults & ~WholeLineKey) | DeleteEmpty |
+     DeleteDuplicates | TrimTrailing, F2 | PatternKeySecond},
+    {"RecordsWithKey", {"-Z80,10"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2, [] {
+       EXPECT_EQ(Settings.RecordLength, 80);
+       EXPECT_EQ(Settings.SortLength, 10);
+     }},
+    {"RecordsResetColumn", {"-c5,0", "-Z80"}, "0\n", (Defaults & ~WholeLineKey) | FixedRecords, F2, [] {
+       EXPECT_EQ(Settings.SortColumn, 0);
+       EXPECT_EQ(Settings.SortLength, 80);
+     }},
+    {"RecordLengthAskedUntilInRange", {"-Z"}, "0\n3000\nx\n64\n\n", (Defaults & ~WholeLineKey) | FixedRecords, F2,
+     [] {
+       EXPECT_EQ(Settings.RecordLength, 64);
+       EXPECT_EQ(Settings.SortLength, 64);
+     }},
+    {"RecordKeyZeroAsksNothing", {"-Z80,0"}, "5\n", (Defaults & ~WholeLineKey) | FixedRecords, F2,
+     [] { EXPECT_EQ(Settings.SortLength, 80); }, "5\n"},
+    {"RecordKeyLongerThanRecord", {"-Z10,20"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
+     [] { EXPECT_EQ(Settings.SortLength, 10); }},
+    {"RecordLengthOverLimitStored", {"-Z4000,1"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
+     [] { EXPECT_EQ(Settings.RecordLength, 4000); }},
+};
+INSTANTIATE_TEST_SUITE_P(Columns, ParseSettings, ::testing::ValuesIn(kColumnCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Range, join count, line ends, output name.
+const ParseCase kRangeCases[] = {
+    {"FirstLineOneSetsNoRange", {"-f1"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.RangeFirst, 0); }},
+    {"FirstAndLast", {"-f3", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
+       EXPECT_EQ(Settings.RangeFirst, 2);
+       EXPECT_EQ(Settings.RangeLast, 6);
+     }},
+    {"LastThenFirstExchanged", {"-l5", "-f10"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
+       EXPECT_EQ(Settings.RangeFirst, 4);
+       EXPECT_EQ(Settings.RangeLast, 11);
+     }},
+    {"FirstThenEarlierLastDropped", {"-f10", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
+       EXPECT_EQ(Settings.RangeFirst, 9);
+       EXPECT_EQ(Settings.RangeLast, 0);
+     }},
+    {"FirstAsked", {"-f"}, "4\n", (Defaults & ~WholeLineKey) | RangeSet, F2,
+     [] { EXPECT_EQ(Settings.RangeFirst, 3); }},
+    {"LastAtTheLimit", {"-l2147483647"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2,
+     [] { EXPECT_EQ(Settings.RangeLast, MaxInt); }},
+    {"JoinAskedUntilNotZero", {"-j"}, "0\nabc\n3\n", Defaults | JoinFiles, F2,
+     [] { EXPECT_EQ(Settings.JoinCount, 3); }},
+    {"JoinOneFile", {"-j1"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.JoinCount, 1); }},
+    {"JoinNegativeReadsOne", {"-j-2"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.JoinCount, 1); }},
+    {"JoinWithoutSort", {"-J2"}, "", (Defaults & ~SortEnabled) | JoinFiles, F2},
+    {"LineEndOtherLetterUnchanged", {"-Oq"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.LineEnd, "\n"); }},
+    {"LineEndDos", {"-Od"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.LineEnd, "\r\n"); }},
+    {"LineEndMacThenUnix", {"-OMac", "-Ou"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.LineEnd, "\n"); }},
+    {"LineEndMac", {"-Om"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.LineEnd, "\r"); }},
+    {"LineEndAsked", {"-O"}, "D\n", Defaults, F2, [] { EXPECT_STREQ(Settings.LineEnd, "\r\n"); }},
+    {"LineEndAskedEmpty", {"-Od", "-O"}, "\n", Defaults, F2, [] { EXPECT_STREQ(Settings.LineEnd, "\r\n"); }},
+    {"ToTakesOutputName", {"in.txt", "to", "out.txt"}, "", Defaults, F2,
+     [] { EXPECT_STREQ(Settings.OutputName, "out.txt"); }, "", {"in.txt"}},
+    {"ToBeforeSwitch", {"to", "-x", "in.txt"}, "", Defaults & ~SortEnabled, F2,
+     [] { EXPECT_STREQ(Settings.OutputName, ""); }, "", {"in.txt"}},
+    {"ToBeforeFrom", {"TO", "from", "in.txt"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.OutputName, ""); }, "",
+     {"in.txt"}},
+    {"ToBeforeCapitalFrom", {"to", "From"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.OutputName, "From"); }},
+    {"ToAtTheEnd", {"in.txt", "to"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.OutputName, ""); }, "",
+     {"in.txt"}},
+    {"ToNameCut", {"to", std::string(200, 'n')}, "", Defaults, F2,
+     [] { EXPECT_EQ(std::string(Settings.OutputName), std::string(127, 'n')); }},
+};
+INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Patterns, characters and ignore strings.
+const ParseCase kTextCases[] = {
+    {"DeleteWithoutPattern", {"-pabc"}, "", Defaults | DeleteWithoutPattern, F2,
+     [] { EXPECT_STREQ(Settings.DeletePattern, "abc"); }},
+    {"DeleteWithPatternAsked", {"-P"}, "x y\n", Defaults | DeleteWithPattern, F2,
+     [] { EXPECT_STREQ(Settings.DeletePattern, "x y"); }},
+    {"EmptyPatternSetsNothing", {"-p"}, "\n", Defaults, F2},
+    {"PatternCut", {"-p" + kLongText}, "", Defaults | DeleteWithoutPattern, F2,
+     [] { EXPECT_EQ(std::string(Settings.DeletePattern), std::string(63, 'x')); }},
+    {"SidePatternsLastWins", {"-qa", "-Qb", "-Qc", "-qd"}, "", Defaults | WriteWithoutPattern | WriteWithPattern,
+     F2, [] {
+       EXPECT_STREQ(Settings.SidePattern, "d");
+       EXPECT_STREQ(Settings.SideSuffix, ".ohne");
+     }},
+    {"SideWithPattern", {"-Qb"}, "", Defaults | WriteWithPattern, F2,
+     [] { EXPECT_STREQ(Settings.SideSuffix, ".mit"); }},
+    {"RemoveCharacter", {"-sx"}, "", Defaults | RemoveChar, F2, [] { EXPECT_EQ(Settings.RemovedChar, 'x'); }},
+    {"ReplaceThenRemoveKeepsReplacement", {"-Sab", "-sc"}, "", Defaults | ReplaceChar, F2, [] {
+       EXPECT_EQ(Settings.RemovedChar, 'c');
+       EXPECT_EQ(Settings.ReplacementChar, 'b');
+     }},
+    {"ReplaceAskedBoth", {"-S"}, "a\nb\n", Defaults | ReplaceChar, F2, [] {
+       EXPECT_EQ(Settings.RemovedChar, 'a');
+       EXPECT_EQ(Settings.ReplacementChar, 'b');
+     }},
+    {"ReplaceAskedInsertEmpty", {"-Sa"}, "\n", Defaults | RemoveChar, F2,
+     [] { EXPECT_EQ(Settings.ReplacementChar, '\0'); }},
+    {"ReplaceNothingToRemove", {"-S"}, "\nb\n", Defaults, F2, [] { EXPECT_EQ(Settings.RemovedChar, '\0'); },
+     "b\n"},
+    {"NoCharacterDropsEarlierReplacement", {"-Sab", "-s"}, "\n", Defaults, F2,
+     [] { EXPECT_EQ(Settings.RemovedChar, '\0'); }},
+    {"IgnoreText", {"-ider"}, "", Defaults | IgnoreStringsFirst, F2,
+     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"der"}); }},
+    {"IgnoreTextCut", {"-i" + kLongText}, "", Defaults | IgnoreStringsFirst, F2,
+     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{std::string(15, 'x')}); }},
+    {"IgnoreAskedUntilEmpty", {"-I"}, "der\ndie\r\n\nrest\n",
+     Defaults | IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty, F2,
+     [] { EXPECT_EQ(IgnoreTexts(), (std::vector<std::string>{"der", "die"})); }, "rest\n"},
+    {"IgnoreAskedAtEndOfInput", {"-i@"}, "das", Defaults | IgnoreStringsFirst, F2,
+     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"das"}); }},
+    {"IgnoreNoneAsked", {"-i"}, "\n", Defaults, F2, [] { EXPECT_EQ(Settings.IgnoreList, nullptr); }},
+    {"LaterIgnoreReplacesList", {"-ia", "-Ib"}, "",
+     Defaults | IgnoreStringsFirst | IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty, F2,
+     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"b"}); }},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, ParseSettings, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(IgnoreFile, ReadsUpToTheFirstEmptyLine) {
+  lirktest::TempDir dir;
+  dir.Write("strings.txt", "der\ndie\r\n" + kLongText + "\n\nspaeter\n");
+  Parser parser;
+  parser.Run({"-i@" + dir.At("strings.txt")}, "console\n");
+  EXPECT_EQ(IgnoreTexts(), (std::vector<std::string>{"der", "die", std::string(15, 'x')}));
+  EXPECT_EQ(Settings.SwitchFlags, Defaults | IgnoreStringsFirst);
+  EXPECT_EQ(parser.Unread(), "console\n");
+}
+
+TEST(IgnoreFile, EmptyFirstLineBuildsNoList) {
+  lirktest::TempDir dir;
+  dir.Write("strings.txt", "\nder\n");
+  Parser parser;
+  parser.Run({"-I@" + dir.At("strings.txt")}, "");
+  EXPECT_EQ(Settings.IgnoreList, nullptr);
+  EXPECT_EQ(Settings.SwitchFlags, Defaults);
+}
+
+TEST(IgnoreFile, MissingFileAsksAtTheConsole) {
+  lirktest::TempDir dir;
+  Parser parser;
+  parser.Run({"-i@" + dir.At("none.txt")}, "die\n\n");
+  EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"die"});
+}
+
+// Switches the parser refuses; the message and status are checked on whole runs.
+class ParseRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ParseRefused, EndsWithStatusOne) {
+  Parser parser;
+  try {
+    parser.Run(GetParam(), "");
+    ADD_FAILURE() << "the command line was accepted";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contradictions, ParseRefused,
+    ::testing::Values(std::vector<std::string>{"-x", "-a"}, std::vector<std::string>{"-r", "-a"},
+                      std::vector<std::string>{"-r", "-d"}, std::vector<std::string>{"-x", "-b"},
+                      std::vector<std::string>{"-J2", "-B"}, std::vector<std::string>{"-n", "-e"},
+                      std::vector<std::string>{"-N", "-E"}, std::vector<std::string>{"-r", "-n"},
+                      std::vector<std::string>{"-r", "-N"}, std::vector<std::string>{"-pa", "-pb"},
+                      std::vector<std::string>{"-Pa", "-pb"}, std::vector<std::string>{"-ykey", "-c3,0"},
+                      std::vector<std::string>{"-ykey", "-I"}, std::vector<std::string>{"-Ykey", "-ia"},
+                      std::vector<std::string>{"-Ia", "-ykey"}, std::vector<std::string>{"-ia", "-Ykey"},
+                      std::vector<std::string>{"-C1,3", "-ykey"}, std::vector<std::string>{"-x", "-Ykey"},
+                      std::vector<std::string>{"-r", "-ykey"}));
+
+INSTANTIATE_TEST_SUITE_P(Undefined, ParseRefused,
+                         ::testing::Values(std::vector<std::string>{"-"}, std::vector<std::string>{"-5"},
+                                           std::vector<std::string>{"-?"}, std::vector<std::string>{"--"},
+                                           std::vector<std::string>{"-D"}, std::vector<std::string>{"-k"},
+                                           std::vector<std::string>{"-["}, std::vector<std::string>{"-`"},
+                                           std::vector<std::string>{"-{"}, std::vector<std::string>{"-\x84"},
+                                           std::vector<std::string>{"in.txt", "-T"}));
+
+TEST(SplitValuePair, FieldsAroundTheFirstComma) {
+  ValuePair pair = SplitValuePair("12,34,56");
+  EXPECT_STREQ(pair.first, "12");
+  EXPECT_STREQ(pair.second, "34,56");
+  pair = SplitValuePair("7");
+  EXPECT_STREQ(pair.first, "7");
+  EXPECT_STREQ(pair.second, "");
+  pair = SplitValuePair(",3");
+  EXPECT_STREQ(pair.first, "");
+  EXPECT_STREQ(pair.second, "3");
+  pair = SplitValuePair("12345678901234567890,12345678901234567890");
+  EXPECT_STREQ(pair.first, "123456789012345");
+  EXPECT_STREQ(pair.second, "123456789012345");
+}
+
+TEST(ReadNumber, DecimalWithSignAndSaturation) {
+  const std::pair<const char*, std::int32_t> rows[] = {
+      {"42", 42},          {"  -17x", -17},       {"+5", 5},
+      {"abc", 0},          {"", 0},               {"\t 9", 9},
+      {"2147483647", MaxInt}, {"2147483648", MaxInt}, {"-2147483648", MinInt},
+      {"-99999999999999999999", MinInt}, {"- 5", 0}, {"0012", 12},
+  };
+  for (const auto& [text, number] : rows) EXPECT_EQ(ReadNumber(text), number) << text;
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The console reader on its own: line ends, over-long answers and the end
+// of the input, read from a prepared answer source.
+#include "cli/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+
+namespace {
+
+class Answers {
+ public:
+  explicit Answers(const std::string& bytes) {
+    ResetSettings();
+    ResetLineStore();
+    source_ = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), source_);
+    std::rewind(source_);
+    Settings.PromptSource = source_;
+  }
+  ~Answers() {
+    Settings.PromptSource = stdin;
+    std::fclose(source_);
+  }
+
+ private:
+  std::FILE* source_;
+};
+
+TEST(ReadAnswer, LineEndsAndTheEnd) {
+  Answers answers("eins\r\nzw\rei\n\ndrei");
+  EXPECT_STREQ(ReadAnswer(AskPlain), "eins");
+  EXPECT_FALSE(AnswerAtEnd());
+  EXPECT_STREQ(ReadAnswer(AskPlain), "zw\rei");
+  EXPECT_STREQ(ReadAnswer(AskPlain), "");
+  EXPECT_FALSE(AnswerAtEnd());
+  EXPECT_STREQ(ReadAnswer(AskPlain), "drei");
+  EXPECT_TRUE(AnswerAtEnd());
+  EXPECT_STREQ(ReadAnswer(AskPlain), "");
+  EXPECT_TRUE(AnswerAtEnd());
+}
+
+TEST(ReadAnswer, OverlongAnswerIsCutAndItsRestDropped) {
+  Answers answers(std::string(20000, 'x') + "\nnext\n");
+  EXPECT_EQ(std::string(ReadAnswer(AskPlain)), std::string(AnswerCapacity - 1, 'x'));
+  EXPECT_STREQ(ReadAnswer(AskPlain), "next");
+}
+
+TEST(ReadAnswer, MinLengthReadsAgainWhileEmpty) {
+  Answers answers("\n\r\n?\n");
+  EXPECT_STREQ(ReadAnswer(AskMinLength), "?");
+}
+
+TEST(ReadAnswer, RepeatedQuestionAtTheEndOfInputEndsTheRun) {
+  for (AnswerKind kind : {AskInputName, AskMinLength}) {
+    Answers answers("\n\n");
+    try {
+      ReadAnswer(kind, 1);
+      ADD_FAILURE() << "returned at the end of the input";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 1);
+    }
+  }
+}
+
+TEST(ReadAnswer, CaretAtFileNameEndsNormally) {
+  for (AnswerKind kind : {AskInputName, AskOutputName}) {
+    Answers answers("^\n");
+    try {
+      ReadAnswer(kind, 1);
+      ADD_FAILURE() << "returned after ^";
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.status, 0);
+    }
+  }
+  Answers plain("^\n");
+  EXPECT_STREQ(ReadAnswer(AskPlain), "^");
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The class table and the distribution: splitting, runs, stability and the
+// relinking of the range into the list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "sort/bucket_sort.h"
+#include "sort_fixture.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(CharClass, Table) {
+  struct Row {
+    int byte;
+    int cls;
+  };
+  const Row rows[] = {
+      {0, 0},    {1, 0},    {8, 0},    {9, 1},    {10, 0},   {31, 0},   {32, 1},   {'!', 1},  {'/', 1},
+      {'0', 2},  {'9', 11}, {':', 12}, {'@', 12}, {'A', 13}, {'Z', 38}, {'[', 39}, {'`', 39}, {'a', 40},
+      {'z', 65}, {'{', 66}, {'~', 66}, {127, 66}, {128, 66}, {159, 66}, {160, 66}, {254, 66}, {255, 66},
+  };
+  for (const Row& row : rows) EXPECT_EQ(CharClass(static_cast<unsigned char>(row.byte)), row.cls) << row.byte;
+  for (int b = 0; b < 256; ++b) {
+    const int cls = CharClass(static_cast<unsigned char>(b));
+    EXPECT_GE(cls, 0);
+    EXPECT_LT(cls, ClassCount);
+  }
+}
+
+TEST(KeyByteAt, NothingBehindTheEndOfTheKey) {
+  sorttest::StartClean();
+  sorttest::LoadLines({"ab"});
+  EXPECT_EQ(KeyByteAt(Lines.first, 1), static_cast<unsigned>('b'));
+  EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);
+  EXPECT_EQ(KeyByteAt(Lines.first, 6), 0u);
+  sorttest::StartClean();
+  Settings.SwitchFlags |= FixedRecords;
+  Settings.RecordLength = 3;
+  sorttest::LoadLines({std::string("a\0c", 3)});
+  EXPECT_EQ(KeyByteAt(Lines.first, 0), static_cast<unsigned>('a'));
+  EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);  // behind a NUL
+  EXPECT_EQ(KeyByteAt(Lines.first, 3), 0u);  // behind the record
+}
+
+// Lines that agree in their first byte and differ in the second: distributed
+// at position 1 only when the bucket reaches the threshold.
+Texts SameFirstByte(int count) {
+  Texts texts;
+  for (int i = 0; i < count; ++i) texts.push_back(std::string("a") + static_cast<char>('z' - i % 26));
+  return texts;
+}
+
+TEST(BucketSort, SplitsFromFortyLines) {
+  for (int count : {39, 40}) {
+    sorttest::StartClean();
+    sorttest::LoadLines(SameFirstByte(count));
+    const Texts before = sorttest::ListTexts();
+    BucketSort();
+    const Texts after = sorttest::ListTexts();
+    EXPECT_TRUE(sorttest::ListIsConsistent());
+    if (count == 39) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(after.front(), "aa");  // ordered by the class of byte 1
+      EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
+    }
+  }
+}
+
+TEST(BucketSort, KeysThatEndedStayInClassZero) {
+  sorttest::StartClean();
+  Texts texts;
+  for (int i = 0; i < 50; ++i) texts.push_back(i % 2 == 0 ? "\x01q" : "\x01" "b");
+  sorttest::LoadLines(texts, 0);
+  BucketSort();
+  EXPECT_EQ(sorttest::ListTexts(), texts);  // class 0 at position 0 is never split
+}
+
+TEST(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
+  sorttest::StartClean();
+  sorttest::LoadLines({"x", "!b", "\tc", " a", "\x02" "d"});
+  BucketSort();
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02" "d", "!b", "\tc", " a", "x"}));
+}
+
+TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
+  sorttest::StartClean();
+  Texts texts;
+  for (int i = 0; i < 200; ++i) texts.push_back(i % 3 == 0 ? "abcdefgh1" : (i % 3 == 1 ? "abcdefgh2" : "abcdefgz"));
+  sorttest::LoadLines(texts);
+  std::vector<LineNode*> nodes;
+  for (LineNode* line = Lines.first; line != nullptr; line = line->next) nodes.push_back(line);
+  BucketSort();
+  // Positions 0 to 6 agree, so every line stays in its place.
+  LineNode* line = Lines.first;
+  for (LineNode* node : nodes) {
+    ASSERT_EQ(line, node);
+    line = line->next;
+  }
+}
+
+TEST(BucketSort, FoldedCaseSharesBuckets) {
+  sorttest::StartClean();
+  Settings.SwitchFlags |= IgnoreCase;
+  Texts texts;
+  for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "Ab" : "aB");
+  texts.push_back("b");
+  texts.insert(texts.begin(), "B");
+  sorttest::LoadLines(texts);
+  BucketSort();
+  Texts expected(texts.begin() + 1, texts.end() - 1);
+  expected.push_back("B");
+  expected.push_back("b");
+  EXPECT_EQ(sorttest::ListTexts(), expected);
+}
+
+TEST(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
+  // "@" lacks bit 0x20 and joins the run of a "`" line, landing in class 39
+  // behind "[", while an "@" line of its own stays in class 12.
+  sorttest::StartClean();
+  Settings.SwitchFlags |= IgnoreCase;
+  sorttest::LoadLines({"`1", "@2", "[3", "@4"});
+  BucketSort();
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
+}
+
+TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
+  // Byte 0 | 0x20 is the space: the ended key joins the run of spaces at
+  // position 1 and is distributed at position 2 as an ended key again.
+  sorttest::StartClean();
+  Settings.SwitchFlags |= IgnoreCase;
+  Texts texts;
+  for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "a b" : "a a");
+  texts.insert(texts.begin() + 1, "a");
+  sorttest::LoadLines(texts);
+  BucketSort();
+  EXPECT_TRUE(sorttest::ListIsConsistent());
+  EXPECT_EQ(sorttest::ListTexts().size(), texts.size());
+}
+
+TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
+  Texts texts;
+  for (int i = 0; i < 60; ++i) texts.push_back(std::string(1, static_cast<char>('z' - i % 26)) + "x");
+  struct Row {
+    int before;
+    int end;
+  };
+  for (const Row row : {Row{-1, -1}, Row{4, -1}, Row{-1, 50}, Row{4, 50}}) {
+    sorttest::StartClean();
+    sorttest::LoadLines(texts);
+    sorttest::SetRange(row.before, row.end);
+    BucketSort();
+    ASSERT_TRUE(sorttest::ListIsConsistent());
+    const Texts after = sorttest::ListTexts();
+    const std::size_t from = row.before < 0 ? 0 : static_cast<std::size_t>(row.before) + 1;
+    const std::size_t to = row.end < 0 ? texts.size() : static_cast<std::size_t>(row.end);
+    for (std::size_t i = 0; i < from; ++i) EXPECT_EQ(after[i], texts[i]);
+    for (std::size_t i = to; i < texts.size(); ++i) EXPECT_EQ(after[i], texts[i]);
+    EXPECT_TRUE(std::is_sorted(after.begin() + from, after.begin() + to));
+    const std::string firstOfRange = (row.before >= 0 ? Lines.rangeBefore->next : Lines.first)->text;
+    const std::string lastOfRange = (row.end >= 0 ? Lines.rangeEnd->prev : Lines.last)->text;
+    EXPECT_EQ(firstOfRange, after[from]);
+    EXPECT_EQ(lastOfRange, after[to - 1]);
+  }
+}
+
+}  // namespace

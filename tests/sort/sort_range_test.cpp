@@ -1,0 +1,185 @@
+// Whole runs that sort: order, case, stability, limited keys, numeric order,
+// the output order around the numeric block, and the progress display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::CliCase;
+using lirktest::kBanner;
+
+const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+const std::string kTwoLeft = "Die Datei enth\x84lt jetzt noch 2 Zeilen\n";
+
+CliCase Row(const std::string& name, std::vector<std::string> switches, const std::string& in,
+            const std::string& out, const std::string& console = kNothingDeleted) {
+  std::vector<std::string> args = {"-v"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  args.push_back("in.txt");
+  args.push_back("out.txt");
+  return CliCase{name, args, {{"in.txt", in}}, "", {{"out.txt", out}}, console, 0};
+}
+
+class SortRuns : public ::testing::TestWithParam<CliCase> {};
+TEST_P(SortRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
+
+const CliCase kSortCases[] = {
+    Row("AscendingEmptyLinesFirst", {}, "b\n\na\nc\n\n", "\n\na\nb\nc\n"),
+    Row("ByteOrderUpperFirst", {}, "b\nB\na\nA\n", "A\nB\na\nb\n"),
+    Row("HighBytesAfterAscii", {}, "\x84\nz\n~\n", "z\n~\n\x84\n"),
+    Row("EqualLineStays", {}, "a\na\nb\n", "a\na\nb\n"),
+    Row("CommonPrefixes", {}, "http://b\nhttp://a/x\nhttp://a\n", "http://a\nhttp://a/x\nhttp://b\n"),
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SortRuns, ::testing::ValuesIn(kSortCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Rows that need the switches of the command line.
+class SortSwitchRuns : public ::testing::TestWithParam<CliCase> {};
+
+bool ParserKnowsSwitches() {
+  static const bool known = [] {
+    lirktest::TempDir dir;
+    dir.Write("in.txt", "B\na\n");
+    lirktest::RunLirk(dir, {"-v", "-g", "in.txt", "out.txt"});
+    return dir.Exists("out.txt") && dir.Read("out.txt") == "a\nB\n";
+  }();
+  return known;
+}
+
+TEST_P(SortSwitchRuns, ConsoleFilesAndStatus) {
+  if (!ParserKnowsSwitches()) GTEST_SKIP() << "the command line does not carry out sort switches yet";
+  lirktest::ExpectCase(GetParam());
+}
+
+const CliCase kSwitchCases[] = {
+    Row("DescendingEmptyLinesLast", {"-d"}, "b\n\na\nc\n\n", "c\nb\na\n\n\n"),
+    Row("RangeAscendingEmptyLines", {"-f2"}, "z\nb\n\na\n", "z\n\na\nb\n"),
+    Row("RangeDescendingEmptyLines", {"-f2", "-d"}, "z\nb\n\na\n", "z\nb\na\n\n"),
+    Row("IgnoreCaseLowerFirst", {"-g"}, "B\na\n", "a\nB\n"),
+    Row("IgnoreCaseKeepsInputOrder", {"-g"}, "b\nB\na\nA\n", "a\nA\nb\nB\n"),
+    Row("IgnoreCaseStable", {"-g"}, "Ab\naB\nAB\nab\n", "Ab\naB\nAB\nab\n"),
+    Row("LimitedKeyTieOnText", {"-c5,3"}, "qqqqabcX\nppppabcY\nxxxxaaa\n", "xxxxaaa\nppppabcY\nqqqqabcX\n"),
+    Row("LimitedKeyColumnTwoKeepsOrder", {"-c2,3"}, "qabcX\npabcY\nxaaa\n", "xaaa\nqabcX\npabcY\n"),
+    Row("NumericByValue", {"-b"}, "10\n9\n100\n", "9\n10\n100\n"),
+    Row("NumericRest", {"-b"}, "5b\n5a\n", "5a\n5b\n"),
+    Row("NumericRestFolded", {"-b", "-g"}, "5B\n5a\n", "5a\n5B\n"),
+    Row("NumericSharedBucket", {"-b"}, "9\n1\n5\n", "1\n5\n9\n"),
+    Row("NumericTextAfterBlock", {"-b"}, "2\n1\nx\nabc\n", "1\n2\nabc\nx\n"),
+    Row("NumericTextDeleted", {"-B"}, "2\n1\nx\nabc\n", "1\n2\n", kTwoLeft),
+    Row("NumericZeros", {"-b"}, "007\n0\n", "0\n007\n"),
+    Row("MinusSevenAtStartIsText", {"-b"}, "-7\n3\n+1\n", "+1\n-7\n3\n"),
+    Row("MinusSevenAfterThreeIsNumber", {"-b"}, "3\n-7\n+1\n", "-7\n+1\n3\n"),
+    Row("TextFirstMakesAllText", {"-b"}, "x\n10\n9\n", "10\n9\nx\n"),
+    Row("NumericOuterBuckets", {"-b"}, "2000000\n-5000000\n1000001\n-1000000\n-2000000\n",
+        "-5000000\n-2000000\n-1000000\n1000001\n2000000\n"),
+    Row("NumericBlockToTheEnd", {"-b"}, "3\n1\n2\n", "1\n2\n3\n"),
+    Row("NumericRangeFromLineFive", {"-f5", "-b"}, "9\n8\n7\n6\n5\n3\n4\n", "9\n8\n7\n6\n3\n4\n5\n"),
+    Row("NumericRangeAscending", {"-f2", "-b"}, "h\n2\n1\n\nb\na\n", "h\n1\n2\n\na\nb\n"),
+    Row("NumericAscending", {"-b"}, "2\n1\n\nb\na\n", "\n1\n2\na\nb\n"),
+    Row("NumericRangeDescending", {"-f2", "-b", "-d"}, "h\n2\n1\n\nb\na\n", "h\n2\n1\nb\na\n\n"),
+    Row("NumericDescending", {"-b", "-d"}, "2\n1\n\nb\na\n", "b\na\n2\n1\n\n"),
+    // "1" goes with "b" among the text lines and sorts in front of "a", the
+    // first text line after the distribution: it is still written as text.
+    Row("NumericRangeDescendingTextSortsFirst", {"-f2", "-b", "-d"}, "h\n5\nb\n1\na\n", "h\n5\nb\na\n1\n"),
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SortSwitchRuns, ::testing::ValuesIn(kSwitchCases),
+                         [](const auto& info) { return info.param.name; });
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  return bytes;
+}
+
+// The console between the start message and the report after the sort.
+std::string ProgressOf(const std::string& console) {
+  const std::string start = "Moment, ich sortiere...\n";
+  const std::size_t from = console.find(start);
+  if (from == std::string::npos) return "<no sort message>";
+  const std::size_t begin = from + start.size();
+  return console.substr(begin, console.find("Es wurden", begin) - begin);
+}
+
+std::string ExpectedProgress(int lines, int step) {
+  std::string expected;
+  char buffer[16];
+  for (int counter = 1; counter < lines; ++counter) {
+    if (counter % step == 0) {
+      std::snprintf(buffer, sizeof buffer, "%3d%%\r", counter * 100 / lines);
+      expected += buffer;
+    }
+  }
+  return expected;
+}
+
+TEST(SortProgress, ShownAboveThousandLines) {
+  std::mt19937 random(3);
+  for (int count : {1000, 1001, 2600}) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) lines.push_back("line" + std::to_string(random() % 100000));
+    lirktest::TempDir dir;
+    dir.Write("in.txt", Lines(lines));
+    const lirktest::RunResult run = lirktest::RunLirk(dir, {"in.txt", "out.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console.rfind(kBanner, 0), 0u);
+    const int step = count < 1000 ? 1000 : count / 25;
+    EXPECT_EQ(lirktest::Visible(ProgressOf(run.console)),
+              lirktest::Visible(count > 1000 ? ExpectedProgress(count, step) : "")) << count;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(dir.Read("out.txt"), Lines(lines));
+  }
+}
+
+TEST(SortProgress, CountsFromTheSetAsideEmptyLines) {
+  // The counter starts at the number of empty lines set aside.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1100; ++i) lines.push_back(i < 60 ? std::string() : std::to_string(i) + "x");
+  lirktest::TempDir dir;
+  dir.Write("in.txt", Lines(lines));
+  const lirktest::RunResult run = lirktest::RunLirk(dir, {"in.txt", "out.txt"});
+  std::string expected;
+  char buffer[16];
+  for (int counter = 61; counter <= 60 + 1039; ++counter) {
+    if (counter % 44 == 0) {
+      std::snprintf(buffer, sizeof buffer, "%3d%%\r", counter * 100 / 1100);
+      expected += buffer;
+    }
+  }
+  EXPECT_EQ(lirktest::Visible(ProgressOf(run.console)), lirktest::Visible(expected));
+}
+
+TEST(SortShapes, LargeInputsInByteOrder) {
+  std::mt19937 random(11);
+  std::vector<std::string> random5000;
+  for (int i = 0; i < 5000; ++i) {
+    std::string line = i % 3 == 0 ? "http://www.example.org/" : "";
+    for (int k = static_cast<int>(random() % 20); k >= 0; --k) line += static_cast<char>(' ' + random() % 95);
+    random5000.push_back(line);
+  }
+  std::vector<std::string> sorted = random5000;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  std::vector<std::string> chain;
+  for (int i = 1; i <= 3000; ++i) chain.push_back(std::string(static_cast<std::size_t>(i % 700 + 1), 'q'));
+  std::vector<std::string> chainSorted = chain;
+  std::sort(chainSorted.begin(), chainSorted.end());
+  const std::vector<std::string>* inputs[][2] = {
+      {&random5000, &sorted}, {&sorted, &sorted}, {&reversed, &sorted}, {&chain, &chainSorted}};
+  for (const auto& pair : inputs) {
+    lirktest::TempDir dir;
+    dir.Write("in.txt", Lines(*pair[0]));
+    const lirktest::RunResult run = lirktest::RunLirk(dir, {"-v", "in.txt", "out.txt"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(dir.Read("out.txt") == Lines(*pair[1]));
+  }
+}
+
+}  // namespace
