@@ -353,6 +353,11 @@ TEST(IgnoreFile, MissingFileAsksAtTheConsole) {
   EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"die"});
 }
 
+TEST(IgnoreFile, MemoryRunningOut) {
+  GTEST_SKIP() << "no way to make one small allocation fail inside the test process; the path prints the "
+                  "memory message and ends with status 1";
+}
+
 // Switches the parser refuses; the message and status are checked on whole runs.
 class ParseRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
 

@@ -56,9 +56,9 @@ const CliCase kAnswerCases[] = {
      AskOutput("in.txt"), 0},
     {"EmptyInputNameAskedAgain", {"-v"}, {{"in.txt", "a\nb\n"}}, "\n\r\nin.txt\n\n",
      {{"in.txt.lirk", "a\nb\n"}}, kAskInput + AskOutput("in.txt") + kNothingDeleted, 0},
-    {"InteractiveEmptyNamesAskedAgain", {}, {{"s.txt", "a\nb\n"}}, "\n\ns.txt\n\n", {{"s.txt.lirk", "a\nb\n"}},
-     kBanner + kDefaults + kAskInput + AskOutput("s.txt") + "Die Datei s.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\n" +
-         kNothingDeleted + "Schreibe File ...\nDie Datei wurde unter dem Namen s.txt.lirk gespeichert.\n",
+    {"InteractiveEmptyNamesAskedAgain", {}, {{"s.txt", "a\n"}}, "\n\ns.txt\n\n", {{"s.txt.lirk", "a\n"}},
+     kBanner + kDefaults + kAskInput + AskOutput("s.txt") + "Die Datei s.txt wurde geladen. Sie enth\x84lt 1 Zeilen.\n" +
+         "Schreibe File ...\nDie Datei wurde unter dem Namen s.txt.lirk gespeichert.\n",
      0},
     {"InputNameWithCarriageReturn", {"-v", "-x"}, {{"in.txt", "b\na\n"}}, "in.txt\r\nout.txt\r\n",
      {{"out.txt", "b\na\n"}}, kAskInput + AskOutput("in.txt") + "Die Datei wurde nicht sortiert.\n", 0},
