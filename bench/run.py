@@ -8,7 +8,7 @@ of each (the children's getrusage; for a pipeline the sum over its
 processes) and whether the outputs agree byte for byte where both programs
 promise the same result. The targets follow as PASS or MISS lines.
 
-    python3 bench/run.py --lirk build/lirk [--quick] [--runs N] [--only a,b]
+    python3 bench/run.py --lirk build/lirk [--quick] [--runs N] [--only a,b] [--peers sort1]
 """
 
 import argparse
@@ -330,6 +330,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5, help="timed runs of each command (at least 5)")
     ap.add_argument("--seed", type=int, default=gen.DEFAULT_SEED)
     ap.add_argument("--only", help="comma-separated dataset names")
+    ap.add_argument("--peers", help="comma-separated peer labels to run (default: all)")
     ap.add_argument("--data", help="folder for the datasets, kept and reused (default: a temporary one)")
     ap.add_argument("--timeout", type=float, help="seconds a single run may take")
     ap.add_argument("--json", help="also write the measurements to this file")
@@ -350,6 +351,9 @@ def main():
         if unknown:
             sys.exit("unknown dataset(s): %s" % ", ".join(sorted(unknown)))
         jobs = [j for j in jobs if j[0] in wanted]
+    if args.peers:
+        chosen = set(args.peers.split(","))
+        jobs = [(n, sw, t, [c for c in peers if c.label in chosen]) for n, sw, t, peers in jobs]
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     work = tempfile.mkdtemp(prefix="lirk-bench-")
