@@ -17,10 +17,14 @@
 // unsigned and big-endian, followed by the rest.
 //
 // The array is sorted by a most-significant-byte radix sort in place: each
-// group is counted by the byte at its depth and permuted into its buckets,
-// small groups are finished by insertion, and lines whose keys are equal are
-// put back in block order by their positions. That makes the sort stable,
-// O(n log n) in comparisons at worst and linear in the key bytes read.
+// group is counted by the byte at its depth (kept in a byte array beside the
+// pointers, so the permutation touches no node) and permuted into its
+// buckets; bytes the whole group shares are skipped in one pass, small
+// groups and groups that stop splitting are finished by comparisons, and
+// lines whose keys are equal are put back in block order by their
+// positions. That makes the sort stable and O(n log n) at worst, and a
+// block already in order, or in reverse order, costs one comparison a line.
+// Scratch: 9 bytes a line beside the nodes.
 static_assert(sizeof(std::uintptr_t) >= 8, "a pointer field holds 64 bits of scratch");
 
 namespace {
@@ -178,7 +182,7 @@ void ComparisonSort(LineNode** a, std::size_t n, std::size_t depth) {
   Placed(static_cast<std::int64_t>(n));
 }
 
-void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
+void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth) {
   int slow = 0;
   for (;;) {
     if (n < InsertionLimit) {
@@ -191,8 +195,12 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
       return;
     }
     std::size_t count[256] = {};
-    for (std::size_t i = 0; i < n; ++i) ++count[DepthByte(a[i], depth)];
-    const unsigned only = DepthByte(a[0], depth);
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned byte = DepthByte(a[i], depth);
+      bytes[i] = static_cast<unsigned char>(byte);
+      ++count[byte];
+    }
+    const unsigned only = bytes[0];
     if (count[only] == n) {
       // One byte for the whole group: go on with the next position.
       if (only == 0 && keyBytes) {
@@ -213,15 +221,19 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
       offset += count[b];
       tail[b] = offset;
     }
+    // The bytes travel with their lines, so the permutation touches no node.
     for (unsigned b = 0; b < 256; ++b) {
       while (head[b] < tail[b]) {
         LineNode* x = a[head[b]];
-        unsigned bx = DepthByte(x, depth);
+        unsigned char bx = bytes[head[b]];
         while (bx != b) {
-          std::swap(x, a[head[bx]++]);
-          bx = DepthByte(x, depth);
+          const std::size_t to = head[bx]++;
+          std::swap(x, a[to]);
+          std::swap(bx, bytes[to]);
         }
-        a[head[b]++] = x;
+        a[head[b]] = x;
+        bytes[head[b]] = bx;
+        ++head[b];
       }
     }
     // Every bucket but the largest is sorted by a nested call; the largest
@@ -234,18 +246,20 @@ void RadixSort(LineNode** a, std::size_t n, std::size_t depth) {
     for (unsigned b = 0; b < 256; ++b) {
       const std::size_t size = count[b];
       LineNode** bucket = a + (tail[b] - size);
+      unsigned char* bucketBytes = bytes + (tail[b] - size);
       if (size == 0 || b == largest) continue;
       if (b == 0 && keyBytes) {
         SortEqualKeys(bucket, size);
       } else if (size == 1) {
         Placed(1);
       } else {
-        RadixSort(bucket, size, depth + 1);
+        RadixSort(bucket, bucketBytes, size, depth + 1);
       }
     }
     if (largest == 256) return;
     slow = count[largest] >= n - n / 16 ? slow + 1 : 0;
     a += tail[largest] - count[largest];
+    bytes += tail[largest] - count[largest];
     n = count[largest];
     ++depth;
     if (slow >= SlowPositions) {
@@ -330,14 +344,23 @@ void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) 
   }
 }
 
-void SortBlock(LineNode* before, LineNode* end) {
+// The insertion pass counts one line for every line after the first.
+void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
-  std::size_t n = 0;
-  for (LineNode* line = head; line != end; line = line->next) ++n;
-  rules.toCount = rules.toCount > 0 && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
+  // After a distribution the lines lie all over memory: a walk only to
+  // count them would cost a cache miss a line.
+  if (n == UncountedBlock) {
+    n = 0;
+    for (LineNode* line = head; line != end; line = line->next) ++n;
+  }
+  rules.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n < 2) return;
+  // One pointer and one byte a line: the order, and the byte each line is
+  // distributed by at the current position.
   LineNode** a = new (std::nothrow) LineNode*[n];
-  if (a == nullptr) {
+  unsigned char* bytes = a != nullptr ? new (std::nothrow) unsigned char[n] : nullptr;
+  if (bytes == nullptr) {
+    delete[] a;
     LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
     LineNode* prev = before;
     for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
@@ -356,36 +379,37 @@ void SortBlock(LineNode* before, LineNode* end) {
     return;
   }
   LineNode* line = head;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t taken = 0;
+  for (; taken < n && line != end; ++taken) {
     LineNode* following = line->next;
-    a[i] = line;
-    Prepare(line, static_cast<std::uint32_t>(i));
+    a[taken] = line;
+    Prepare(line, static_cast<std::uint32_t>(taken));
     line = following;
   }
-  if (!SortedOrReversed(a, n)) RadixSort(a, n, 0);
-  Relink(before, end, a, n);
+  n = taken;
+  if (n > 0 && !SortedOrReversed(a, n)) RadixSort(a, bytes, n, 0);
+  if (n > 0) Relink(before, end, a, n);
+  delete[] bytes;
   delete[] a;
 }
 
 }  // namespace
 
-void SortTextBlock(LineNode* before, LineNode* end) {
+void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   const bool whole = HasFlag(WholeLineKey);
   rules.fold = HasFlag(IgnoreCase);
   rules.numeric = false;
   rules.header = 0;
   rules.limit = whole ? NoLimit : LimitedLength();
   rules.tie = whole ? 0 : TieLength();
-  rules.toCount = 1;
-  SortBlock(before, end);
+  SortBlock(before, end, lines, true);
 }
 
-void SortNumericBlock(LineNode* before, LineNode* end) {
+void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.fold = HasFlag(IgnoreCase);
   rules.numeric = true;
   rules.header = NumberBytes;
   rules.limit = NoLimit;
   rules.tie = 0;
-  rules.toCount = 0;
-  SortBlock(before, end);
+  SortBlock(before, end, lines, false);
 }

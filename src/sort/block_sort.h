@@ -2,12 +2,18 @@
 // list order through one array of node pointers, and the relinking.
 #pragma once
 
+#include <cstdint>
+
 #include "core/line_store.h"
+
+/// The block's number of lines is not known: it is counted.
+constexpr std::size_t UncountedBlock = SIZE_MAX;
 
 /// Orders the lines strictly between before and end (none: from the first
 /// line, to the end) stably by LineOrder; the progress counter advances by
-/// one line less than the block holds, as the lines are placed.
-void SortTextBlock(LineNode* before, LineNode* end);
+/// one line less than the block holds, as the lines are placed. lines: the
+/// number of lines of the block when it is known.
+void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
 
 /// The same by NumericOrder, without progress.
-void SortNumericBlock(LineNode* before, LineNode* end);
+void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);

@@ -7,6 +7,7 @@
 #include "sort/sort_compare.h"
 
 BucketLevel BucketLevels[LevelCount];
+std::int32_t DistributedCount = 0;
 
 int CharClass(unsigned char byte) {
   if (byte == '\t') return 1;
@@ -164,9 +165,11 @@ void LinkIntoList(const Bucket& chain) {
 void BucketSort() {
   std::memset(BucketLevels, 0, sizeof BucketLevels);
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  DistributedCount = 0;
   LineNode* start = RangeStart();
   if (start == nullptr || start == Lines.rangeEnd) return;
   DistributeLines(start, 0, 0, Lines.rangeEnd);
+  for (const Bucket& bucket : BucketLevels[0]) DistributedCount += bucket.count;
   if (numeric) {
     EmptyNumericBuckets();
     DistributeNumeric();

@@ -22,6 +22,8 @@ constexpr std::int32_t SplitThreshold = 40;
 
 using BucketLevel = Bucket[ClassCount];
 extern BucketLevel BucketLevels[LevelCount];
+/// Lines of the range at the last distribution, before any was deleted.
+extern std::int32_t DistributedCount;
 
 /// The class 0..66 of a key byte.
 int CharClass(unsigned char byte);

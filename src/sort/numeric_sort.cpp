@@ -80,7 +80,7 @@ Bucket CompleteNumericRange(const Bucket& others) {
 
 void NumericPass() {
   if (NumericBlock.first == nullptr) return;
-  SortNumericBlock(Lines.rangeBefore, Lines.numericEnd);
+  SortNumericBlock(Lines.rangeBefore, Lines.numericEnd, static_cast<std::size_t>(NumericBlock.count));
   NumericBlock.first = RangeStart();
   NumericBlock.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
 }

@@ -35,14 +35,19 @@ void SortRange(std::int32_t step, bool secondPass) {
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
   NumericBlock = Bucket{0, nullptr, nullptr};
-  if (DistributionDecides()) BucketSort();
+  std::size_t rangeLines = UncountedBlock;
+  if (DistributionDecides()) {
+    BucketSort();
+    rangeLines = static_cast<std::size_t>(DistributedCount);
+  }
   if (!numeric || NumericBlock.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) SortTextBlock(Lines.rangeBefore, Lines.rangeEnd);
+    if (!HasFlag(NumericDeleteOther)) SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
     return;
   }
   NumericPass();
   if (HasFlag(NumericDeleteOther)) return;
-  SortTextBlock(NumericBlock.last, Lines.rangeEnd);
+  const auto blockLines = static_cast<std::size_t>(NumericBlock.count);
+  SortTextBlock(NumericBlock.last, Lines.rangeEnd, rangeLines - blockLines);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the

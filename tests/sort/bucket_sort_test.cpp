@@ -139,7 +139,10 @@ TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
   sorttest::LoadLines(texts);
   BucketSort();
   EXPECT_TRUE(sorttest::ListIsConsistent());
-  EXPECT_EQ(sorttest::ListTexts().size(), texts.size());
+  Texts expected = {"a"};
+  expected.insert(expected.end(), 22, "a a");
+  expected.insert(expected.end(), 23, "a b");
+  EXPECT_EQ(sorttest::ListTexts(), expected);
 }
 
 TEST(BucketSort, RangeKeepsTheLinesAroundIt) {

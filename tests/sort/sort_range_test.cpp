@@ -74,6 +74,8 @@ const CliCase kSwitchCases[] = {
     Row("NumericTextAfterBlock", {"-b"}, "2\n1\nx\nabc\n", "1\n2\nabc\nx\n"),
     Row("NumericTextDeleted", {"-B"}, "2\n1\nx\nabc\n", "1\n2\n", kTwoLeft),
     Row("NumericZeros", {"-b"}, "007\n0\n", "0\n007\n"),
+    // Without a numeric block every line of the range is deleted and counted.
+    Row("DeleteOtherWithoutBlock", {"-f2", "-B"}, "h\nx\ny\n", "h\n", "Die Datei enth\x84lt jetzt noch 1 Zeilen\n"),
     Row("MinusSevenAtStartIsText", {"-b"}, "-7\n3\n+1\n", "+1\n-7\n3\n"),
     Row("MinusSevenAfterThreeIsNumber", {"-b"}, "3\n-7\n+1\n", "-7\n+1\n3\n"),
     Row("TextFirstMakesAllText", {"-b"}, "x\n10\n9\n", "10\n9\nx\n"),

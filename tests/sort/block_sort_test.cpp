@@ -1,0 +1,92 @@
+// The final ordering of a block: runs in order and in reverse, equal keys,
+// shared prefixes, and the progress counter it advances.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "sort/block_sort.h"
+#include "sort/sort_range.h"
+#include "sort/sort_progress.h"
+#include "sort_fixture.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+Texts SortLimited(const Texts& input, std::int32_t length) {
+  sorttest::StartClean();
+  Settings.SwitchFlags &= ~WholeLineKey;
+  Settings.SortLength = length;
+  sorttest::LoadLines(input);
+  SortTextBlock(nullptr, nullptr);
+  EXPECT_TRUE(sorttest::ListIsConsistent());
+  return sorttest::ListTexts();
+}
+
+TEST(BlockSort, ShapesOfInput) {
+  struct Row {
+    const char* name;
+    Texts input;
+    std::int32_t length;
+    Texts output;
+  };
+  const Row rows[] = {
+      {"Sorted", {"a", "b", "c"}, 8192, {"a", "b", "c"}},
+      {"Reversed", {"c", "b", "a"}, 8192, {"a", "b", "c"}},
+      {"ReversedWithEqualKeys", {"b2", "b1", "a2", "a1"}, 1, {"a2", "a1", "b2", "b1"}},
+      {"AllEqualKeys", {"x3", "x1", "x2"}, 1, {"x3", "x1", "x2"}},
+      {"NothingCompared", {"b", "a"}, 0, {"b", "a"}},
+      {"Prefixes", {"aaa", "a", "aa", "aaaa"}, 8192, {"a", "aa", "aaa", "aaaa"}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SortLimited(row.input, row.length), row.output) << row.name;
+}
+
+TEST(BlockSort, LargeGroupsSharingLongPrefixes) {
+  Texts input;
+  const std::string shared(300, 'p');
+  for (int i = 0; i < 3000; ++i) input.push_back(shared + std::to_string((i * 7919) % 3000));
+  for (int i = 0; i < 500; ++i) input.push_back(shared.substr(0, static_cast<std::size_t>(i % 300)) + "z");
+  Texts expected = input;
+  std::stable_sort(expected.begin(), expected.end());
+  EXPECT_EQ(SortLimited(input, -1), expected);
+}
+
+TEST(SortProgress, PrintsEveryMultipleReached) {
+  sorttest::StartClean();
+  Counters.LineCount = 2000;
+  Counters.FileLineCount = 30;
+  StartProgress(40);  // quiet: nothing is counted
+  AdvanceProgress(100);
+  EXPECT_EQ(Counters.FileLineCount, 30);
+  Settings.SwitchFlags |= Verbose;
+  StartProgress(40);
+  testing::internal::CaptureStdout();
+  AdvanceProgress(5);    // 35: no multiple
+  AdvanceProgress(90);   // 125: 40, 80, 120
+  AdvanceProgress(-3);   // nothing
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "  2%\r  4%\r  6%\r");
+  EXPECT_EQ(Counters.FileLineCount, 125);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
+  sorttest::StartClean();
+  Settings.SwitchFlags |= Verbose;
+  sorttest::LoadLines({"d1", "c9", "b1", "a9"});
+  testing::internal::CaptureStdout();
+  SortRange(1000, false);
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
+  for (LineNode* line = Lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
+  SortRange(1000, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
+}
+
+}  // namespace
