@@ -314,9 +314,10 @@ def MakeLinks(lirk, work):
 
 
 def PrintTable(rows):
-    head = ("dataset", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB", "peer MiB", "equal")
+    head = ("dataset", "lines", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB", "peer MiB",
+            "equal")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
-    line = "  ".join("%-*s" if i < 3 else "%*s" for i in range(len(head)))
+    line = "  ".join("%*s" if i == 1 or i > 3 else "%-*s" for i in range(len(head)))
     print()
     for r in [head] + rows:
         print(line % tuple(x for pair in zip(widths, r) for x in pair))
@@ -381,7 +382,8 @@ def main():
             for c in peers:
                 pt, pm = Median(c.times), Median(c.rss)
                 ratio = lt / pt if lt is not None and pt else None
-                rows.append((name, "lirk " + " ".join(switches) if switches else "lirk", c.label,
+                rows.append((name, "{:,}".format(info["lines"]),
+                             "lirk " + " ".join(switches) if switches else "lirk", c.label,
                              Fmt(lt, "%.3f"), Fmt(pt, "%.3f"), Fmt(ratio, "%.2f"),
                              Fmt(lm and lm / 1024, "%.1f"), Fmt(pm and pm / 1024, "%.1f"), equal[c.label]))
                 res["peers"][c.label] = {"command": c.Shell(), "seconds": pt, "kib": pm, "ratio": ratio,
