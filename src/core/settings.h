@@ -84,7 +84,9 @@ struct RunSettings {
   char KeyPattern[64];         ///< search text behind which the key starts
   char LineEnd[4];             ///< line end written after every output line
   char OutputMode[4];          ///< "wb" new file, "ab" append
-  char OutputName[128];        ///< output file name
+  /// Output file name: at most 127 characters when given; the default name
+  /// (an input name of up to 127 characters and ".lirk") is kept whole.
+  char OutputName[128 + 8];
   IgnoreString* IgnoreList;    ///< strings skipped at the key start, in order
   std::FILE* PromptSource;     ///< where answers are read from
 };

@@ -1,5 +1,110 @@
 #include "edit/char_replace.h"
 
-void ReplaceCharacters() {}
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
-void PrintCharacterReport() {}
+#include "core/line_store.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "sort/key_position.h"
+
+namespace {
+
+constexpr char MsgRemoved[] = "Das Zeichen %c wurde entfernt.\n";
+constexpr char MsgReplaced[] = "Das Zeichen %c wurde durch %c ersetzt.\n";
+constexpr char MsgOccurred[] = "Es trat %ld mal in de";
+constexpr char MsgNotOccurred[] = "Das Zeichen %c trat nicht in de";
+constexpr char MsgInRange[] = "m definierten Bereich auf.\n";
+constexpr char MsgInFile[] = "r Datei auf.\n";
+
+// A -S whose replacement was left empty removes the character instead.
+bool Replacing() { return HasFlag(ReplaceChar) && Settings.ReplacementChar != '\0'; }
+
+// Overwrites every occurrence; returns how many there were.
+std::size_t ReplaceIn(char* bytes, std::size_t length, char c, char by) {
+  std::size_t count = 0;
+  char* end = bytes + length;
+  for (char* p = bytes; (p = static_cast<char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)))) != nullptr;) {
+    *p++ = by;
+    ++count;
+  }
+  return count;
+}
+
+// Closes the gaps in one forward sweep: each kept byte moves once, however
+// many occurrences lie before it. Returns the number removed; the freed
+// bytes at the end are zero bytes.
+std::size_t RemoveFrom(char* bytes, std::size_t length, char c) {
+  char* end = bytes + length;
+  char* hit = static_cast<char*>(std::memchr(bytes, c, length));
+  if (hit == nullptr) return 0;
+  char* to = hit;
+  for (const char* from = hit; from < end; ++from) {
+    if (*from != c) *to++ = *from;
+  }
+  const std::size_t removed = static_cast<std::size_t>(end - to);
+  std::memset(to, 0, removed);
+  return removed;
+}
+
+// The sort sees the edited text: the sort copy and the key are built again
+// as loading and the first key positioning built them. The positioning may
+// use IgnoreStringsSecond as scratch; the step leaves the setting as it was.
+void SetUpKeyAgain(LineNode* line) {
+  if (HasFlag(FixedRecords)) {
+    line->key = line->text;
+  } else if (!SetKeyAtLoad(line)) {
+    std::fputs(MsgOutOfMemory, stdout);
+    std::fputs(MsgEndProgram, stdout);
+    Terminate(ExitError);
+  }
+  const std::uint32_t scratch = Settings.SwitchFlags & IgnoreStringsSecond;
+  if (HasFlag2(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
+  if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
+  Settings.SwitchFlags = (Settings.SwitchFlags & ~IgnoreStringsSecond) | scratch;
+}
+
+// The count stops at its largest value instead of wrapping over into the
+// negative on an input of more than two billion occurrences.
+void AddToCount(std::size_t count) {
+  const std::int64_t sum = static_cast<std::int64_t>(Counters.ReplacedCount) + static_cast<std::int64_t>(count);
+  Counters.ReplacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+}
+
+}  // namespace
+
+void ReplaceCharacters() {
+  const char c = Settings.RemovedChar;
+  if (c == '\0') return;
+  const bool replacing = Replacing();
+  const char by = Settings.ReplacementChar;
+  SeekRangeStart();
+  for (LineNode* line = Lines.cursor; line != nullptr && line != Lines.rangeEnd; line = line->next) {
+    Lines.cursor = line;
+    // A line keeps its storage: a shortened text ends in zero bytes up to
+    // its old end, a record keeps its length.
+    const std::size_t length = TextLength(line);
+    const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
+    if (count == 0) continue;
+    AddToCount(count);
+    if (by != c || !replacing) SetUpKeyAgain(line);
+  }
+}
+
+void PrintCharacterReport() {
+  const int c = static_cast<unsigned char>(Settings.RemovedChar);
+  if (Counters.ReplacedCount != 0) {
+    if (Replacing()) {
+      std::printf(MsgReplaced, c, static_cast<unsigned char>(Settings.ReplacementChar));
+    } else {
+      std::printf(MsgRemoved, c);
+    }
+    std::printf(MsgOccurred, static_cast<long>(Counters.ReplacedCount));
+  } else {
+    std::printf(MsgNotOccurred, c);
+  }
+  std::fputs(HasFlag(RangeSet) ? MsgInRange : MsgInFile, stdout);
+}

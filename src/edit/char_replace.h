@@ -1,5 +1,5 @@
 // Owns the removal or replacement of one character in the lines of the
-// processing range, and its report.
+// processing range, and its report; the keys of changed lines follow the edit.
 #pragma once
 
 /// Removes or replaces RemovedChar in every line of the range.

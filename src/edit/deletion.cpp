@@ -1,12 +1,129 @@
 #include "edit/deletion.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
+#include "output/output_target.h"
+#include "sort/key_position.h"
 
 namespace {
+
+constexpr char MsgLinesDeleted[] = "Es wurden %ld Zeilen gel\x94scht.\n";
+constexpr char MsgRepeatsDeleted[] = "Es wurden %ld Leerzeilen oder doppelte Eintr\x84ge gel\x94scht.\n";
+constexpr char MsgDeletedSavedIn[] = "Die gel\x94schten Zeilen wurden im File %s gespeichert.\n";
+constexpr char MsgEmptyDeleted[] = "Es wurden %ld Leerzeilen gel\x94scht.\n";
 constexpr char MsgRemaining[] = "Die Datei enth\x84lt jetzt noch %ld Zeilen\n";
 constexpr char MsgNothingDeleted[] = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+
+// Saved lines leave through a buffer of this size, so a large pass costs a
+// few large writes.
+constexpr std::size_t DeletedFileBufferSize = 1 << 16;
+
+// The deleted-lines file collects the lines of every pass of the run: the
+// first pass that saves opens it, the end of the processing stage closes it.
+std::FILE* DeletedLinesFile = nullptr;
+bool DeletedLinesFileOpened = false;
+char DeletedFileBuffer[DeletedFileBufferSize];
+
+void OpenDeletedLinesFile() {
+  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
+  DeletedLinesFileOpened = true;
+  DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
+  if (DeletedLinesFile == nullptr) {
+    Settings.SwitchFlags &= ~SaveDeleted;
+    return;
+  }
+  std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
+}
+
+// A line goes out as its text and one line feed; a record as its bytes.
+void PutLine(const LineNode* line, std::FILE* to) {
+  std::fwrite(line->text, 1, TextLength(line), to);
+  std::fputc('\n', to);
+}
+
+void ShowOrSave(const LineNode* line, const LineNode* successor) {
+  std::FILE* to = nullptr;
+  if (HasFlag(ShowDeleted)) {
+    to = stdout;
+  } else if (HasFlag(SaveDeleted) && DeletedLinesFile != nullptr) {
+    to = DeletedLinesFile;
+  }
+  if (to == nullptr) return;
+  PutLine(line, to);
+  if (HasFlag2(AlsoNextLine) && successor != nullptr) PutLine(successor, to);
+}
+
+// Folds only the letters A to Z, as the comparisons of the sort do.
+inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (!HasFlag(IgnoreCase)) return std::memcmp(a, b, n) == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The compared part of a line: its whole text, or its key under KeyDuplicates.
+struct Part {
+  const char* begin;
+  std::size_t length;
+};
+
+Part ComparedPart(const LineNode* line) {
+  if (HasFlag(KeyDuplicates)) return {line->key, static_cast<std::size_t>(KeyEnd(line) - line->key)};
+  return {line->text, TextLength(line)};
+}
+
+bool HasPattern(const LineNode* line, const char* pattern, std::size_t patternLength) {
+  return memmem(line->text, TextLength(line), pattern, patternLength) != nullptr;
+}
+
+bool InRangeEnd(const LineNode* line) { return line == nullptr || line == Lines.rangeEnd; }
+
+void PatternWalk(bool move) {
+  const char* pattern = move ? Settings.SidePattern : Settings.DeletePattern;
+  const std::size_t patternLength = std::strlen(pattern);
+  const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
+  const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
+  for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
+    Lines.cursor = line;
+    LineNode* successor = line->next;
+    const bool found = HasPattern(line, pattern, patternLength);
+    if ((found && with) || (!found && without)) RemoveLine(line, successor, move);
+    line = successor;
+  }
+}
+
+void NeighbourWalk(bool (*test)(const LineNode*, const LineNode*)) {
+  LineNode* line = Lines.cursor;
+  if (InRangeEnd(line)) return;
+  while (!InRangeEnd(line->next)) {
+    Lines.cursor = line;
+    LineNode* successor = line->next;
+    if (test(line, successor)) RemoveLine(line, successor, false);
+    line = successor;
+  }
+  Lines.cursor = line;
+}
+
+void LengthWalk() {
+  const bool minimum = HasFlag2(MinLengthFilter) && Settings.MinLineLength > 0;
+  const bool maximum = HasFlag2(MaxLengthFilter) && Settings.MaxLineLength > 0;
+  if (!minimum && !maximum) return;
+  const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.MinLineLength) : 0;
+  const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.MaxLineLength) : 0;
+  for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
+    Lines.cursor = line;
+    LineNode* successor = line->next;
+    const std::size_t n = TextLength(line);
+    if ((minimum && n <= atMost) || (maximum && n > moreThan)) RemoveLine(line, successor, false);
+    line = successor;
+  }
+}
+
 }  // namespace
 
 void AccountEmptyLines() {
@@ -16,13 +133,109 @@ void AccountEmptyLines() {
   }
 }
 
-void RunDeletionPass(PassKind) {}
+// Only neighbours are compared, so a sorted range brings the repeats together.
+// Keys compare over SortLength characters; a key that ends earlier is equal
+// only when the other ends there too. A SortLength below 1 compares the
+// whole keys.
+bool LinesRepeat(const LineNode* line, const LineNode* successor) {
+  const Part a = ComparedPart(line);
+  const Part b = ComparedPart(successor);
+  std::size_t la = a.length;
+  std::size_t lb = b.length;
+  if (HasFlag(KeyDuplicates) && Settings.SortLength > 0) {
+    const std::size_t limit = static_cast<std::size_t>(Settings.SortLength);
+    if (la > limit) la = limit;
+    if (lb > limit) lb = limit;
+  }
+  return la == lb && SameBytes(a.begin, b.begin, la);
+}
 
-void RemoveLine(LineNode*, LineNode*, bool) {}
+bool LineContained(const LineNode* line, const LineNode* successor) {
+  const Part a = ComparedPart(line);
+  const Part b = ComparedPart(successor);
+  return b.length >= a.length && SameBytes(a.begin, b.begin, a.length);
+}
 
-void CloseDeletedLinesFile() {}
+void RunDeletionPass(PassKind kind) {
+  SideList = SideLines{};
+  SeekRangeStart();
+  OpenDeletedLinesFile();
+  switch (kind) {
+    case PatternDeletion:
+      PatternWalk(false);
+      break;
+    case PatternMove:
+      PatternWalk(true);
+      break;
+    case DuplicateDeletion:
+      NeighbourWalk(LinesRepeat);
+      break;
+    case ContainedDeletion:
+      NeighbourWalk(LineContained);
+      break;
+    case LengthDeletion:
+      LengthWalk();
+      break;
+  }
+}
 
-void PrintDeletionReport() {}
+void RemoveLine(LineNode* line, LineNode* successor, bool move) {
+  ShowOrSave(line, successor);
+  LineNode* before = line->prev;
+  LineNode* after = line->next;
+  if (before != nullptr) {
+    before->next = after;
+  } else {
+    Lines.first = after;
+  }
+  if (after != nullptr) {
+    after->prev = before;
+  } else {
+    Lines.last = before;
+  }
+  // Anchors on the removed line pass to its neighbour on the same side, so the
+  // range and the numeric block keep their bounds.
+  if (Lines.rangeEnd == line) Lines.rangeEnd = after;
+  if (Lines.rangeBefore == line) Lines.rangeBefore = before;
+  if (Lines.numericEnd == line) Lines.numericEnd = after;
+  if (Lines.numericBefore == line) Lines.numericBefore = before;
+  if (Lines.cursor == line) Lines.cursor = after;
+  if (move) {
+    line->prev = SideList.last;
+    line->next = nullptr;
+    if (SideList.last != nullptr) {
+      SideList.last->next = line;
+    } else {
+      SideList.first = line;
+    }
+    SideList.last = line;
+    ++Counters.MovedCount;
+  } else {
+    // The node's memory stays with the store until the end of the run.
+    line->next = nullptr;
+    line->prev = nullptr;
+    ++Counters.DeletedCount;
+  }
+}
+
+void CloseDeletedLinesFile() {
+  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
+  DeletedLinesFile = nullptr;
+  DeletedLinesFileOpened = false;
+}
+
+void PrintDeletionReport() {
+  if (Counters.DeletedCount == 0) return;
+  const long count = Counters.DeletedCount;
+  if (HasFlag(NumericDeleteOther | DeleteWithPattern | DeleteWithoutPattern)) {
+    std::printf(MsgLinesDeleted, count);
+  } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
+    std::printf(MsgRepeatsDeleted, count);
+    if (HasFlag(SaveDeleted)) std::printf(MsgDeletedSavedIn, DeletedLinesName);
+  } else if (HasFlag(DeleteEmpty)) {
+    std::printf(MsgEmptyDeleted, count);
+  }
+}
 
 void PrintRemainingReport() {
   Counters.DeletedCount += Counters.MovedCount;

@@ -1,15 +1,15 @@
-// Owns the deletion passes, the removal of one line, the side list filling
-// and the deletion reports; texts are never changed here.
+// Owns the deletion passes, the removal of one line, the filling of the side
+// list, the deleted-lines file and the deletion reports; texts are never changed here.
 #pragma once
 
 #include "core/line_store.h"
 
 enum PassKind : int {
-  PatternDeletion,
-  DuplicateDeletion,
-  LengthDeletion,
-  ContainedDeletion,
-  PatternMove,
+  PatternDeletion,    ///< lines with or without DeletePattern
+  DuplicateDeletion,  ///< a line equal to its successor
+  LengthDeletion,     ///< lines too short or too long
+  ContainedDeletion,  ///< a line that is the beginning of its successor
+  PatternMove,        ///< lines with or without SidePattern go to the side list
 };
 
 /// Empty lines set aside while loading count as deleted under the deleting rules.
@@ -18,8 +18,15 @@ void AccountEmptyLines();
 /// One walk over the processing range with the rule of kind.
 void RunDeletionPass(PassKind kind);
 
-/// Takes line out of the list: shown or saved, then moved to the side list or freed.
+/// Takes line out of the list: shown or saved (with successor under "+"),
+/// unlinked, then appended to the side list (move) or dropped.
 void RemoveLine(LineNode* line, LineNode* successor, bool move);
+
+/// True when the neighbours count as a repeat (DuplicateDeletion's test).
+bool LinesRepeat(const LineNode* line, const LineNode* successor);
+
+/// True when line is the beginning of successor (ContainedDeletion's test).
+bool LineContained(const LineNode* line, const LineNode* successor);
 
 /// Closes the deleted-lines file that the passes of the run wrote to.
 void CloseDeletedLinesFile();

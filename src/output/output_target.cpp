@@ -1,5 +1,7 @@
 #include "output/output_target.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,58 +13,157 @@
 #include "core/settings.h"
 #include "core/terminate.h"
 
-char DeletedLinesName[256];
-char SideFileName[256];
+char DeletedLinesName[SideNameCapacity];
+char SideFileName[SideNameCapacity];
 
 namespace {
 
+constexpr char MsgExists[] =
+    "existiert bereits.\nM\x94" "chten Sie die Datei \x81" "berschreiben (Y = Ja) ? ";
 constexpr char MsgNotSaved[] = "wurde nicht gespeichert.\n";
 constexpr char MsgWriting[] = "Schreibe File ...\n";
 constexpr char MsgSavedAs[] = "Die Datei wurde unter dem Namen %s gespeichert.\n";
 constexpr char MsgAppended[] = "Die Datei wurde an %s angeh\x84ngt.\n";
+constexpr char MsgSideFileStart[] = "2.file schreiben\n";
+constexpr char MsgSideFileWritten[] = "Es wurden %ld Zeilen in das File %s geschrieben.\n";
 
-// The output file is written through a buffer of this size.
+constexpr char DefaultSuffix[] = ".lirk";
+constexpr char DeletedSuffix[] = ".dbl";
+
+// The output file is written through a buffer of this size: few large writes.
 constexpr std::size_t OutputBufferSize = 1 << 20;
+// The side file has a buffer of its own, allocated only while it is written.
+constexpr std::size_t SideFileBufferSize = 32766;
 
-void DefaultOutputName() {
-  // The name keeps at most 127 characters, like every output name.
-  if (std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s.lirk", InputFiles->path) < 0)
-    Settings.OutputName[0] = '\0';
+bool SideFileOpen = false;
+
+bool Appending() { return std::strcmp(Settings.OutputMode, "wb") != 0; }
+
+void SetOutputName(const char* name) {
+  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%.*s", static_cast<int>(MaxOutputNameLength),
+                name);
+}
+
+// The first input name followed by ".lirk", kept whole.
+void SetDefaultOutputName() {
+  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s%s", InputFiles->path, DefaultSuffix);
+}
+
+// An empty answer takes the default name that the question offered.
+void AskOutputNameOrDefault() {
+  const char* answer = ReadAnswer(AskOutputName);
+  if (answer[0] == '\0') {
+    SetDefaultOutputName();
+  } else {
+    SetOutputName(answer);
+  }
+}
+
+void BuildSideFileName() {
+  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.OutputName, Settings.SideSuffix);
+}
+
+void BuildDeletedLinesName() {
+  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.OutputName, DeletedSuffix);
+}
+
+// Takes the first argument that the parser and the input names left over.
+void TakeOutputArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '\0') {
+      SetOutputName(argv[i]);
+      argv[i][0] = '\0';
+      return;
+    }
+  }
+}
+
+void PrintNotSaved(const char* name) {
+  std::printf(MsgFileName, name);
+  std::printf(MsgCouldNot, MsgSaved);
+}
+
+// Any name is tested, also one the user may write but not read: a file that
+// is there is asked about.
+bool FileExists(const char* name) {
+  struct stat info {};
+  return stat(name, &info) == 0;
+}
+
+// Asks whether to give the output another name; true when the user wants to.
+bool AskForOtherName() {
+  PrintNotSaved(Settings.OutputName);
+  std::fputs(MsgChangeIgnoreAbort, stdout);
+  const char* answer = ReadAnswer(AskPlain);
+  return answer[0] == 'n' || answer[0] == 'N';
 }
 
 }  // namespace
 
 void SettleOutputNames(bool interactive, int argc, char** argv) {
-  if (!interactive && Settings.OutputName[0] == '\0') {
-    for (int i = 1; i < argc; ++i) {
-      if (argv[i][0] != '\0') {
-        std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s", argv[i]);
-        argv[i][0] = '\0';
-        break;
-      }
-    }
-  }
-  if (Settings.OutputName[0] == '\0') {
-    if (HasFlag(OverwriteInput) && !interactive) {
-      std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s", InputFiles->path);
-    } else {
-      const char* answer = ReadAnswer(AskOutputName);
-      if (answer[0] == '\0') {
-        DefaultOutputName();
+  if (interactive) {
+    AskOutputNameOrDefault();
+    BuildSideFileName();
+  } else {
+    if (Settings.OutputName[0] == '\0') TakeOutputArgument(argc, argv);
+    if (Settings.OutputName[0] == '\0') {
+      if (HasFlag(OverwriteInput)) {
+        SetOutputName(InputFiles->path);
       } else {
-        std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s", answer);
+        AskOutputNameOrDefault();
       }
     }
+    BuildDeletedLinesName();
+    BuildSideFileName();
   }
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s.dbl", Settings.OutputName);
-  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.OutputName, Settings.SideSuffix);
+  CheckOutputTarget(Settings.OutputName);
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(SideFileName);
 }
 
-void CheckOutputTarget(const char*) {}
+void CheckOutputTarget(const char* name) {
+  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || Appending()) return;
+  if (!FileExists(name)) return;
+  std::printf(MsgFileName, name);
+  std::fputs(MsgExists, stdout);
+  const char* answer = ReadAnswer(AskPlain);
+  if (answer[0] == 'y' || answer[0] == 'Y') return;
+  std::fputs(MsgEndProgram, stdout);
+  Terminate(ExitNormal);
+}
 
-void WriteSideFile() {}
+void WriteSideFile() {
+  std::fputs(MsgSideFileStart, stdout);
+  if (!OpenOutputStream(SideFileName, Settings.OutputMode, SideFileBufferSize)) {
+    // The moved lines are written nowhere; the run goes on to the output file.
+    if (HasFlag(Verbose)) PrintNotSaved(SideFileName);
+    return;
+  }
+  SideFileOpen = true;
+  if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
+  if (HasFlag(WriteWithoutPattern)) {
+    // An empty line holds no pattern: the set-aside empty lines lead the side
+    // file and leave the output.
+    WriteLineEnds(Counters.EmptyLineCount);
+    Counters.MovedCount += Counters.EmptyLineCount;
+    Counters.EmptyLineCount = 0;
+  }
+  Lines.cursor = SideList.first;
+  Lines.stop = nullptr;
+  WriteLines(Direction::Forward);
+  SideFileOpen = false;
+  if (!CloseOutputStream()) {
+    // Lines were lost: stop before the output file can replace any input.
+    PrintNotSaved(SideFileName);
+    Terminate(ExitError);
+  }
+  std::printf(MsgSideFileWritten, static_cast<long>(Counters.MovedCount), SideFileName);
+}
 
-void ReleaseSideFileBuffer() {}
+void ReleaseSideFileBuffer() {
+  // The stream owns the buffer; dropping the stream releases it.
+  if (SideFileOpen) AbandonOutputStream();
+  SideFileOpen = false;
+}
 
 void WriteOutputFile() {
   if (Lines.first == nullptr) {
@@ -72,26 +173,20 @@ void WriteOutputFile() {
     }
     Terminate(ExitNormal);
   }
-  if (!OpenOutputStream(Settings.OutputName, Settings.OutputMode, OutputBufferSize)) {
-    if (HasFlag(Verbose)) {
-      std::printf(MsgFileName, Settings.OutputName);
-      std::printf(MsgCouldNot, MsgSaved);
-    }
-    Terminate(ExitError);
+  for (;;) {
+    if (OpenOutputStream(Settings.OutputName, Settings.OutputMode, OutputBufferSize)) break;
+    if (!HasFlag(Verbose)) Terminate(ExitError);
+    // Ignoring and aborting both end the run without an output file.
+    if (!AskForOtherName()) Terminate(ExitNormal);
+    AskOutputNameOrDefault();
+    CheckOutputTarget(Settings.OutputName);
   }
   if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
   WriteResult();
   if (!CloseOutputStream()) {
-    std::printf(MsgFileName, Settings.OutputName);
-    std::printf(MsgCouldNot, MsgSaved);
+    PrintNotSaved(Settings.OutputName);
     Terminate(ExitError);
   }
-  if (HasFlag(Verbose)) {
-    if (std::strcmp(Settings.OutputMode, "wb") == 0) {
-      std::printf(MsgSavedAs, Settings.OutputName);
-    } else {
-      std::printf(MsgAppended, Settings.OutputName);
-    }
-  }
+  if (HasFlag(Verbose)) std::printf(Appending() ? MsgAppended : MsgSavedAs, Settings.OutputName);
   Terminate(ExitNormal);
 }

@@ -2,21 +2,35 @@
 // overwritten, the opening of the output with its rename dialogue, the side file.
 #pragma once
 
-extern char DeletedLinesName[256];
-extern char SideFileName[256];
+#include <cstddef>
 
-/// Settles OutputName and the side-file names and asks about existing files.
-/// interactive: the program was started without arguments.
+#include "core/settings.h"
+
+/// An output name with any suffix behind it fits whole: nothing is cut.
+constexpr std::size_t SideNameCapacity = sizeof(RunSettings::OutputName) + sizeof(RunSettings::SideSuffix);
+
+/// A given output name keeps at most this many characters.
+constexpr std::size_t MaxOutputNameLength = 127;
+
+/// OutputName followed by ".dbl": where -W saves the deleted lines.
+extern char DeletedLinesName[SideNameCapacity];
+/// OutputName followed by SideSuffix: where -q/-Q write the moved lines.
+extern char SideFileName[SideNameCapacity];
+
+/// Settles OutputName and the side-file names and asks about existing files,
+/// all before loading. interactive: the program was started without arguments;
+/// otherwise the first argument left over names the output.
 void SettleOutputNames(bool interactive, int argc, char** argv);
 
 /// Asks before an existing file is overwritten; ends the run when declined.
 void CheckOutputTarget(const char* name);
 
-/// Writes the side list to the side file.
+/// Writes the side list (after -q the set-aside empty lines first) to the side file.
 void WriteSideFile();
 
-/// Opens the output file, writes the result and ends the program.
+/// Opens the output file (offering another name when it cannot be opened),
+/// writes the result and ends the program.
 [[noreturn]] void WriteOutputFile();
 
-/// Frees the side file's buffer if it exists.
+/// Drops the side file's stream and buffer if the run ends while it is open.
 void ReleaseSideFileBuffer();

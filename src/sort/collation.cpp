@@ -1,9 +1,100 @@
 #include "sort/collation.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/line_store.h"
+
 CollationEntry CollationTable[256];
 
-bool CollationTableInUse() { return false; }
+namespace {
 
-void LoadCollationTable(const char*) {}
+// A table line is taken in pieces of at most this many bytes; a longer line
+// goes on as a piece of its own, read like a line.
+constexpr std::size_t TablePieceLength = 8191;
+// An entry holds at most this many replacement bytes; the rest of a longer
+// replacement is ignored.
+constexpr std::size_t MaxReplacement = 3;
 
-char* RewriteForSort(const char*, std::size_t, std::int32_t) { return nullptr; }
+bool TableInUse = false;
+
+void ClearTable() {
+  for (CollationEntry& entry : CollationTable) {
+    entry.bytes[0] = 0;
+    entry.count = 0;
+  }
+  TableInUse = false;
+}
+
+bool EndsReplacement(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\0'; }
+
+// One line (or piece of a long line): blanks, the byte to define, blanks,
+// then up to three replacement bytes. Only the blank separates; a tab is a
+// byte like any other. A piece of blanks alone defines nothing.
+void ParseTableLine(const unsigned char* line, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length && line[i] == ' ') ++i;
+  if (i == length) return;
+  CollationEntry& entry = CollationTable[line[i++]];
+  while (i < length && line[i] == ' ') ++i;
+  std::size_t count = 0;
+  while (i < length && count < MaxReplacement && !EndsReplacement(line[i])) entry.bytes[count++] = line[i++];
+  entry.bytes[count] = 0;
+  entry.count = static_cast<unsigned char>(count);
+}
+
+}  // namespace
+
+bool CollationTableInUse() { return TableInUse; }
+
+std::string ReplaceFileName(const std::string& path, const char* name) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos) return name;
+  return path.substr(0, separator + 1) + name;
+}
+
+void LoadCollationTable(const char* programPath) {
+  const std::string path = ReplaceFileName(programPath != nullptr ? programPath : "", CollationFileName);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return;
+  ClearTable();
+  unsigned char line[TablePieceLength + 1];
+  std::size_t length = 0;
+  int c;
+  // A read error ends the reading like the end of the file: the entries read
+  // so far stay.
+  while ((c = std::getc(file)) != EOF) {
+    line[length++] = static_cast<unsigned char>(c);
+    if (c == '\n' || length == TablePieceLength) {
+      ParseTableLine(line, length);
+      length = 0;
+    }
+  }
+  if (length > 0) ParseTableLine(line, length);
+  std::fclose(file);
+  for (const CollationEntry& entry : CollationTable) {
+    if (entry.count > 0) TableInUse = true;
+  }
+}
+
+// Every byte with an entry is replaced by its replacement bytes; the others
+// are copied. The writes stay inside the allocation even when surplus is short.
+char* RewriteForSort(const char* text, std::size_t length, std::int32_t surplus) {
+  const std::size_t capacity = length + (surplus > 0 ? static_cast<std::size_t>(surplus) : 0);
+  char* copy = AllocateBytes(capacity + 1);
+  if (copy == nullptr) return nullptr;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const CollationEntry& entry = CollationTable[static_cast<unsigned char>(text[i])];
+    if (entry.count == 0) {
+      if (used == capacity) break;
+      copy[used++] = text[i];
+      continue;
+    }
+    if (used + entry.count > capacity) break;
+    std::memcpy(copy + used, entry.bytes, entry.count);
+    used += entry.count;
+  }
+  copy[used] = '\0';
+  return copy;
+}

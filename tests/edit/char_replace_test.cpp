@@ -1,0 +1,114 @@
+// The character step on small lists: records, keys that follow the edit.
+#include "edit/char_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "edit/line_list_builder.h"
+#include "sort/key_position.h"
+
+namespace {
+
+using edittest::Texts;
+using Strings = std::vector<std::string>;
+
+class CharacterStep : public ::testing::Test {
+ protected:
+  void SetUp() override { edittest::StartClean(); }
+  void TearDown() override {
+    FreeIgnoreList();
+    ResetLineStore();
+  }
+  void Remove(char c) {
+    Settings.SwitchFlags |= RemoveChar;
+    Settings.RemovedChar = c;
+  }
+  void Replace(char c, char by) {
+    Settings.SwitchFlags |= ReplaceChar;
+    Settings.RemovedChar = c;
+    Settings.ReplacementChar = by;
+  }
+};
+
+TEST_F(CharacterStep, RemovalShortensInPlace) {
+  Remove('X');
+  std::vector<LineNode*> lines = edittest::AppendLines({"aXbXcX", "XXX", "A"});
+  char* storage = lines[0]->text;
+  ReplaceCharacters();
+  EXPECT_EQ(Texts(), (Strings{"abc", "", "A"}));
+  EXPECT_EQ(lines[0]->text, storage);
+  EXPECT_EQ(Counters.ReplacedCount, 6);
+}
+
+TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
+  Replace('a', 'a');
+  edittest::AppendLines({"banana"});
+  ReplaceCharacters();
+  EXPECT_EQ(Texts(), (Strings{"banana"}));
+  EXPECT_EQ(Counters.ReplacedCount, 3);
+}
+
+TEST_F(CharacterStep, EmptyReplacementRemoves) {
+  Replace('a', '\0');
+  edittest::AppendLines({"banana"});
+  ReplaceCharacters();
+  EXPECT_EQ(Texts(), (Strings{"bnn"}));
+}
+
+TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
+  Remove('x');
+  std::vector<LineNode*> lines = edittest::AppendLines({"x1", "x2", "x3"});
+  Lines.rangeBefore = lines[0];
+  Lines.rangeEnd = lines[2];
+  ReplaceCharacters();
+  EXPECT_EQ(Texts(), (Strings{"x1", "2", "x3"}));
+  EXPECT_EQ(Counters.ReplacedCount, 1);
+}
+
+// Keys are set up again for the edited text, at the load column and behind
+// the key pattern, as loading and the first positioning would have set them.
+TEST_F(CharacterStep, KeysFollowTheEdit) {
+  LoadColumn = 2;
+  Settings.SwitchFlags2 |= PatternKeyFirst;
+  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, ":");
+  Remove('-');
+  std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});
+  PositionKeys(AfterPattern);
+  ReplaceCharacters();
+  EXPECT_STREQ(lines[0]->key, "cd");
+  EXPECT_STREQ(lines[1]->key, "");
+  EXPECT_STREQ(lines[2]->key, "z");
+}
+
+TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
+  Settings.SwitchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  edittest::AddIgnoreString("ab");
+  edittest::AddIgnoreString("cd");
+  Remove('-');
+  std::vector<LineNode*> lines = edittest::AppendLines({"a-bcdz"});
+  ReplaceCharacters();
+  EXPECT_STREQ(lines[0]->key, "z");
+  EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
+}
+
+TEST_F(CharacterStep, RecordsKeepTheirLength) {
+  Remove('X');
+  std::vector<LineNode*> records = edittest::AppendRecords("aXbXXcdX", 4);
+  ReplaceCharacters();
+  EXPECT_EQ(Texts(), (Strings{std::string("ab\0\0", 4), std::string("cd\0\0", 4)}));
+  EXPECT_EQ(Counters.ReplacedCount, 4);
+  EXPECT_EQ(records[1]->key, records[1]->text);
+}
+
+TEST_F(CharacterStep, RecordsReplacedInPlace) {
+  Replace('\n', ' ');
+  edittest::AppendRecords("a\nb\n\n\ncd", 4);
+  ReplaceCharacters();
+  EXPECT_EQ(Texts(), (Strings{"a b ", "  cd"}));
+  EXPECT_EQ(Counters.ReplacedCount, 4);
+}
+
+}  // namespace

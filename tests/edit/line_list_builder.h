@@ -1,0 +1,91 @@
+// Builds small line lists in the store the way the loader leaves them, for
+// tests that call the editing and key operations directly.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "sort/collation.h"
+
+namespace edittest {
+
+/// Defaults, an empty store and an empty collation table, which other tests
+/// of the same process may have filled.
+inline void StartClean() {
+  ResetSettings();
+  ResetLineStore();
+  for (CollationEntry& entry : CollationTable) entry = CollationEntry{};
+}
+
+/// Links one node per text after the current last line; keys at LoadColumn.
+inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts) {
+  std::vector<LineNode*> nodes;
+  for (const std::string& text : texts) {
+    LineNode* node = AllocateNode();
+    node->text = AllocateBytes(text.size() + 1);
+    std::memcpy(node->text, text.data(), text.size());
+    node->text[text.size()] = '\0';
+    SetKeyAtLoad(node);
+    node->next = nullptr;
+    node->prev = Lines.last;
+    if (Lines.last != nullptr) {
+      Lines.last->next = node;
+    } else {
+      Lines.first = node;
+    }
+    Lines.last = node;
+    nodes.push_back(node);
+    ++Counters.LineCount;
+  }
+  return nodes;
+}
+
+/// Fixed-length records cut from bytes, each without a terminating zero.
+/// The buffer ends with the last record, so a read past it is caught by the
+/// address sanitizer.
+inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int recordLength) {
+  Settings.SwitchFlags |= FixedRecords;
+  Settings.RecordLength = recordLength;
+  char* buffer = AllocateFileBuffer(bytes.size());
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  std::vector<LineNode*> nodes;
+  for (std::size_t at = 0; at + static_cast<std::size_t>(recordLength) <= bytes.size(); at += recordLength) {
+    LineNode* node = AllocateNode();
+    node->text = buffer + at;
+    node->key = node->text;
+    node->next = nullptr;
+    node->prev = Lines.last;
+    if (Lines.last != nullptr) {
+      Lines.last->next = node;
+    } else {
+      Lines.first = node;
+    }
+    Lines.last = node;
+    nodes.push_back(node);
+    ++Counters.LineCount;
+  }
+  return nodes;
+}
+
+/// The texts of the list from first to last (records as their bytes).
+inline std::vector<std::string> Texts(const LineNode* from = nullptr) {
+  std::vector<std::string> texts;
+  for (const LineNode* node = from != nullptr ? from : Lines.first; node != nullptr; node = node->next)
+    texts.emplace_back(node->text, TextLength(node));
+  return texts;
+}
+
+/// Appends an entry to the ignore list as the parser builds it.
+inline void AddIgnoreString(const std::string& text) {
+  IgnoreString* entry = new IgnoreString{};
+  entry->length = static_cast<std::int32_t>(text.size());
+  std::memcpy(entry->text, text.data(), text.size());
+  IgnoreString** tail = &Settings.IgnoreList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = entry;
+}
+
+}  // namespace edittest

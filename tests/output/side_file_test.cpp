@@ -1,0 +1,102 @@
+// The side file written straight from a prepared side list: the empty lines
+// of -q, appending, an unopenable name and a write that fails.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "output/output_target.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+const std::string kSideStart = "2.file schreiben\n";
+const std::string kWriting = "Schreibe File ...\n";
+
+char kLineB[] = "b";
+char kLineC[] = "c";
+
+struct SideCase {
+  const char* name;
+  std::uint32_t flags;      ///< WriteWithoutPattern or WriteWithPattern, Verbose
+  const char* mode;         ///< OutputMode
+  const char* existing;     ///< contents before the run, or none
+  const char* sideName;     ///< in the test folder unless absolute
+  std::string file;         ///< side file after the run
+  std::string console;      ///< %s stands for the side file's name
+  std::int32_t movedAfter;  ///< MovedCount afterwards
+  std::int32_t emptyAfter;  ///< EmptyLineCount afterwards: 0 when the side file took them
+  int status;               ///< -1: WriteSideFile returns
+};
+
+class SideFileWriting : public ::testing::TestWithParam<SideCase> {};
+
+std::string WithName(const std::string& text, const std::string& name) {
+  std::string out = text;
+  for (std::size_t at = out.find("%s"); at != std::string::npos; at = out.find("%s", at + name.size()))
+    out.replace(at, 2, name);
+  return out;
+}
+
+TEST_P(SideFileWriting, FileConsoleAndCounts) {
+  const SideCase& row = GetParam();
+  lirktest::TempDir dir;
+  const std::string path = row.sideName[0] == '/' ? std::string(row.sideName) : dir.At(row.sideName);
+  if (row.existing != nullptr) dir.Write(row.sideName, row.existing);
+  ResetSettings();
+  ResetLineStore();
+  Settings.SwitchFlags = (Settings.SwitchFlags & ~Verbose) | row.flags;
+  std::snprintf(Settings.OutputMode, sizeof Settings.OutputMode, "%s", row.mode);
+  std::snprintf(SideFileName, sizeof SideFileName, "%s", path.c_str());
+  LineNode* b = AllocateNode();
+  LineNode* c = AllocateNode();
+  *b = LineNode{c, nullptr, kLineB, kLineB};
+  *c = LineNode{nullptr, b, kLineC, kLineC};
+  SideList = SideLines{b, c};
+  Counters.MovedCount = 2;
+  Counters.EmptyLineCount = 2;
+  int status = -1;
+  ::testing::internal::CaptureStdout();
+  try {
+    WriteSideFile();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(lirktest::Visible(console), lirktest::Visible(WithName(row.console, path)));
+  EXPECT_EQ(status, row.status);
+  if (status == -1) {
+    EXPECT_EQ(Counters.MovedCount, row.movedAfter);
+    EXPECT_EQ(Counters.EmptyLineCount, row.emptyAfter);
+    if (row.sideName[0] != '/') {
+      EXPECT_EQ(lirktest::Visible(dir.Read(row.sideName)), lirktest::Visible(row.file));
+    }
+  }
+  ResetSettings();
+  ResetLineStore();
+}
+
+const SideCase kSideCases[] = {
+    {"WithoutPatternLeadsWithEmptyLines", WriteWithoutPattern, "wb", nullptr, "out.ohne", "\n\nb\nc\n",
+     kSideStart + "Es wurden 4 Zeilen in das File %s geschrieben.\n", 4, 0, -1},
+    {"WithPatternKeepsEmptyLinesForOutput", WriteWithPattern, "wb", "old\n", "out.mit", "b\nc\n",
+     kSideStart + "Es wurden 2 Zeilen in das File %s geschrieben.\n", 2, 2, -1},
+    {"VerboseAnnouncesWriting", WriteWithPattern | Verbose, "wb", nullptr, "out.mit", "b\nc\n",
+     kSideStart + kWriting + "Es wurden 2 Zeilen in das File %s geschrieben.\n", 2, 2, -1},
+    {"AppendKeepsOldLines", WriteWithoutPattern, "ab", "old\n", "out.ohne", "old\n\n\nb\nc\n",
+     kSideStart + "Es wurden 4 Zeilen in das File %s geschrieben.\n", 4, 0, -1},
+    {"UnopenableVerbose", WriteWithoutPattern | Verbose, "wb", nullptr, "no/out.ohne", "",
+     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 2, 2, -1},
+    {"UnopenableQuiet", WriteWithoutPattern, "wb", nullptr, "no/out.ohne", "", kSideStart, 2, 2, -1},
+    {"FullDiskEndsTheRun", WriteWithoutPattern, "wb", nullptr, "/dev/full", "",
+     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SideFileWriting, ::testing::ValuesIn(kSideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

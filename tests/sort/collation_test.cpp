@@ -1,0 +1,221 @@
+// The collation table: its file syntax, the path beside the program, the
+// sort copies the loader builds through it, and lexical order in whole runs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/loader.h"
+#include "core/settings.h"
+#include "sort/collation.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::CliCase;
+
+struct PathCase {
+  std::string path;
+  std::string expected;
+};
+
+TEST(CollationPath, ReplaceFileNameKeepsTheFolder) {
+  const std::string longFolder = std::string(300, 'd') + "/" + std::string(200, 'e') + "/";
+  const PathCase cases[] = {
+      {"C:\\tools\\prog.exe", "C:\\tools\\lirk.chr"},
+      {"bin/prog", "bin/lirk.chr"},
+      {"/prog", "/lirk.chr"},
+      {"prog", "lirk.chr"},
+      {"", "lirk.chr"},
+      {"dir/", "dir/lirk.chr"},
+      {"a\\b/c", "a\\b/lirk.chr"},
+      {longFolder + "prog", longFolder + "lirk.chr"},
+  };
+  for (const PathCase& row : cases) EXPECT_EQ(ReplaceFileName(row.path, "lirk.chr"), row.expected) << row.path;
+}
+
+// The replacement of one byte after loading, as a string.
+std::string Entry(unsigned char byte) {
+  const CollationEntry& entry = CollationTable[byte];
+  EXPECT_EQ(entry.bytes[entry.count], 0) << "entry of " << int(byte) << " is not terminated";
+  return std::string(reinterpret_cast<const char*>(entry.bytes), entry.count);
+}
+
+void LoadTable(const lirktest::TempDir& dir, const std::string& contents) {
+  dir.Write("lirk.chr", contents);
+  LoadCollationTable(dir.At("prog").c_str());
+}
+
+struct TableCase {
+  const char* name;
+  std::string contents;
+  std::vector<std::pair<unsigned char, std::string>> entries;
+};
+
+class CollationFile : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(CollationFile, Entries) {
+  const TableCase& row = GetParam();
+  lirktest::TempDir dir;
+  LoadTable(dir, row.contents);
+  for (const auto& [byte, replacement] : row.entries)
+    EXPECT_EQ(lirktest::Visible(Entry(byte)), lirktest::Visible(replacement)) << "byte " << int(byte);
+}
+
+const TableCase kTableCases[] = {
+    {"TwoBytes", "\x84 ae\n", {{0x84, "ae"}, {'a', ""}}},
+    {"OneByte", "\x84 a\n", {{0x84, "a"}}},
+    {"ThreeBytes", "\x84 aaa\n", {{0x84, "aaa"}}},
+    {"FourthByteIgnored", "\x84 abcd\n", {{0x84, "abc"}, {'d', ""}}},
+    {"NoSeparator", "\x84" "ae\n", {{0x84, "ae"}}},
+    {"LeadingBlanks", "   \x84   oe\n", {{0x84, "oe"}}},
+    {"TabIsAByte", "\x84\tx\n\x94 \t\n", {{0x84, "\tx"}, {0x94, "\t"}}},
+    {"BlankEndsReplacement", "\x84 a e\n", {{0x84, "a"}}},
+    {"CarriageReturnEndsReplacement", "\x84 ae\r\n\x94 oe\r\n", {{0x84, "ae"}, {0x94, "oe"}}},
+    {"LaterLineReplaces", "\x84 ae\n\x84 o\n", {{0x84, "o"}}},
+    {"DefinedByteAloneEmpties", "\x84 ae\n\x84\n", {{0x84, ""}}},
+    {"DefinedByteWithBlanksEmpties", "\x84 ae\n  \x84   \n", {{0x84, ""}}},
+    {"EmptyAndBlankLinesDefineNothing", "\n   \n\x84 e\n\n", {{0x84, "e"}, {' ', ""}}},
+    {"LastLineWithoutLineEnd", "\x81 u\n\x84 e", {{0x81, "u"}, {0x84, "e"}}},
+    {"SeveralBytes", "\x84 ae\n\x94 oe\n\x81 ue\n\xE1 ss\n",
+     {{0x84, "ae"}, {0x94, "oe"}, {0x81, "ue"}, {0xE1, "ss"}}},
+    // A line of more than 8191 bytes is read in pieces; each piece is a line.
+    {"LongLineInPieces", "x" + std::string(8190, ' ') + "\x84 y\n", {{'x', ""}, {0x84, "y"}}},
+    {"LongReplacementPiece", std::string(8188, ' ') + "z abq\n", {{'z', "a"}, {'b', "q"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CollationFile, ::testing::ValuesIn(kTableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CollationFile, InUseOnlyWithAnEntry) {
+  lirktest::TempDir dir;
+  LoadTable(dir, "\x84 a\n");
+  EXPECT_TRUE(CollationTableInUse());
+  LoadTable(dir, "\x84\n\n");
+  EXPECT_FALSE(CollationTableInUse());
+  LoadTable(dir, "\x84 a\n");
+  LoadCollationTable(dir.At("missing/prog").c_str());
+  EXPECT_TRUE(CollationTableInUse()) << "a missing file changes nothing";
+  EXPECT_EQ(Entry(0x84), "a");
+}
+
+TEST(CollationRewrite, CopiesGrowByTheReplacements) {
+  lirktest::TempDir dir;
+  LoadTable(dir, "\x84 ae\n\x94 o\n\x81 uex\n");
+  ResetLineStore();
+  const std::pair<std::string, std::string> cases[] = {
+      {"B\x84r", "Baer"},
+      {"B\x94r", "Bor"},
+      {"\x81", "uex"},
+      {"\x81\x84\x94", "uexaeo"},
+      {"plain", "plain"},
+  };
+  for (const auto& [text, copy] : cases) {
+    std::int32_t surplus = 0;
+    for (unsigned char c : text) surplus += CollationTable[c].count > 0 ? CollationTable[c].count - 1 : 0;
+    const char* result = RewriteForSort(text.data(), text.size(), surplus);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(copy));
+  }
+  ResetLineStore();
+}
+
+// Loads the lines of input through the loader with the table of contents,
+// and returns each stored line's text and key.
+std::vector<std::pair<std::string, std::string>> LoadWithTable(const std::string& table, const std::string& input) {
+  lirktest::TempDir dir;
+  LoadTable(dir, table);
+  dir.Write("in.txt", input);
+  std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
+  LoadInputFiles();
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (LineNode* node = Lines.first; node != nullptr; node = node->next) lines.emplace_back(node->text, node->key);
+  return lines;
+}
+
+class CollationLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    ResetLineStore();
+    Settings.SwitchFlags &= ~Verbose;
+  }
+  void TearDown() override {
+    ResetLineStore();
+    ResetSettings();
+  }
+};
+
+using Lines2 = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
+  EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\nBad\n"), (Lines2{{"B\x84r", "Baer"}, {"Bad", "Bad"}}));
+}
+
+TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
+  Settings.SortColumn = 2;
+  EXPECT_EQ(LoadWithTable("\x84 zz\n", "a\x84" "a\nabb\nx\n"), (Lines2{{"a\x84" "a", "za"}, {"abb", "b"}, {"x", ""}}));
+}
+
+TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
+  Settings.SwitchFlags2 &= ~LexicalOrder;
+  EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
+}
+
+TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
+  // Lines 2 and 3 are in range: line 1 lies before it, line 4 after it.
+  Settings.SwitchFlags |= RangeSet;
+  Settings.RangeFirst = 1;
+  Settings.RangeLast = 4;
+  EXPECT_EQ(LoadWithTable("\x84 ae\n", "\x84" "1\n\x84" "2\n\x84" "3\n\x84" "4\n"),
+            (Lines2{{"\x84" "1", "\x84" "1"}, {"\x84" "2", "ae2"}, {"\x84" "3", "ae3"}, {"\x84" "4", "\x84" "4"}}));
+}
+
+TEST_F(CollationLoad, EmptyTableGivesNoCopies) {
+  EXPECT_EQ(LoadWithTable("\x84\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
+}
+
+// Whole runs: lexical order through the table beside the program.
+class CollationRuns : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CollationRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
+
+const std::string kNothingDeleted = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+
+const CliCase kRunCases[] = {
+    {"NoTableByteOrder", {"-v", "in.txt", "out.txt"}, {{"in.txt", "B\x84r\nBahn\nBad\n"}}, "",
+     {{"out.txt", "Bad\nBahn\nB\x84r\n"}}, kNothingDeleted, 0},
+    {"ExpandsToTwoBytes", {"-v", "in.txt", "out.txt"}, {{"in.txt", "Bahn\nB\x84r\nBad\n"}}, "",
+     {{"out.txt", "Bad\nB\x84r\nBahn\n"}}, kNothingDeleted, 0, "\x84 ae\n"},
+    {"ExpandsToOneByte", {"-v", "in.txt", "out.txt"}, {{"in.txt", "Bas\nB\x84r\nBap\n"}}, "",
+     {{"out.txt", "Bap\nB\x84r\nBas\n"}}, kNothingDeleted, 0, "\x84 a\n"},
+    {"ExpandsToThreeBytes", {"-v", "in.txt", "out.txt"}, {{"in.txt", "Baab\nB\x84\nBa\n"}}, "",
+     {{"out.txt", "Ba\nB\x84\nBaab\n"}}, kNothingDeleted, 0, "\x84 aaa\n"},
+    {"EmptiedEntryIsByteOrder", {"-v", "in.txt", "out.txt"}, {{"in.txt", "B\x84\nBb\n"}}, "",
+     {{"out.txt", "Bb\nB\x84\n"}}, kNothingDeleted, 0, "\x84 a\n\x84\n"},
+    {"LeadingBlanksSkipped", {"-v", "in.txt", "out.txt"}, {{"in.txt", "Bb\nB\x84\n"}}, "",
+     {{"out.txt", "B\x84\nBb\n"}}, kNothingDeleted, 0, "   \x84 a\n"},
+    {"TabReplacement", {"-v", "in.txt", "out.txt"}, {{"in.txt", "B!\nB\x84\n"}}, "",
+     {{"out.txt", "B\x84\nB!\n"}}, kNothingDeleted, 0, "\x84\ta\n"},
+    {"ByteOrderSwitch", {"-v", "-X", "in.txt", "out.txt"}, {{"in.txt", "Bb\nB\x84\n"}}, "",
+     {{"out.txt", "Bb\nB\x84\n"}}, kNothingDeleted, 0, "\x84 a\n"},
+    {"ByteOrderSwitchReported", {"-X", "in.txt", "out.txt"}, {{"in.txt", "Bb\nB\x84\n"}}, "",
+     {{"out.txt", "Bb\nB\x84\n"}},
+     lirktest::kBanner + "Die Datei in.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\n" + "Moment, ich sortiere...\n" +
+         "Die Zeilen wurden nach ASCII-Werten (nicht lexigraphisch) sortiert.\n" + kNothingDeleted +
+         "Schreibe File ...\n" + "Die Datei wurde unter dem Namen out.txt gespeichert.\n",
+     0, "\x84 a\n"},
+    // The key column counts bytes of the copy: "a\x84a" is "azza", its key "za".
+    {"SortColumnOnTheCopy", {"-v", "-c3,0", "in.txt", "out.txt"}, {{"in.txt", "a\x84" "a\nabb\n"}}, "",
+     {{"out.txt", "abb\na\x84" "a\n"}}, kNothingDeleted, 0, "\x84 zz\n"},
+    // The key pattern is found in the copy only.
+    {"KeyPatternOnTheCopy", {"-v", "-yzz", "in.txt", "out.txt"}, {{"in.txt", "1\x84" "b\n2\x84" "a\n"}}, "",
+     {{"out.txt", "2\x84" "a\n1\x84" "b\n"}}, kNothingDeleted, 0, "\x84 zz\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CollationRuns, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
