@@ -163,6 +163,13 @@ def PrefixChainLines(rng, count):
     return [base[:1 + i * (CHAIN_MAX_LENGTH - 1) // step] for i in range(count)]
 
 
+def ShuffledChainLines(rng, count):
+    """The prefix chain in random order: the sort must find every step."""
+    lines = PrefixChainLines(rng, count)
+    rng.shuffle(lines)
+    return lines
+
+
 def Datasets(quick):
     """(name, line count, how it is made) of every dataset of the run."""
     div = QUICK_DIVISOR if quick else 1
@@ -180,6 +187,8 @@ def Datasets(quick):
         ("prefix12-quarter", guard // 4, SharedPrefixLines),
         ("chain", guard, PrefixChainLines),
         ("chain-quarter", guard // 4, PrefixChainLines),
+        ("chain-shuffled", guard, ShuffledChainLines),
+        ("chain-shuffled-quarter", guard // 4, ShuffledChainLines),
         ("random-10m", big, RandomLines),
     ]
 

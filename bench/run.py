@@ -102,9 +102,10 @@ def Jobs(busybox):
     """(dataset, lirk switches, collation table, peers) of every benchmark."""
     plain = lambda: SortPeers(["-s"], True, busybox)  # noqa: E731
     jobs = []
-    for name in ("random", "urls", "sorted", "reversed", "prefix12", "chain", "random-10m"):
+    for name in ("random", "urls", "sorted", "reversed", "prefix12", "chain", "chain-shuffled",
+                 "random-10m"):
         jobs.append((name, [], False, plain()))
-    for name in ("prefix12-quarter", "chain-quarter"):
+    for name in ("prefix12-quarter", "chain-quarter", "chain-shuffled-quarter"):
         jobs.append((name, [], False, [Peer("sort1", ["sort", "-s", "--parallel=1"])]))
     dups = SortPeers(["-u"], False, busybox)
     dups.append(Command("pipe1", [["sed", TRIM_SCRIPT, "{in}"], ["grep", "-v", "^$"],
@@ -138,7 +139,8 @@ BIG_BYTES_PER_LINE = 40
 # Four times the lines may take at most this many times as long; linear work
 # takes four times, quadratic work sixteen.
 SCALING_LIMIT = 8.0
-SCALED = {"prefix12": "prefix12-quarter", "chain": "chain-quarter"}
+SCALED = {"prefix12": "prefix12-quarter", "chain": "chain-quarter",
+          "chain-shuffled": "chain-shuffled-quarter"}
 
 
 # The process group of the run under way, ended with the script.
