@@ -57,7 +57,7 @@ const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
   if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
   if (EqualsIgnoringCase(argument, KeywordTo)) {
     if (next != nullptr && next[0] != '\0' && next[0] != '-' && std::strcmp(next, KeywordFrom) != 0) {
-      CopyCut(Settings.OutputName, sizeof Settings.OutputName, next);
+      CopyCut(Settings.OutputName, OutputNameLimit + 1, next);
       Blank(next);
     }
     return nullptr;

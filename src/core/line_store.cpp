@@ -44,7 +44,13 @@ char* AllocateBlock(std::size_t count) {
   return static_cast<char*>(block);
 }
 
+struct WriteOrder {
+  LineNode** nodes;
+  std::size_t count;
+};
+
 struct Storage {
+  std::vector<WriteOrder> orders;
   std::vector<Block> nodeBlocks;
   std::size_t nodesLeft = 0;
   LineNode* nextNode = nullptr;
@@ -149,7 +155,22 @@ char* AllocateFileBuffer(std::size_t count) {
   return bytes;
 }
 
+void KeepWriteOrder(LineNode** nodes, std::size_t count) {
+  Storage& store = Store();
+  try {
+    store.orders.push_back(WriteOrder{nodes, count});
+  } catch (const std::bad_alloc&) {
+    delete[] nodes;
+  }
+}
+
+void DropWriteOrders() {
+  for (WriteOrder& order : Store().orders) delete[] order.nodes;
+  Store().orders.clear();
+}
+
 void ReleaseStore() {
+  DropWriteOrders();
   Storage& store = Store();
   store.nodeBlocks.clear();
   store.nodeBlocks.shrink_to_fit();
@@ -168,20 +189,100 @@ void ReleaseStore() {
   SideList = SideLines{};
 }
 
+namespace {
+
+// A sorted list lies all over memory: each line costs a cache miss for its
+// node and one for its text. Walking alongside a kept order, the writer asks
+// for the node NodeAhead lines on and for the text TextAhead lines on, so
+// both are in the cache when their turn comes.
+constexpr std::size_t NodeAhead = 16;
+constexpr std::size_t TextAhead = 8;
+
+// Asks the cache for the line at address. Written as an instruction of its
+// own: the compiler's prefetch built-in is dropped as dead code here.
+inline void Fetch(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address);
+#endif
+}
+
+void FetchAhead(LineNode* const* nodes, std::size_t count, std::size_t position, bool forward) {
+  if (forward) {
+    if (position + NodeAhead < count) Fetch(nodes[position + NodeAhead]);
+    if (position + TextAhead < count) Fetch(nodes[position + TextAhead]->text);
+  } else {
+    if (position >= NodeAhead) Fetch(nodes[position - NodeAhead]);
+    if (position >= TextAhead) Fetch(nodes[position - TextAhead]->text);
+  }
+}
+
+// The kept order whose first line (last, walking backward) is node.
+const WriteOrder* FindOrder(const LineNode* node, bool forward, std::size_t* position) {
+  for (const WriteOrder& order : Store().orders) {
+    if (order.count == 0) continue;
+    std::size_t start = forward ? 0 : order.count - 1;
+    if (order.nodes[start] == node) {
+      *position = start;
+      return &order;
+    }
+  }
+  return nullptr;
+}
+
+// Moves the position on to node. A walk that leaves the order (lines
+// deleted after the sort) finds it again further on; the scan only goes
+// forward, so following an order costs at most its length.
+bool FollowOrder(const WriteOrder& order, const LineNode* node, bool forward, std::size_t* position) {
+  if (forward) {
+    for (std::size_t i = *position + 1; i < order.count; ++i) {
+      if (order.nodes[i] == node) {
+        *position = i;
+        return true;
+      }
+    }
+  } else {
+    for (std::size_t i = *position; i-- > 0;) {
+      if (order.nodes[i] == node) {
+        *position = i;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void WriteLines(Direction direction) {
   const bool records = HasFlag(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.RecordLength) : 0;
   const char* lineEnd = Settings.LineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
+  const bool forward = direction == Direction::Forward;
+  bool follow = !Store().orders.empty();
+  const WriteOrder* order = nullptr;
+  std::size_t position = 0;
   while (Lines.cursor != Lines.stop && Lines.cursor != nullptr) {
     LineNode* node = Lines.cursor;
+    if (follow) {
+      if (order == nullptr) {
+        order = FindOrder(node, forward, &position);
+      } else if (!FollowOrder(*order, node, forward, &position)) {
+        // Lost for good: the rest of the walk goes without fetching ahead.
+        order = nullptr;
+        follow = false;
+      }
+      if (order != nullptr) FetchAhead(order->nodes, order->count, position, forward);
+    }
     if (records) {
       OutputBytes(node->text, recordLength);
     } else {
       OutputBytes(node->text, std::strlen(node->text));
       OutputBytes(lineEnd, lineEndLength);
     }
-    Lines.cursor = direction == Direction::Forward ? node->next : node->prev;
+    Lines.cursor = forward ? node->next : node->prev;
   }
   Lines.cursor = Lines.stop;
 }

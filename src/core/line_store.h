@@ -86,6 +86,13 @@ char* AllocateFileBuffer(std::size_t count);
 /// Frees every node, text, sort copy, file buffer and input-file entry.
 void ReleaseStore();
 
+/// Keeps an array of nodes (allocated with new[]) in the order a sort left
+/// them. The writer uses it only to fetch lines ahead of its walk; the list
+/// alone decides what is written.
+void KeepWriteOrder(LineNode** nodes, std::size_t count);
+/// Frees the kept orders; a new sort pass makes them stale.
+void DropWriteOrders();
+
 /// Writes nodes from cursor up to stop (not included) to the output stream.
 void WriteLines(Direction direction);
 /// Writes the line end n times; n of 0 or less writes nothing.

@@ -2,6 +2,7 @@
 // of strings to ignore. Filled by the command-line parser, read by every stage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -54,6 +55,8 @@ enum : std::uint32_t {
 constexpr std::uint32_t DefaultSwitchFlags = 0x01018083;
 constexpr std::uint32_t DefaultSwitchFlags2 = 0x00000010;
 constexpr std::int32_t DefaultSortLength = 8192;
+/// A given output name keeps at most this many characters.
+constexpr std::size_t OutputNameLimit = 127;
 
 /// One string to skip at the start of a key; never empty.
 struct IgnoreString {
@@ -84,8 +87,9 @@ struct RunSettings {
   char KeyPattern[64];         ///< search text behind which the key starts
   char LineEnd[4];             ///< line end written after every output line
   char OutputMode[4];          ///< "wb" new file, "ab" append
-  /// Output file name: at most 127 characters when given; the default name
-  /// (an input name of up to 127 characters and ".lirk") is kept whole.
+  /// Output file name: a given name keeps at most OutputNameLimit
+  /// characters; the default name (an input name and ".lirk") is kept whole,
+  /// so it can never name the input file itself.
   char OutputName[128 + 8];
   IgnoreString* IgnoreList;    ///< strings skipped at the key start, in order
   std::FILE* PromptSource;     ///< where answers are read from

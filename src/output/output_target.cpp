@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/prompts.h"
 #include "core/driver.h"
@@ -40,13 +41,14 @@ bool SideFileOpen = false;
 bool Appending() { return std::strcmp(Settings.OutputMode, "wb") != 0; }
 
 void SetOutputName(const char* name) {
-  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%.*s", static_cast<int>(MaxOutputNameLength),
-                name);
+  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%.*s", static_cast<int>(OutputNameLimit), name);
 }
 
-// The first input name followed by ".lirk", kept whole.
+// The first input name followed by ".lirk", kept whole: cut to the length of
+// a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
-  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s%s", InputFiles->path, DefaultSuffix);
+  const std::string name = std::string(InputFiles->path) + DefaultSuffix;
+  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.

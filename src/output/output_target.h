@@ -9,9 +9,6 @@
 /// An output name with any suffix behind it fits whole: nothing is cut.
 constexpr std::size_t SideNameCapacity = sizeof(RunSettings::OutputName) + sizeof(RunSettings::SideSuffix);
 
-/// A given output name keeps at most this many characters.
-constexpr std::size_t MaxOutputNameLength = 127;
-
 /// OutputName followed by ".dbl": where -W saves the deleted lines.
 extern char DeletedLinesName[SideNameCapacity];
 /// OutputName followed by SideSuffix: where -q/-Q write the moved lines.

@@ -390,7 +390,8 @@ void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   if (n > 0 && !SortedOrReversed(a, n)) RadixSort(a, bytes, n, 0);
   if (n > 0) Relink(before, end, a, n);
   delete[] bytes;
-  delete[] a;
+  // The writer walks the lines in this order; the array lets it fetch them ahead.
+  KeepWriteOrder(a, n);
 }
 
 }  // namespace

@@ -18,14 +18,6 @@ constexpr std::size_t MaxReplacement = 3;
 
 bool TableInUse = false;
 
-void ClearTable() {
-  for (CollationEntry& entry : CollationTable) {
-    entry.bytes[0] = 0;
-    entry.count = 0;
-  }
-  TableInUse = false;
-}
-
 bool EndsReplacement(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\0'; }
 
 // One line (or piece of a long line): blanks, the byte to define, blanks,
@@ -47,6 +39,14 @@ void ParseTableLine(const unsigned char* line, std::size_t length) {
 
 bool CollationTableInUse() { return TableInUse; }
 
+void ResetCollationTable() {
+  for (CollationEntry& entry : CollationTable) {
+    entry.bytes[0] = 0;
+    entry.count = 0;
+  }
+  TableInUse = false;
+}
+
 std::string ReplaceFileName(const std::string& path, const char* name) {
   const std::size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return name;
@@ -57,7 +57,7 @@ void LoadCollationTable(const char* programPath) {
   const std::string path = ReplaceFileName(programPath != nullptr ? programPath : "", CollationFileName);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return;
-  ClearTable();
+  ResetCollationTable();
   unsigned char line[TablePieceLength + 1];
   std::size_t length = 0;
   int c;

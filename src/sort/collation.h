@@ -24,6 +24,9 @@ bool CollationTableInUse();
 /// name; a path without a separator gives name alone. The whole path is used.
 std::string ReplaceFileName(const std::string& path, const char* name);
 
+/// Empties every entry: the state at start.
+void ResetCollationTable();
+
 /// Reads the table beside programPath; a missing file leaves it empty.
 void LoadCollationTable(const char* programPath);
 

@@ -31,6 +31,7 @@ bool DistributionDecides() {
 void SortRange(std::int32_t step, bool secondPass) {
   if (HasFlag(Verbose)) std::fputs(secondPass ? MsgSecondPass : MsgFirstPass, stdout);
   StartProgress(step);
+  DropWriteOrders();
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;

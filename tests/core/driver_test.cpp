@@ -36,6 +36,11 @@ const CliCase kDriverCases[] = {
      0},
     {"FullDiskIsNotReportedAsSaved", {"-v", "in.txt", "/dev/full"}, {{"in.txt", "b\na\n"}}, "", {},
      kNothingDeleted + "Die Datei /dev/full konnte nicht gespeichert werden.\n", 1},
+    {"DefaultNameOfLongInputIsNotTheInput", {"-v", std::string(127, 'i')}, {{std::string(127, 'i'), "b\na\n"}},
+     "\n", {{std::string(127, 'i'), "b\na\n"}, {std::string(127, 'i') + ".lirk", "a\nb\n"}},
+     "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> " + std::string(127, 'i') + ".lirk): " +
+         kNothingDeleted,
+     0},
     {"OutputFolderMissing", {"-v", "in.txt", "no/such/out.txt"}, {{"in.txt", "b\na\n"}}, "", {},
      kNothingDeleted, 1},
 };

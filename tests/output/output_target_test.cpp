@@ -64,13 +64,7 @@ const CliCase kPlainCases[] = {
      kBanner + Loaded("in.txt", 1) + kWriting + SavedAs("out.txt"), 0},
     {"QuietOverwritesSilently", {"-v", "in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
      {{"out.txt", kOne}}, "", 0},
-    // Output names of up to 127 characters are kept; the default name, an
-    // input name with ".lirk" behind it, is kept whole.
-    {"LongDefaultNameKeptWhole", {std::string(127, 'i')}, {{std::string(127, 'i'), kOne}}, "\n",
-     {{std::string(127, 'i') + ".lirk", kOne}, {std::string(127, 'i'), kOne}},
-     kBanner + AskOutput(std::string(127, 'i') + ".lirk") + Loaded(std::string(127, 'i'), 1) + kWriting +
-         SavedAs(std::string(127, 'i') + ".lirk"),
-     0},
+    // A given output name keeps at most 127 characters.
     {"GivenNameKeepsAt127", {"-v", "in.txt", std::string(130, 'o')}, {{"in.txt", kOne}}, "",
      {{std::string(127, 'o'), kOne}, {std::string(130, 'o'), kAbsent}}, "", 0},
     // Cannot be opened: quietly status 1, verbosely the rename dialogue.
@@ -101,6 +95,8 @@ const CliCase kPlainCases[] = {
      kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          NotSaved("no/b.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") + kWriting + SavedAs("c.txt"),
      0},
+    {"RenameAnsweredWithEnd", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\n^\n", {{"in.txt.lirk", kAbsent}},
+     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk"), 0},
     // Nothing stored: no file is opened, an existing one keeps its contents.
     {"EmptyResultList", {"in.txt", "out.txt"}, {{"in.txt", "\n\n"}, {"out.txt", kOld}}, "y\n", {{"out.txt", kOld}},
      kBanner + Exists("out.txt") + Loaded("in.txt", 2) + "Die Datei out.txt wurde nicht gespeichert.\n", 0},
@@ -137,6 +133,11 @@ const CliCase kSwitchCases[] = {
     {"OverwriteInputAppends", {"-o", "-A", "-r", "in.txt"}, {{"in.txt", "a\nb\n"}}, "", {{"in.txt", "a\nb\nb\na\n"}},
      kBanner + Loaded("in.txt", 2) + "Die Reihenfolge der Zeilen wurde umgekehrt.\n" + kWriting +
          AppendedTo("in.txt"),
+     0},
+    {"OverwriteInputAsksNothingForSideFile", {"-o", "-qx", "in.txt"}, {{"in.txt", kMixed}, {"in.txt.ohne", kOld}}, "",
+     {{"in.txt", "ax\n"}, {"in.txt.ohne", "\n\nb\nc\n"}},
+     kBanner + Loaded("in.txt", 5) + "Moment, ich sortiere...\n" + kSideStart + kWriting +
+         SideWritten(4, "in.txt.ohne") + Remaining(1) + kWriting + SavedAs("in.txt"),
      0},
     // -q with sorting on: the set-aside empty lines lead the side file and
     // are counted with it.

@@ -54,7 +54,26 @@ struct TableCase {
   std::vector<std::pair<unsigned char, std::string>> entries;
 };
 
-class CollationFile : public ::testing::TestWithParam<TableCase> {};
+// Every test leaves the table empty, as the program starts.
+class CollationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    ResetLineStore();
+    ResetCollationTable();
+    Settings.SwitchFlags &= ~Verbose;
+  }
+  void TearDown() override {
+    ResetCollationTable();
+    ResetLineStore();
+    ResetSettings();
+  }
+};
+
+class CollationFile : public ::testing::TestWithParam<TableCase> {
+ protected:
+  void TearDown() override { ResetCollationTable(); }
+};
 
 TEST_P(CollationFile, Entries) {
   const TableCase& row = GetParam();
@@ -89,7 +108,7 @@ const TableCase kTableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CollationFile, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CollationFile, InUseOnlyWithAnEntry) {
+TEST_F(CollationTest, InUseOnlyWithAnEntry) {
   lirktest::TempDir dir;
   LoadTable(dir, "\x84 a\n");
   EXPECT_TRUE(CollationTableInUse());
@@ -101,7 +120,7 @@ TEST(CollationFile, InUseOnlyWithAnEntry) {
   EXPECT_EQ(Entry(0x84), "a");
 }
 
-TEST(CollationRewrite, CopiesGrowByTheReplacements) {
+TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   lirktest::TempDir dir;
   LoadTable(dir, "\x84 ae\n\x94 o\n\x81 uex\n");
   ResetLineStore();
@@ -135,18 +154,7 @@ std::vector<std::pair<std::string, std::string>> LoadWithTable(const std::string
   return lines;
 }
 
-class CollationLoad : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetLineStore();
-    Settings.SwitchFlags &= ~Verbose;
-  }
-  void TearDown() override {
-    ResetLineStore();
-    ResetSettings();
-  }
-};
+using CollationLoad = CollationTest;
 
 using Lines2 = std::vector<std::pair<std::string, std::string>>;
 
