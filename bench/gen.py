@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Seeded generator of the benchmark datasets.
+
+Writes every dataset into one folder together with manifest.json, which
+records the seed, the size mode and, per dataset, its file name, line count,
+byte size and the bytes of the sort copies that the umlaut collation table
+makes. The same seed and mode always give the same bytes, and a folder whose
+manifest matches is reused as it is.
+
+    python3 bench/gen.py DIR [--quick] [--seed N] [--only NAME,...]
+"""
+
+import argparse
+import json
+import os
+import random
+import sys
+
+FORMAT_VERSION = 3
+DEFAULT_SEED = 20261222
+
+# Line counts of the full run; --quick divides each by QUICK_DIVISOR.
+FULL_LINES = 1_000_000
+BIG_LINES = 10_000_000
+GUARD_LINES = 200_000
+QUICK_DIVISOR = 10
+
+# The lines of the duplicates dataset are drawn from this many distinct ones.
+DISTINCT_LINES = 10_000
+# How many of them end in blanks, are blanks only, and are empty (each).
+TRIMMED_VARIANTS = 50
+# Every line of the prefix chain is a prefix of the next one; lines repeat
+# their length so that the chain can hold 200,000 lines while staying far
+# below the line length limit and a few dozen megabytes in size.
+CHAIN_MAX_LENGTH = 500
+
+URL_PREFIX = b"https://www.example.com/"    # 24 bytes shared by every URL
+GUARD_PREFIX = b"shared/pfx: "              # 12 bytes shared by every line
+
+# Code page 437 bytes of the umlauts and their spelling in the collation table.
+UMLAUTS = {
+    0x84: b"ae", 0x94: b"oe", 0x81: b"ue",
+    0x8E: b"Ae", 0x99: b"Oe", 0x9A: b"Ue", 0xE1: b"ss",
+}
+
+# Maps any random byte to a printable ASCII byte, space included.
+PRINTABLE = bytes(0x20 + (i * 95) // 256 for i in range(256))
+# Maps any random byte to a printable ASCII byte other than the space.
+VISIBLE = bytes(0x21 + (i * 94) // 256 for i in range(256))
+
+
+def CollationTableText():
+    """The lirk.chr that lets each umlaut count as its two-letter spelling."""
+    return b"".join(bytes([b]) + b" " + s + b"\n" for b, s in sorted(UMLAUTS.items()))
+
+
+def SortCopy(line):
+    """The line as the collation table rewrites it for sorting."""
+    for b, s in UMLAUTS.items():
+        line = line.replace(bytes([b]), s)
+    return line
+
+
+def RandomLines(rng, count, lo=5, hi=60):
+    """count random printable lines of lo..hi bytes, none starting or ending
+    with a blank, so trimming and empty-line rules leave them alone."""
+    span = hi - lo + 1
+    lengths = [lo + b % span for b in rng.randbytes(count)]
+    blob = rng.randbytes(sum(lengths)).translate(PRINTABLE)
+    lines = []
+    pos = 0
+    for n in lengths:
+        lines.append(blob[pos:pos + n])
+        pos += n
+    ends = rng.randbytes(2 * count).translate(VISIBLE)
+    for i, line in enumerate(lines):
+        if line[0] == 0x20 or line[-1] == 0x20:
+            line = bytearray(line)
+            if line[0] == 0x20:
+                line[0] = ends[2 * i]
+            if line[-1] == 0x20:
+                line[-1] = ends[2 * i + 1]
+            lines[i] = bytes(line)
+    return lines
+
+
+def UrlLines(rng, count):
+    words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 10)))
+             for _ in range(2000)]
+    lines = []
+    for _ in range(count):
+        parts = [rng.choice(words) for _ in range(rng.randint(1, 4))]
+        url = URL_PREFIX + b"/".join(parts)
+        roll = rng.random()
+        if roll < 0.4:
+            url += b"?id=%d" % rng.randrange(1_000_000)
+        elif roll < 0.6:
+            url += b".html"
+        lines.append(url)
+    return lines
+
+
+def DuplicateLines(rng, count):
+    """count lines drawn from DISTINCT_LINES distinct ones. A few of those are
+    another line with blanks and tabs behind it, blanks only, or empty, so
+    that trimming and the removal of empty lines take part in the result."""
+    distinct = RandomLines(rng, DISTINCT_LINES - 3 * TRIMMED_VARIANTS)
+    blanks = [b" ", b"\t", b"  ", b" \t", b"\t\t "]
+    for i in range(TRIMMED_VARIANTS):
+        distinct.append(distinct[i] + rng.choice(blanks))
+        distinct.append(rng.choice(blanks) * rng.randint(1, 3))
+        distinct.append(b"")
+    return rng.choices(distinct, k=count)
+
+
+def IntegerLines(rng, count):
+    """Canonical non-negative integers below 2^31: no sign, no leading zeros,
+    so that strtol and a numeric sort read the same value."""
+    return [b"%d" % rng.randrange(2**31) for _ in range(count)]
+
+
+def IntegerTextLines(rng, count):
+    """Integers of every magnitude (so that equal numbers occur) followed by
+    a blank and letters; the text never begins with a digit or a point."""
+    letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    lines = []
+    for _ in range(count):
+        digits = rng.randint(1, 10)
+        number = rng.randrange(10 ** digits) if digits < 10 else rng.randrange(2**31)
+        word = bytes(rng.choice(letters) for _ in range(rng.randint(1, 12)))
+        lines.append(b"%d %s" % (number, word))
+    return lines
+
+
+def UmlautLines(rng, count):
+    """German-looking words with umlauts in code page 437, 5..60 bytes."""
+    plain = b"abcdefghijklmnopqrstuvwxyzabcdeeeinrstABDEFGHKLMNSTW"
+    umlauts = bytes(UMLAUTS)
+    lines = []
+    for _ in range(count):
+        target = rng.randint(5, 60)
+        out = bytearray()
+        while len(out) < target:
+            if out:
+                out.append(0x20)
+            for _ in range(rng.randint(2, 10)):
+                out.append(rng.choice(umlauts) if rng.random() < 0.12 else rng.choice(plain))
+        del out[target:]
+        while out[-1] == 0x20:
+            out.pop()
+        lines.append(bytes(out))
+    return lines
+
+
+def SharedPrefixLines(rng, count):
+    return [GUARD_PREFIX + s for s in RandomLines(rng, count, 1, 48)]
+
+
+def PrefixChainLines(rng, count):
+    """count lines, each a prefix of the next (equal lengths repeat)."""
+    base = rng.randbytes(CHAIN_MAX_LENGTH).translate(VISIBLE)
+    step = max(count - 1, 1)
+    return [base[:1 + i * (CHAIN_MAX_LENGTH - 1) // step] for i in range(count)]
+
+
+def ShuffledChainLines(rng, count):
+    """The prefix chain in random order: the sort must find every step."""
+    lines = PrefixChainLines(rng, count)
+    rng.shuffle(lines)
+    return lines
+
+
+def Datasets(quick):
+    """(name, line count, how it is made) of every dataset of the run."""
+    div = QUICK_DIVISOR if quick else 1
+    full, big, guard = FULL_LINES // div, BIG_LINES // div, GUARD_LINES // div
+    return [
+        ("random", full, RandomLines),
+        ("urls", full, UrlLines),
+        ("umlauts", full, UmlautLines),
+        ("sorted", full, None),
+        ("reversed", full, None),
+        ("dups", full, DuplicateLines),
+        ("ints", full, IntegerLines),
+        ("ints-text", full, IntegerTextLines),
+        ("prefix12", guard, SharedPrefixLines),
+        ("prefix12-quarter", guard // 4, SharedPrefixLines),
+        ("chain", guard, PrefixChainLines),
+        ("chain-quarter", guard // 4, PrefixChainLines),
+        ("chain-shuffled", guard, ShuffledChainLines),
+        ("chain-shuffled-quarter", guard // 4, ShuffledChainLines),
+        ("random-10m", big, RandomLines),
+    ]
+
+
+def WriteLines(path, lines):
+    with open(path, "wb", buffering=1 << 20) as f:
+        f.write(b"\n".join(lines))
+        if lines:
+            f.write(b"\n")
+
+
+def WriteChunked(path, rng, count, make):
+    """Writes a large dataset in pieces so it never sits in memory whole."""
+    chunk = 1_000_000
+    with open(path, "wb", buffering=1 << 20) as f:
+        left = count
+        while left > 0:
+            lines = make(rng, min(chunk, left))
+            f.write(b"\n".join(lines) + b"\n")
+            left -= len(lines)
+
+
+def Generate(folder, quick=False, seed=DEFAULT_SEED, only=None, log=sys.stderr):
+    """Makes sure folder holds the datasets; returns the manifest."""
+    os.makedirs(folder, exist_ok=True)
+    manifest_path = os.path.join(folder, "manifest.json")
+    params = {"version": FORMAT_VERSION, "seed": seed, "quick": quick}
+    manifest = {"params": params, "datasets": {}}
+    try:
+        with open(manifest_path) as f:
+            old = json.load(f)
+        if old.get("params") == params:
+            manifest = old
+    except (OSError, ValueError):
+        pass
+
+    random_lines = None
+    for name, count, make in Datasets(quick):
+        if only and name not in only:
+            continue
+        path = os.path.join(folder, name + ".txt")
+        known = manifest["datasets"].get(name)
+        if known and os.path.exists(path) and os.path.getsize(path) == known["bytes"]:
+            continue
+        print("generating %s (%d lines)" % (name, count), file=log, flush=True)
+        rng = random.Random("%d:%s" % (seed, name))
+        copy_bytes = 0
+        if name == "random-10m":
+            WriteChunked(path, rng, count, RandomLines)
+        else:
+            if name in ("sorted", "reversed"):
+                if random_lines is None:
+                    random_lines = RandomLines(random.Random("%d:random" % seed), count)
+                lines = sorted(random_lines)
+                if name == "reversed":
+                    lines.reverse()
+            else:
+                lines = make(rng, count)
+                if name == "random":
+                    random_lines = lines
+            if name == "umlauts":
+                for line in lines:
+                    copy = SortCopy(line)
+                    if copy != line:
+                        copy_bytes += len(copy) + 1
+            WriteLines(path, lines)
+        manifest["datasets"][name] = {
+            "file": name + ".txt",
+            "lines": count,
+            "bytes": os.path.getsize(path),
+            "copy_bytes": copy_bytes,
+        }
+        with open(manifest_path, "w") as f:
+            json.dump(manifest, f, indent=1)
+    with open(manifest_path, "w") as f:
+        json.dump(manifest, f, indent=1)
+    return manifest
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Writes the benchmark datasets into DIR.")
+    ap.add_argument("dir")
+    ap.add_argument("--quick", action="store_true", help="1/%d of the full sizes" % QUICK_DIVISOR)
+    ap.add_argument("--seed", type=int, default=DEFAULT_SEED)
+    ap.add_argument("--only", help="comma-separated dataset names")
+    args = ap.parse_args()
+    only = set(args.only.split(",")) if args.only else None
+    manifest = Generate(args.dir, args.quick, args.seed, only)
+    for name, d in manifest["datasets"].items():
+        print("%-18s %10d lines %12d bytes" % (name, d["lines"], d["bytes"]))
+
+
+if __name__ == "__main__":
+    main()
