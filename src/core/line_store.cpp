@@ -243,9 +243,8 @@ const WriteOrder* FindOrder(const LineNode* node, bool forward, std::size_t* pos
   return nullptr;
 }
 
-// Moves the position on to node. A walk that leaves the order (lines
-// deleted after the sort) finds it again further on; the scan only goes
-// forward, so following an order costs at most its length.
+// Moves the position on to node; the scan only goes forward, so following
+// an order costs at most its length.
 bool FollowOrder(const WriteOrder& order, const LineNode* node, bool forward, std::size_t* position) {
   if (forward) {
     for (std::size_t i = *position + 1; i < order.count; ++i) {
@@ -267,27 +266,32 @@ bool FollowOrder(const WriteOrder& order, const LineNode* node, bool forward, st
 
 }  // namespace
 
+LookAhead::LookAhead(Direction direction)
+    : forward_(direction == Direction::Forward), follow_(!Store().orders.empty()) {}
+
+void LookAhead::At(const LineNode* node) {
+  if (!follow_) return;
+  const auto* order = static_cast<const WriteOrder*>(order_);
+  if (order == nullptr) {
+    order = FindOrder(node, forward_, &position_);
+  } else if (!FollowOrder(*order, node, forward_, &position_)) {
+    order = nullptr;
+    follow_ = false;
+  }
+  order_ = order;
+  if (order != nullptr) FetchAhead(order->nodes, order->count, position_, forward_);
+}
+
 void WriteLines(Direction direction) {
   const bool records = HasFlag(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.RecordLength) : 0;
   const char* lineEnd = Settings.LineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const bool forward = direction == Direction::Forward;
-  bool follow = !Store().orders.empty();
-  const WriteOrder* order = nullptr;
-  std::size_t position = 0;
+  LookAhead ahead(direction);
   while (Lines.cursor != Lines.stop && Lines.cursor != nullptr) {
     LineNode* node = Lines.cursor;
-    if (follow) {
-      if (order == nullptr) {
-        order = FindOrder(node, forward, &position);
-      } else if (!FollowOrder(*order, node, forward, &position)) {
-        // Lost for good: the rest of the walk goes without fetching ahead.
-        order = nullptr;
-        follow = false;
-      }
-      if (order != nullptr) FetchAhead(order->nodes, order->count, position, forward);
-    }
+    ahead.At(node);
     if (records) {
       OutputBytes(node->text, recordLength);
     } else {

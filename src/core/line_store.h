@@ -96,6 +96,23 @@ void KeepWriteOrder(LineNode** nodes, std::size_t count);
 /// Frees the kept orders; a new sort pass makes them stale.
 void DropWriteOrders();
 
+/// Fetches lines into the cache ahead of a walk through the list, along the
+/// order the last sort kept; the walk itself follows the list. A walk that
+/// leaves the order (lines removed since) finds it again further on; one the
+/// order no longer describes goes on without fetching.
+class LookAhead {
+ public:
+  explicit LookAhead(Direction direction);
+  /// Called for every node the walk visits, in walking order.
+  void At(const LineNode* node);
+
+ private:
+  bool forward_;
+  bool follow_;
+  const void* order_ = nullptr;
+  std::size_t position_ = 0;
+};
+
 /// Writes nodes from cursor up to stop (not included) to the output stream.
 void WriteLines(Direction direction);
 /// Writes the line end n times; n of 0 or less writes nothing.

@@ -88,8 +88,10 @@ void PatternWalk(bool move) {
   const std::size_t patternLength = std::strlen(pattern);
   const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
   const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
+  LookAhead ahead(Direction::Forward);
   for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
     Lines.cursor = line;
+    ahead.At(line);
     LineNode* successor = line->next;
     const bool found = HasPattern(line, pattern, patternLength);
     if ((found && with) || (!found && without)) RemoveLine(line, successor, move);
@@ -100,8 +102,10 @@ void PatternWalk(bool move) {
 void NeighbourWalk(bool (*test)(const LineNode*, const LineNode*)) {
   LineNode* line = Lines.cursor;
   if (InRangeEnd(line)) return;
+  LookAhead ahead(Direction::Forward);
   while (!InRangeEnd(line->next)) {
     Lines.cursor = line;
+    ahead.At(line);
     LineNode* successor = line->next;
     if (test(line, successor)) RemoveLine(line, successor, false);
     line = successor;
@@ -115,8 +119,10 @@ void LengthWalk() {
   if (!minimum && !maximum) return;
   const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.MinLineLength) : 0;
   const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.MaxLineLength) : 0;
+  LookAhead ahead(Direction::Forward);
   for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
     Lines.cursor = line;
+    ahead.At(line);
     LineNode* successor = line->next;
     const std::size_t n = TextLength(line);
     if ((minimum && n <= atMost) || (maximum && n > moreThan)) RemoveLine(line, successor, false);
