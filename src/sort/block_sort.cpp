@@ -167,8 +167,17 @@ void SortEqualKeys(LineNode** a, std::size_t n) {
 // most; a key that ends stops the count.
 std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
   std::size_t length = 0;
+  const bool raw = !rules.fold && !HasFlag(FixedRecords) && rules.header == 0;
   while (length < most) {
     const std::size_t at = depth + length;
+    if (raw && at >= PrefixBytes) {
+      // Behind the cached bytes plain keys are compared straight from their texts.
+      const std::size_t room = rules.limit == NoLimit ? most : std::min(most, length + (rules.limit > at ? rules.limit - at : 0));
+      const unsigned char* kx = KeyBytes(x) + at - length;
+      const unsigned char* ky = KeyBytes(y) + at - length;
+      while (length < room && kx[length] == ky[length] && kx[length] != 0) ++length;
+      return length;
+    }
     if (at >= rules.header && at - rules.header >= rules.limit) break;
     const unsigned bx = DepthByte(x, at);
     if (bx != DepthByte(y, at) || (bx == 0 && at >= rules.header)) break;
