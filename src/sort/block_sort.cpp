@@ -10,11 +10,14 @@
 #include "sort/sort_progress.h"
 
 // While a block is sorted its lines are out of the list, so their next and
-// prev fields serve as scratch: prev holds the first eight bytes of the sort
-// key (big-endian, folded, zero behind the end), next the line's position in
-// the block (low half) and, in numeric order, where the rest of its key
-// begins (high half). The key of numeric order is the number, biased to
-// unsigned and big-endian, followed by the rest.
+// prev fields serve as scratch: prev holds eight bytes of the sort key
+// (big-endian, folded, zero behind the end), next the line's position in the
+// block (low half) and, in numeric order, where the rest of its key begins
+// (high half). The key of numeric order is the number, biased to unsigned
+// and big-endian, followed by the rest. In text order the high half names
+// the key position of the eight cached bytes: a large group that has sorted
+// past them caches the next eight, so deeper passes read the node alone,
+// not the text as well.
 //
 // The array is sorted by a most-significant-byte radix sort in place: each
 // group is counted by the byte at its depth (kept in a byte array beside the
@@ -58,9 +61,12 @@ inline std::uint64_t Prefix(const LineNode* n) { return reinterpret_cast<std::ui
 inline std::uint32_t Position(const LineNode* n) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(n->next));
 }
+inline std::size_t HighHalf(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->next) >> 32; }
 inline const unsigned char* KeyBytes(const LineNode* n) {
-  return reinterpret_cast<const unsigned char*>(n->key) + (reinterpret_cast<std::uintptr_t>(n->next) >> 32);
+  return reinterpret_cast<const unsigned char*>(n->key) + (rules.numeric ? HighHalf(n) : 0);
 }
+// The depth of the first cached byte.
+inline std::size_t Window(const LineNode* n) { return rules.numeric ? 0 : HighHalf(n); }
 
 // Byte i of the key (behind the number in numeric order); 0 at its end. In
 // line mode the caller knows that bytes 0 to i-1 are not NUL.
@@ -72,8 +78,26 @@ inline unsigned KeyByte(const LineNode* n, std::size_t i) {
 }
 
 inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
-  if (depth < PrefixBytes) return static_cast<unsigned>(Prefix(n) >> (56 - 8 * depth)) & 0xFFu;
+  const std::size_t cached = depth - Window(n);
+  if (cached < PrefixBytes) return static_cast<unsigned>(Prefix(n) >> (56 - 8 * cached)) & 0xFFu;
   return KeyByte(n, depth - rules.header);
+}
+
+// Caches the eight key bytes from depth on (text order only); the lines of
+// the group agree in every byte before depth, none of which is NUL.
+void CacheFrom(LineNode** a, std::size_t n, std::size_t depth) {
+  for (std::size_t k = 0; k < n; ++k) {
+    LineNode* line = a[k];
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < PrefixBytes; ++i) {
+      const unsigned byte = KeyByte(line, depth + i);
+      if (byte == 0) break;
+      prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+    }
+    line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
+    const std::uint64_t position = Position(line);
+    line->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(std::uint64_t{depth} << 32 | position));
+  }
 }
 
 void Prepare(LineNode* n, std::uint32_t position) {
@@ -95,12 +119,14 @@ void Prepare(LineNode* n, std::uint32_t position) {
 
 // Compares the keys from depth on; both agree in every byte before it.
 int CompareFrom(const LineNode* x, const LineNode* y, std::size_t depth) {
-  if (depth < PrefixBytes) {
+  // Lines compared here belong to one group, so they share the cached window.
+  const std::size_t window = Window(x);
+  if (depth < window + PrefixBytes) {
     const std::uint64_t px = Prefix(x);
     const std::uint64_t py = Prefix(y);
     if (px != py) return px < py ? -1 : 1;
     if ((px & 0xFFu) == 0) return 0;
-    depth = PrefixBytes;
+    depth = window + PrefixBytes;
   }
   std::size_t i = depth - rules.header;
   if (!rules.fold && !HasFlag(FixedRecords)) {
@@ -170,7 +196,7 @@ std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth
   const bool raw = !rules.fold && !HasFlag(FixedRecords) && rules.header == 0;
   while (length < most) {
     const std::size_t at = depth + length;
-    if (raw && at >= PrefixBytes) {
+    if (raw && at >= Window(x) + PrefixBytes) {
       // Behind the cached bytes plain keys are compared straight from their texts.
       const std::size_t room = rules.limit == NoLimit ? most : std::min(most, length + (rules.limit > at ? rules.limit - at : 0));
       const unsigned char* kx = KeyBytes(x) + at - length;
@@ -203,6 +229,7 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
       SortEqualKeys(a, n);
       return;
     }
+    if (!rules.numeric && depth >= Window(a[0]) + PrefixBytes) CacheFrom(a, n, depth);
     std::size_t count[256] = {};
     for (std::size_t i = 0; i < n; ++i) {
       const unsigned byte = DepthByte(a[i], depth);
