@@ -96,17 +96,19 @@ Mode RandomMode(std::mt19937& random, int lines) {
     mode.before = std::uniform_int_distribution<int>(-1, lines / 3)(random);
     mode.end = std::uniform_int_distribution<int>(lines / 2, lines)(random);
     if (mode.end >= lines) mode.end = -1;
+    // The line after a range never comes before the line in front of it.
+    if (mode.end != -1 && mode.end <= mode.before) mode.end = mode.before + 1;
   }
   return mode;
 }
 
-TEST(SortOracle, RandomLinesAllModes) {
-  std::mt19937 random(20051);
+void RandomRounds(std::uint32_t seed, int rounds) {
+  std::mt19937 random(seed);
   const std::string alphabets[] = {
       "aAbB", "abcAB[{@`_^ \t-", "0123456789 -+ab", "aab", "ab\x84\x8E\xC4\xE4\xFF\x7F\x01",
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
   };
-  for (int round = 0; round < 700; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const int lines = round % 50 == 0 ? 5000 : std::uniform_int_distribution<int>(1, round % 7 == 0 ? 600 : 80)(random);
     const std::string& alphabet = alphabets[round % 6];
     const std::string prefix = round % 5 == 0 ? "http://www.example" : (round % 11 == 0 ? "12" : "");
@@ -116,9 +118,13 @@ TEST(SortOracle, RandomLinesAllModes) {
     if (round % 17 == 0) std::sort(texts.rbegin(), texts.rend());
     const Mode mode = RandomMode(random, lines);
     Compare(texts, mode, "round " + std::to_string(round));
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
 }
+
+TEST(SortOracle, RandomLinesAllModes) { RandomRounds(20051, 700); }
+
+TEST(SortOracle, RandomLinesSecondSeed) { RandomRounds(4177, 250); }
 
 TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
   std::mt19937 random(7);
