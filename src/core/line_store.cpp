@@ -27,17 +27,23 @@ constexpr std::size_t NodesPerBlock = 65536;
 // Sort copies and other small byte buffers come from blocks of this size.
 constexpr std::size_t BytesPerBlock = 1 << 20;
 
-// Large blocks are aligned to and advised as huge pages: a million lines
-// then cost a few dozen page faults instead of tens of thousands.
+// Large blocks of a large store are aligned to and advised as huge pages: a
+// million lines then cost a few dozen page faults instead of tens of
+// thousands. A small store keeps ordinary pages, so a partly used block
+// holds only the pages it touches.
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t HugeStoreFrom = std::size_t{32} << 20;
 
 struct FreeBlock {
   void operator()(void* block) const { std::free(block); }
 };
 using Block = std::unique_ptr<char, FreeBlock>;
 
+std::size_t StoredBytes = 0;
+
 char* AllocateBlock(std::size_t count) {
-  if (count < HugePage) return static_cast<char*>(std::malloc(count));
+  StoredBytes += count;
+  if (count < HugePage || StoredBytes < HugeStoreFrom) return static_cast<char*>(std::malloc(count));
   std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
   void* block = std::aligned_alloc(HugePage, rounded);
   if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
@@ -183,6 +189,7 @@ void DropWriteOrders() {
 
 void ReleaseStore() {
   DropWriteOrders();
+  StoredBytes = 0;
   Storage& store = Store();
   store.nodeBlocks.clear();
   store.nodeBlocks.shrink_to_fit();
@@ -295,8 +302,7 @@ void WriteLines(Direction direction) {
     if (records) {
       OutputBytes(node->text, recordLength);
     } else {
-      OutputBytes(node->text, std::strlen(node->text));
-      OutputBytes(lineEnd, lineEndLength);
+      OutputLine(node->text, std::strlen(node->text), lineEnd, lineEndLength);
     }
     Lines.cursor = forward ? node->next : node->prev;
   }

@@ -188,8 +188,11 @@ class LineLoader {
     node->text = start;
     if (rewrite_ && inRange) {
       if (!SetKeyAtLoad(node)) LineMemoryFailure(file_);
+    } else if (column_ == 0) {
+      node->key = start;
     } else {
-      const void* nul = std::memchr(start, '\0', length);
+      // The text ends at its first NUL byte; a key never starts behind it.
+      const void* nul = std::memchr(start, '\0', std::min(column_, length));
       std::size_t textLength = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : length;
       node->key = start + std::min(column_, textLength);
     }

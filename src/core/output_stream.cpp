@@ -112,6 +112,20 @@ void OutputBytes(const char* bytes, std::size_t count) {
   stream.used += count;
 }
 
+void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength) {
+  Stream& stream = Out();
+  if (stream.used + length + endLength > stream.capacity) {
+    OutputBytes(text, length);
+    OutputBytes(end, endLength);
+    return;
+  }
+  if (stream.fd < 0 || stream.failed) return;
+  char* to = stream.buffer.get() + stream.used;
+  std::memcpy(to, text, length);
+  std::memcpy(to + length, end, endLength);
+  stream.used += length + endLength;
+}
+
 bool CloseOutputStream() {
   Stream& stream = Out();
   if (stream.fd < 0) return true;

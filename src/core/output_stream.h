@@ -12,6 +12,9 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
 /// Appends bytes to the open stream; a failure is remembered for the close.
 void OutputBytes(const char* bytes, std::size_t count);
 
+/// Appends a line's text and its line end in one step.
+void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength);
+
 /// Flushes and closes the stream; false when any write, flush, close or the
 /// final rename failed (the temporary file is then removed).
 bool CloseOutputStream();
