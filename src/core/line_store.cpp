@@ -25,7 +25,7 @@ namespace {
 // cost sixteen allocations instead of a million.
 constexpr std::size_t NodesPerBlock = 65536;
 // Sort copies and other small byte buffers come from blocks of this size.
-constexpr std::size_t BytesPerBlock = 1 << 20;
+constexpr std::size_t BytesPerBlock = std::size_t{2} << 20;
 
 // Large blocks of a large store are aligned to and advised as huge pages: a
 // million lines then cost a few dozen page faults instead of tens of
@@ -96,19 +96,12 @@ bool SetKeyAtLoad(LineNode* node) {
   char* base = node->text;
   std::size_t length = std::strlen(node->text);
   if (HasFlag2(LexicalOrder) && CollationTableInUse()) {
-    std::int32_t surplus = 0;
     bool expands = false;
-    for (std::size_t i = 0; i < length; ++i) {
-      const CollationEntry& entry = CollationTable[static_cast<unsigned char>(node->text[i])];
-      if (entry.count > 0) {
-        expands = true;
-        surplus += entry.count - 1;
-      }
-    }
+    const std::int32_t surplus = SortCopySurplus(node->text, length, &expands);
     if (expands) {
       base = RewriteForSort(node->text, length, surplus);
       if (base == nullptr) return false;
-      length = std::strlen(base);
+      length += static_cast<std::size_t>(surplus);
     }
   }
   std::size_t column = LoadColumn > 0 ? static_cast<std::size_t>(LoadColumn) : 0;

@@ -18,6 +18,27 @@ constexpr std::size_t MaxReplacement = 3;
 
 bool TableInUse = false;
 
+// What each byte becomes in a sort copy: its replacement, or itself. Four
+// bytes a byte, so a copy is written with one fixed-size store per byte.
+struct SortBytes {
+  unsigned char bytes[4];
+  unsigned char count;
+};
+SortBytes SortMap[256];
+
+void BuildSortMap() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const CollationEntry& entry = CollationTable[b];
+    SortBytes& to = SortMap[b];
+    if (entry.count > 0) {
+      std::memcpy(to.bytes, entry.bytes, sizeof to.bytes);
+      to.count = entry.count;
+    } else {
+      to = SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1};
+    }
+  }
+}
+
 bool EndsReplacement(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\0'; }
 
 // One line (or piece of a long line): blanks, the byte to define, blanks,
@@ -45,6 +66,7 @@ void ResetCollationTable() {
     entry.count = 0;
   }
   TableInUse = false;
+  BuildSortMap();
 }
 
 std::string ReplaceFileName(const std::string& path, const char* name) {
@@ -75,25 +97,34 @@ void LoadCollationTable(const char* programPath) {
   for (const CollationEntry& entry : CollationTable) {
     if (entry.count > 0) TableInUse = true;
   }
+  BuildSortMap();
+}
+
+std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands) {
+  std::int32_t surplus = 0;
+  unsigned any = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    any |= CollationTable[c].count;
+    surplus += SortMap[c].count - 1;
+  }
+  *expands = any != 0;
+  return surplus;
 }
 
 // Every byte with an entry is replaced by its replacement bytes; the others
 // are copied. The writes stay inside the allocation even when surplus is short.
 char* RewriteForSort(const char* text, std::size_t length, std::int32_t surplus) {
   const std::size_t capacity = length + (surplus > 0 ? static_cast<std::size_t>(surplus) : 0);
-  char* copy = AllocateBytes(capacity + 1);
+  // Room for a whole four-byte store behind the last byte.
+  char* copy = AllocateBytes(capacity + sizeof(SortBytes::bytes));
   if (copy == nullptr) return nullptr;
   std::size_t used = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const CollationEntry& entry = CollationTable[static_cast<unsigned char>(text[i])];
-    if (entry.count == 0) {
-      if (used == capacity) break;
-      copy[used++] = text[i];
-      continue;
-    }
-    if (used + entry.count > capacity) break;
-    std::memcpy(copy + used, entry.bytes, entry.count);
-    used += entry.count;
+    const SortBytes& to = SortMap[static_cast<unsigned char>(text[i])];
+    if (used + to.count > capacity) break;
+    std::memcpy(copy + used, to.bytes, sizeof to.bytes);
+    used += to.count;
   }
   copy[used] = '\0';
   return copy;

@@ -30,6 +30,10 @@ void ResetCollationTable();
 /// Reads the table beside programPath; a missing file leaves it empty.
 void LoadCollationTable(const char* programPath);
 
+/// The bytes a sort copy of text grows by; expands tells whether any byte
+/// of it has an entry.
+std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands);
+
 /// The sort copy of text (length bytes) through the table, NUL-terminated,
 /// from the line store's byte storage; surplus (the sum of count - 1 over
 /// the rewritten bytes) bounds its growth. None when memory is out.
