@@ -164,7 +164,17 @@ void Placed(std::int64_t lines) {
   AdvanceProgress(lines);
 }
 
+void SortEqualKeys(LineNode** a, std::size_t n);
+
 void InsertionSort(LineNode** a, std::size_t n, std::size_t depth) {
+  // Repeated lines: a group whose keys are all equal only needs its block
+  // order back, which costs no key comparisons.
+  std::size_t equal = 1;
+  while (equal < n && CompareFrom(a[0], a[equal], depth) == 0) ++equal;
+  if (equal == n) {
+    SortEqualKeys(a, n);
+    return;
+  }
   for (std::size_t i = 1; i < n; ++i) {
     LineNode* x = a[i];
     std::size_t j = i;
