@@ -116,14 +116,18 @@ std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands
 // are copied. The writes stay inside the allocation even when surplus is short.
 char* RewriteForSort(const char* text, std::size_t length, std::int32_t surplus) {
   const std::size_t capacity = length + (surplus > 0 ? static_cast<std::size_t>(surplus) : 0);
-  // Room for a whole four-byte store behind the last byte.
-  char* copy = AllocateBytes(capacity + sizeof(SortBytes::bytes));
+  char* copy = AllocateBytes(capacity + 1);
   if (copy == nullptr) return nullptr;
   std::size_t used = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const SortBytes& to = SortMap[static_cast<unsigned char>(text[i])];
     if (used + to.count > capacity) break;
-    std::memcpy(copy + used, to.bytes, sizeof to.bytes);
+    // A whole four-byte store where it fits inside the copy, exact bytes at its end.
+    if (used + sizeof to.bytes <= capacity + 1) {
+      std::memcpy(copy + used, to.bytes, sizeof to.bytes);
+    } else {
+      std::memcpy(copy + used, to.bytes, to.count);
+    }
     used += to.count;
   }
   copy[used] = '\0';
