@@ -97,8 +97,17 @@ bool SetKeyAtLoad(LineNode* node) {
   std::size_t length = std::strlen(node->text);
   if (HasFlag2(LexicalOrder) && CollationTableInUse()) {
     bool expands = false;
-    const std::int32_t surplus = SortCopySurplus(node->text, length, &expands);
-    if (expands) {
+    // The copy is written once into room for the longest it can grow to,
+    // and kept only when a byte of the line has an entry.
+    char* room = ReserveBytes(SortCopyRoom(length));
+    if (room != nullptr) {
+      const std::size_t copyLength = RewriteInto(node->text, length, room, &expands);
+      if (expands) {
+        KeepBytes(copyLength + 1);
+        base = room;
+        length = copyLength;
+      }
+    } else if (const std::int32_t surplus = SortCopySurplus(node->text, length, &expands); expands) {
       base = RewriteForSort(node->text, length, surplus);
       if (base == nullptr) return false;
       length += static_cast<std::size_t>(surplus);
@@ -156,6 +165,25 @@ char* AllocateBytes(std::size_t count) {
   store.nextByte += count;
   store.bytesLeft -= count;
   return bytes;
+}
+
+char* ReserveBytes(std::size_t count) {
+  Storage& store = Store();
+  if (count > BytesPerBlock / 4) return nullptr;
+  if (store.bytesLeft < count) {
+    Block block(AllocateBlock(BytesPerBlock));
+    if (!block) return nullptr;
+    store.nextByte = block.get();
+    store.bytesLeft = BytesPerBlock;
+    store.byteBlocks.push_back(std::move(block));
+  }
+  return store.nextByte;
+}
+
+void KeepBytes(std::size_t count) {
+  Storage& store = Store();
+  store.nextByte += count;
+  store.bytesLeft -= count;
 }
 
 char* AllocateFileBuffer(std::size_t count) {

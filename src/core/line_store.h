@@ -84,6 +84,11 @@ InputFile* AppendInputFile();
 /// Node and byte storage: large blocks, released together at the end.
 LineNode* AllocateNode();
 char* AllocateBytes(std::size_t count);
+/// Room for up to count bytes at the end of the byte storage, taken only by
+/// KeepBytes; none when count is too large for a block or memory is out.
+char* ReserveBytes(std::size_t count);
+/// Takes the first count bytes of the last reservation.
+void KeepBytes(std::size_t count);
 /// Keeps a whole-file buffer alive until ReleaseStore.
 char* AllocateFileBuffer(std::size_t count);
 /// Frees every node, text, sort copy, file buffer and input-file entry.

@@ -100,6 +100,23 @@ void LoadCollationTable(const char* programPath) {
   BuildSortMap();
 }
 
+std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + sizeof(SortBytes::bytes); }
+
+std::size_t RewriteInto(const char* text, std::size_t length, char* room, bool* expands) {
+  std::size_t used = 0;
+  unsigned any = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const SortBytes& to = SortMap[c];
+    any |= CollationTable[c].count;
+    std::memcpy(room + used, to.bytes, sizeof to.bytes);
+    used += to.count;
+  }
+  room[used] = '\0';
+  *expands = any != 0;
+  return used;
+}
+
 std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands) {
   std::int32_t surplus = 0;
   unsigned any = 0;

@@ -34,6 +34,13 @@ void LoadCollationTable(const char* programPath);
 /// of it has an entry.
 std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands);
 
+/// The room RewriteInto needs for a text of length bytes.
+std::size_t SortCopyRoom(std::size_t length);
+
+/// Writes the sort copy of text, NUL-terminated, into room and returns its
+/// length; expands tells whether any byte had an entry.
+std::size_t RewriteInto(const char* text, std::size_t length, char* room, bool* expands);
+
 /// The sort copy of text (length bytes) through the table, NUL-terminated,
 /// from the line store's byte storage; surplus (the sum of count - 1 over
 /// the rewritten bytes) bounds its growth. None when memory is out.
