@@ -290,8 +290,8 @@ def Median(values):
     return statistics.median(values) if values else None
 
 
-def Fmt(value, spec):
-    return "-" if value is None else spec % value
+def Fmt(value, pattern):
+    return "-" if value is None else pattern % value
 
 
 def BusyboxPresent():

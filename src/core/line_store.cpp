@@ -51,9 +51,8 @@ char* AllocateBlock(std::size_t count) {
 }
 
 struct WriteOrder {
-  LineNode** nodes;
+  std::unique_ptr<LineNode*[]> nodes;  // freed also at the end of the process
   std::size_t count;
-  std::unique_ptr<LineNode*[]> owner;  // frees nodes, also at the end of the process
 };
 
 struct Storage {
@@ -96,21 +95,16 @@ bool SetKeyAtLoad(LineNode* node) {
   char* base = node->text;
   std::size_t length = std::strlen(node->text);
   if (HasFlag2(LexicalOrder) && CollationTableInUse()) {
-    bool expands = false;
     // The copy is written once into room for the longest it can grow to,
     // and kept only when a byte of the line has an entry.
     char* room = ReserveBytes(SortCopyRoom(length));
-    if (room != nullptr) {
-      const std::size_t copyLength = RewriteInto(node->text, length, room, &expands);
-      if (expands) {
-        KeepBytes(copyLength + 1);
-        base = room;
-        length = copyLength;
-      }
-    } else if (const std::int32_t surplus = SortCopySurplus(node->text, length, &expands); expands) {
-      base = RewriteForSort(node->text, length, surplus);
-      if (base == nullptr) return false;
-      length += static_cast<std::size_t>(surplus);
+    if (room == nullptr) return false;
+    bool expands = false;
+    const std::size_t copyLength = RewriteForSort(node->text, length, room, &expands);
+    if (expands) {
+      KeepBytes(copyLength + 1);
+      base = room;
+      length = copyLength;
     }
   }
   std::size_t column = LoadColumn > 0 ? static_cast<std::size_t>(LoadColumn) : 0;
@@ -152,18 +146,9 @@ LineNode* AllocateNode() {
 }
 
 char* AllocateBytes(std::size_t count) {
-  Storage& store = Store();
   if (count > BytesPerBlock / 4) return AllocateFileBuffer(count);
-  if (store.bytesLeft < count) {
-    Block block(AllocateBlock(BytesPerBlock));
-    if (!block) return nullptr;
-    store.nextByte = block.get();
-    store.bytesLeft = BytesPerBlock;
-    store.byteBlocks.push_back(std::move(block));
-  }
-  char* bytes = store.nextByte;
-  store.nextByte += count;
-  store.bytesLeft -= count;
+  char* bytes = ReserveBytes(count);
+  if (bytes != nullptr) KeepBytes(count);
   return bytes;
 }
 
@@ -196,9 +181,9 @@ char* AllocateFileBuffer(std::size_t count) {
 
 void KeepWriteOrder(LineNode** nodes, std::size_t count) {
   Storage& store = Store();
-  std::unique_ptr<LineNode*[]> owner(nodes);
+  std::unique_ptr<LineNode*[]> owned(nodes);
   try {
-    store.orders.push_back(WriteOrder{nodes, count, std::move(owner)});
+    store.orders.push_back(WriteOrder{std::move(owned), count});
   } catch (const std::bad_alloc&) {
     // Without the order the writer only loses its look ahead.
   }
@@ -307,7 +292,7 @@ void LookAhead::At(const LineNode* node) {
     follow_ = false;
   }
   order_ = order;
-  if (order != nullptr) FetchAhead(order->nodes, order->count, position_, forward_);
+  if (order != nullptr) FetchAhead(order->nodes.get(), order->count, position_, forward_);
 }
 
 void WriteLines(Direction direction) {

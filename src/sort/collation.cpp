@@ -102,7 +102,7 @@ void LoadCollationTable(const char* programPath) {
 
 std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + sizeof(SortBytes::bytes); }
 
-std::size_t RewriteInto(const char* text, std::size_t length, char* room, bool* expands) {
+std::size_t RewriteForSort(const char* text, std::size_t length, char* room, bool* expands) {
   std::size_t used = 0;
   unsigned any = 0;
   for (std::size_t i = 0; i < length; ++i) {
@@ -115,38 +115,4 @@ std::size_t RewriteInto(const char* text, std::size_t length, char* room, bool* 
   room[used] = '\0';
   *expands = any != 0;
   return used;
-}
-
-std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands) {
-  std::int32_t surplus = 0;
-  unsigned any = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    any |= CollationTable[c].count;
-    surplus += SortMap[c].count - 1;
-  }
-  *expands = any != 0;
-  return surplus;
-}
-
-// Every byte with an entry is replaced by its replacement bytes; the others
-// are copied. The writes stay inside the allocation even when surplus is short.
-char* RewriteForSort(const char* text, std::size_t length, std::int32_t surplus) {
-  const std::size_t capacity = length + (surplus > 0 ? static_cast<std::size_t>(surplus) : 0);
-  char* copy = AllocateBytes(capacity + 1);
-  if (copy == nullptr) return nullptr;
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const SortBytes& to = SortMap[static_cast<unsigned char>(text[i])];
-    if (used + to.count > capacity) break;
-    // A whole four-byte store where it fits inside the copy, exact bytes at its end.
-    if (used + sizeof to.bytes <= capacity + 1) {
-      std::memcpy(copy + used, to.bytes, sizeof to.bytes);
-    } else {
-      std::memcpy(copy + used, to.bytes, to.count);
-    }
-    used += to.count;
-  }
-  copy[used] = '\0';
-  return copy;
 }

@@ -30,18 +30,10 @@ void ResetCollationTable();
 /// Reads the table beside programPath; a missing file leaves it empty.
 void LoadCollationTable(const char* programPath);
 
-/// The bytes a sort copy of text grows by; expands tells whether any byte
-/// of it has an entry.
-std::int32_t SortCopySurplus(const char* text, std::size_t length, bool* expands);
-
-/// The room RewriteInto needs for a text of length bytes.
+/// The room RewriteForSort needs for a text of length bytes.
 std::size_t SortCopyRoom(std::size_t length);
 
-/// Writes the sort copy of text, NUL-terminated, into room and returns its
+/// Writes the sort copy of text (length bytes) through the table,
+/// NUL-terminated, into room of SortCopyRoom(length) bytes and returns its
 /// length; expands tells whether any byte had an entry.
-std::size_t RewriteInto(const char* text, std::size_t length, char* room, bool* expands);
-
-/// The sort copy of text (length bytes) through the table, NUL-terminated,
-/// from the line store's byte storage; surplus (the sum of count - 1 over
-/// the rewritten bytes) bounds its growth. None when memory is out.
-char* RewriteForSort(const char* text, std::size_t length, std::int32_t surplus);
+std::size_t RewriteForSort(const char* text, std::size_t length, char* room, bool* expands);

@@ -132,10 +132,10 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
       {"plain", "plain"},
   };
   for (const auto& [text, copy] : cases) {
-    std::int32_t surplus = 0;
-    for (unsigned char c : text) surplus += CollationTable[c].count > 0 ? CollationTable[c].count - 1 : 0;
-    const char* result = RewriteForSort(text.data(), text.size(), surplus);
+    char* result = ReserveBytes(SortCopyRoom(text.size()));
     ASSERT_NE(result, nullptr);
+    bool expands = false;
+    EXPECT_EQ(RewriteForSort(text.data(), text.size(), result, &expands), copy.size());
     EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(copy));
   }
   ResetLineStore();
