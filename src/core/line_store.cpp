@@ -50,8 +50,21 @@ char* AllocateBlock(std::size_t count) {
   return static_cast<char*>(block);
 }
 
+// A buffer that is filled whole at once (a file, a sort order) takes huge
+// pages for every whole 2 MiB it spans, whatever the size of the store:
+// reading a 32 MB file into ordinary pages costs eight thousand page faults.
+// Its tail, less than a huge page, keeps ordinary pages, so nothing beyond
+// its size is ever touched.
+char* AllocateFilledBlock(std::size_t count) {
+  if (count < HugePage) return static_cast<char*>(std::malloc(count));
+  std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
+  void* block = std::aligned_alloc(HugePage, rounded);
+  if (block != nullptr) madvise(block, count / HugePage * HugePage, MADV_HUGEPAGE);
+  return static_cast<char*>(block);
+}
+
 struct WriteOrder {
-  std::unique_ptr<LineNode*[]> nodes;  // freed also at the end of the process
+  std::unique_ptr<LineNode*[], FreeBlock> nodes;  // freed also at the end of the process
   std::size_t count;
 };
 
@@ -172,16 +185,21 @@ void KeepBytes(std::size_t count) {
 }
 
 char* AllocateFileBuffer(std::size_t count) {
-  Block block(AllocateBlock(count));
+  StoredBytes += count;
+  Block block(AllocateFilledBlock(count));
   if (!block) return nullptr;
   char* bytes = block.get();
   Store().byteBlocks.push_back(std::move(block));
   return bytes;
 }
 
+void* AllocateScratch(std::size_t count) { return AllocateFilledBlock(count); }
+
+void FreeScratch(void* block) { std::free(block); }
+
 void KeepWriteOrder(LineNode** nodes, std::size_t count) {
   Storage& store = Store();
-  std::unique_ptr<LineNode*[]> owned(nodes);
+  std::unique_ptr<LineNode*[], FreeBlock> owned(nodes);
   try {
     store.orders.push_back(WriteOrder{std::move(owned), count});
   } catch (const std::bad_alloc&) {

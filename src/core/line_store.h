@@ -94,7 +94,11 @@ char* AllocateFileBuffer(std::size_t count);
 /// Frees every node, text, sort copy, file buffer and input-file entry.
 void ReleaseStore();
 
-/// Keeps an array of nodes (allocated with new[]) in the order a sort left
+/// Scratch memory for a sort, filled whole at once; freed with FreeScratch.
+void* AllocateScratch(std::size_t count);
+void FreeScratch(void* block);
+
+/// Keeps an array of nodes (from AllocateScratch) in the order a sort left
 /// them. The writer uses it only to fetch lines ahead of its walk; the list
 /// alone decides what is written.
 void KeepWriteOrder(LineNode** nodes, std::size_t count);

@@ -315,35 +315,71 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
   }
 }
 
-// A block already in order costs one comparison a line; one in descending
-// order is turned round, with lines of equal keys kept in block order.
-bool SortedOrReversed(LineNode** a, std::size_t n) {
+// The order of two lines read straight from their texts, as the sort orders them.
+int TextOrder(const LineNode* x, const LineNode* y) {
+  if (rules.numeric) return NumericOrder(x, y);
+  if (rules.fold || HasFlag(FixedRecords)) return LineOrder(x, y);
+  const int order = rules.limit == NoLimit ? std::strcmp(x->key, y->key) : std::strncmp(x->key, y->key, rules.limit);
+  if (order != 0) return order < 0 ? -1 : 1;
+  return rules.tie > 0 ? TieCompare(x, y) : 0;
+}
+
+enum class Run { Ascending, Descending, Mixed };
+
+// Walks the block from head while it keeps one direction, one comparison a
+// line, and counts the lines it passes (at most most). A block in ascending
+// order reports its progress as it is walked.
+Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked) {
   bool ascending = true;
   bool descending = true;
+  std::size_t count = 1;
   std::size_t counted = 0;
-  for (std::size_t i = 1; i < n && (ascending || descending); ++i) {
-    const int order = CompareLines(a[i - 1], a[i], 0);
+  for (const LineNode* line = head; count < most && line->next != end && line->next != nullptr; ++count) {
+    const int order = TextOrder(line, line->next);
     if (order > 0) ascending = false;
     if (order < 0) descending = false;
-    if (ascending && i - counted >= ScanChunk) {
-      Placed(static_cast<std::int64_t>(i - counted));
-      counted = i;
+    if (!ascending && !descending) break;
+    if (ascending && count - counted >= ScanChunk) {
+      Placed(static_cast<std::int64_t>(count - counted));
+      counted = count;
     }
+    line = line->next;
   }
-  if (ascending) {
-    Placed(static_cast<std::int64_t>(n - counted));
-    return true;
+  *walked = count;
+  if (ascending) return Run::Ascending;
+  return descending ? Run::Descending : Run::Mixed;
+}
+
+// Turns a block in descending order round; the lines of each run of equal
+// keys keep their order.
+void ReverseRuns(LineNode* before, LineNode* end, LineNode* head) {
+  LineNode* reversed = end;
+  LineNode* runStart = head;
+  for (LineNode* line = head; line != end;) {
+    LineNode* following = line->next;
+    if (following == end || TextOrder(line, following) != 0) {
+      // The run from runStart to line goes in front of the runs after it.
+      line->next = reversed;
+      reversed = runStart;
+      runStart = following;
+    }
+    line = following;
   }
-  if (!descending) return false;
-  std::reverse(a, a + n);
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i;
-    while (j + 1 < n && CompareLines(a[j], a[j + 1], 0) == 0) ++j;
-    std::reverse(a + i, a + j + 1);
-    i = j + 1;
+  LineNode* prev = before;
+  for (LineNode* line = reversed; line != end; line = line->next) {
+    line->prev = prev;
+    prev = line;
   }
-  Placed(static_cast<std::int64_t>(n));
-  return true;
+  if (before != nullptr) {
+    before->next = reversed;
+  } else {
+    Lines.first = reversed;
+  }
+  if (end != nullptr) {
+    end->prev = prev;
+  } else {
+    Lines.last = prev;
+  }
 }
 
 // Without memory for the array the block is merge sorted as a chain; it is
@@ -393,20 +429,34 @@ void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) 
 // The insertion pass counts one line for every line after the first.
 void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
+  rules.toCount = 0;
+  if (n < 2 || head == end || head == nullptr) return;
+  // A block already in order costs one comparison a line, one in descending
+  // order little more; neither needs the array. Progress reported while the
+  // block is checked is counted once its length is known.
+  rules.toCount = counted ? INT64_MAX : 0;
+  std::size_t walked = 0;
+  const Run run = CheckRun(head, end, n, &walked);
+  const std::int64_t reported = counted ? INT64_MAX - rules.toCount : 0;
+  if (run != Run::Mixed) n = walked;
   // After a distribution the lines lie all over memory: a walk only to
   // count them would cost a cache miss a line.
   if (n == UncountedBlock) {
     n = 0;
     for (LineNode* line = head; line != end; line = line->next) ++n;
   }
-  rules.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
-  if (n < 2) return;
+  rules.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 - reported : 0;
+  if (run != Run::Mixed) {
+    if (run == Run::Descending) ReverseRuns(before, end, head);
+    Placed(static_cast<std::int64_t>(n));
+    return;
+  }
   // One pointer and one byte a line: the order, and the byte each line is
   // distributed by at the current position.
-  LineNode** a = new (std::nothrow) LineNode*[n];
-  unsigned char* bytes = a != nullptr ? new (std::nothrow) unsigned char[n] : nullptr;
+  auto** a = static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*)));
+  auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
   if (bytes == nullptr) {
-    delete[] a;
+    FreeScratch(a);
     LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
     LineNode* prev = before;
     for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
@@ -433,9 +483,9 @@ void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
     line = following;
   }
   n = taken;
-  if (n > 0 && !SortedOrReversed(a, n)) RadixSort(a, bytes, n, 0);
+  if (n > 0) RadixSort(a, bytes, n, 0);
   if (n > 0) Relink(before, end, a, n);
-  delete[] bytes;
+  FreeScratch(bytes);
   // The writer walks the lines in this order; the array lets it fetch them ahead.
   KeepWriteOrder(a, n);
 }

@@ -2,6 +2,7 @@
 // shared prefixes, and the progress counter it advances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ TEST(BlockSort, ShapesOfInput) {
       {"AllEqualKeys", {"x3", "x1", "x2"}, 1, {"x3", "x1", "x2"}},
       {"NothingCompared", {"b", "a"}, 0, {"b", "a"}},
       {"Prefixes", {"aaa", "a", "aa", "aaaa"}, 8192, {"a", "aa", "aaa", "aaaa"}},
+      {"ReversedWithEqualRunsAtBothEnds", {"c1", "c2", "b1", "a1", "a2", "a3"}, 1, {"a1", "a2", "a3", "b1", "c1", "c2"}},
+      {"InOrderUpToTheLastLine", {"b", "c", "d", "e", "a"}, 8192, {"a", "b", "c", "d", "e"}},
+      {"DescendingUpToTheLastLine", {"d", "c", "b", "a", "z"}, 8192, {"a", "b", "c", "d", "z"}},
+      {"EqualKeysThenDescending", {"b1", "b2", "a1"}, 1, {"a1", "b1", "b2"}},
   };
   for (const Row& row : rows) EXPECT_EQ(SortLimited(row.input, row.length), row.output) << row.name;
 }
@@ -52,6 +57,37 @@ TEST(BlockSort, LargeGroupsSharingLongPrefixes) {
   Texts expected = input;
   std::stable_sort(expected.begin(), expected.end());
   EXPECT_EQ(SortLimited(input, -1), expected);
+}
+
+// However the block is ordered (checked and kept, turned round, or sorted
+// after a check that failed late), its progress advances by one line less
+// than it holds, whether its length is known or counted.
+TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
+  constexpr int Count = 10000;
+  Texts sorted;
+  for (int i = 0; i < Count; ++i) sorted.push_back("line" + std::to_string(100000 + i));
+  Texts reversed(sorted.rbegin(), sorted.rend());
+  Texts lateBreak = sorted;
+  std::swap(lateBreak[Count - 1], lateBreak[Count - 2]);
+  Texts shuffled = sorted;
+  for (int i = 0; i < Count; ++i) std::swap(shuffled[static_cast<std::size_t>(i)], shuffled[static_cast<std::size_t>((i * 7919) % Count)]);
+  for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled}) {
+    for (const bool known : {false, true}) {
+      sorttest::StartClean();
+      Settings.SwitchFlags |= Verbose;
+      sorttest::LoadLines(*input);
+      Counters.FileLineCount = 0;
+      StartProgress(Count * 10);
+      if (known) {
+        SortTextBlock(nullptr, nullptr, Count);
+      } else {
+        SortTextBlock(nullptr, nullptr);
+      }
+      EXPECT_EQ(Counters.FileLineCount, Count - 1) << (input == &sorted ? "sorted" : input == &reversed ? "reversed" : input == &lateBreak ? "late break" : "shuffled") << (known ? ", known" : ", counted");
+      EXPECT_EQ(sorttest::ListTexts(), sorted);
+      EXPECT_TRUE(sorttest::ListIsConsistent());
+    }
+  }
 }
 
 TEST(SortProgress, PrintsEveryMultipleReached) {
