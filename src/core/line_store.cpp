@@ -17,6 +17,7 @@ LineList Lines;
 SideLines SideList;
 InputFile* InputFiles = nullptr;
 RunCounters Counters;
+NodeSupply FreeNodes;
 std::int32_t LoadColumn = 0;
 
 namespace {
@@ -71,8 +72,6 @@ struct WriteOrder {
 struct Storage {
   std::vector<WriteOrder> orders;
   std::vector<Block> nodeBlocks;
-  std::size_t nodesLeft = 0;
-  LineNode* nextNode = nullptr;
   std::vector<Block> byteBlocks;
   std::size_t bytesLeft = 0;
   char* nextByte = nullptr;
@@ -125,17 +124,6 @@ bool SetKeyAtLoad(LineNode* node) {
   return true;
 }
 
-void AppendNode(LineNode* node) {
-  node->next = nullptr;
-  node->prev = Lines.last;
-  if (Lines.last != nullptr) {
-    Lines.last->next = node;
-  } else {
-    Lines.first = node;
-  }
-  Lines.last = node;
-}
-
 InputFile* AppendInputFile() {
   InputFile* entry = new (std::nothrow) InputFile{};
   if (entry == nullptr) return nullptr;
@@ -145,21 +133,23 @@ InputFile* AppendInputFile() {
   return entry;
 }
 
-LineNode* AllocateNode() {
+LineNode* AllocateNodeBlock() {
   Storage& store = Store();
-  if (store.nodesLeft == 0) {
-    Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode)));
-    if (!block) return nullptr;
-    store.nextNode = reinterpret_cast<LineNode*>(block.get());
-    store.nodesLeft = NodesPerBlock;
-    store.nodeBlocks.push_back(std::move(block));
-  }
-  --store.nodesLeft;
-  return store.nextNode++;
+  Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode)));
+  if (!block) return nullptr;
+  auto* nodes = reinterpret_cast<LineNode*>(block.get());
+  store.nodeBlocks.push_back(std::move(block));
+  FreeNodes.next = nodes + 1;
+  FreeNodes.left = NodesPerBlock - 1;
+  return nodes;
 }
 
 char* AllocateBytes(std::size_t count) {
-  if (count > BytesPerBlock / 4) return AllocateFileBuffer(count);
+  if (count > BytesPerBlock / 4) {
+    char* bytes = AllocateFileBuffer(count + TextSlack);
+    if (bytes != nullptr) std::memset(bytes + count, 0, TextSlack);
+    return bytes;
+  }
   char* bytes = ReserveBytes(count);
   if (bytes != nullptr) KeepBytes(count);
   return bytes;
@@ -168,9 +158,11 @@ char* AllocateBytes(std::size_t count) {
 char* ReserveBytes(std::size_t count) {
   Storage& store = Store();
   if (count > BytesPerBlock / 4) return nullptr;
-  if (store.bytesLeft < count) {
+  // The last TextSlack bytes of a block are never handed out.
+  if (store.bytesLeft < count + TextSlack) {
     Block block(AllocateBlock(BytesPerBlock));
     if (!block) return nullptr;
+    std::memset(block.get() + BytesPerBlock - TextSlack, 0, TextSlack);
     store.nextByte = block.get();
     store.bytesLeft = BytesPerBlock;
     store.byteBlocks.push_back(std::move(block));
@@ -217,8 +209,7 @@ void ReleaseStore() {
   Storage& store = Store();
   store.nodeBlocks.clear();
   store.nodeBlocks.shrink_to_fit();
-  store.nodesLeft = 0;
-  store.nextNode = nullptr;
+  FreeNodes = NodeSupply{};
   store.byteBlocks.clear();
   store.byteBlocks.shrink_to_fit();
   store.bytesLeft = 0;
@@ -326,7 +317,7 @@ void WriteLines(Direction direction) {
     if (records) {
       OutputBytes(node->text, recordLength);
     } else {
-      OutputLine(node->text, std::strlen(node->text), lineEnd, lineEndLength);
+      OutputText(node->text, lineEnd, lineEndLength);
     }
     Lines.cursor = forward ? node->next : node->prev;
   }

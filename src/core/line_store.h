@@ -76,20 +76,49 @@ std::size_t TextLength(const LineNode* node);
 bool SetKeyAtLoad(LineNode* node);
 
 /// Links node behind the last line of the list.
-void AppendNode(LineNode* node);
+inline void AppendNode(LineNode* node) {
+  node->next = nullptr;
+  node->prev = Lines.last;
+  if (Lines.last != nullptr) {
+    Lines.last->next = node;
+  } else {
+    Lines.first = node;
+  }
+  Lines.last = node;
+}
 
 /// Appends a new empty entry to InputFiles; none when memory is out.
 InputFile* AppendInputFile();
 
+/// Every text of line mode has at least this many readable bytes behind its
+/// NUL (the next lines, or padding), so it may be read in whole pieces of
+/// up to this many bytes.
+constexpr std::size_t TextSlack = 16;
+
+/// The unused nodes of the newest node block.
+struct NodeSupply {
+  LineNode* next;
+  std::size_t left;
+};
+extern NodeSupply FreeNodes;
+
+/// Starts a new node block and takes its first node; none when memory is out.
+LineNode* AllocateNodeBlock();
+
 /// Node and byte storage: large blocks, released together at the end.
-LineNode* AllocateNode();
+inline LineNode* AllocateNode() {
+  if (FreeNodes.left == 0) return AllocateNodeBlock();
+  --FreeNodes.left;
+  return FreeNodes.next++;
+}
 char* AllocateBytes(std::size_t count);
 /// Room for up to count bytes at the end of the byte storage, taken only by
 /// KeepBytes; none when count is too large for a block or memory is out.
 char* ReserveBytes(std::size_t count);
 /// Takes the first count bytes of the last reservation.
 void KeepBytes(std::size_t count);
-/// Keeps a whole-file buffer alive until ReleaseStore.
+/// Keeps a whole-file buffer alive until ReleaseStore; it has exactly count
+/// bytes, the caller adds TextSlack where texts of line mode will lie.
 char* AllocateFileBuffer(std::size_t count);
 /// Frees every node, text, sort copy, file buffer and input-file entry.
 void ReleaseStore();

@@ -73,11 +73,11 @@ bool ReadContents(int fd, FileContents* contents) {
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     std::size_t size = static_cast<std::size_t>(info.st_size);
-    char* bytes = AllocateFileBuffer(size + 1);
+    char* bytes = AllocateFileBuffer(size + 1 + TextSlack);
     if (bytes == nullptr) return false;
     std::size_t got = 0;
     if (!ReadAll(fd, bytes, size, &got)) got = 0;
-    bytes[got] = '\0';
+    std::memset(bytes + got, 0, 1 + TextSlack);
     contents->bytes = bytes;
     contents->size = got;
     return true;
@@ -91,10 +91,10 @@ bool ReadContents(int fd, FileContents* contents) {
     data.resize(old + got);
     if (got < ReadChunk) break;
   }
-  char* bytes = AllocateFileBuffer(data.size() + 1);
+  char* bytes = AllocateFileBuffer(data.size() + 1 + TextSlack);
   if (bytes == nullptr) return false;
   std::memcpy(bytes, data.data(), data.size());
-  bytes[data.size()] = '\0';
+  std::memset(bytes + data.size(), 0, 1 + TextSlack);
   contents->bytes = bytes;
   contents->size = data.size();
   return true;

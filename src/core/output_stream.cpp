@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/interrupt.h"
 #include "core/line_store.h"
 
@@ -26,10 +30,9 @@ struct Stream {
   char target[4096] = {};
 };
 
-Stream& Out() {
-  static Stream stream;
-  return stream;
-}
+Stream TheStream;
+
+inline Stream& Out() { return TheStream; }
 
 bool WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -124,6 +127,56 @@ void OutputLine(const char* text, std::size_t length, const char* end, std::size
   std::memcpy(to, text, length);
   std::memcpy(to + length, end, endLength);
   stream.used += length + endLength;
+}
+
+namespace {
+
+constexpr std::size_t NotCopied = SIZE_MAX;
+
+// Copies text up to its NUL into to, sixteen bytes at a time, and returns
+// its length; NotCopied when the NUL is not among the first room bytes.
+// Stores reach at most room bytes; loads reach at most fifteen bytes behind
+// the NUL.
+inline std::size_t CopyText(char* to, const char* text, std::size_t room) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t i = 0; i + 16 <= room; i += 16) {
+    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), piece);
+    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, zero)));
+    if (nul != 0) return i + static_cast<std::size_t>(__builtin_ctz(nul));
+  }
+  return NotCopied;
+#else
+  const std::size_t length = std::strlen(text);
+  if (length >= room) return NotCopied;
+  std::memcpy(to, text, length);
+  return length;
+#endif
+}
+
+// A text that does not fit the rest of the buffer.
+[[gnu::noinline]] void OutputLongText(const char* text, const char* end, std::size_t endLength) {
+  OutputLine(text, std::strlen(text), end, endLength);
+}
+
+}  // namespace
+
+void OutputText(const char* text, const char* end, std::size_t endLength) {
+  Stream& stream = Out();
+  if (stream.fd < 0 || stream.failed) return;
+  // A line end of one or two bytes is stored as two (the second may be its NUL).
+  const std::size_t free = stream.capacity - stream.used;
+  if ((endLength == 1 || endLength == 2) && free > 2) {
+    char* to = stream.buffer.get() + stream.used;
+    const std::size_t length = CopyText(to, text, free - 2);
+    if (length != NotCopied) {
+      std::memcpy(to + length, end, 2);
+      stream.used += length + endLength;
+      return;
+    }
+  }
+  OutputLongText(text, end, endLength);
 }
 
 bool CloseOutputStream() {

@@ -15,6 +15,11 @@ void OutputBytes(const char* bytes, std::size_t count);
 /// Appends a line's text and its line end in one step.
 void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength);
 
+/// Appends a NUL-terminated text of line mode (with the store's readable
+/// slack behind its NUL) and its line end, a NUL-terminated string of
+/// endLength bytes: the text is copied as it is measured, in whole pieces.
+void OutputText(const char* text, const char* end, std::size_t endLength);
+
 /// Flushes and closes the stream; false when any write, flush, close or the
 /// final rename failed (the temporary file is then removed).
 bool CloseOutputStream();
