@@ -18,6 +18,10 @@
 #include "core/terminate.h"
 #include "sort/collation.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
@@ -115,18 +119,13 @@ class LineLoader {
     rewrite_ = HasFlag2(LexicalOrder) && CollationTableInUse();
   }
 
-  // Finds every line end with a memchr scan. The next LF and the next CR are
-  // each searched once and kept until the walk passes them, so a file of lone
-  // CRs costs no more than a file of LFs.
+  // Finds every line end, LF or CR, with one scan. A CR followed by an LF
+  // ends its line together with it.
   void Run(char* bytes, std::size_t size) {
     char* end = bytes + size;
     char* p = bytes;
-    char* nextLf = Find(p, end, '\n');
-    char* nextCr = Find(p, end, '\r');
     while (p < end) {
-      if (nextLf < p) nextLf = Find(p, end, '\n');
-      if (nextCr < p) nextCr = Find(p, end, '\r');
-      char* lineEnd = std::min(nextLf, nextCr);
+      char* lineEnd = FindLineEnd(p, end);
       char* after;
       if (lineEnd == end) {
         after = end;
@@ -141,9 +140,25 @@ class LineLoader {
   }
 
  private:
-  static char* Find(char* from, char* end, char c) {
-    void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-    return hit != nullptr ? static_cast<char*>(hit) : end;
+  // The first LF or CR from p on, or end. The buffer has TextSlack bytes
+  // behind end, so it is read in whole pieces of sixteen bytes.
+  static char* FindLineEnd(char* p, char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; p < end; p += 16) {
+      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned hits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(piece, lf), _mm_cmpeq_epi8(piece, cr))));
+      if (hits != 0) return std::min(p + __builtin_ctz(hits), end);
+    }
+    return end;
+#else
+    for (; p < end; ++p) {
+      if (*p == '\n' || *p == '\r') return p;
+    }
+    return end;
+#endif
   }
 
   static bool LineInRange() {

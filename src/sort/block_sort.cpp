@@ -329,15 +329,16 @@ enum class Run { Ascending, Descending, Mixed };
 // Walks the block from head while it keeps one direction, one comparison a
 // line, and counts the lines it passes (at most most). A block in ascending
 // order reports its progress as it is walked.
-Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked) {
+template <typename Order>
+Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, Order order) {
   bool ascending = true;
   bool descending = true;
   std::size_t count = 1;
   std::size_t counted = 0;
   for (const LineNode* line = head; count < most && line->next != end && line->next != nullptr; ++count) {
-    const int order = TextOrder(line, line->next);
-    if (order > 0) ascending = false;
-    if (order < 0) descending = false;
+    const int sign = order(line, line->next);
+    if (sign > 0) ascending = false;
+    if (sign < 0) descending = false;
     if (!ascending && !descending) break;
     if (ascending && count - counted >= ScanChunk) {
       Placed(static_cast<std::int64_t>(count - counted));
@@ -348,6 +349,15 @@ Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::s
   *walked = count;
   if (ascending) return Run::Ascending;
   return descending ? Run::Descending : Run::Mixed;
+}
+
+Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked) {
+  // Whole keys of plain bytes, the common case, are compared by the library alone.
+  if (!rules.numeric && !rules.fold && rules.limit == NoLimit && rules.tie == 0 && !HasFlag(FixedRecords)) {
+    return CheckRunBy(head, end, most, walked,
+                      [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
+  }
+  return CheckRunBy(head, end, most, walked, TextOrder);
 }
 
 // Turns a block in descending order round; the lines of each run of equal
