@@ -232,23 +232,13 @@ namespace {
 constexpr std::size_t NodeAhead = 16;
 constexpr std::size_t TextAhead = 8;
 
-// Asks the cache for the line at address. Written as an instruction of its
-// own: the compiler's prefetch built-in is dropped as dead code here.
-inline void Fetch(const void* address) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-  __builtin_prefetch(address);
-#endif
-}
-
 void FetchAhead(LineNode* const* nodes, std::size_t count, std::size_t position, bool forward) {
   if (forward) {
-    if (position + NodeAhead < count) Fetch(nodes[position + NodeAhead]);
-    if (position + TextAhead < count) Fetch(nodes[position + TextAhead]->text);
+    if (position + NodeAhead < count) Prefetch(nodes[position + NodeAhead]);
+    if (position + TextAhead < count) Prefetch(nodes[position + TextAhead]->text);
   } else {
-    if (position >= NodeAhead) Fetch(nodes[position - NodeAhead]);
-    if (position >= TextAhead) Fetch(nodes[position - TextAhead]->text);
+    if (position >= NodeAhead) Prefetch(nodes[position - NodeAhead]);
+    if (position >= TextAhead) Prefetch(nodes[position - TextAhead]->text);
   }
 }
 

@@ -127,6 +127,17 @@ void ReleaseStore();
 void* AllocateScratch(std::size_t count);
 void FreeScratch(void* block);
 
+/// Asks the cache for the memory at address, ahead of its use. Written as an
+/// instruction of its own: the compiler's prefetch built-in is dropped as
+/// dead code in the writer's walk.
+inline void Prefetch(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address);
+#endif
+}
+
 /// Keeps an array of nodes (from AllocateScratch) in the order a sort left
 /// them. The writer uses it only to fetch lines ahead of its walk; the list
 /// alone decides what is written.

@@ -39,6 +39,11 @@ constexpr std::size_t InsertionLimit = 24;
 constexpr std::size_t PrefixBytes = 8;
 // The number in front of a numeric key takes this many prefix bytes.
 constexpr std::size_t NumberBytes = 4;
+// The passes over a group ask for the node this many lines ahead, and for
+// the start of its key half as far: after the first permutation the nodes of a group lie
+// all over memory.
+constexpr std::size_t NodeAhead = 16;
+constexpr std::size_t KeyAhead = 8;
 // A sorted block reports progress in steps of this many lines while it is checked.
 constexpr std::size_t ScanChunk = 4096;
 // A group that keeps nearly all its lines in one bucket for this many
@@ -87,6 +92,8 @@ inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
 // the group agree in every byte before depth, none of which is NUL.
 void CacheFrom(LineNode** a, std::size_t n, std::size_t depth) {
   for (std::size_t k = 0; k < n; ++k) {
+    if (k + NodeAhead < n) Prefetch(a[k + NodeAhead]);
+    if (k + KeyAhead < n) Prefetch(a[k + KeyAhead]->key);
     LineNode* line = a[k];
     std::uint64_t prefix = 0;
     for (std::size_t i = 0; i < PrefixBytes; ++i) {
@@ -242,6 +249,7 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
     if (!rules.numeric && depth >= Window(a[0]) + PrefixBytes) CacheFrom(a, n, depth);
     std::size_t count[256] = {};
     for (std::size_t i = 0; i < n; ++i) {
+      if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
       const unsigned byte = DepthByte(a[i], depth);
       bytes[i] = static_cast<unsigned char>(byte);
       ++count[byte];
@@ -255,7 +263,10 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
       }
       // The whole group shares this byte: skip every position it shares.
       std::size_t common = NoLimit;
-      for (std::size_t i = 1; i < n && common > 1; ++i) common = CommonLength(a[i], a[0], depth, common);
+      for (std::size_t i = 1; i < n && common > 1; ++i) {
+        if (i + KeyAhead < n) Prefetch(a[i + KeyAhead]->key);
+        common = CommonLength(a[i], a[0], depth, common);
+      }
       depth += std::max<std::size_t>(common, 1);
       continue;
     }
