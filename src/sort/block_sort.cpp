@@ -432,6 +432,7 @@ LineNode* MergeChain(LineNode* head, std::size_t n, int (*order)(const LineNode*
 
 void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
     a[i]->prev = i > 0 ? a[i - 1] : before;
     a[i]->next = i + 1 < n ? a[i + 1] : end;
   }
