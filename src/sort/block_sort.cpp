@@ -1,6 +1,7 @@
 #include "sort/block_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -57,6 +58,7 @@ struct PassRules {
   std::size_t header;     ///< bytes of the number in front of the key bytes
   std::size_t limit;      ///< key bytes compared
   std::size_t tie;        ///< bytes of the texts that decide between equal keys
+  bool plain;             ///< text order of unfolded lines: key bytes are read in words
   std::int64_t toCount;   ///< progress lines still to count
 };
 
@@ -82,6 +84,31 @@ inline unsigned KeyByte(const LineNode* n, std::size_t i) {
   return rules.fold ? FoldCase(bytes[i]) : bytes[i];
 }
 
+// Plain keys are read eight bytes at a time: every text of line mode, and
+// every sort copy, has readable bytes behind its NUL.
+inline std::uint64_t LoadWord(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// One flag bit in each byte of a little-endian word that is zero; the lowest
+// flag marks the first zero byte exactly.
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+// The eight key bytes from p on as a big-endian word, zero from the key's
+// NUL on and from byte room on.
+inline std::uint64_t KeyWord(const unsigned char* p, std::size_t room) {
+  std::uint64_t word = LoadWord(p);
+  const std::uint64_t zeros = ZeroBytes(word);
+  std::size_t keep = zeros != 0 ? static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8 : PrefixBytes;
+  keep = std::min(keep, room);
+  if (keep < PrefixBytes) word &= (std::uint64_t{1} << (8 * keep)) - 1;
+  return __builtin_bswap64(word);
+}
+
 inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
   const std::size_t cached = depth - Window(n);
   if (cached < PrefixBytes) return static_cast<unsigned>(Prefix(n) >> (56 - 8 * cached)) & 0xFFu;
@@ -96,10 +123,14 @@ void CacheFrom(LineNode** a, std::size_t n, std::size_t depth) {
     if (k + KeyAhead < n) Prefetch(a[k + KeyAhead]->key);
     LineNode* line = a[k];
     std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < PrefixBytes; ++i) {
-      const unsigned byte = KeyByte(line, depth + i);
-      if (byte == 0) break;
-      prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+    if (rules.plain) {
+      prefix = KeyWord(KeyBytes(line) + depth, rules.limit > depth ? rules.limit - depth : 0);
+    } else {
+      for (std::size_t i = 0; i < PrefixBytes; ++i) {
+        const unsigned byte = KeyByte(line, depth + i);
+        if (byte == 0) break;
+        prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+      }
     }
     line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
     const std::uint64_t position = Position(line);
@@ -116,6 +147,10 @@ void Prepare(LineNode* n, std::uint32_t position) {
     restFrom = number.restFrom;
   }
   n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
+  if (rules.plain) {
+    n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(KeyWord(KeyBytes(n), rules.limit)));
+    return;
+  }
   for (std::size_t i = 0; rules.header + i < PrefixBytes; ++i) {
     const unsigned byte = KeyByte(n, i);
     if (byte == 0) break;
@@ -206,21 +241,44 @@ void SortEqualKeys(LineNode** a, std::size_t n) {
   Placed(static_cast<std::int64_t>(n));
 }
 
+// CommonLength of plain keys: the cached bytes compared in registers, then
+// the texts eight bytes at a time.
+std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  std::size_t length = 0;
+  const std::size_t window = Window(x);
+  if (depth < window + PrefixBytes) {
+    std::uint64_t px = Prefix(x) << (8 * (depth - window));
+    std::uint64_t py = Prefix(y) << (8 * (depth - window));
+    const std::size_t cached = std::min(most, window + PrefixBytes - depth);
+    for (; length < cached; ++length, px <<= 8, py <<= 8) {
+      const unsigned bx = static_cast<unsigned>(px >> 56);
+      if (bx != static_cast<unsigned>(py >> 56) || bx == 0) return length;
+    }
+    if (length == most) return length;
+  }
+  const std::size_t at = depth + length;
+  std::size_t room = most;
+  if (rules.limit != NoLimit) room = std::min(most, length + (rules.limit > at ? rules.limit - at : 0));
+  const unsigned char* kx = KeyBytes(x) + depth;
+  const unsigned char* ky = KeyBytes(y) + depth;
+  // Neither key ends before length, so a word from there reads at most seven
+  // bytes behind a NUL.
+  while (length < room) {
+    const std::uint64_t wx = LoadWord(kx + length);
+    const std::uint64_t stops = (wx ^ LoadWord(ky + length)) | ZeroBytes(wx);
+    if (stops != 0) return std::min(room, length + static_cast<std::size_t>(__builtin_ctzll(stops)) / 8);
+    length += PrefixBytes;
+  }
+  return room;
+}
+
 // The number of positions from depth on in which x agrees with y, up to
 // most; a key that ends stops the count.
 std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  if (rules.plain) return PlainCommonLength(x, y, depth, most);
   std::size_t length = 0;
-  const bool raw = !rules.fold && !HasFlag(FixedRecords) && rules.header == 0;
   while (length < most) {
     const std::size_t at = depth + length;
-    if (raw && at >= Window(x) + PrefixBytes) {
-      // Behind the cached bytes plain keys are compared straight from their texts.
-      const std::size_t room = rules.limit == NoLimit ? most : std::min(most, length + (rules.limit > at ? rules.limit - at : 0));
-      const unsigned char* kx = KeyBytes(x) + at - length;
-      const unsigned char* ky = KeyBytes(y) + at - length;
-      while (length < room && kx[length] == ky[length] && kx[length] != 0) ++length;
-      return length;
-    }
     if (at >= rules.header && at - rules.header >= rules.limit) break;
     const unsigned bx = DepthByte(x, at);
     if (bx != DepthByte(y, at) || (bx == 0 && at >= rules.header)) break;
@@ -248,11 +306,24 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
     }
     if (!rules.numeric && depth >= Window(a[0]) + PrefixBytes) CacheFrom(a, n, depth);
     std::size_t count[256] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
-      const unsigned byte = DepthByte(a[i], depth);
-      bytes[i] = static_cast<unsigned char>(byte);
-      ++count[byte];
+    // The lines of a group share their cached window: a byte inside it is
+    // the same shift of every prefix.
+    const std::size_t window = Window(a[0]);
+    if (depth >= window && depth - window < PrefixBytes) {
+      const unsigned shift = static_cast<unsigned>(56 - 8 * (depth - window));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
+        const unsigned byte = static_cast<unsigned>(Prefix(a[i]) >> shift) & 0xFFu;
+        bytes[i] = static_cast<unsigned char>(byte);
+        ++count[byte];
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
+        const unsigned byte = DepthByte(a[i], depth);
+        bytes[i] = static_cast<unsigned char>(byte);
+        ++count[byte];
+      }
     }
     const unsigned only = bytes[0];
     if (count[only] == n) {
@@ -521,6 +592,7 @@ void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.header = 0;
   rules.limit = whole ? NoLimit : LimitedLength();
   rules.tie = whole ? 0 : TieLength();
+  rules.plain = !rules.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
   SortBlock(before, end, lines, true);
 }
 
@@ -530,5 +602,6 @@ void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.header = NumberBytes;
   rules.limit = NoLimit;
   rules.tie = 0;
+  rules.plain = false;
   SortBlock(before, end, lines, false);
 }
