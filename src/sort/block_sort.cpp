@@ -247,13 +247,16 @@ std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t 
   std::size_t length = 0;
   const std::size_t window = Window(x);
   if (depth < window + PrefixBytes) {
-    std::uint64_t px = Prefix(x) << (8 * (depth - window));
-    std::uint64_t py = Prefix(y) << (8 * (depth - window));
+    // Turned to memory order, the first differing or zero byte is the lowest.
+    const std::uint64_t px = __builtin_bswap64(Prefix(x) << (8 * (depth - window)));
+    const std::uint64_t py = __builtin_bswap64(Prefix(y) << (8 * (depth - window)));
     const std::size_t cached = std::min(most, window + PrefixBytes - depth);
-    for (; length < cached; ++length, px <<= 8, py <<= 8) {
-      const unsigned bx = static_cast<unsigned>(px >> 56);
-      if (bx != static_cast<unsigned>(py >> 56) || bx == 0) return length;
+    const std::uint64_t stops = (px ^ py) | ZeroBytes(px);
+    if (stops != 0) {
+      const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+      if (first < cached) return first;
     }
+    length = cached;
     if (length == most) return length;
   }
   const std::size_t at = depth + length;
@@ -341,16 +344,25 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
       depth += std::max<std::size_t>(common, 1);
       continue;
     }
+    // Only the buckets in use are visited from here on.
+    unsigned used[256];
+    unsigned usedCount = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      used[usedCount] = b;
+      usedCount += count[b] != 0 ? 1 : 0;
+    }
     std::size_t head[256];
     std::size_t tail[256];
     std::size_t offset = 0;
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned k = 0; k < usedCount; ++k) {
+      const unsigned b = used[k];
       head[b] = offset;
       offset += count[b];
       tail[b] = offset;
     }
     // The bytes travel with their lines, so the permutation touches no node.
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned k = 0; k < usedCount; ++k) {
+      const unsigned b = used[k];
       while (head[b] < tail[b]) {
         LineNode* x = a[head[b]];
         unsigned char bx = bytes[head[b]];
@@ -367,15 +379,17 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
     // Every bucket but the largest is sorted by a nested call; the largest
     // continues here, so the nesting stays below log2(n).
     unsigned largest = 256;
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned k = 0; k < usedCount; ++k) {
+      const unsigned b = used[k];
       if (count[b] < 2 || (b == 0 && keyBytes)) continue;
       if (largest == 256 || count[b] > count[largest]) largest = b;
     }
-    for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned k = 0; k < usedCount; ++k) {
+      const unsigned b = used[k];
       const std::size_t size = count[b];
       LineNode** bucket = a + (tail[b] - size);
       unsigned char* bucketBytes = bytes + (tail[b] - size);
-      if (size == 0 || b == largest) continue;
+      if (b == largest) continue;
       if (b == 0 && keyBytes) {
         SortEqualKeys(bucket, size);
       } else if (size == 1) {
