@@ -1,7 +1,12 @@
 #include "sort/collation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/line_store.h"
 
@@ -19,22 +24,31 @@ constexpr std::size_t MaxReplacement = 3;
 bool TableInUse = false;
 
 // What each byte becomes in a sort copy: its replacement, or itself. Four
-// bytes a byte, so a copy is written with one fixed-size store per byte.
+// bytes a byte, so a copy is written with one fixed-size store per byte,
+// and eight bytes an entry, so one lookup serves a byte.
 struct SortBytes {
   unsigned char bytes[4];
   unsigned char count;
+  unsigned char replaced;  ///< 1 when the table has an entry for the byte
+  unsigned char unused[2];
 };
+static_assert(sizeof(SortBytes) == 8, "one lookup a byte");
 SortBytes SortMap[256];
+// No byte below 0x80 has an entry: runs of such bytes are copied as they are.
+bool HighEntriesOnly = true;
+// Runs of bytes copied as they are go sixteen at a time.
+constexpr std::size_t RunPiece = 16;
 
 void BuildSortMap() {
+  HighEntriesOnly = true;
   for (unsigned b = 0; b < 256; ++b) {
+    if (b < 0x80 && CollationTable[b].count > 0) HighEntriesOnly = false;
     const CollationEntry& entry = CollationTable[b];
     SortBytes& to = SortMap[b];
     if (entry.count > 0) {
-      std::memcpy(to.bytes, entry.bytes, sizeof to.bytes);
-      to.count = entry.count;
+      to = SortBytes{{entry.bytes[0], entry.bytes[1], entry.bytes[2], entry.bytes[3]}, entry.count, 1, {0, 0}};
     } else {
-      to = SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1};
+      to = SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1, 0, {0, 0}};
     }
   }
 }
@@ -100,15 +114,35 @@ void LoadCollationTable(const char* programPath) {
   BuildSortMap();
 }
 
-std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + sizeof(SortBytes::bytes); }
+std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + RunPiece; }
 
 std::size_t RewriteForSort(const char* text, std::size_t length, char* room, bool* expands) {
   std::size_t used = 0;
   unsigned any = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const SortBytes& to = SortMap[c];
-    any |= CollationTable[c].count;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (HighEntriesOnly) {
+    // Sixteen bytes are copied at once up to the next byte of 0x80 or more,
+    // which goes through the map. The text has readable bytes behind its
+    // NUL, and the room is wide enough for a whole piece behind every byte.
+    while (i < length) {
+      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(room + used), piece);
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(piece));
+      const std::size_t run = std::min(high != 0 ? static_cast<std::size_t>(__builtin_ctz(high)) : RunPiece, length - i);
+      i += run;
+      used += run;
+      if (high == 0 || i >= length) continue;
+      const SortBytes& to = SortMap[static_cast<unsigned char>(text[i++])];
+      any |= to.replaced;
+      std::memcpy(room + used, to.bytes, sizeof to.bytes);
+      used += to.count;
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    const SortBytes& to = SortMap[static_cast<unsigned char>(text[i])];
+    any |= to.replaced;
     std::memcpy(room + used, to.bytes, sizeof to.bytes);
     used += to.count;
   }

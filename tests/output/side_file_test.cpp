@@ -17,8 +17,13 @@ namespace {
 const std::string kSideStart = "2.file schreiben\n";
 using lirktest::kWriting;
 
-char kLineB[] = "b";
-char kLineC[] = "c";
+// A text kept as the loader keeps it: in the store, with its slack behind it.
+char* StoredText(const char* text) {
+  const std::size_t size = std::strlen(text) + 1;
+  char* stored = AllocateBytes(size);
+  std::memcpy(stored, text, size);
+  return stored;
+}
 
 struct SideCase {
   const char* name;
@@ -54,8 +59,10 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   std::snprintf(SideFileName, sizeof SideFileName, "%s", path.c_str());
   LineNode* b = AllocateNode();
   LineNode* c = AllocateNode();
-  *b = LineNode{c, nullptr, kLineB, kLineB};
-  *c = LineNode{nullptr, b, kLineC, kLineC};
+  char* textB = StoredText("b");
+  char* textC = StoredText("c");
+  *b = LineNode{c, nullptr, textB, textB};
+  *c = LineNode{nullptr, b, textC, textC};
   SideList = SideLines{b, c};
   Counters.MovedCount = 2;
   Counters.EmptyLineCount = 2;

@@ -122,21 +122,43 @@ TEST_F(CollationTest, InUseOnlyWithAnEntry) {
 
 TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   lirktest::TempDir dir;
-  LoadTable(dir, "\x84 ae\n\x94 o\n\x81 uex\n");
-  ResetLineStore();
-  const std::pair<std::string, std::string> cases[] = {
-      {"B\x84r", "Baer"},
-      {"B\x94r", "Bor"},
-      {"\x81", "uex"},
-      {"\x81\x84\x94", "uexaeo"},
-      {"plain", "plain"},
+  struct Case {
+    const char* table;
+    std::string text;
+    std::string copy;
+    bool expands;
   };
-  for (const auto& [text, copy] : cases) {
-    char* result = ReserveBytes(SortCopyRoom(text.size()));
+  const std::string run15(15, 'r');
+  const std::string run16(16, 'r');
+  const Case cases[] = {
+      {"\x84 ae\n\x94 o\n\x81 uex\n", "B\x84r", "Baer", true},
+      {"\x84 ae\n\x94 o\n\x81 uex\n", "B\x94r", "Bor", true},
+      {"\x84 ae\n\x94 o\n\x81 uex\n", "\x81", "uex", true},
+      {"\x84 ae\n\x94 o\n\x81 uex\n", "\x81\x84\x94", "uexaeo", true},
+      {"\x84 ae\n\x94 o\n\x81 uex\n", "plain", "plain", false},
+      // Replacements on both sides of the sixteen-byte pieces a copy is made in.
+      {"\x84 ae\n", run15 + "\x84" + run16 + "\x84", run15 + "ae" + run16 + "ae", true},
+      {"\x84 ae\n", run16 + "\x84" + run15, run16 + "ae" + run15, true},
+      {"\x84 ae\n", run16 + run16, run16 + run16, false},
+      // A byte of 0x80 or more without an entry stays as it is.
+      {"\x84 ae\n", "x\xe9y\x84", "x\xe9yae", true},
+      {"\x84 ae\n", run16 + "\xe9" + run16, run16 + "\xe9" + run16, false},
+      // An entry below 0x80 is found in a run of such bytes too.
+      {"a b\n\x84 ae\n", run16 + "a" + run16 + "\x84", run16 + "b" + run16 + "ae", true},
+      {"t TT\n", "start" + run16, "sTTarTT" + run16, true},
+  };
+  for (const Case& row : cases) {
+    LoadTable(dir, row.table);
+    ResetLineStore();
+    char* result = ReserveBytes(SortCopyRoom(row.text.size()));
     ASSERT_NE(result, nullptr);
-    bool expands = false;
-    EXPECT_EQ(RewriteForSort(text.data(), text.size(), result, &expands), copy.size());
-    EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(copy));
+    std::memset(result, '#', SortCopyRoom(row.text.size()));
+    bool expands = !row.expands;
+    // Stored texts have readable slack behind their end; so has this one.
+    const std::string stored = row.text + std::string(TextSlack + 1, '\0');
+    EXPECT_EQ(RewriteForSort(stored.data(), row.text.size(), result, &expands), row.copy.size()) << row.text;
+    EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(row.copy));
+    EXPECT_EQ(expands, row.expands) << lirktest::Visible(row.text);
   }
   ResetLineStore();
 }
