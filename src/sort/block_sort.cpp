@@ -45,6 +45,9 @@ constexpr std::size_t NumberBytes = 4;
 // all over memory.
 constexpr std::size_t NodeAhead = 16;
 constexpr std::size_t KeyAhead = 8;
+// Lines of equal keys up to this many are put back in block order through
+// a copy on the stack.
+constexpr std::size_t EqualRunLimit = 2048;
 // A sorted block reports progress in steps of this many lines while it is checked.
 constexpr std::size_t ScanChunk = 4096;
 // A group that keeps nearly all its lines in one bucket for this many
@@ -231,6 +234,20 @@ void InsertionSort(LineNode** a, std::size_t n, std::size_t depth) {
 
 // The lines of a group whose keys are equal: by the tie-break, then in block order.
 void SortEqualKeys(LineNode** a, std::size_t n) {
+  if (rules.tie == 0 && n <= EqualRunLimit) {
+    // Block positions are read once, then sorted as plain numbers that
+    // carry the index of their line.
+    std::uint64_t order[EqualRunLimit];
+    LineNode* lines[EqualRunLimit];
+    for (std::size_t k = 0; k < n; ++k) {
+      order[k] = std::uint64_t{Position(a[k])} << 32 | k;
+      lines[k] = a[k];
+    }
+    std::sort(order, order + n);
+    for (std::size_t k = 0; k < n; ++k) a[k] = lines[order[k] & 0xFFFFFFFFu];
+    Placed(static_cast<std::int64_t>(n));
+    return;
+  }
   std::sort(a, a + n, [](const LineNode* x, const LineNode* y) {
     if (rules.tie > 0) {
       const int order = TieCompare(x, y);
