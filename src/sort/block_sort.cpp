@@ -359,6 +359,17 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
         common = CommonLength(a[i], a[0], depth, common);
       }
       depth += std::max<std::size_t>(common, 1);
+      // Repeated lines end together: when the first key ends where the run
+      // does and every other key ends there too, the group is done without
+      // caching bytes that do not exist.
+      if (rules.plain && depth < rules.limit && KeyBytes(a[0])[depth] == 0) {
+        std::size_t ended = 1;
+        while (ended < n && KeyBytes(a[ended])[depth] == 0) ++ended;
+        if (ended == n) {
+          SortEqualKeys(a, n);
+          return;
+        }
+      }
       continue;
     }
     // Only the buckets in use are visited from here on.
