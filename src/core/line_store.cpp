@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,13 +19,14 @@ SideLines SideList;
 InputFile* InputFiles = nullptr;
 RunCounters Counters;
 NodeSupply FreeNodes;
+NodeBlockTable NodeBlocks;
 std::int32_t LoadColumn = 0;
 
 namespace {
 
 // Nodes come from blocks of this many; a block is 2 MiB, so a million lines
 // cost sixteen allocations instead of a million.
-constexpr std::size_t NodesPerBlock = 65536;
+constexpr std::size_t NodesPerBlock = std::size_t{1} << NodeBlockBits;
 // Sort copies and other small byte buffers come from blocks of this size.
 constexpr std::size_t BytesPerBlock = std::size_t{2} << 20;
 
@@ -65,13 +67,23 @@ char* AllocateFilledBlock(std::size_t count) {
 }
 
 struct WriteOrder {
-  std::unique_ptr<LineNode*[], FreeBlock> nodes;  // freed also at the end of the process
+  std::unique_ptr<void, FreeBlock> nodes;  // freed also at the end of the process
   std::size_t count;
+  bool numbered;  // node numbers, not pointers
+
+  LineNode* At(std::size_t i) const {
+    return numbered ? NumberedNode(static_cast<const std::uint32_t*>(nodes.get())[i])
+                    : static_cast<LineNode* const*>(nodes.get())[i];
+  }
 };
 
 struct Storage {
   std::vector<WriteOrder> orders;
   std::vector<Block> nodeBlocks;
+  std::vector<LineNode*> nodeBases;  // the blocks' first nodes, by number
+  // The blocks by address, with their numbers, for NodeNumber.
+  std::vector<std::pair<const LineNode*, std::uint32_t>> blocksByAddress;
+  std::size_t lastBlock = 0;  // where NodeNumber looks first
   std::vector<Block> byteBlocks;
   std::size_t bytesLeft = 0;
   char* nextByte = nullptr;
@@ -138,7 +150,16 @@ LineNode* AllocateNodeBlock() {
   Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode)));
   if (!block) return nullptr;
   auto* nodes = reinterpret_cast<LineNode*>(block.get());
-  store.nodeBlocks.push_back(std::move(block));
+  // Numbers are 32 bits: a store holds at most 2^32 nodes.
+  if (store.nodeBases.size() >= (std::size_t{1} << (32 - NodeBlockBits))) return nullptr;
+  try {
+    store.nodeBases.push_back(nodes);
+    store.nodeBlocks.push_back(std::move(block));
+  } catch (const std::bad_alloc&) {
+    if (!store.nodeBases.empty() && store.nodeBases.back() == nodes) store.nodeBases.pop_back();
+    return nullptr;
+  }
+  NodeBlocks = NodeBlockTable{store.nodeBases.data(), store.nodeBases.size()};
   FreeNodes.next = nodes + 1;
   FreeNodes.left = NodesPerBlock - 1;
   return nodes;
@@ -185,19 +206,56 @@ char* AllocateFileBuffer(std::size_t count) {
   return bytes;
 }
 
+std::uint32_t NodeNumber(const LineNode* node) {
+  Storage& store = Store();
+  const std::size_t blocks = store.nodeBases.size();
+  auto inBlock = [node](const LineNode* first) {
+    return !std::less<const LineNode*>()(node, first) && std::less<const LineNode*>()(node, first + NodesPerBlock);
+  };
+  auto numbered = [&store, node](std::size_t block) {
+    return static_cast<std::uint32_t>(block << NodeBlockBits | static_cast<std::size_t>(node - store.nodeBases[block]));
+  };
+  if (store.lastBlock < blocks && inBlock(store.nodeBases[store.lastBlock])) return numbered(store.lastBlock);
+  if (store.blocksByAddress.size() != blocks) {
+    try {
+      store.blocksByAddress.clear();
+      for (std::size_t i = 0; i < blocks; ++i) store.blocksByAddress.emplace_back(store.nodeBases[i], static_cast<std::uint32_t>(i));
+      std::sort(store.blocksByAddress.begin(), store.blocksByAddress.end(),
+                [](const auto& x, const auto& y) { return std::less<const LineNode*>()(x.first, y.first); });
+    } catch (const std::bad_alloc&) {
+      store.blocksByAddress.clear();
+      return NoNodeNumber;
+    }
+  }
+  // The last block that starts at or before the node.
+  auto after = std::upper_bound(store.blocksByAddress.begin(), store.blocksByAddress.end(), node,
+                                [](const LineNode* at, const auto& entry) { return std::less<const LineNode*>()(at, entry.first); });
+  if (after == store.blocksByAddress.begin() || !inBlock(std::prev(after)->first)) return NoNodeNumber;
+  store.lastBlock = std::prev(after)->second;
+  return numbered(store.lastBlock);
+}
+
 void* AllocateScratch(std::size_t count) { return AllocateFilledBlock(count); }
 
 void FreeScratch(void* block) { std::free(block); }
 
-void KeepWriteOrder(LineNode** nodes, std::size_t count) {
+namespace {
+
+void KeepOrder(void* nodes, std::size_t count, bool numbered) {
   Storage& store = Store();
-  std::unique_ptr<LineNode*[], FreeBlock> owned(nodes);
+  std::unique_ptr<void, FreeBlock> owned(nodes);
   try {
-    store.orders.push_back(WriteOrder{std::move(owned), count});
+    store.orders.push_back(WriteOrder{std::move(owned), count, numbered});
   } catch (const std::bad_alloc&) {
     // Without the order the writer only loses its look ahead.
   }
 }
+
+}  // namespace
+
+void KeepWriteOrder(LineNode** nodes, std::size_t count) { KeepOrder(nodes, count, false); }
+
+void KeepWriteOrder(std::uint32_t* nodes, std::size_t count) { KeepOrder(nodes, count, true); }
 
 void DropWriteOrders() {
   Store().orders.clear();
@@ -210,6 +268,12 @@ void ReleaseStore() {
   store.nodeBlocks.clear();
   store.nodeBlocks.shrink_to_fit();
   FreeNodes = NodeSupply{};
+  store.nodeBases.clear();
+  store.nodeBases.shrink_to_fit();
+  store.blocksByAddress.clear();
+  store.blocksByAddress.shrink_to_fit();
+  store.lastBlock = 0;
+  NodeBlocks = NodeBlockTable{};
   store.byteBlocks.clear();
   store.byteBlocks.shrink_to_fit();
   store.bytesLeft = 0;
@@ -232,13 +296,14 @@ namespace {
 constexpr std::size_t NodeAhead = 16;
 constexpr std::size_t TextAhead = 8;
 
-void FetchAhead(LineNode* const* nodes, std::size_t count, std::size_t position, bool forward) {
+void FetchAhead(const WriteOrder& order, std::size_t position, bool forward) {
+  const std::size_t count = order.count;
   if (forward) {
-    if (position + NodeAhead < count) Prefetch(nodes[position + NodeAhead]);
-    if (position + TextAhead < count) Prefetch(nodes[position + TextAhead]->text);
+    if (position + NodeAhead < count) Prefetch(order.At(position + NodeAhead));
+    if (position + TextAhead < count) Prefetch(order.At(position + TextAhead)->text);
   } else {
-    if (position >= NodeAhead) Prefetch(nodes[position - NodeAhead]);
-    if (position >= TextAhead) Prefetch(nodes[position - TextAhead]->text);
+    if (position >= NodeAhead) Prefetch(order.At(position - NodeAhead));
+    if (position >= TextAhead) Prefetch(order.At(position - TextAhead)->text);
   }
 }
 
@@ -247,7 +312,7 @@ const WriteOrder* FindOrder(const LineNode* node, bool forward, std::size_t* pos
   for (const WriteOrder& order : Store().orders) {
     if (order.count == 0) continue;
     std::size_t start = forward ? 0 : order.count - 1;
-    if (order.nodes[start] == node) {
+    if (order.At(start) == node) {
       *position = start;
       return &order;
     }
@@ -260,14 +325,14 @@ const WriteOrder* FindOrder(const LineNode* node, bool forward, std::size_t* pos
 bool FollowOrder(const WriteOrder& order, const LineNode* node, bool forward, std::size_t* position) {
   if (forward) {
     for (std::size_t i = *position + 1; i < order.count; ++i) {
-      if (order.nodes[i] == node) {
+      if (order.At(i) == node) {
         *position = i;
         return true;
       }
     }
   } else {
     for (std::size_t i = *position; i-- > 0;) {
-      if (order.nodes[i] == node) {
+      if (order.At(i) == node) {
         *position = i;
         return true;
       }
@@ -291,7 +356,7 @@ void LookAhead::At(const LineNode* node) {
     follow_ = false;
   }
   order_ = order;
-  if (order != nullptr) FetchAhead(order->nodes.get(), order->count, position_, forward_);
+  if (order != nullptr) FetchAhead(*order, position_, forward_);
 }
 
 void WriteLines(Direction direction) {

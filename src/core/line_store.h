@@ -105,6 +105,24 @@ extern NodeSupply FreeNodes;
 /// Starts a new node block and takes its first node; none when memory is out.
 LineNode* AllocateNodeBlock();
 
+/// Every node of the store has a 32-bit number: its block (blocks numbered
+/// in the order they were taken) and its place in the block. A sort array of
+/// numbers takes half the memory of one of pointers.
+constexpr unsigned NodeBlockBits = 16;
+constexpr std::uint32_t NoNodeNumber = UINT32_MAX;
+struct NodeBlockTable {
+  LineNode* const* blocks;  ///< first node of each block
+  std::size_t count;
+};
+extern NodeBlockTable NodeBlocks;
+
+inline LineNode* NumberedNode(std::uint32_t number) {
+  return NodeBlocks.blocks[number >> NodeBlockBits] + (number & ((std::uint32_t{1} << NodeBlockBits) - 1));
+}
+
+/// The number of a node of the store; NoNodeNumber for any other address.
+std::uint32_t NodeNumber(const LineNode* node);
+
 /// Node and byte storage: large blocks, released together at the end.
 inline LineNode* AllocateNode() {
   if (FreeNodes.left == 0) return AllocateNodeBlock();
@@ -138,10 +156,11 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-/// Keeps an array of nodes (from AllocateScratch) in the order a sort left
-/// them. The writer uses it only to fetch lines ahead of its walk; the list
+/// Keeps an array of nodes or of node numbers (from AllocateScratch) in the
+/// order a sort left them. The writer uses it only to fetch lines ahead of its walk; the list
 /// alone decides what is written.
 void KeepWriteOrder(LineNode** nodes, std::size_t count);
+void KeepWriteOrder(std::uint32_t* nodes, std::size_t count);
 /// Frees the kept orders; a new sort pass makes them stale.
 void DropWriteOrders();
 

@@ -20,16 +20,23 @@
 // past them caches the next eight, so deeper passes read the node alone,
 // not the text as well.
 //
-// The array is sorted by a most-significant-byte radix sort in place: each
-// group is counted by the byte at its depth (kept in a byte array beside the
-// pointers, so the permutation touches no node) and permuted into its
+// The array holds 32-bit node numbers, not pointers. It is sorted by a
+// most-significant-byte radix sort in place: each group is counted by the
+// byte at its depth (kept in a byte array beside the numbers, so the
+// permutation touches no node) and permuted into its
 // buckets; bytes the whole group shares are skipped in one pass, small
 // groups and groups that stop splitting are finished by comparisons, and
 // lines whose keys are equal are put back in block order by their
 // positions. That makes the sort stable and O(n log n) at worst, and a
-// block already in order, or in reverse order, costs one comparison a line.
-// Scratch: 9 bytes a line beside the nodes.
+// block already in order, or in reverse order, is checked on its list and
+// needs no array. Scratch: 9 bytes a line beside the nodes, 5 in a block
+// sorted through node numbers.
 static_assert(sizeof(std::uintptr_t) >= 8, "a pointer field holds 64 bits of scratch");
+
+// Up to this many lines a block is sorted through pointers, which need no
+// lookup; beyond it the memory of the array weighs more, and numbers take 4
+// bytes a line instead of 8.
+std::size_t NumberedSortFrom = std::size_t{1} << 22;
 
 namespace {
 
@@ -66,6 +73,12 @@ struct PassRules {
 };
 
 PassRules rules;
+
+// A slot of the sort array names a line: by its node's address, or, in a
+// block of more than NumberedSortFrom lines, by its 32-bit node number,
+// which takes half the memory. N turns a slot into its node.
+inline LineNode* N(LineNode* slot) { return slot; }
+inline LineNode* N(std::uint32_t slot) { return NumberedNode(slot); }
 
 inline std::uint64_t Prefix(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->prev); }
 inline std::uint32_t Position(const LineNode* n) {
@@ -120,11 +133,12 @@ inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
 
 // Caches the eight key bytes from depth on (text order only); the lines of
 // the group agree in every byte before depth, none of which is NUL.
-void CacheFrom(LineNode** a, std::size_t n, std::size_t depth) {
+template <typename Slot>
+void CacheFrom(const Slot* a, std::size_t n, std::size_t depth) {
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + NodeAhead < n) Prefetch(a[k + NodeAhead]);
-    if (k + KeyAhead < n) Prefetch(a[k + KeyAhead]->key);
-    LineNode* line = a[k];
+    if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
+    if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
+    LineNode* line = N(a[k]);
     std::uint64_t prefix = 0;
     if (rules.plain) {
       prefix = KeyWord(KeyBytes(line) + depth, rules.limit > depth ? rules.limit - depth : 0);
@@ -209,21 +223,23 @@ void Placed(std::int64_t lines) {
   AdvanceProgress(lines);
 }
 
-void SortEqualKeys(LineNode** a, std::size_t n);
+template <typename Slot>
+void SortEqualKeys(Slot* a, std::size_t n);
 
-void InsertionSort(LineNode** a, std::size_t n, std::size_t depth) {
+template <typename Slot>
+void InsertionSort(Slot* a, std::size_t n, std::size_t depth) {
   // Repeated lines: a group whose keys are all equal only needs its block
   // order back, which costs no key comparisons.
   std::size_t equal = 1;
-  while (equal < n && CompareFrom(a[0], a[equal], depth) == 0) ++equal;
+  while (equal < n && CompareFrom(N(a[0]), N(a[equal]), depth) == 0) ++equal;
   if (equal == n) {
     SortEqualKeys(a, n);
     return;
   }
   for (std::size_t i = 1; i < n; ++i) {
-    LineNode* x = a[i];
+    const Slot x = a[i];
     std::size_t j = i;
-    while (j > 0 && Precedes(x, a[j - 1], depth)) {
+    while (j > 0 && Precedes(N(x), N(a[j - 1]), depth)) {
       a[j] = a[j - 1];
       --j;
     }
@@ -233,14 +249,15 @@ void InsertionSort(LineNode** a, std::size_t n, std::size_t depth) {
 }
 
 // The lines of a group whose keys are equal: by the tie-break, then in block order.
-void SortEqualKeys(LineNode** a, std::size_t n) {
+template <typename Slot>
+void SortEqualKeys(Slot* a, std::size_t n) {
   if (rules.tie == 0 && n <= EqualRunLimit) {
     // Block positions are read once, then sorted as plain numbers that
     // carry the index of their line.
     std::uint64_t order[EqualRunLimit];
-    LineNode* lines[EqualRunLimit];
+    Slot lines[EqualRunLimit];
     for (std::size_t k = 0; k < n; ++k) {
-      order[k] = std::uint64_t{Position(a[k])} << 32 | k;
+      order[k] = std::uint64_t{Position(N(a[k]))} << 32 | k;
       lines[k] = a[k];
     }
     std::sort(order, order + n);
@@ -248,7 +265,9 @@ void SortEqualKeys(LineNode** a, std::size_t n) {
     Placed(static_cast<std::int64_t>(n));
     return;
   }
-  std::sort(a, a + n, [](const LineNode* x, const LineNode* y) {
+  std::sort(a, a + n, [](Slot sx, Slot sy) {
+    const LineNode* x = N(sx);
+    const LineNode* y = N(sy);
     if (rules.tie > 0) {
       const int order = TieCompare(x, y);
       if (order != 0) return order < 0;
@@ -307,12 +326,14 @@ std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth
   return length;
 }
 
-void ComparisonSort(LineNode** a, std::size_t n, std::size_t depth) {
-  std::sort(a, a + n, [depth](const LineNode* x, const LineNode* y) { return Precedes(x, y, depth); });
+template <typename Slot>
+void ComparisonSort(Slot* a, std::size_t n, std::size_t depth) {
+  std::sort(a, a + n, [depth](Slot x, Slot y) { return Precedes(N(x), N(y), depth); });
   Placed(static_cast<std::int64_t>(n));
 }
 
-void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth) {
+template <typename Slot>
+void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
   int slow = 0;
   for (;;) {
     if (n < InsertionLimit) {
@@ -324,23 +345,23 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
       SortEqualKeys(a, n);
       return;
     }
-    if (!rules.numeric && depth >= Window(a[0]) + PrefixBytes) CacheFrom(a, n, depth);
+    if (!rules.numeric && depth >= Window(N(a[0])) + PrefixBytes) CacheFrom(a, n, depth);
     std::size_t count[256] = {};
     // The lines of a group share their cached window: a byte inside it is
     // the same shift of every prefix.
-    const std::size_t window = Window(a[0]);
+    const std::size_t window = Window(N(a[0]));
     if (depth >= window && depth - window < PrefixBytes) {
       const unsigned shift = static_cast<unsigned>(56 - 8 * (depth - window));
       for (std::size_t i = 0; i < n; ++i) {
-        if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
-        const unsigned byte = static_cast<unsigned>(Prefix(a[i]) >> shift) & 0xFFu;
+        if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
+        const unsigned byte = static_cast<unsigned>(Prefix(N(a[i])) >> shift) & 0xFFu;
         bytes[i] = static_cast<unsigned char>(byte);
         ++count[byte];
       }
     } else {
       for (std::size_t i = 0; i < n; ++i) {
-        if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
-        const unsigned byte = DepthByte(a[i], depth);
+        if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
+        const unsigned byte = DepthByte(N(a[i]), depth);
         bytes[i] = static_cast<unsigned char>(byte);
         ++count[byte];
       }
@@ -355,16 +376,16 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
       // The whole group shares this byte: skip every position it shares.
       std::size_t common = NoLimit;
       for (std::size_t i = 1; i < n && common > 1; ++i) {
-        if (i + KeyAhead < n) Prefetch(a[i + KeyAhead]->key);
-        common = CommonLength(a[i], a[0], depth, common);
+        if (i + KeyAhead < n) Prefetch(N(a[i + KeyAhead])->key);
+        common = CommonLength(N(a[i]), N(a[0]), depth, common);
       }
       depth += std::max<std::size_t>(common, 1);
       // Repeated lines end together: when the first key ends where the run
       // does and every other key ends there too, the group is done without
       // caching bytes that do not exist.
-      if (rules.plain && depth < rules.limit && KeyBytes(a[0])[depth] == 0) {
+      if (rules.plain && depth < rules.limit && KeyBytes(N(a[0]))[depth] == 0) {
         std::size_t ended = 1;
-        while (ended < n && KeyBytes(a[ended])[depth] == 0) ++ended;
+        while (ended < n && KeyBytes(N(a[ended]))[depth] == 0) ++ended;
         if (ended == n) {
           SortEqualKeys(a, n);
           return;
@@ -392,7 +413,7 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
     for (unsigned k = 0; k < usedCount; ++k) {
       const unsigned b = used[k];
       while (head[b] < tail[b]) {
-        LineNode* x = a[head[b]];
+        Slot x = a[head[b]];
         unsigned char bx = bytes[head[b]];
         while (bx != b) {
           const std::size_t to = head[bx]++;
@@ -415,7 +436,7 @@ void RadixSort(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t de
     for (unsigned k = 0; k < usedCount; ++k) {
       const unsigned b = used[k];
       const std::size_t size = count[b];
-      LineNode** bucket = a + (tail[b] - size);
+      Slot* bucket = a + (tail[b] - size);
       unsigned char* bucketBytes = bytes + (tail[b] - size);
       if (b == largest) continue;
       if (b == 0 && keyBytes) {
@@ -543,22 +564,88 @@ LineNode* MergeChain(LineNode* head, std::size_t n, int (*order)(const LineNode*
   return start.next;
 }
 
-void Relink(LineNode* before, LineNode* end, LineNode* const* a, std::size_t n) {
+// The block merge sorted as a chain, linked in between before and end.
+void MergeBlock(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
+  LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
+  LineNode* prev = before;
+  for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
+  if (before != nullptr) {
+    before->next = sorted;
+  } else {
+    Lines.first = sorted;
+  }
+  prev->next = end;
+  if (end != nullptr) {
+    end->prev = prev;
+  } else {
+    Lines.last = prev;
+  }
+  Placed(static_cast<std::int64_t>(n));
+}
+
+template <typename Slot>
+void Relink(LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
+  LineNode* prev = before;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + NodeAhead < n) Prefetch(a[i + NodeAhead]);
-    a[i]->prev = i > 0 ? a[i - 1] : before;
-    a[i]->next = i + 1 < n ? a[i + 1] : end;
+    if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
+    LineNode* line = N(a[i]);
+    line->prev = prev;
+    line->next = i + 1 < n ? N(a[i + 1]) : end;
+    prev = line;
   }
   if (before != nullptr) {
-    before->next = a[0];
+    before->next = N(a[0]);
   } else {
-    Lines.first = a[0];
+    Lines.first = N(a[0]);
   }
   if (end != nullptr) {
-    end->prev = a[n - 1];
+    end->prev = prev;
   } else {
-    Lines.last = a[n - 1];
+    Lines.last = prev;
   }
+}
+
+inline LineNode* SlotOf(LineNode* line, LineNode*) { return line; }
+inline std::uint32_t SlotOf(LineNode* line, std::uint32_t) { return NodeNumber(line); }
+inline bool Named(LineNode*) { return true; }
+inline bool Named(std::uint32_t slot) { return slot != NoNodeNumber; }
+
+// Sorts the n lines from head on through an array of slots: one slot and one
+// byte a line, the order and the byte each line is distributed by at the
+// current position.
+template <typename Slot>
+void SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
+  auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));
+  auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
+  if (bytes == nullptr) {
+    FreeScratch(a);
+    MergeBlock(before, end, head, n);
+    return;
+  }
+  LineNode* line = head;
+  std::size_t taken = 0;
+  for (; taken < n && line != end; ++taken) {
+    LineNode* following = line->next;
+    const Slot slot = SlotOf(line, Slot{});
+    if (!Named(slot)) {
+      // Not a node of the store: the lines taken so far get their links
+      // back, and the block is merge sorted.
+      if (taken > 0) Relink(before, line, a, taken);
+      FreeScratch(bytes);
+      FreeScratch(a);
+      MergeBlock(before, end, head, n);
+      return;
+    }
+    a[taken] = slot;
+    Prepare(line, static_cast<std::uint32_t>(taken));
+    line = following;
+  }
+  n = taken;
+  if (n > 0) RadixSort(a, bytes, n, 0);
+  if (n > 0) Relink(before, end, a, n);
+  FreeScratch(bytes);
+  // The writer walks the lines in this order; the array lets it fetch them ahead.
+  KeepWriteOrder(a, n);
 }
 
 // The insertion pass counts one line for every line after the first.
@@ -586,43 +673,11 @@ void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
     Placed(static_cast<std::int64_t>(n));
     return;
   }
-  // One pointer and one byte a line: the order, and the byte each line is
-  // distributed by at the current position.
-  auto** a = static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*)));
-  auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
-  if (bytes == nullptr) {
-    FreeScratch(a);
-    LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
-    LineNode* prev = before;
-    for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
-    if (before != nullptr) {
-      before->next = sorted;
-    } else {
-      Lines.first = sorted;
-    }
-    prev->next = end;
-    if (end != nullptr) {
-      end->prev = prev;
-    } else {
-      Lines.last = prev;
-    }
-    Placed(static_cast<std::int64_t>(n));
-    return;
+  if (n > NumberedSortFrom) {
+    SortArray<std::uint32_t>(before, end, head, n);
+  } else {
+    SortArray<LineNode*>(before, end, head, n);
   }
-  LineNode* line = head;
-  std::size_t taken = 0;
-  for (; taken < n && line != end; ++taken) {
-    LineNode* following = line->next;
-    a[taken] = line;
-    Prepare(line, static_cast<std::uint32_t>(taken));
-    line = following;
-  }
-  n = taken;
-  if (n > 0) RadixSort(a, bytes, n, 0);
-  if (n > 0) Relink(before, end, a, n);
-  FreeScratch(bytes);
-  // The writer walks the lines in this order; the array lets it fetch them ahead.
-  KeepWriteOrder(a, n);
 }
 
 }  // namespace

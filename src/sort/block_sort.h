@@ -1,10 +1,14 @@
 // Owns the final ordering of a block of lines: a stable sort of the block's
-// list order through one array of node pointers, and the relinking.
+// list order through one array of node numbers, and the relinking.
 #pragma once
 
 #include <cstdint>
 
 #include "core/line_store.h"
+
+/// Blocks of more lines than this are sorted through 32-bit node numbers
+/// instead of pointers: 5 bytes of scratch a line instead of 9.
+extern std::size_t NumberedSortFrom;
 
 /// The block's number of lines is not known: it is counted.
 constexpr std::size_t UncountedBlock = SIZE_MAX;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "sort/block_sort.h"
 #include "sort/numeric_sort.h"
 #include "sort/sort_range.h"
 #include "sort_fixture.h"
@@ -125,6 +126,14 @@ void RandomRounds(std::uint32_t seed, int rounds) {
 TEST(SortOracle, RandomLinesAllModes) { RandomRounds(20051, 700); }
 
 TEST(SortOracle, RandomLinesSecondSeed) { RandomRounds(4177, 250); }
+
+// Large blocks name their lines by node numbers; here every block does.
+TEST(SortOracle, RandomLinesThroughNodeNumbers) {
+  const std::size_t kept = NumberedSortFrom;
+  NumberedSortFrom = 0;
+  RandomRounds(911, 250);
+  NumberedSortFrom = kept;
+}
 
 TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
   std::mt19937 random(7);
