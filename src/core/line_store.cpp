@@ -43,10 +43,11 @@ struct FreeBlock {
 using Block = std::unique_ptr<char, FreeBlock>;
 
 std::size_t StoredBytes = 0;
+std::size_t ExpectedNodes = UnknownNodeCount;
 
-char* AllocateBlock(std::size_t count) {
+char* AllocateBlock(std::size_t count, bool fills = true) {
   StoredBytes += count;
-  if (count < HugePage || StoredBytes < HugeStoreFrom) return static_cast<char*>(std::malloc(count));
+  if (count < HugePage || StoredBytes < HugeStoreFrom || !fills) return static_cast<char*>(std::malloc(count));
   std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
   void* block = std::aligned_alloc(HugePage, rounded);
   if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
@@ -145,9 +146,11 @@ InputFile* AppendInputFile() {
   return entry;
 }
 
+void ExpectNodes(std::size_t count) { ExpectedNodes = count; }
+
 LineNode* AllocateNodeBlock() {
   Storage& store = Store();
-  Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode)));
+  Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode), ExpectedNodes >= NodesPerBlock));
   if (!block) return nullptr;
   auto* nodes = reinterpret_cast<LineNode*>(block.get());
   // Numbers are 32 bits: a store holds at most 2^32 nodes.
@@ -264,6 +267,7 @@ void DropWriteOrders() {
 void ReleaseStore() {
   DropWriteOrders();
   StoredBytes = 0;
+  ExpectedNodes = UnknownNodeCount;
   Storage& store = Store();
   store.nodeBlocks.clear();
   store.nodeBlocks.shrink_to_fit();

@@ -105,6 +105,12 @@ extern NodeSupply FreeNodes;
 /// Starts a new node block and takes its first node; none when memory is out.
 LineNode* AllocateNodeBlock();
 
+/// How many more nodes the loader expects (UnknownNodeCount: no estimate). A
+/// new block of a large store takes huge pages only when it is expected to
+/// fill: a huge page is resident whole as soon as it is touched.
+constexpr std::size_t UnknownNodeCount = SIZE_MAX;
+void ExpectNodes(std::size_t count);
+
 /// Every node of the store has a 32-bit number: its block (blocks numbered
 /// in the order they were taken) and its place in the block. A sort array of
 /// numbers takes half the memory of one of pointers.

@@ -123,6 +123,8 @@ class LineLoader {
   // ends its line together with it.
   void Run(char* bytes, std::size_t size) {
     char* end = bytes + size;
+    begin_ = bytes;
+    end_ = end;
     char* p = bytes;
     while (p < end) {
       char* lineEnd = FindLineEnd(p, end);
@@ -198,6 +200,7 @@ class LineLoader {
       return;
     }
     start[length] = '\0';
+    if (FreeNodes.left == 0) ExpectNodes(LinesAhead(start));
     LineNode* node = AllocateNode();
     if (node == nullptr) LineMemoryFailure(file_);
     node->text = start;
@@ -214,8 +217,19 @@ class LineLoader {
     LinkNode(node);
   }
 
+  // The lines from start to the end of the file, judged by the length of the
+  // lines before it; none before the first.
+  std::size_t LinesAhead(const char* start) const {
+    const auto before = static_cast<std::size_t>(start - begin_);
+    const auto lines = static_cast<std::size_t>(Counters.FileLineCount);
+    if (lines == 0 || before == 0) return UnknownNodeCount;
+    return static_cast<std::size_t>(static_cast<double>(end_ - start) * static_cast<double>(lines) / static_cast<double>(before));
+  }
+
   const InputFile& file_;
   std::int32_t headerLines_;
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
   bool rewrite_ = false;
   std::size_t column_ = LoadColumn > 0 ? static_cast<std::size_t>(LoadColumn) : 0;
 };
@@ -296,6 +310,7 @@ void LoadFile(InputFile& file) {
     } else {
       LineLoader loader(file, headerLines);
       loader.Run(contents.bytes, contents.size);
+      ExpectNodes(UnknownNodeCount);
     }
     if (HasFlag(Verbose)) {
       std::printf(MsgFileName, file.path);
