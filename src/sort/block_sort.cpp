@@ -475,15 +475,18 @@ enum class Run { Ascending, Descending, Mixed };
 // line, and counts the lines it passes (at most most). A block in ascending
 // order reports its progress as it is walked.
 template <typename Order>
-Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, Order order) {
+Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen,
+               Order order) {
   bool ascending = true;
   bool descending = true;
+  bool equal = false;
   std::size_t count = 1;
   std::size_t counted = 0;
   for (const LineNode* line = head; count < most && line->next != end && line->next != nullptr; ++count) {
     const int sign = order(line, line->next);
     if (sign > 0) ascending = false;
     if (sign < 0) descending = false;
+    if (sign == 0) equal = true;
     if (!ascending && !descending) break;
     if (ascending && count - counted >= ScanChunk) {
       Placed(static_cast<std::int64_t>(count - counted));
@@ -492,17 +495,43 @@ Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std:
     line = line->next;
   }
   *walked = count;
+  *equalSeen = equal;
   if (ascending) return Run::Ascending;
   return descending ? Run::Descending : Run::Mixed;
 }
 
-Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked) {
+// equalSeen: two neighbours compared equal.
+Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen) {
   // Whole keys of plain bytes, the common case, are compared by the library alone.
   if (!rules.numeric && !rules.fold && rules.limit == NoLimit && rules.tie == 0 && !HasFlag(FixedRecords)) {
-    return CheckRunBy(head, end, most, walked,
+    return CheckRunBy(head, end, most, walked, equalSeen,
                       [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
   }
-  return CheckRunBy(head, end, most, walked, TextOrder);
+  return CheckRunBy(head, end, most, walked, equalSeen, TextOrder);
+}
+
+// Turns a block in strictly descending order round: every line swaps its links.
+void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
+  LineNode* last = head;
+  for (LineNode* line = head; line != end;) {
+    LineNode* following = line->next;
+    line->next = line->prev;
+    line->prev = following;
+    last = line;
+    line = following;
+  }
+  head->next = end;
+  last->prev = before;
+  if (before != nullptr) {
+    before->next = last;
+  } else {
+    Lines.first = last;
+  }
+  if (end != nullptr) {
+    end->prev = head;
+  } else {
+    Lines.last = head;
+  }
 }
 
 // Turns a block in descending order round; the lines of each run of equal
@@ -658,7 +687,8 @@ void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   // block is checked is counted once its length is known.
   rules.toCount = counted ? INT64_MAX : 0;
   std::size_t walked = 0;
-  const Run run = CheckRun(head, end, n, &walked);
+  bool equalSeen = false;
+  const Run run = CheckRun(head, end, n, &walked, &equalSeen);
   const std::int64_t reported = counted ? INT64_MAX - rules.toCount : 0;
   if (run != Run::Mixed) n = walked;
   // After a distribution the lines lie all over memory: a walk only to
@@ -669,7 +699,13 @@ void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   }
   rules.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 - reported : 0;
   if (run != Run::Mixed) {
-    if (run == Run::Descending) ReverseRuns(before, end, head);
+    if (run == Run::Descending) {
+      if (equalSeen) {
+        ReverseRuns(before, end, head);
+      } else {
+        ReverseBlock(before, end, head);
+      }
+    }
     Placed(static_cast<std::int64_t>(n));
     return;
   }
