@@ -163,8 +163,8 @@ inline void Prefetch(const void* address) {
 }
 
 /// Keeps an array of nodes or of node numbers (from AllocateScratch) in the
-/// order a sort left them. The writer uses it only to fetch lines ahead of its walk; the list
-/// alone decides what is written.
+/// order a sort left them. The writer uses it only to fetch lines ahead of
+/// its walk; the list alone decides what is written.
 void KeepWriteOrder(LineNode** nodes, std::size_t count);
 void KeepWriteOrder(std::uint32_t* nodes, std::size_t count);
 /// Frees the kept orders; a new sort pass makes them stale.

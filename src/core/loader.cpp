@@ -218,7 +218,7 @@ class LineLoader {
   }
 
   // The lines from start to the end of the file, judged by the length of the
-  // lines before it; none before the first.
+  // lines before it; no estimate before the first.
   std::size_t LinesAhead(const char* start) const {
     const auto before = static_cast<std::size_t>(start - begin_);
     const auto lines = static_cast<std::size_t>(Counters.FileLineCount);

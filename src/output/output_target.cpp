@@ -32,7 +32,7 @@ constexpr char DefaultSuffix[] = ".lirk";
 constexpr char DeletedSuffix[] = ".dbl";
 
 // The output file is written through a buffer of this size: few large writes.
-constexpr std::size_t OutputBufferSize = 256 << 10;
+constexpr std::size_t OutputBufferSize = 128 << 10;
 // The side file has a buffer of its own, allocated only while it is written.
 constexpr std::size_t SideFileBufferSize = 32766;
 

@@ -510,6 +510,21 @@ Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::s
   return CheckRunBy(head, end, most, walked, equalSeen, TextOrder);
 }
 
+// Links the chain from first to last in between before and end (none: the
+// list's own ends).
+void LinkBetween(LineNode* before, LineNode* end, LineNode* first, LineNode* last) {
+  if (before != nullptr) {
+    before->next = first;
+  } else {
+    Lines.first = first;
+  }
+  if (end != nullptr) {
+    end->prev = last;
+  } else {
+    Lines.last = last;
+  }
+}
+
 // Turns a block in strictly descending order round: every line swaps its links.
 void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
   LineNode* last = head;
@@ -522,16 +537,7 @@ void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
   }
   head->next = end;
   last->prev = before;
-  if (before != nullptr) {
-    before->next = last;
-  } else {
-    Lines.first = last;
-  }
-  if (end != nullptr) {
-    end->prev = head;
-  } else {
-    Lines.last = head;
-  }
+  LinkBetween(before, end, last, head);
 }
 
 // Turns a block in descending order round; the lines of each run of equal
@@ -554,16 +560,7 @@ void ReverseRuns(LineNode* before, LineNode* end, LineNode* head) {
     line->prev = prev;
     prev = line;
   }
-  if (before != nullptr) {
-    before->next = reversed;
-  } else {
-    Lines.first = reversed;
-  }
-  if (end != nullptr) {
-    end->prev = prev;
-  } else {
-    Lines.last = prev;
-  }
+  LinkBetween(before, end, reversed, prev);
 }
 
 // Without memory for the array the block is merge sorted as a chain; it is
@@ -598,17 +595,8 @@ void MergeBlock(LineNode* before, LineNode* end, LineNode* head, std::size_t n) 
   LineNode* sorted = MergeChain(head, n, rules.numeric ? NumericOrder : LineOrder);
   LineNode* prev = before;
   for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
-  if (before != nullptr) {
-    before->next = sorted;
-  } else {
-    Lines.first = sorted;
-  }
   prev->next = end;
-  if (end != nullptr) {
-    end->prev = prev;
-  } else {
-    Lines.last = prev;
-  }
+  LinkBetween(before, end, sorted, prev);
   Placed(static_cast<std::int64_t>(n));
 }
 
@@ -622,16 +610,7 @@ void Relink(LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
     line->next = i + 1 < n ? N(a[i + 1]) : end;
     prev = line;
   }
-  if (before != nullptr) {
-    before->next = N(a[0]);
-  } else {
-    Lines.first = N(a[0]);
-  }
-  if (end != nullptr) {
-    end->prev = prev;
-  } else {
-    Lines.last = prev;
-  }
+  LinkBetween(before, end, N(a[0]), prev);
 }
 
 inline LineNode* SlotOf(LineNode* line, LineNode*) { return line; }
