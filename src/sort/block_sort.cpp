@@ -68,7 +68,8 @@ struct PassRules {
   std::size_t header;     ///< bytes of the number in front of the key bytes
   std::size_t limit;      ///< key bytes compared
   std::size_t tie;        ///< bytes of the texts that decide between equal keys
-  bool plain;             ///< text order of unfolded lines: key bytes are read in words
+  bool words;             ///< unfolded lines: key bytes may be read eight at a time
+  bool plain;             ///< text order of such lines
   std::int64_t toCount;   ///< progress lines still to count
 };
 
@@ -166,6 +167,12 @@ void Prepare(LineNode* n, std::uint32_t position) {
   n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
   if (rules.plain) {
     n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(KeyWord(KeyBytes(n), rules.limit)));
+    return;
+  }
+  if (rules.words) {
+    // The first bytes of the rest follow the number.
+    prefix |= KeyWord(KeyBytes(n), PrefixBytes - rules.header) >> (8 * rules.header);
+    n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
     return;
   }
   for (std::size_t i = 0; rules.header + i < PrefixBytes; ++i) {
@@ -704,7 +711,8 @@ void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.header = 0;
   rules.limit = whole ? NoLimit : LimitedLength();
   rules.tie = whole ? 0 : TieLength();
-  rules.plain = !rules.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
+  rules.words = !rules.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
+  rules.plain = rules.words;
   SortBlock(before, end, lines, true);
 }
 
@@ -714,6 +722,7 @@ void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.header = NumberBytes;
   rules.limit = NoLimit;
   rules.tie = 0;
+  rules.words = !rules.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
   rules.plain = false;
   SortBlock(before, end, lines, false);
 }

@@ -33,18 +33,21 @@ void DistributeNumeric() {
   LineNode* current = digits.first;
   digits = Bucket{0, nullptr, nullptr};
   // Neighbours with the same number move into their value bucket as one block.
+  // The number of the line that ends a run is the next run's number.
+  std::int32_t v = ReadKeyNumber(current).value;
   while (current != nullptr) {
-    const std::int32_t v = ReadKeyNumber(current).value;
     LineNode* runLast = current;
     LineNode* following = current->next;
     std::int32_t length = 1;
-    while (following != nullptr && ReadKeyNumber(following).value == v) {
+    std::int32_t next = 0;
+    while (following != nullptr && (next = ReadKeyNumber(following).value) == v) {
       runLast = following;
       following = following->next;
       ++length;
     }
     AppendRun(NumericBuckets[NumericBucketIndex(v)], current, runLast, length);
     current = following;
+    v = next;
   }
   ChainBuckets(NumericBuckets, NumericBucketCount, NumericBlock);
 }

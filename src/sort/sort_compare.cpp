@@ -55,10 +55,11 @@ int LineOrder(const LineNode* a, const LineNode* b) {
   return TieCompare(a, b);
 }
 
-KeyNumber ReadKeyNumber(const LineNode* node) {
-  const auto* key = reinterpret_cast<const unsigned char*>(node->key);
-  const std::size_t room = KeyRoom(node, node->key);
-  auto at = [&](std::size_t i) -> unsigned { return i < room ? key[i] : 0u; };
+namespace {
+
+// The number at the start of key; at(i) gives byte i of the key, 0 behind it.
+template <typename At>
+KeyNumber ParseKeyNumber(At at) {
   std::size_t i = 0;
   while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
   bool negative = false;
@@ -84,6 +85,16 @@ KeyNumber ReadKeyNumber(const LineNode* node) {
   number.restFrom = i;
   number.holdsNumber = number.value != 0 || at(0) == '0';
   return number;
+}
+
+}  // namespace
+
+KeyNumber ReadKeyNumber(const LineNode* node) {
+  const auto* key = reinterpret_cast<const unsigned char*>(node->key);
+  // A key of line mode ends at its NUL, which no rule reads past.
+  if (!HasFlag(FixedRecords)) return ParseKeyNumber([key](std::size_t i) -> unsigned { return key[i]; });
+  const std::size_t room = KeyRoom(node, node->key);
+  return ParseKeyNumber([key, room](std::size_t i) -> unsigned { return i < room ? key[i] : 0u; });
 }
 
 int NumericOrder(const LineNode* a, const LineNode* b) {
