@@ -156,7 +156,7 @@ void CacheFrom(const Slot* a, std::size_t n, std::size_t depth) {
   }
 }
 
-void Prepare(LineNode* n, std::uint32_t position) {
+inline void Prepare(LineNode* n, std::uint32_t position) {
   std::uint64_t prefix = 0;
   std::uint64_t restFrom = 0;
   if (rules.numeric) {
@@ -286,7 +286,7 @@ void SortEqualKeys(Slot* a, std::size_t n) {
 
 // CommonLength of plain keys: the cached bytes compared in registers, then
 // the texts eight bytes at a time.
-std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+inline std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
   std::size_t length = 0;
   const std::size_t window = Window(x);
   if (depth < window + PrefixBytes) {
@@ -320,7 +320,7 @@ std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t 
 
 // The number of positions from depth on in which x agrees with y, up to
 // most; a key that ends stops the count.
-std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+inline std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
   if (rules.plain) return PlainCommonLength(x, y, depth, most);
   std::size_t length = 0;
   while (length < most) {
