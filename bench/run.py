@@ -240,12 +240,21 @@ def RunOnce(cmd, infile, outfile, console, timeout):
     return seconds, peak
 
 
+# A dataset whose warm-up round takes less than this many seconds is timed
+# over SHORT_RUNS rounds: its timings are short beside the noise of a busy
+# machine, and more of them make the medians steady.
+SHORT_ROUND = 2.0
+SHORT_RUNS = 11
+
+
 def Bench(name, infile, commands, outdir, runs, timeout, log):
     """The interleaved series of one dataset; fills times and rss."""
     paths = {c.label: (os.path.join(outdir, "%s.%s.out" % (name, c.label)),
                        os.path.join(outdir, "%s.%s.console" % (name, c.label)))
              for c in commands}
-    for round_ in range(runs + 1):
+    round_ = 0
+    while round_ <= runs:
+        started = time.perf_counter()
         for c in commands:
             if c.failure:
                 continue
@@ -254,7 +263,10 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
             if result and round_ > 0:
                 c.times.append(result[0])
                 c.rss.append(result[1])
+        if round_ == 0 and time.perf_counter() - started < SHORT_ROUND:
+            runs = max(runs, SHORT_RUNS)
         print("  %s: round %d of %d" % (name, round_, runs), file=log, end="\r", flush=True)
+        round_ += 1
     print(" " * 60, file=log, end="\r", flush=True)
     lirk_out = paths[commands[0].label][0]
     equal = {}
@@ -405,8 +417,10 @@ def main():
             print("  busybox   not installed: skipped")
         print("  lirk      lirk -v [switches] IN OUT, standard input from /dev/null;"
               " umlauts with lirk.chr beside it")
-        print("Medians of %d interleaved runs after one warm-up; memory is the peak resident"
-              " set (summed over a pipeline's processes), %s." % (args.runs, "as GNU time reports it"
+        print("Medians of %d interleaved runs after one warm-up (%d where the warm-up round took under"
+              " %.0f s); memory is the peak resident"
+              " set (summed over a pipeline's processes), %s." % (args.runs, max(args.runs, SHORT_RUNS),
+                                                                   SHORT_ROUND, "as GNU time reports it"
               if TIME_TOOL else "from wait4, never below this script's own size (GNU time not found)"))
         for n in notes:
             print("note: " + n)
