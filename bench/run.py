@@ -2,7 +2,7 @@
 """Times lirk against GNU sort, busybox sort and shell pipelines.
 
 For every dataset of gen.py, lirk and each peer run on the same file in one
-interleaved series (one warm-up round, then A B C A B C ...). The table gives
+interleaved series (one warm-up round, then A B C, B C A, C A B, ...). The table gives
 the median wall time of each, the ratio lirk/peer, the peak resident memory
 of each (the children's getrusage; for a pipeline the sum over its
 processes) and whether the outputs agree byte for byte where both programs
@@ -171,6 +171,9 @@ def RunOnce(cmd, infile, outfile, console, timeout):
     """Runs cmd once; returns (wall seconds, peak KiB) or None on a failure."""
     if os.path.exists(outfile):
         os.remove(outfile)
+    # The outputs of earlier runs are written back now, not while this run
+    # is timed: the write-back competes with it for memory and disk.
+    os.sync()
     procs = []
     rss_files = []
     lock = threading.Lock()
@@ -255,7 +258,11 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
     round_ = 0
     while round_ <= runs:
         started = time.perf_counter()
-        for c in commands:
+        # Each round starts with the next command, so that every command
+        # follows every other one as often: a run right after a heavy one
+        # finds the machine's memory and caches in another state.
+        shift = round_ % len(commands)
+        for c in commands[shift:] + commands[:shift]:
             if c.failure:
                 continue
             out, console = paths[c.label]
