@@ -87,6 +87,21 @@ inline void AppendNode(LineNode* node) {
   Lines.last = node;
 }
 
+/// Links the chain from first to last in between before and end (none: the
+/// list's own ends); the chain's inner links stay as they are.
+inline void LinkBetween(LineNode* before, LineNode* end, LineNode* first, LineNode* last) {
+  if (before != nullptr) {
+    before->next = first;
+  } else {
+    Lines.first = first;
+  }
+  if (end != nullptr) {
+    end->prev = last;
+  } else {
+    Lines.last = last;
+  }
+}
+
 /// Appends a new empty entry to InputFiles; none when memory is out.
 InputFile* AppendInputFile();
 

@@ -189,16 +189,8 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   ShowOrSave(line, successor);
   LineNode* before = line->prev;
   LineNode* after = line->next;
-  if (before != nullptr) {
-    before->next = after;
-  } else {
-    Lines.first = after;
-  }
-  if (after != nullptr) {
-    after->prev = before;
-  } else {
-    Lines.last = before;
-  }
+  // The neighbours now follow each other: an empty chain between them.
+  LinkBetween(before, after, after, before);
   // Anchors on the removed line pass to its neighbour on the same side, so the
   // range and the numeric block keep their bounds.
   if (Lines.rangeEnd == line) Lines.rangeEnd = after;

@@ -517,21 +517,6 @@ Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::s
   return CheckRunBy(head, end, most, walked, equalSeen, TextOrder);
 }
 
-// Links the chain from first to last in between before and end (none: the
-// list's own ends).
-void LinkBetween(LineNode* before, LineNode* end, LineNode* first, LineNode* last) {
-  if (before != nullptr) {
-    before->next = first;
-  } else {
-    Lines.first = first;
-  }
-  if (end != nullptr) {
-    end->prev = last;
-  } else {
-    Lines.last = last;
-  }
-}
-
 // Turns a block in strictly descending order round: every line swaps its links.
 void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
   LineNode* last = head;
