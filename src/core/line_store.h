@@ -108,7 +108,7 @@ InputFile* AppendInputFile();
 /// Every text of line mode has at least this many readable bytes behind its
 /// NUL (the next lines, or padding), so it may be read in whole pieces of
 /// up to this many bytes.
-constexpr std::size_t TextSlack = 16;
+constexpr std::size_t TextSlack = 64;
 
 /// The unused nodes of the newest node block.
 struct NodeSupply {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -143,16 +144,21 @@ class LineLoader {
 
  private:
   // The first LF or CR from p on, or end. The buffer has TextSlack bytes
-  // behind end, so it is read in whole pieces of sixteen bytes.
+  // behind end, so it is read in whole pieces of sixty-four bytes: most
+  // lines end within the first, so the loop seldom turns and its branch
+  // stays predictable whatever the lengths of the lines.
   static char* FindLineEnd(char* p, char* end) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; p < end; p += 16) {
-      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned hits = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(piece, lf), _mm_cmpeq_epi8(piece, cr))));
-      if (hits != 0) return std::min(p + __builtin_ctz(hits), end);
+    auto ends = [lf, cr](const char* at) {
+      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(piece, lf), _mm_cmpeq_epi8(piece, cr)))));
+    };
+    for (; p < end; p += 64) {
+      const std::uint64_t hits = ends(p) | ends(p + 16) << 16 | ends(p + 32) << 32 | ends(p + 48) << 48;
+      if (hits != 0) return std::min(p + __builtin_ctzll(hits), end);
     }
     return end;
 #else

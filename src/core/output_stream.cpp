@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,18 +134,23 @@ namespace {
 
 constexpr std::size_t NotCopied = SIZE_MAX;
 
-// Copies text up to its NUL into to, sixteen bytes at a time, and returns
-// its length; NotCopied when the NUL is not among the first room bytes.
-// Stores reach at most room bytes; loads reach at most fifteen bytes behind
-// the NUL.
+// Copies text up to its NUL into to, sixty-four bytes at a time, and
+// returns its length; NotCopied when the NUL is not among the first room
+// bytes. Stores reach at most room bytes; loads reach at most 63 bytes
+// behind the NUL. Most texts end within the first piece, so the loop seldom
+// turns and its branch stays predictable.
 inline std::size_t CopyText(char* to, const char* text, std::size_t room) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  for (std::size_t i = 0; i + 16 <= room; i += 16) {
-    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), piece);
-    const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, zero)));
-    if (nul != 0) return i + static_cast<std::size_t>(__builtin_ctz(nul));
+  auto copy = [zero](char* into, const char* from) {
+    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(into), piece);
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, zero))));
+  };
+  for (std::size_t i = 0; i + 64 <= room; i += 64) {
+    const std::uint64_t nul = copy(to + i, text + i) | copy(to + i + 16, text + i + 16) << 16 |
+                              copy(to + i + 32, text + i + 32) << 32 | copy(to + i + 48, text + i + 48) << 48;
+    if (nul != 0) return i + static_cast<std::size_t>(__builtin_ctzll(nul));
   }
   return NotCopied;
 #else
