@@ -45,15 +45,6 @@ using Block = std::unique_ptr<char, FreeBlock>;
 std::size_t StoredBytes = 0;
 std::size_t ExpectedNodes = UnknownNodeCount;
 
-char* AllocateBlock(std::size_t count, bool fills = true) {
-  StoredBytes += count;
-  if (count < HugePage || StoredBytes < HugeStoreFrom || !fills) return static_cast<char*>(std::malloc(count));
-  std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
-  void* block = std::aligned_alloc(HugePage, rounded);
-  if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
-  return static_cast<char*>(block);
-}
-
 // A buffer that is filled whole at once (a file, a sort order) takes huge
 // pages for every whole 2 MiB it spans, whatever the size of the store:
 // reading a 32 MB file into ordinary pages costs eight thousand page faults.
@@ -65,6 +56,14 @@ char* AllocateFilledBlock(std::size_t count) {
   void* block = std::aligned_alloc(HugePage, rounded);
   if (block != nullptr) madvise(block, count / HugePage * HugePage, MADV_HUGEPAGE);
   return static_cast<char*>(block);
+}
+
+// A block of the node or byte storage, which may stay partly used: huge
+// pages only in a large store and when it is expected to fill.
+char* AllocateBlock(std::size_t count, bool fills = true) {
+  StoredBytes += count;
+  if (StoredBytes < HugeStoreFrom || !fills) return static_cast<char*>(std::malloc(count));
+  return AllocateFilledBlock(count);
 }
 
 struct WriteOrder {

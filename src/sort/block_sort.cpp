@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "core/settings.h"
 #include "sort/sort_compare.h"
@@ -126,6 +125,20 @@ inline std::uint64_t KeyWord(const unsigned char* p, std::size_t room) {
   return __builtin_bswap64(word);
 }
 
+// Up to count key bytes from position from on (behind the number in numeric
+// order), as the top bytes of a big-endian word; zero from the key's end
+// on. The key has no NUL before from.
+inline std::uint64_t CachedBytes(const LineNode* n, std::size_t from, std::size_t count) {
+  if (rules.words) return KeyWord(KeyBytes(n) + from, rules.limit > from ? std::min(count, rules.limit - from) : 0);
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned byte = KeyByte(n, from + i);
+    if (byte == 0) break;
+    word |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+  }
+  return word;
+}
+
 inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
   const std::size_t cached = depth - Window(n);
   if (cached < PrefixBytes) return static_cast<unsigned>(Prefix(n) >> (56 - 8 * cached)) & 0xFFu;
@@ -140,16 +153,7 @@ void CacheFrom(const Slot* a, std::size_t n, std::size_t depth) {
     if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
     if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
     LineNode* line = N(a[k]);
-    std::uint64_t prefix = 0;
-    if (rules.plain) {
-      prefix = KeyWord(KeyBytes(line) + depth, rules.limit > depth ? rules.limit - depth : 0);
-    } else {
-      for (std::size_t i = 0; i < PrefixBytes; ++i) {
-        const unsigned byte = KeyByte(line, depth + i);
-        if (byte == 0) break;
-        prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
-      }
-    }
+    const std::uint64_t prefix = CachedBytes(line, depth, PrefixBytes);
     line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
     const std::uint64_t position = Position(line);
     line->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(std::uint64_t{depth} << 32 | position));
@@ -165,21 +169,8 @@ inline void Prepare(LineNode* n, std::uint32_t position) {
     restFrom = number.restFrom;
   }
   n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
-  if (rules.plain) {
-    n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(KeyWord(KeyBytes(n), rules.limit)));
-    return;
-  }
-  if (rules.words) {
-    // The first bytes of the rest follow the number.
-    prefix |= KeyWord(KeyBytes(n), PrefixBytes - rules.header) >> (8 * rules.header);
-    n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
-    return;
-  }
-  for (std::size_t i = 0; rules.header + i < PrefixBytes; ++i) {
-    const unsigned byte = KeyByte(n, i);
-    if (byte == 0) break;
-    prefix |= static_cast<std::uint64_t>(byte) << (56 - 8 * (rules.header + i));
-  }
+  // The first bytes of the key (of the rest, in numeric order) follow the number.
+  prefix |= CachedBytes(n, 0, PrefixBytes - rules.header) >> (8 * rules.header);
   n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
 }
 

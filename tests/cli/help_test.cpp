@@ -15,7 +15,7 @@ using lirktest::kBanner;
 
 const std::string kDefaults = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
 const std::string kAskInput = "\nBitte den Namen des zu\nsortierenden Files angeben: ";
-const std::string kEnd = "Beende Programm.\n";
+using lirktest::kEnd;
 const std::string kCheck = "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
 const std::string kUndefined = "\nEs wurden Schalter gesetzt, die nicht definiert sind.\n" + kCheck + kUsage;
 const std::string kContradictory = "\nEs wurden Schalter gesetzt, die sich widersprechen.\n" + kCheck + kUsage;

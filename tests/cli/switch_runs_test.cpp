@@ -9,7 +9,7 @@ namespace {
 using lirktest::CliCase;
 using lirktest::kAbsent;
 
-const std::string kEnd = "Beende Programm.\n";
+using lirktest::kEnd;
 using lirktest::kNotSorted;
 using lirktest::kReversed;
 using lirktest::kNothingDeleted;

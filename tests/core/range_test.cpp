@@ -2,6 +2,7 @@
 // files, records, trimming, line ends, reversal.
 #include <gtest/gtest.h>
 
+#include "cli/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -14,8 +15,7 @@ using lirktest::kNothingDeleted;
 using lirktest::kNotSorted;
 using lirktest::kReversed;
 const std::string kTen = "j\ni\nh\ng\nf\ne\nd\nc\nb\na\n";
-const std::string kUsage =
-    "\nUsage:\nLirk [switches] infile [outfile] or\nLirk FROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n";
+using clitest::kUsage;
 
 std::string Verbose(const std::string& loaded, const std::string& middle, const std::string& out = "out.txt") {
   return kBanner + loaded + middle + "Die Datei wurde unter dem Namen " + out + " gespeichert.\n";

@@ -14,7 +14,7 @@ using lirktest::kBanner;
 using lirktest::kNothingDeleted;
 using lirktest::kNotSorted;
 using lirktest::kWriting;
-const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespeichert.\n";
+using lirktest::kSaved;
 
 std::string Loaded(int n) {
   return "Die Datei in.txt wurde geladen. Sie enth\x84lt " + std::to_string(n) + " Zeilen.\n";

@@ -18,7 +18,7 @@ using lirktest::kNothingDeleted;
 using lirktest::kNotSorted;
 using lirktest::kSorting;
 using lirktest::kWriting;
-const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespeichert.\n";
+using lirktest::kSaved;
 
 std::string Remaining(int n) { return "Die Datei enth\x84lt jetzt noch " + std::to_string(n) + " Zeilen\n"; }
 std::string Loaded(int n) {

@@ -15,7 +15,7 @@ using lirktest::kBanner;
 
 using lirktest::kNothingDeleted;
 using lirktest::kWriting;
-const std::string kEnd = "Beende Programm.\n";
+using lirktest::kEnd;
 const std::string kChangeIgnoreAbort = "M\x94" "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
 const std::string kSideStart = "2.file schreiben\n";
 
