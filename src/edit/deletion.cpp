@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "output/output_target.h"
 #include "sort/key_position.h"
+#include "sort/sort_compare.h"
 
 namespace {
 
@@ -55,13 +56,11 @@ void ShowOrSave(const LineNode* line, const LineNode* successor) {
   if (HasFlag2(AlsoNextLine) && successor != nullptr) PutLine(successor, to);
 }
 
-// Folds only the letters A to Z, as the comparisons of the sort do.
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
 bool SameBytes(const char* a, const char* b, std::size_t n) {
   if (!HasFlag(IgnoreCase)) return std::memcmp(a, b, n) == 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+    // Only the letters A to Z fold, as in the comparisons of the sort.
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -99,16 +98,40 @@ void PatternWalk(bool move) {
   }
 }
 
-void NeighbourWalk(bool (*test)(const LineNode*, const LineNode*)) {
+// Only neighbours are compared, so a sorted range brings the repeats together.
+// Keys compare over SortLength characters; a key that ends earlier is equal
+// only when the other ends there too. A SortLength below 1 compares the
+// whole keys.
+bool PartsRepeat(const Part& a, const Part& b) {
+  std::size_t la = a.length;
+  std::size_t lb = b.length;
+  if (HasFlag(KeyDuplicates) && Settings.SortLength > 0) {
+    const std::size_t limit = static_cast<std::size_t>(Settings.SortLength);
+    if (la > limit) la = limit;
+    if (lb > limit) lb = limit;
+  }
+  return la == lb && SameBytes(a.begin, b.begin, la);
+}
+
+bool PartContained(const Part& a, const Part& b) {
+  return b.length >= a.length && SameBytes(a.begin, b.begin, a.length);
+}
+
+// Whether or not a line goes, its successor is the next line compared, so
+// the compared part of each line is measured once.
+void NeighbourWalk(bool (*test)(const Part&, const Part&)) {
   LineNode* line = Lines.cursor;
   if (InRangeEnd(line)) return;
   LookAhead ahead(Direction::Forward);
+  Part part = ComparedPart(line);
   while (!InRangeEnd(line->next)) {
     Lines.cursor = line;
     ahead.At(line);
     LineNode* successor = line->next;
-    if (test(line, successor)) RemoveLine(line, successor, false);
+    const Part next = ComparedPart(successor);
+    if (test(part, next)) RemoveLine(line, successor, false);
     line = successor;
+    part = next;
   }
   Lines.cursor = line;
 }
@@ -139,27 +162,12 @@ void AccountEmptyLines() {
   }
 }
 
-// Only neighbours are compared, so a sorted range brings the repeats together.
-// Keys compare over SortLength characters; a key that ends earlier is equal
-// only when the other ends there too. A SortLength below 1 compares the
-// whole keys.
 bool LinesRepeat(const LineNode* line, const LineNode* successor) {
-  const Part a = ComparedPart(line);
-  const Part b = ComparedPart(successor);
-  std::size_t la = a.length;
-  std::size_t lb = b.length;
-  if (HasFlag(KeyDuplicates) && Settings.SortLength > 0) {
-    const std::size_t limit = static_cast<std::size_t>(Settings.SortLength);
-    if (la > limit) la = limit;
-    if (lb > limit) lb = limit;
-  }
-  return la == lb && SameBytes(a.begin, b.begin, la);
+  return PartsRepeat(ComparedPart(line), ComparedPart(successor));
 }
 
 bool LineContained(const LineNode* line, const LineNode* successor) {
-  const Part a = ComparedPart(line);
-  const Part b = ComparedPart(successor);
-  return b.length >= a.length && SameBytes(a.begin, b.begin, a.length);
+  return PartContained(ComparedPart(line), ComparedPart(successor));
 }
 
 void RunDeletionPass(PassKind kind) {
@@ -174,10 +182,10 @@ void RunDeletionPass(PassKind kind) {
       PatternWalk(true);
       break;
     case DuplicateDeletion:
-      NeighbourWalk(LinesRepeat);
+      NeighbourWalk(PartsRepeat);
       break;
     case ContainedDeletion:
-      NeighbourWalk(LineContained);
+      NeighbourWalk(PartContained);
       break;
     case LengthDeletion:
       LengthWalk();
