@@ -119,6 +119,13 @@ std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + 
 std::size_t RewriteForSort(const char* text, std::size_t length, char* room, bool* expands) {
   std::size_t used = 0;
   unsigned any = 0;
+  // One byte through the map.
+  auto mapped = [&](char c) {
+    const SortBytes& to = SortMap[static_cast<unsigned char>(c)];
+    any |= to.replaced;
+    std::memcpy(room + used, to.bytes, sizeof to.bytes);
+    used += to.count;
+  };
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (HighEntriesOnly) {
@@ -133,19 +140,11 @@ std::size_t RewriteForSort(const char* text, std::size_t length, char* room, boo
       i += run;
       used += run;
       if (high == 0 || i >= length) continue;
-      const SortBytes& to = SortMap[static_cast<unsigned char>(text[i++])];
-      any |= to.replaced;
-      std::memcpy(room + used, to.bytes, sizeof to.bytes);
-      used += to.count;
+      mapped(text[i++]);
     }
   }
 #endif
-  for (; i < length; ++i) {
-    const SortBytes& to = SortMap[static_cast<unsigned char>(text[i])];
-    any |= to.replaced;
-    std::memcpy(room + used, to.bytes, sizeof to.bytes);
-    used += to.count;
-  }
+  for (; i < length; ++i) mapped(text[i]);
   room[used] = '\0';
   *expands = any != 0;
   return used;
