@@ -250,6 +250,28 @@ SHORT_ROUND = 2.0
 SHORT_RUNS = 11
 
 
+def RoundOrder(count, round_):
+    """The order of the commands in one round. A run right after another
+    program finds the machine's memory and caches in the state that program
+    left, and a command may fare worse after one peer than after another.
+    Rotating one order would keep every command behind the same neighbour;
+    these rows (a balanced Latin square) put each command directly behind
+    each other one equally often, once in every count rounds (2 * count when
+    count is odd)."""
+    first, low, high = [0], 1, count - 1
+    while len(first) < count:
+        if len(first) % 2 == 1:
+            first.append(low)
+            low += 1
+        else:
+            first.append(high)
+            high -= 1
+    row = [(i + round_) % count for i in first]
+    if count % 2 == 1 and (round_ // count) % 2 == 1:
+        row.reverse()
+    return row
+
+
 def Bench(name, infile, commands, outdir, runs, timeout, log):
     """The interleaved series of one dataset; fills times and rss."""
     paths = {c.label: (os.path.join(outdir, "%s.%s.out" % (name, c.label)),
@@ -258,11 +280,7 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
     round_ = 0
     while round_ <= runs:
         started = time.perf_counter()
-        # Each round starts with the next command, so that every command
-        # follows every other one as often: a run right after a heavy one
-        # finds the machine's memory and caches in another state.
-        shift = round_ % len(commands)
-        for c in commands[shift:] + commands[:shift]:
+        for c in (commands[i] for i in RoundOrder(len(commands), round_)):
             if c.failure:
                 continue
             out, console = paths[c.label]

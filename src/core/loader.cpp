@@ -126,23 +126,82 @@ class LineLoader {
     char* end = bytes + size;
     begin_ = bytes;
     end_ = end;
+    // Without a range, a sort copy or a column, every line is in range and
+    // its key is its text: the plain lines are taken by a loop of their own.
+    const bool plain = !HasFlag(RangeSet) && !rewrite_ && column_ == 0;
+    if (plain) {
+      Settings.SwitchFlags2 &= ~LineHasExpansion;
+      Settings.SwitchFlags |= InRange;
+    }
     char* p = bytes;
     while (p < end) {
-      char* lineEnd = FindLineEnd(p, end);
-      char* after;
-      if (lineEnd == end) {
-        after = end;
-      } else if (*lineEnd == '\n') {
-        after = lineEnd + 1;
-      } else {
-        after = (lineEnd + 1 < end && lineEnd[1] == '\n') ? lineEnd + 2 : lineEnd + 1;
+      if (plain && headerLines_ == 0 && FreeNodes.left > 0) {
+        p = LoadPlainLines(p, end);
+        if (p == end) break;
       }
+      char* lineEnd = FindLineEnd(p, end);
+      char* following = NextLine(lineEnd, end);
       HandleLine(p, static_cast<std::size_t>(lineEnd - p));
-      p = after;
+      p = following;
     }
   }
 
  private:
+  // Where the line after the one ending at lineEnd starts.
+  static char* NextLine(char* lineEnd, char* end) {
+    if (lineEnd == end) return end;
+    if (*lineEnd == '\n') return lineEnd + 1;
+    return (lineEnd + 1 < end && lineEnd[1] == '\n') ? lineEnd + 2 : lineEnd + 1;
+  }
+
+  // Takes lines from p on as HandleLine would while they are neither empty
+  // nor too long and the node block has room, with the list's tail, the
+  // node supply and the counters held in registers. Returns the start of
+  // the first line not taken, or end.
+  char* LoadPlainLines(char* p, char* end) {
+    const bool trim = HasFlag(TrimTrailing);
+    const std::int32_t rangeFirst = Settings.RangeFirst;
+    const std::int32_t rangeLast = Settings.RangeLast;
+    LineNode* tail = Lines.last;
+    LineNode* next = FreeNodes.next;
+    std::size_t left = FreeNodes.left;
+    std::int32_t lines = Counters.LineCount;
+    std::int32_t fileLines = Counters.FileLineCount;
+    while (p < end && left > 0) {
+      char* lineEnd = FindLineEnd(p, end);
+      auto length = static_cast<std::size_t>(lineEnd - p);
+      if (trim) {
+        while (length > 0 && (p[length - 1] == ' ' || p[length - 1] == '\t')) --length;
+      }
+      if (length == 0 || length >= MaxLineLength || p[0] == '\0') break;
+      char* following = NextLine(lineEnd, end);
+      p[length] = '\0';
+      LineNode* node = next++;
+      --left;
+      node->text = p;
+      node->key = p;
+      node->next = nullptr;
+      node->prev = tail;
+      if (tail != nullptr) {
+        tail->next = node;
+      } else {
+        Lines.first = node;
+      }
+      tail = node;
+      ++lines;
+      ++fileLines;
+      if (lines == rangeFirst) Lines.rangeBefore = node;
+      if (lines == rangeLast) Lines.rangeEnd = node;
+      p = following;
+    }
+    Lines.last = tail;
+    FreeNodes.next = next;
+    FreeNodes.left = left;
+    Counters.LineCount = lines;
+    Counters.FileLineCount = fileLines;
+    return p;
+  }
+
   // The first LF or CR from p on, or end. The buffer has TextSlack bytes
   // behind end, so it is read in whole pieces of sixty-four bytes: most
   // lines end within the first, so the loop seldom turns and its branch

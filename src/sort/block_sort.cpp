@@ -469,39 +469,74 @@ int TextOrder(const LineNode* x, const LineNode* y) {
 
 enum class Run { Ascending, Descending, Mixed };
 
+// The sign of strcmp of two whole plain keys, read eight bytes at a time:
+// the first byte that differs or ends x decides.
+inline int WordOrder(const LineNode* x, const LineNode* y) {
+  const auto* kx = reinterpret_cast<const unsigned char*>(x->key);
+  const auto* ky = reinterpret_cast<const unsigned char*>(y->key);
+  for (std::size_t at = 0;; at += PrefixBytes) {
+    const std::uint64_t wx = LoadWord(kx + at);
+    const std::uint64_t wy = LoadWord(ky + at);
+    const std::uint64_t stops = (wx ^ wy) | ZeroBytes(wx);
+    if (stops != 0) {
+      const unsigned shift = static_cast<unsigned>(__builtin_ctzll(stops)) & ~7u;
+      return static_cast<int>((wx >> shift) & 0xff) - static_cast<int>((wy >> shift) & 0xff);
+    }
+  }
+}
+
 // Walks the block from head while it keeps one direction, one comparison a
 // line, and counts the lines it passes (at most most). A block in ascending
 // order reports its progress as it is walked.
 template <typename Order>
 Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen,
                Order order) {
-  bool ascending = true;
-  bool descending = true;
   bool equal = false;
+  bool rose = false;  // a line sorted after the one before it
   std::size_t count = 1;
   std::size_t counted = 0;
-  for (const LineNode* line = head; count < most && line->next != end && line->next != nullptr; ++count) {
-    const int sign = order(line, line->next);
-    if (sign > 0) ascending = false;
-    if (sign < 0) descending = false;
-    if (sign == 0) equal = true;
-    if (!ascending && !descending) break;
-    if (ascending && count - counted >= ScanChunk) {
+  const LineNode* line = head;
+  Run run = Run::Ascending;
+  for (; count < most; ++count) {
+    const LineNode* next = line->next;
+    if (next == end || next == nullptr) break;
+    const int sign = order(line, next);
+    if (sign > 0) {
+      run = rose ? Run::Mixed : Run::Descending;
+      break;
+    }
+    rose |= sign < 0;
+    equal |= sign == 0;
+    if (count - counted >= ScanChunk) {
       Placed(static_cast<std::int64_t>(count - counted));
       counted = count;
     }
-    line = line->next;
+    line = next;
+  }
+  if (run == Run::Descending) {
+    // Every line so far equalled the first: the block may still descend.
+    for (line = line->next, ++count; count < most; ++count) {
+      const LineNode* next = line->next;
+      if (next == end || next == nullptr) break;
+      const int sign = order(line, next);
+      if (sign < 0) {
+        run = Run::Mixed;
+        break;
+      }
+      equal |= sign == 0;
+      line = next;
+    }
   }
   *walked = count;
   *equalSeen = equal;
-  if (ascending) return Run::Ascending;
-  return descending ? Run::Descending : Run::Mixed;
+  return run;
 }
 
 // equalSeen: two neighbours compared equal.
 Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen) {
   // Whole keys of plain bytes, the common case, are compared by the library alone.
   if (!rules.numeric && !rules.fold && rules.limit == NoLimit && rules.tie == 0 && !HasFlag(FixedRecords)) {
+    if (rules.words) return CheckRunBy(head, end, most, walked, equalSeen, WordOrder);
     return CheckRunBy(head, end, most, walked, equalSeen,
                       [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
   }

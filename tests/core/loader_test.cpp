@@ -10,6 +10,7 @@ using lirktest::kAbsent;
 using lirktest::kBanner;
 
 using lirktest::kNothingDeleted;
+using lirktest::kNotSorted;
 
 class LoaderRuns : public ::testing::TestWithParam<CliCase> {};
 
@@ -41,6 +42,16 @@ const CliCase kLoaderCases[] = {
     {"LongLineCutTo8191", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\n" + k9000 + "\n"}}, "",
      {{"out.txt", "a\n" + k8191 + "\n"}},
      "Zeile 1 ist 9001 Zeichen lang.\nEs wurden 809 Zeichen abgeschnitten.\n" + kNothingDeleted, 0},
+    // Plain lines and the empty, blank, NUL-led and long lines between them,
+    // behind every kind of line end.
+    {"EmptyLinesBetweenLinesKeptUnsorted", {"-v", "-x", "in.txt", "out.txt"},
+     {{"in.txt", "b\n\na\r\n\r\nc\r\rd\n\n"}}, "", {{"out.txt", "b\n\na\n\nc\n\nd\n\n"}}, kNotSorted, 0},
+    {"TrimmedBlankLinesBetweenLinesKeptUnsorted", {"-v", "-x", "-t", "in.txt", "out.txt"},
+     {{"in.txt", "b \n \t\r\na\t\r \nc"}}, "", {{"out.txt", "b\n\na\n\nc\n"}}, kNotSorted, 0},
+    {"NulLedAndLongLinesBetweenLinesKeptUnsorted", {"-v", "-x", "in.txt", "out.txt"},
+     {{"in.txt", std::string("b\n\0z\r\n", 6) + k9000 + "\ra\n"}}, "",
+     {{"out.txt", "b\n\n" + k8191 + "\na\n"}},
+     "Zeile 2 ist 9001 Zeichen lang.\nEs wurden 809 Zeichen abgeschnitten.\n" + kNotSorted, 0},
     {"EmptyFile", {"-v", "in.txt", "out.txt"}, {{"in.txt", ""}}, "", {{"out.txt", kAbsent}},
      "Datei in.txt ist leer.\n", 0},
     {"MissingSingleInput", {"-v", "nope.txt", "out.txt"}, {}, "", {{"out.txt", kAbsent}},

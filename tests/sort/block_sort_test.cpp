@@ -49,6 +49,37 @@ TEST(BlockSort, ShapesOfInput) {
   for (const Row& row : rows) EXPECT_EQ(SortLimited(row.input, row.length), row.output) << row.name;
 }
 
+// Whole keys: the order check reads them a word at a time, so the rows put
+// differences and ends on both sides of the eight-byte boundaries.
+TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
+  struct Row {
+    const char* name;
+    Texts input;
+    Texts output;
+  };
+  const Row rows[] = {
+      {"AscendingPrefixes", {"abcdefg", "abcdefgh", "abcdefghi", "abcdefghij"},
+       {"abcdefg", "abcdefgh", "abcdefghi", "abcdefghij"}},
+      {"DescendingPrefixes", {"abcdefghij", "abcdefghi", "abcdefgh", "abcdefg"},
+       {"abcdefg", "abcdefgh", "abcdefghi", "abcdefghij"}},
+      {"DifferenceInThirdWord", {"0123456789abcdefghijZ", "0123456789abcdefghijA"},
+       {"0123456789abcdefghijA", "0123456789abcdefghijZ"}},
+      {"HighBytesAfterAscii", {"\xff", "\x80" "a", "a"}, {"a", "\x80" "a", "\xff"}},
+      {"HighBytesMixed", {"\x81x", "zz", "\x80"}, {"zz", "\x80", "\x81x"}},
+      {"EqualThenDescending", {"b", "b", "a"}, {"a", "b", "b"}},
+      {"EqualThenAscendingThenDescending", {"b", "b", "c", "a"}, {"a", "b", "b", "c"}},
+      {"DescendingThenAscending", {"c", "b", "d"}, {"b", "c", "d"}},
+  };
+  for (const Row& row : rows) {
+    sorttest::StartClean();
+    Settings.SwitchFlags |= WholeLineKey;
+    sorttest::LoadLines(row.input);
+    SortTextBlock(nullptr, nullptr);
+    EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
+    EXPECT_EQ(sorttest::ListTexts(), row.output) << row.name;
+  }
+}
+
 TEST(BlockSort, LargeGroupsSharingLongPrefixes) {
   Texts input;
   const std::string shared(300, 'p');
