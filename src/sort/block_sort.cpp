@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/settings.h"
 #include "sort/sort_compare.h"
@@ -60,6 +61,9 @@ constexpr std::size_t ScanChunk = 4096;
 // positions in a row (lines that are prefixes of each other, say) is
 // finished by comparisons: each further position would cost a pass.
 constexpr int SlowPositions = 4;
+// A group split around a pivot line is finished by comparisons when this
+// many pivots in a row each leave nearly all its lines in one part.
+constexpr int PoorSplits = 4;
 
 struct PassRules {
   bool fold;              ///< A-Z compare as a-z
@@ -331,6 +335,82 @@ void ComparisonSort(Slot* a, std::size_t n, std::size_t depth) {
 }
 
 template <typename Slot>
+void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth);
+
+// A group of plain keys that distributes badly (lines that are prefixes of
+// each other, say) is split around one of its lines, the pivot: every line
+// is compared with it once from depth on. Below the pivot, a line that
+// agrees with it longer sorts later; above it, earlier; lines that agree
+// with it equally long on the same side are sorted on from where they part
+// from it. A shared prefix is so read a few times, where comparisons would
+// read it again for every pair. The parts are counted and the lines moved
+// into them in place, so the split needs memory only for its counts.
+template <typename Slot>
+void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
+  for (int attempt = 0; attempt < PoorSplits; ++attempt) {
+    const LineNode* pivot = N(a[(n / 2 + static_cast<std::size_t>(attempt) * (n / PoorSplits)) % n]);
+    // Parts in order: agreement 0 to most below the pivot, equal to it, and
+    // agreement most down to 0 above it.
+    const std::size_t most = CommonLength(pivot, pivot, depth, NoLimit);
+    const std::size_t equalPart = most + 1;
+    const std::size_t parts = 2 * most + 3;
+    auto partOf = [&](const LineNode* x, std::size_t* run) {
+      *run = CommonLength(x, pivot, depth, most);
+      const unsigned bx = DepthByte(x, depth + *run);
+      const unsigned bp = DepthByte(pivot, depth + *run);
+      if (bx == bp) return equalPart;
+      return bx < bp ? *run : equalPart + 1 + (most - *run);
+    };
+    std::vector<std::size_t> count(parts, 0);
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
+      if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
+      ++count[partOf(N(a[k]), &run)];
+    }
+    const std::size_t largest = static_cast<std::size_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (largest != equalPart && count[largest] >= n - n / 16) {
+      if (attempt + 1 < PoorSplits) continue;
+      ComparisonSort(a, n, depth);
+      return;
+    }
+    std::vector<std::size_t> head(parts);
+    std::vector<std::size_t> tail(parts);
+    std::size_t offset = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+      head[p] = offset;
+      offset += count[p];
+      tail[p] = offset;
+    }
+    for (std::size_t p = 0; p < parts; ++p) {
+      while (head[p] < tail[p]) {
+        Slot x = a[head[p]];
+        std::size_t to = partOf(N(x), &run);
+        while (to != p) {
+          std::swap(x, a[head[to]++]);
+          to = partOf(N(x), &run);
+        }
+        a[head[p]++] = x;
+      }
+    }
+    for (std::size_t p = 0; p < parts; ++p) {
+      const std::size_t size = count[p];
+      if (size == 0) continue;
+      const std::size_t start = tail[p] - size;
+      if (p == equalPart) {
+        SortEqualKeys(a + start, size);
+      } else if (size == 1) {
+        Placed(1);
+      } else {
+        const std::size_t agreed = p < equalPart ? p : most - (p - equalPart - 1);
+        RadixSort(a + start, bytes + start, size, depth + agreed);
+      }
+    }
+    return;
+  }
+}
+
+template <typename Slot>
 void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
   int slow = 0;
   for (;;) {
@@ -452,7 +532,11 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
     n = count[largest];
     ++depth;
     if (slow >= SlowPositions) {
-      ComparisonSort(a, n, depth);
+      if (rules.plain) {
+        PivotSort(a, bytes, n, depth);
+      } else {
+        ComparisonSort(a, n, depth);
+      }
       return;
     }
   }

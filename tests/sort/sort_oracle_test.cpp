@@ -150,6 +150,29 @@ TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
   }
 }
 
+// Groups that split badly byte by byte: repeated lines of a few prefix
+// chains, some lines leaving a chain in a byte of their own.
+TEST(SortOracle, PrefixChainsWithRepeatsAndBranches) {
+  std::mt19937 random(31);
+  const std::string alphabet = "abA\x84 ";
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::string> bases;
+    for (int b = 0; b < 1 + round % 3; ++b) bases.push_back(RandomLine(random, alphabet, 400, std::string(1, 'a')));
+    std::vector<std::string> texts;
+    const int lines = round % 10 == 0 ? 4000 : 1200;
+    for (int i = 0; i < lines; ++i) {
+      const std::string& base = bases[random() % bases.size()];
+      std::string line = base.substr(0, 1 + random() % base.size());
+      if (random() % 8 == 0) line += alphabet[random() % alphabet.size()];
+      texts.push_back(line);
+      if (random() % 4 == 0) texts.push_back(line);
+    }
+    std::shuffle(texts.begin(), texts.end(), random);
+    Compare(texts, RandomMode(random, static_cast<int>(texts.size())), "round " + std::to_string(round));
+    if (HasFailure()) return;
+  }
+}
+
 TEST(SortOracle, FixedLengthRecords) {
   std::mt19937 random(99);
   for (int round = 0; round < 200; ++round) {
