@@ -243,10 +243,10 @@ def RunOnce(cmd, infile, outfile, console, timeout):
     return seconds, peak
 
 
-# A dataset whose warm-up round takes less than this many seconds is timed
-# over SHORT_RUNS rounds: its timings are short beside the noise of a busy
-# machine, and more of them make the medians steady.
-SHORT_ROUND = 2.0
+# A dataset whose warm-up round takes less than this many seconds (all but
+# the largest) is timed over SHORT_RUNS rounds: its timings are short beside
+# the noise of a busy machine, and more of them make the medians steady.
+SHORT_ROUND = 10.0
 SHORT_RUNS = 11
 
 

@@ -345,8 +345,18 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth);
 // from it. A shared prefix is so read a few times, where comparisons would
 // read it again for every pair. The parts are counted and the lines moved
 // into them in place, so the split needs memory only for its counts.
+// Every part but the largest is sorted by a nested call; the largest is
+// left to the caller (its start, size and depth in *rest), so the nesting
+// stays below log2(n). A rest of size 0: nothing is left.
+struct Part {
+  std::size_t start;
+  std::size_t size;
+  std::size_t depth;
+};
+
 template <typename Slot>
-void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
+void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part* rest) {
+  *rest = Part{0, 0, depth};
   for (int attempt = 0; attempt < PoorSplits; ++attempt) {
     const LineNode* pivot = N(a[(n / 2 + static_cast<std::size_t>(attempt) * (n / PoorSplits)) % n]);
     // Parts in order: agreement 0 to most below the pivot, equal to it, and
@@ -397,12 +407,14 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
       const std::size_t size = count[p];
       if (size == 0) continue;
       const std::size_t start = tail[p] - size;
+      const std::size_t agreed = p < equalPart ? p : most - (p - equalPart - 1);
       if (p == equalPart) {
         SortEqualKeys(a + start, size);
       } else if (size == 1) {
         Placed(1);
+      } else if (p == largest) {
+        *rest = Part{start, size, depth + agreed};
       } else {
-        const std::size_t agreed = p < equalPart ? p : most - (p - equalPart - 1);
         RadixSort(a + start, bytes + start, size, depth + agreed);
       }
     }
@@ -532,12 +544,18 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
     n = count[largest];
     ++depth;
     if (slow >= SlowPositions) {
-      if (rules.plain) {
-        PivotSort(a, bytes, n, depth);
-      } else {
+      if (!rules.plain) {
         ComparisonSort(a, n, depth);
+        return;
       }
-      return;
+      Part rest;
+      PivotSort(a, bytes, n, depth, &rest);
+      if (rest.size == 0) return;
+      a += rest.start;
+      bytes += rest.start;
+      n = rest.size;
+      depth = rest.depth;
+      slow = 0;
     }
   }
 }
