@@ -369,16 +369,23 @@ void WriteLines(Direction direction) {
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const bool forward = direction == Direction::Forward;
   LookAhead ahead(direction);
-  while (Lines.cursor != Lines.stop && Lines.cursor != nullptr) {
-    LineNode* node = Lines.cursor;
+  // The walk and the free part of the output buffer stay in registers; the
+  // stream sees its fill level again before every call into it.
+  const LineNode* const stop = Lines.stop;
+  OutputRoom free = OutputFree;
+  for (LineNode* node = Lines.cursor; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     ahead.At(node);
     if (records) {
+      OutputFree = free;
       OutputBytes(node->text, recordLength);
-    } else {
-      OutputText(node->text, lineEnd, lineEndLength);
+      free = OutputFree;
+    } else if (!PutText(free, node->text, lineEnd, lineEndLength)) {
+      OutputFree = free;
+      OutputTextSlowly(node->text, lineEnd, lineEndLength);
+      free = OutputFree;
     }
-    Lines.cursor = forward ? node->next : node->prev;
   }
+  OutputFree = free;
   Lines.cursor = Lines.stop;
 }
 

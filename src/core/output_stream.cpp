@@ -12,10 +12,6 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/interrupt.h"
 #include "core/line_store.h"
 
@@ -33,7 +29,21 @@ struct Stream {
 
 Stream TheStream;
 
-inline Stream& Out() { return TheStream; }
+// The stream's fill level as OutputText left it.
+inline Stream& Out() {
+  Stream& stream = TheStream;
+  if (OutputFree.at != nullptr) stream.used = static_cast<std::size_t>(OutputFree.at - stream.buffer.get());
+  return stream;
+}
+
+// Hands the free part of the buffer to OutputText, or nothing.
+void Publish(const Stream& stream) {
+  if (stream.fd >= 0 && !stream.failed && stream.buffer) {
+    OutputFree = OutputRoom{stream.buffer.get() + stream.used, stream.capacity - stream.used};
+  } else {
+    OutputFree = OutputRoom{nullptr, 0};
+  }
+}
 
 bool WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -72,6 +82,8 @@ bool IsInputFile(const char* name, struct stat* found) {
 
 }  // namespace
 
+OutputRoom OutputFree = {nullptr, 0};
+
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize) {
   Stream& stream = Out();
   AbandonOutputStream();
@@ -99,11 +111,13 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
   stream.failed = false;
   stream.fd = fd;
   OutputFd = fd;
+  Publish(stream);
   return true;
 }
 
-void OutputBytes(const char* bytes, std::size_t count) {
-  Stream& stream = Out();
+namespace {
+
+void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
   if (stream.fd < 0 || stream.failed) return;
   if (stream.used + count > stream.capacity) {
     Flush(stream);
@@ -116,77 +130,28 @@ void OutputBytes(const char* bytes, std::size_t count) {
   stream.used += count;
 }
 
-void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength) {
-  Stream& stream = Out();
-  if (stream.used + length + endLength > stream.capacity) {
-    OutputBytes(text, length);
-    OutputBytes(end, endLength);
-    return;
-  }
-  if (stream.fd < 0 || stream.failed) return;
-  char* to = stream.buffer.get() + stream.used;
-  std::memcpy(to, text, length);
-  std::memcpy(to + length, end, endLength);
-  stream.used += length + endLength;
-}
-
-namespace {
-
-constexpr std::size_t NotCopied = SIZE_MAX;
-
-// Copies text up to its NUL into to, sixty-four bytes at a time, and
-// returns its length; NotCopied when the NUL is not among the first room
-// bytes. Stores reach at most room bytes; loads reach at most 63 bytes
-// behind the NUL. Most texts end within the first piece, so the loop seldom
-// turns and its branch stays predictable.
-inline std::size_t CopyText(char* to, const char* text, std::size_t room) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  auto copy = [zero](char* into, const char* from) {
-    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(into), piece);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, zero))));
-  };
-  for (std::size_t i = 0; i + 64 <= room; i += 64) {
-    const std::uint64_t nul = copy(to + i, text + i) | copy(to + i + 16, text + i + 16) << 16 |
-                              copy(to + i + 32, text + i + 32) << 32 | copy(to + i + 48, text + i + 48) << 48;
-    if (nul != 0) return i + static_cast<std::size_t>(__builtin_ctzll(nul));
-  }
-  return NotCopied;
-#else
-  const std::size_t length = std::strlen(text);
-  if (length >= room) return NotCopied;
-  std::memcpy(to, text, length);
-  return length;
-#endif
-}
-
-// A text that does not fit the rest of the buffer.
-[[gnu::noinline]] void OutputLongText(const char* text, const char* end, std::size_t endLength) {
-  OutputLine(text, std::strlen(text), end, endLength);
-}
-
 }  // namespace
 
-void OutputText(const char* text, const char* end, std::size_t endLength) {
+void OutputBytes(const char* bytes, std::size_t count) {
   Stream& stream = Out();
-  if (stream.fd < 0 || stream.failed) return;
-  // A line end of one or two bytes is stored as two (the second may be its NUL).
-  const std::size_t free = stream.capacity - stream.used;
-  if ((endLength == 1 || endLength == 2) && free > 2) {
-    char* to = stream.buffer.get() + stream.used;
-    const std::size_t length = CopyText(to, text, free - 2);
-    if (length != NotCopied) {
-      std::memcpy(to + length, end, 2);
-      stream.used += length + endLength;
-      return;
-    }
-  }
-  OutputLongText(text, end, endLength);
+  AppendBytes(stream, bytes, count);
+  Publish(stream);
+}
+
+void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength) {
+  Stream& stream = Out();
+  AppendBytes(stream, text, length);
+  AppendBytes(stream, end, endLength);
+  Publish(stream);
+}
+
+void OutputTextSlowly(const char* text, const char* end, std::size_t endLength) {
+  OutputLine(text, std::strlen(text), end, endLength);
 }
 
 bool CloseOutputStream() {
   Stream& stream = Out();
+  OutputFree = OutputRoom{nullptr, 0};
   if (stream.fd < 0) return true;
   Flush(stream);
   OutputFd = -1;
@@ -205,6 +170,7 @@ bool CloseOutputStream() {
 
 void AbandonOutputStream() {
   Stream& stream = Out();
+  OutputFree = OutputRoom{nullptr, 0};
   if (stream.fd >= 0) {
     OutputFd = -1;
     close(stream.fd);
