@@ -102,7 +102,14 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
   std::swap(lateBreak[Count - 1], lateBreak[Count - 2]);
   Texts shuffled = sorted;
   for (int i = 0; i < Count; ++i) std::swap(shuffled[static_cast<std::size_t>(i)], shuffled[static_cast<std::size_t>((i * 7919) % Count)]);
-  for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled}) {
+  // Prefixes of one line, each length twice: nearly every position keeps the
+  // whole group in one bucket, and the group is split around pivot lines.
+  const std::string chainBase(Count / 2, 'c');
+  Texts chainSorted;
+  for (int i = 0; i < Count; ++i) chainSorted.push_back(chainBase.substr(0, static_cast<std::size_t>(1 + i / 2)));
+  Texts chain = chainSorted;
+  for (int i = 0; i < Count; ++i) std::swap(chain[static_cast<std::size_t>(i)], chain[static_cast<std::size_t>((i * 7919) % Count)]);
+  for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled, &chain}) {
     for (const bool known : {false, true}) {
       sorttest::StartClean();
       Settings.SwitchFlags |= Verbose;
@@ -114,8 +121,14 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
       } else {
         SortTextBlock(nullptr, nullptr);
       }
-      EXPECT_EQ(Counters.FileLineCount, Count - 1) << (input == &sorted ? "sorted" : input == &reversed ? "reversed" : input == &lateBreak ? "late break" : "shuffled") << (known ? ", known" : ", counted");
-      EXPECT_EQ(sorttest::ListTexts(), sorted);
+      EXPECT_EQ(Counters.FileLineCount, Count - 1)
+          << (input == &sorted     ? "sorted"
+              : input == &reversed  ? "reversed"
+              : input == &lateBreak ? "late break"
+              : input == &chain     ? "prefix chain"
+                                    : "shuffled")
+          << (known ? ", known" : ", counted");
+      EXPECT_EQ(sorttest::ListTexts(), input == &chain ? chainSorted : sorted);
       EXPECT_TRUE(sorttest::ListIsConsistent());
     }
   }
