@@ -29,14 +29,14 @@ struct Stream {
 
 Stream TheStream;
 
-// The stream's fill level as OutputText left it.
+// The stream's fill level as PutText left it.
 inline Stream& Out() {
   Stream& stream = TheStream;
   if (OutputFree.at != nullptr) stream.used = static_cast<std::size_t>(OutputFree.at - stream.buffer.get());
   return stream;
 }
 
-// Hands the free part of the buffer to OutputText, or nothing.
+// Hands the free part of the buffer to PutText, or nothing.
 void Publish(const Stream& stream) {
   if (stream.fd >= 0 && !stream.failed && stream.buffer) {
     OutputFree = OutputRoom{stream.buffer.get() + stream.used, stream.capacity - stream.used};
@@ -138,15 +138,11 @@ void OutputBytes(const char* bytes, std::size_t count) {
   Publish(stream);
 }
 
-void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength) {
+void OutputTextSlowly(const char* text, const char* end, std::size_t endLength) {
   Stream& stream = Out();
-  AppendBytes(stream, text, length);
+  AppendBytes(stream, text, std::strlen(text));
   AppendBytes(stream, end, endLength);
   Publish(stream);
-}
-
-void OutputTextSlowly(const char* text, const char* end, std::size_t endLength) {
-  OutputLine(text, std::strlen(text), end, endLength);
 }
 
 bool CloseOutputStream() {

@@ -17,18 +17,16 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
 /// Appends bytes to the open stream; a failure is remembered for the close.
 void OutputBytes(const char* bytes, std::size_t count);
 
-/// Appends a line's text and its line end in one step.
-void OutputLine(const char* text, std::size_t length, const char* end, std::size_t endLength);
-
-/// The free part of the open stream's buffer, written in place by
-/// OutputText; room is 0 while no stream is open or after a failure.
+/// The free part of the open stream's buffer, written in place by PutText;
+/// room is 0 while no stream is open or after a failure.
 struct OutputRoom {
   char* at;
   std::size_t room;
 };
 extern OutputRoom OutputFree;
 
-/// OutputText for a text that did not fit the free part.
+/// Appends a text that PutText did not write, and its line end, through the
+/// stream with its checks.
 void OutputTextSlowly(const char* text, const char* end, std::size_t endLength);
 
 /// Copies text up to its NUL into to, sixty-four bytes at a time, and
@@ -58,9 +56,12 @@ inline std::size_t CopyText(char* to, const char* text, std::size_t room) {
 #endif
 }
 
-/// Writes text and its line end (as OutputText) into free when they fit,
-/// and moves free on; false, with nothing written, when they do not. A
-/// caller that writes many lines keeps a copy of OutputFree for the walk.
+/// Writes a NUL-terminated text of line mode (with the store's readable
+/// slack behind its NUL) and its line end, a NUL-terminated string of
+/// endLength bytes, into free when they fit, and moves free on; false, with
+/// nothing written, when they do not. The text is copied as it is measured,
+/// in whole pieces. A caller that writes many lines keeps a copy of
+/// OutputFree for the walk and hands it back before any other call.
 inline bool PutText(OutputRoom& free, const char* text, const char* end, std::size_t endLength) {
   // A line end of one or two bytes is stored as two (the second may be its NUL).
   if ((endLength != 1 && endLength != 2) || free.room <= 2) return false;
@@ -72,13 +73,6 @@ inline bool PutText(OutputRoom& free, const char* text, const char* end, std::si
   free.at += length + endLength;
   free.room -= length + endLength;
   return true;
-}
-
-/// Appends a NUL-terminated text of line mode (with the store's readable
-/// slack behind its NUL) and its line end, a NUL-terminated string of
-/// endLength bytes: the text is copied as it is measured, in whole pieces.
-inline void OutputText(const char* text, const char* end, std::size_t endLength) {
-  if (!PutText(OutputFree, text, end, endLength)) OutputTextSlowly(text, end, endLength);
 }
 
 /// Flushes and closes the stream; false when any write, flush, close or the

@@ -364,19 +364,18 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
     const std::size_t most = CommonLength(pivot, pivot, depth, NoLimit);
     const std::size_t equalPart = most + 1;
     const std::size_t parts = 2 * most + 3;
-    auto partOf = [&](const LineNode* x, std::size_t* run) {
-      *run = CommonLength(x, pivot, depth, most);
-      const unsigned bx = DepthByte(x, depth + *run);
-      const unsigned bp = DepthByte(pivot, depth + *run);
+    auto partOf = [&](const LineNode* x) {
+      const std::size_t run = CommonLength(x, pivot, depth, most);
+      const unsigned bx = DepthByte(x, depth + run);
+      const unsigned bp = DepthByte(pivot, depth + run);
       if (bx == bp) return equalPart;
-      return bx < bp ? *run : equalPart + 1 + (most - *run);
+      return bx < bp ? run : equalPart + 1 + (most - run);
     };
     std::vector<std::size_t> count(parts, 0);
-    std::size_t run = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
       if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
-      ++count[partOf(N(a[k]), &run)];
+      ++count[partOf(N(a[k]))];
     }
     const std::size_t largest = static_cast<std::size_t>(std::max_element(count.begin(), count.end()) - count.begin());
     if (largest != equalPart && count[largest] >= n - n / 16) {
@@ -395,10 +394,10 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
     for (std::size_t p = 0; p < parts; ++p) {
       while (head[p] < tail[p]) {
         Slot x = a[head[p]];
-        std::size_t to = partOf(N(x), &run);
+        std::size_t to = partOf(N(x));
         while (to != p) {
           std::swap(x, a[head[to]++]);
-          to = partOf(N(x), &run);
+          to = partOf(N(x));
         }
         a[head[p]++] = x;
       }
@@ -636,7 +635,8 @@ Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std:
 
 // equalSeen: two neighbours compared equal.
 Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen) {
-  // Whole keys of plain bytes, the common case, are compared by the library alone.
+  // Whole keys of plain bytes, the common case, are compared a word at a
+  // time, or by the library where words are not little-endian.
   if (!rules.numeric && !rules.fold && rules.limit == NoLimit && rules.tie == 0 && !HasFlag(FixedRecords)) {
     if (rules.words) return CheckRunBy(head, end, most, walked, equalSeen, WordOrder);
     return CheckRunBy(head, end, most, walked, equalSeen,
