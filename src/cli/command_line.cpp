@@ -57,7 +57,7 @@ const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
   if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
   if (EqualsIgnoringCase(argument, KeywordTo)) {
     if (next != nullptr && next[0] != '\0' && next[0] != '-' && std::strcmp(next, KeywordFrom) != 0) {
-      CopyCut(Settings.OutputName, OutputNameLimit + 1, next);
+      CopyCut(Settings.outputName, OutputNameLimit + 1, next);
       Blank(next);
     }
     return nullptr;
@@ -70,11 +70,11 @@ void Require(bool allowed) {
 }
 
 void SetWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) Settings.SwitchFlags |= bits;
+  if (SwitchesAreOpen()) Settings.switchFlags |= bits;
 }
 
 void ClearWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) Settings.SwitchFlags &= ~bits;
+  if (SwitchesAreOpen()) Settings.switchFlags &= ~bits;
 }
 
 // Carries out one switch: its contradiction test, its value with any
@@ -94,7 +94,7 @@ void CarryOut(const char* argument) {
       ClearWhenOpen(Ascending);
       break;
     case 'A':
-      CopyCut(Settings.OutputMode, sizeof Settings.OutputMode, "ab");
+      CopyCut(Settings.outputMode, sizeof Settings.outputMode, "ab");
       break;
     case 'b':
       Require(sorted);
@@ -136,7 +136,7 @@ void CarryOut(const char* argument) {
       BuildIgnoreList(value, true);
       break;
     case 'J':
-      Settings.SwitchFlags &= ~SortEnabled;
+      Settings.switchFlags &= ~SortEnabled;
       SetJoinCount(value);
       break;
     case 'j':
@@ -156,7 +156,7 @@ void CarryOut(const char* argument) {
       ClearWhenOpen(SortEnabled);
       break;
     case 'o':
-      Settings.SwitchFlags |= OverwriteInput;
+      Settings.switchFlags |= OverwriteInput;
       break;
     case 'O':
       SetLineEnd(value);
@@ -171,7 +171,7 @@ void CarryOut(const char* argument) {
       SetSearchPattern(letter, value);
       break;
     case 'r':
-      Settings.SwitchFlags = (Settings.SwitchFlags & (Verbose | OverwriteInput)) | Reverse;
+      Settings.switchFlags = (Settings.switchFlags & (Verbose | OverwriteInput)) | Reverse;
       break;
     case 's':
     case 'S':
@@ -190,13 +190,13 @@ void CarryOut(const char* argument) {
     case 'w':
     case 'W':
       SetWhenOpen(letter == 'w' ? ShowDeleted : SaveDeleted);
-      if (value[0] == '+') Settings.SwitchFlags2 |= AlsoNextLine;
+      if (value[0] == '+') Settings.switchFlags2 |= AlsoNextLine;
       break;
     case 'x':
       ClearWhenOpen(SortEnabled);
       break;
     case 'X':
-      if (SwitchesAreOpen()) Settings.SwitchFlags2 &= ~LexicalOrder;
+      if (SwitchesAreOpen()) Settings.switchFlags2 &= ~LexicalOrder;
       break;
     case 'y':
       Require(!HasFlag(IgnoreStringsSecond | KeyDuplicates) && sorted);

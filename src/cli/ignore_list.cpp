@@ -26,7 +26,7 @@ void CloseFileSource() {
   if (StringFile == nullptr) return;
   std::fclose(StringFile);
   StringFile = nullptr;
-  Settings.PromptSource = ConsoleSource;
+  Settings.promptSource = ConsoleSource;
 }
 
 void Append(const char* text) {
@@ -61,7 +61,7 @@ int ReadStrings() {
 
 void BuildIgnoreList(const char* value, bool second) {
   FreeIgnoreList();
-  ListEnd = &Settings.IgnoreList;
+  ListEnd = &Settings.ignoreList;
   if (value[0] != '\0' && value[0] != '@') {
     Append(value);
   } else {
@@ -74,8 +74,8 @@ void BuildIgnoreList(const char* value, bool second) {
         std::printf(MsgCouldNot, MsgFound);
       } else {
         StringFile = file;
-        ConsoleSource = Settings.PromptSource;
-        Settings.PromptSource = file;
+        ConsoleSource = Settings.promptSource;
+        Settings.promptSource = file;
       }
     }
     const int count = ReadStrings();
@@ -84,10 +84,10 @@ void BuildIgnoreList(const char* value, bool second) {
       std::printf(MsgStringsLoaded, count);
     }
   }
-  if (!SwitchesAreOpen() || Settings.IgnoreList == nullptr) return;
+  if (!SwitchesAreOpen() || Settings.ignoreList == nullptr) return;
   if (second) {
-    Settings.SwitchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
+    Settings.switchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
   } else {
-    Settings.SwitchFlags |= IgnoreStringsFirst;
+    Settings.switchFlags |= IgnoreStringsFirst;
   }
 }

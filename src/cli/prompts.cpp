@@ -24,7 +24,7 @@ bool LastAnswerAtEnd = false;
 // next line.
 void ReadLine() {
   std::fflush(stdout);
-  std::FILE* source = Settings.PromptSource;
+  std::FILE* source = Settings.promptSource;
   std::size_t length = 0;
   int c;
   while ((c = std::getc(source)) != EOF && c != '\n') {

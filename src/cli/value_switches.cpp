@@ -59,8 +59,8 @@ std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-void SetFlags(std::uint32_t bits) { Settings.SwitchFlags |= bits; }
-void ClearFlags(std::uint32_t bits) { Settings.SwitchFlags &= ~bits; }
+void SetFlags(std::uint32_t bits) { Settings.switchFlags |= bits; }
+void ClearFlags(std::uint32_t bits) { Settings.switchFlags &= ~bits; }
 
 // The text of a value, or the answer to the pattern question when empty.
 void TakePatternText(char* buffer, const char* value) {
@@ -84,15 +84,15 @@ void SetColumnAndLength(const char* value, bool keyDuplicates) {
   const std::int32_t column = ReadNumber(pair.first);
   if (column <= 0) {
     const std::int32_t asked = AskNumber(MsgAskColumn);
-    Settings.SortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
+    Settings.sortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
   } else {
-    Settings.SortColumn = column - 1;
+    Settings.sortColumn = column - 1;
   }
-  Settings.SortLength = ReadNumber(pair.second);
-  if (Settings.SortLength <= 0 && pair.second[0] != '0') Settings.SortLength = AskNumber(MsgAskKeyLength);
+  Settings.sortLength = ReadNumber(pair.second);
+  if (Settings.sortLength <= 0 && pair.second[0] != '0') Settings.sortLength = AskNumber(MsgAskKeyLength);
   // A negative length typed at the question counts like 0: to the line end.
-  if (Settings.SortLength <= 0 || Settings.SortLength > MaxColumnKeyLength) Settings.SortLength = MaxColumnKeyLength;
-  if (Settings.SortColumn != 0 || Settings.SortLength != MaxColumnKeyLength) ClearFlags(WholeLineKey);
+  if (Settings.sortLength <= 0 || Settings.sortLength > MaxColumnKeyLength) Settings.sortLength = MaxColumnKeyLength;
+  if (Settings.sortColumn != 0 || Settings.sortLength != MaxColumnKeyLength) ClearFlags(WholeLineKey);
   if (keyDuplicates) SetFlags(KeyDuplicates);
 }
 
@@ -104,24 +104,24 @@ void SetRangeBound(const char* value, bool last) {
   }
   if (!last) {
     if (line >= 2) {
-      Settings.RangeFirst = line - 1;
+      Settings.rangeFirst = line - 1;
       SetFlags(RangeSet);
       ClearFlags(WholeLineKey);
     } else {
-      Settings.RangeFirst = 0;
+      Settings.rangeFirst = 0;
     }
-  } else if (static_cast<std::int64_t>(line) - Settings.RangeFirst >= 1) {
-    Settings.RangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
+  } else if (static_cast<std::int64_t>(line) - Settings.rangeFirst >= 1) {
+    Settings.rangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
     SetFlags(RangeSet);
     ClearFlags(WholeLineKey);
   } else {
-    Settings.RangeLast = 0;
+    Settings.rangeLast = 0;
   }
   // A start behind the end: the two change places as line numbers.
-  if (Settings.RangeLast > 0 && Settings.RangeFirst > Settings.RangeLast) {
-    const std::int64_t first = Settings.RangeFirst;
-    Settings.RangeFirst = Settings.RangeLast - 2;
-    Settings.RangeLast = Saturate(first + 2);
+  if (Settings.rangeLast > 0 && Settings.rangeFirst > Settings.rangeLast) {
+    const std::int64_t first = Settings.rangeFirst;
+    Settings.rangeFirst = Settings.rangeLast - 2;
+    Settings.rangeLast = Saturate(first + 2);
   }
 }
 
@@ -129,7 +129,7 @@ void SetJoinCount(const char* value) {
   std::int32_t count = ReadNumber(value);
   if (count == 0) count = AskNumberUntil(MsgAskJoinCount, [](std::int32_t n) { return n != 0; });
   // A negative count reads one file, like 1.
-  Settings.JoinCount = count < 1 ? 1 : count;
+  Settings.joinCount = count < 1 ? 1 : count;
   if (SwitchesAreOpen() && count >= 2) SetFlags(JoinFiles);
 }
 
@@ -142,15 +142,15 @@ void SetLineEnd(const char* value) {
   switch (choice) {
     case 'M':
     case 'm':
-      std::strcpy(Settings.LineEnd, "\r");
+      std::strcpy(Settings.lineEnd, "\r");
       break;
     case 'U':
     case 'u':
-      std::strcpy(Settings.LineEnd, "\n");
+      std::strcpy(Settings.lineEnd, "\n");
       break;
     case 'D':
     case 'd':
-      std::strcpy(Settings.LineEnd, "\r\n");
+      std::strcpy(Settings.lineEnd, "\r\n");
       break;
     default:
       break;
@@ -165,68 +165,68 @@ void SetSearchPattern(char letter, const char* value) {
     case 'p':
     case 'P':
       SetFlags(letter == 'p' ? DeleteWithoutPattern : DeleteWithPattern);
-      CopyCut(Settings.DeletePattern, sizeof Settings.DeletePattern, text);
+      CopyCut(Settings.deletePattern, sizeof Settings.deletePattern, text);
       break;
     default:
       SetFlags(letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
-      CopyCut(Settings.SideSuffix, sizeof Settings.SideSuffix, letter == 'q' ? SuffixWithout : SuffixWith);
-      CopyCut(Settings.SidePattern, sizeof Settings.SidePattern, text);
+      CopyCut(Settings.sideSuffix, sizeof Settings.sideSuffix, letter == 'q' ? SuffixWithout : SuffixWith);
+      CopyCut(Settings.sidePattern, sizeof Settings.sidePattern, text);
       break;
   }
 }
 
 void SetCharacters(const char* value, bool replace) {
-  Settings.RemovedChar = value[0];
-  if (Settings.RemovedChar == '\0') {
+  Settings.removedChar = value[0];
+  if (Settings.removedChar == '\0') {
     std::fputs(MsgAskRemoved, stdout);
-    Settings.RemovedChar = ReadAnswer(AskPlain)[0];
+    Settings.removedChar = ReadAnswer(AskPlain)[0];
   }
-  if (replace && Settings.RemovedChar != '\0') {
-    Settings.ReplacementChar = value[0] != '\0' ? value[1] : '\0';
-    if (Settings.ReplacementChar == '\0') {
+  if (replace && Settings.removedChar != '\0') {
+    Settings.replacementChar = value[0] != '\0' ? value[1] : '\0';
+    if (Settings.replacementChar == '\0') {
       std::fputs(MsgAskInserted, stdout);
-      Settings.ReplacementChar = ReadAnswer(AskPlain)[0];
+      Settings.replacementChar = ReadAnswer(AskPlain)[0];
     }
   }
   if (!SwitchesAreOpen()) return;
   // Without a character there is nothing to remove or replace; a replacement
   // kept from an earlier -S must not make the step look for the NUL byte.
-  if (Settings.RemovedChar == '\0') {
+  if (Settings.removedChar == '\0') {
     ClearFlags(RemoveChar | ReplaceChar);
     return;
   }
   SetFlags(RemoveChar);
   ClearFlags(ReplaceChar);
   // A replacement left by an earlier -S still applies to the new character.
-  if (Settings.ReplacementChar != '\0') {
+  if (Settings.replacementChar != '\0') {
     SetFlags(ReplaceChar);
     ClearFlags(RemoveChar);
   }
 }
 
 void SetKeyPattern(const char* value, bool second) {
-  TakePatternText(Settings.KeyPattern, value);
-  if (!SwitchesAreOpen() || Settings.KeyPattern[0] == '\0' || Settings.SortColumn != 0) return;
+  TakePatternText(Settings.keyPattern, value);
+  if (!SwitchesAreOpen() || Settings.keyPattern[0] == '\0' || Settings.sortColumn != 0) return;
   if (second) {
     SetFlags(DeleteEmpty | DeleteDuplicates | TrimTrailing);
-    Settings.SwitchFlags2 |= PatternKeySecond;
+    Settings.switchFlags2 |= PatternKeySecond;
   } else {
-    Settings.SwitchFlags2 |= PatternKeyFirst;
+    Settings.switchFlags2 |= PatternKeyFirst;
   }
 }
 
 void SetFixedRecords(const char* value) {
-  Settings.SortColumn = 0;
+  Settings.sortColumn = 0;
   const ValuePair pair = SplitValuePair(value);
-  Settings.RecordLength = ReadNumber(pair.first);
-  if (Settings.RecordLength <= 0) {
-    Settings.RecordLength =
+  Settings.recordLength = ReadNumber(pair.first);
+  if (Settings.recordLength <= 0) {
+    Settings.recordLength =
         AskNumberUntil(MsgAskRecordLength, [](std::int32_t n) { return n >= 1 && n <= MaxAskedRecordLength; });
   }
-  Settings.SortLength = ReadNumber(pair.second);
-  if (Settings.SortLength <= 0 && pair.second[0] != '0') Settings.SortLength = AskNumber(MsgAskKeyLength);
-  if (Settings.SortLength <= 0 || Settings.SortLength > Settings.RecordLength)
-    Settings.SortLength = Settings.RecordLength;
+  Settings.sortLength = ReadNumber(pair.second);
+  if (Settings.sortLength <= 0 && pair.second[0] != '0') Settings.sortLength = AskNumber(MsgAskKeyLength);
+  if (Settings.sortLength <= 0 || Settings.sortLength > Settings.recordLength)
+    Settings.sortLength = Settings.recordLength;
   ClearFlags(WholeLineKey);
   SetFlags(FixedRecords);
 }
@@ -234,22 +234,22 @@ void SetFixedRecords(const char* value) {
 void SetLengthLimit(const char* value, bool longest) {
   std::int32_t length = ReadNumber(value);
   if (length == 0) length = ReadNumber(ReadAnswer(AskMinLength));
-  (longest ? Settings.MaxLineLength : Settings.MinLineLength) = length;
-  if (SwitchesAreOpen() && length >= 1) Settings.SwitchFlags2 |= longest ? MaxLengthFilter : MinLengthFilter;
+  (longest ? Settings.maxLineLength : Settings.minLineLength) = length;
+  if (SwitchesAreOpen() && length >= 1) Settings.switchFlags2 |= longest ? MaxLengthFilter : MinLengthFilter;
 }
 
 void SetRecordLines(const char* value) {
   std::int32_t lines = ReadNumber(value);
   if (lines == 0) lines = AskNumber(MsgAskRecordLines);
-  Settings.RecordLines = lines;
+  Settings.recordLines = lines;
 }
 
 void SetHeaderSkips(const char* value) {
   const ValuePair pair = SplitValuePair(value);
   const std::int32_t first = ReadNumber(pair.first);
   const std::int32_t others = ReadNumber(pair.second);
-  Settings.SkipFirst = first >= 1 ? first : 0;
+  Settings.skipFirst = first >= 1 ? first : 0;
   if (first >= 1) SetFlags(SkipHeadFirst);
-  Settings.SkipOthers = others >= 1 ? others : 0;
+  Settings.skipOthers = others >= 1 ? others : 0;
   if (others >= 1) SetFlags(SkipHeadOthers);
 }

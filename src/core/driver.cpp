@@ -46,7 +46,7 @@ bool AsksForHelp(int argc, char** argv) {
 void QuietPrePass(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-' && argv[i][1] == 'v') {
-      Settings.SwitchFlags &= ~Verbose;
+      Settings.switchFlags &= ~Verbose;
       argv[i][0] = '\0';
     }
   }
@@ -88,7 +88,7 @@ void CollectInputNames(int argc, char** argv) {
     CopyName(entry, ReadAnswer(AskInputName, 1));
     return;
   }
-  const std::int32_t count = Settings.JoinCount > 1 ? Settings.JoinCount : 1;
+  const std::int32_t count = Settings.joinCount > 1 ? Settings.joinCount : 1;
   int next = 1;
   for (std::int32_t i = 1; i <= count; ++i) {
     while (next < argc && argv[next][0] == '\0') ++next;
@@ -109,36 +109,36 @@ void LoadAndCheck() {
     if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   }
   if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
-    std::printf(MsgHeadersSkipped, static_cast<long>(Settings.SkipFirst));
-    Counters.LineCount -= Settings.SkipFirst;
+    std::printf(MsgHeadersSkipped, static_cast<long>(Settings.skipFirst));
+    Counters.lineCount -= Settings.skipFirst;
   }
-  if (Settings.JoinCount - Counters.MissingFileCount > 1 && HasFlag(Verbose))
-    std::printf(MsgJoinedTotal, static_cast<long>(Counters.LineCount));
+  if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
+    std::printf(MsgJoinedTotal, static_cast<long>(Counters.lineCount));
   AccountEmptyLines();
-  if (Counters.LineCount < Settings.RangeFirst) ReportUsageError(InvalidValues);
-  if (Counters.LineCount < Settings.RangeLast) {
-    Settings.RangeLast = 0;
+  if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
+  if (Counters.lineCount < Settings.rangeLast) {
+    Settings.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
-  if (Settings.SortColumn != 0) --Settings.SortColumn;
+  if (Settings.sortColumn != 0) --Settings.sortColumn;
 }
 
 std::int32_t ProgressStep() {
-  return Counters.LineCount < ProgressMinimum ? ProgressMinimum : Counters.LineCount / ProgressParts;
+  return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
 bool FirstPassRuns() {
   if (!HasFlag(SortEnabled)) return false;
-  const std::int32_t first = Settings.RangeFirst;
-  const std::int32_t last = Settings.RangeLast;
+  const std::int32_t first = Settings.rangeFirst;
+  const std::int32_t last = Settings.rangeLast;
   const bool boundInForce = first > 0 || (last > 0 && last - first > 1);
   const bool noBound = first == 0 && last == 0;
-  return boundInForce || (noBound && Counters.LineCount > 1);
+  return boundInForce || (noBound && Counters.lineCount > 1);
 }
 
 void ConvertRangeBounds() {
-  if (Settings.RangeFirst > 0) ++Settings.RangeFirst;
-  if (Settings.RangeLast > 0) --Settings.RangeLast;
+  if (Settings.rangeFirst > 0) ++Settings.rangeFirst;
+  if (Settings.rangeLast > 0) --Settings.rangeLast;
 }
 
 bool HasLines() { return Lines.first != nullptr; }
@@ -148,9 +148,9 @@ void Process() {
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion);
   if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
   if (FirstPassRuns() && HasLines()) {
-    Counters.FileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
-                                 ? Counters.DeletedCount
-                                 : Counters.EmptyLineCount;
+    Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
+                                 ? Counters.deletedCount
+                                 : Counters.emptyLineCount;
     SortRange(step, false);
   }
   ConvertRangeBounds();
@@ -158,7 +158,7 @@ void Process() {
   if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion);
   if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion);
   if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
-    Counters.FileLineCount = Counters.DeletedCount;
+    Counters.fileLineCount = Counters.deletedCount;
     std::fputs(MsgSetPointers, stdout);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
     if (HasFlag(IgnoreStringsSecond)) PositionKeys(SkipIgnoreStrings);
@@ -170,7 +170,7 @@ void Process() {
     PrintDeletionReport();
     if (!HasFlag2(LexicalOrder)) std::fputs(MsgByteOrder, stdout);
   }
-  if (Counters.MovedCount > 0) WriteSideFile();
+  if (Counters.movedCount > 0) WriteSideFile();
   PrintRemainingReport();
   if (HasFlag(Reverse)) std::fputs(MsgReversed, stdout);
   if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) std::fputs(MsgNotSorted, stdout);
@@ -201,8 +201,8 @@ void WriteStretch(LineNode* from, LineNode* stop, Direction direction) {
 }
 
 void PrintRangeReport() {
-  const long first = Settings.RangeFirst;
-  const long last = Settings.RangeLast;
+  const long first = Settings.rangeFirst;
+  const long last = Settings.rangeLast;
   if (first > 0 && last > 0) {
     std::fputs(MsgRangeAll, stdout);
     std::printf(MsgRangeFrom, first);
@@ -224,17 +224,17 @@ void PrintRangeReport() {
 void WriteResult() {
   LineNode* start = RangeStart();
   LineNode* end = Lines.rangeEnd;
-  if (Settings.RangeFirst > 0 && Lines.rangeBefore != nullptr)
+  if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr)
     WriteStretch(Lines.first, Lines.rangeBefore->next, Direction::Forward);
   const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
   const bool rangeHasLines = start != nullptr && start != end;
   if (HasFlag(Ascending)) {
     if (split) {
       WriteStretch(start, Lines.numericEnd, Direction::Forward);
-      WriteLineEnds(Counters.EmptyLineCount);
+      WriteLineEnds(Counters.emptyLineCount);
       if (Lines.numericEnd != nullptr) WriteStretch(Lines.numericEnd, nullptr, Direction::Forward);
     } else {
-      WriteLineEnds(Counters.EmptyLineCount);
+      WriteLineEnds(Counters.emptyLineCount);
       if (start != nullptr) WriteStretch(start, nullptr, Direction::Forward);
     }
   } else {
@@ -247,7 +247,7 @@ void WriteResult() {
     } else if (rangeHasLines) {
       WriteStretch(rangeLast, start->prev, Direction::Backward);
     }
-    WriteLineEnds(Counters.EmptyLineCount);
+    WriteLineEnds(Counters.emptyLineCount);
     if (end != nullptr) WriteStretch(end, nullptr, Direction::Forward);
   }
   if (HasFlag(Verbose)) PrintRangeReport();

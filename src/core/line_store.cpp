@@ -111,7 +111,7 @@ LineNode* RangeStart() {
 void SeekRangeStart() { Lines.cursor = RangeStart(); }
 
 std::size_t TextLength(const LineNode* node) {
-  if (HasFlag(FixedRecords)) return static_cast<std::size_t>(Settings.RecordLength);
+  if (HasFlag(FixedRecords)) return static_cast<std::size_t>(Settings.recordLength);
   return std::strlen(node->text);
 }
 
@@ -364,8 +364,8 @@ void LookAhead::At(const LineNode* node) {
 
 void WriteLines(Direction direction) {
   const bool records = HasFlag(FixedRecords);
-  const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.RecordLength) : 0;
-  const char* lineEnd = Settings.LineEnd;
+  const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  const char* lineEnd = Settings.lineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const bool forward = direction == Direction::Forward;
   LookAhead ahead(direction);
@@ -390,6 +390,6 @@ void WriteLines(Direction direction) {
 }
 
 void WriteLineEnds(std::int32_t n) {
-  const std::size_t lineEndLength = std::strlen(Settings.LineEnd);
-  for (std::int32_t i = 0; i < n; ++i) OutputBytes(Settings.LineEnd, lineEndLength);
+  const std::size_t lineEndLength = std::strlen(Settings.lineEnd);
+  for (std::int32_t i = 0; i < n; ++i) OutputBytes(Settings.lineEnd, lineEndLength);
 }

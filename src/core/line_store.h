@@ -39,13 +39,13 @@ struct InputFile {
 };
 
 struct RunCounters {
-  std::int32_t LineCount;         ///< lines read over all files
-  std::int32_t FileLineCount;     ///< lines read from the current file; sort progress
-  std::int32_t EmptyLineCount;    ///< empty lines set aside while loading
-  std::int32_t MissingFileCount;  ///< failed attempts to open an input file
-  std::int32_t DeletedCount;      ///< lines taken out and freed
-  std::int32_t MovedCount;        ///< lines moved to the side list
-  std::int32_t ReplacedCount;     ///< characters removed or replaced
+  std::int32_t lineCount;         ///< lines read over all files
+  std::int32_t fileLineCount;     ///< lines read from the current file; sort progress
+  std::int32_t emptyLineCount;    ///< empty lines set aside while loading
+  std::int32_t missingFileCount;  ///< failed attempts to open an input file
+  std::int32_t deletedCount;      ///< lines taken out and freed
+  std::int32_t movedCount;        ///< lines moved to the side list
+  std::int32_t replacedCount;     ///< characters removed or replaced
 };
 
 extern LineList Lines;

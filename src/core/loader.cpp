@@ -52,7 +52,7 @@ struct FileContents {
 
 [[noreturn]] void RecordMemoryFailure() {
   std::fputs(MsgOutOfMemory, stdout);
-  std::printf(MsgOnlyLoaded, static_cast<long>(Counters.FileLineCount));
+  std::printf(MsgOnlyLoaded, static_cast<long>(Counters.fileLineCount));
   std::fputs(MsgEndProgram, stdout);
   Terminate(ExitError);
 }
@@ -107,10 +107,10 @@ bool ReadContents(int fd, FileContents* contents) {
 
 void LinkNode(LineNode* node) {
   AppendNode(node);
-  ++Counters.FileLineCount;
-  ++Counters.LineCount;
-  if (Counters.LineCount == Settings.RangeFirst) Lines.rangeBefore = node;
-  if (Counters.LineCount == Settings.RangeLast) Lines.rangeEnd = node;
+  ++Counters.fileLineCount;
+  ++Counters.lineCount;
+  if (Counters.lineCount == Settings.rangeFirst) Lines.rangeBefore = node;
+  if (Counters.lineCount == Settings.rangeLast) Lines.rangeEnd = node;
 }
 
 class LineLoader {
@@ -130,8 +130,8 @@ class LineLoader {
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && !rewrite_ && column_ == 0;
     if (plain) {
-      Settings.SwitchFlags2 &= ~LineHasExpansion;
-      Settings.SwitchFlags |= InRange;
+      Settings.switchFlags2 &= ~LineHasExpansion;
+      Settings.switchFlags |= InRange;
     }
     char* p = bytes;
     while (p < end) {
@@ -160,13 +160,13 @@ class LineLoader {
   // the first line not taken, or end.
   char* LoadPlainLines(char* p, char* end) {
     const bool trim = HasFlag(TrimTrailing);
-    const std::int32_t rangeFirst = Settings.RangeFirst;
-    const std::int32_t rangeLast = Settings.RangeLast;
+    const std::int32_t rangeFirst = Settings.rangeFirst;
+    const std::int32_t rangeLast = Settings.rangeLast;
     LineNode* tail = Lines.last;
     LineNode* next = FreeNodes.next;
     std::size_t left = FreeNodes.left;
-    std::int32_t lines = Counters.LineCount;
-    std::int32_t fileLines = Counters.FileLineCount;
+    std::int32_t lines = Counters.lineCount;
+    std::int32_t fileLines = Counters.fileLineCount;
     while (p < end && left > 0) {
       char* lineEnd = FindLineEnd(p, end);
       auto length = static_cast<std::size_t>(lineEnd - p);
@@ -197,8 +197,8 @@ class LineLoader {
     Lines.last = tail;
     FreeNodes.next = next;
     FreeNodes.left = left;
-    Counters.LineCount = lines;
-    Counters.FileLineCount = fileLines;
+    Counters.lineCount = lines;
+    Counters.fileLineCount = fileLines;
     return p;
   }
 
@@ -230,38 +230,38 @@ class LineLoader {
 
   static bool LineInRange() {
     if (!HasFlag(RangeSet)) return true;
-    std::int32_t number = Counters.LineCount + 1;
-    return (Settings.RangeFirst == 0 || Lines.rangeBefore != nullptr) && Lines.rangeEnd == nullptr &&
-           number != Settings.RangeLast;
+    std::int32_t number = Counters.lineCount + 1;
+    return (Settings.rangeFirst == 0 || Lines.rangeBefore != nullptr) && Lines.rangeEnd == nullptr &&
+           number != Settings.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
-    Settings.SwitchFlags2 &= ~LineHasExpansion;
+    Settings.switchFlags2 &= ~LineHasExpansion;
     const bool inRange = LineInRange();
     if (inRange) {
-      Settings.SwitchFlags |= InRange;
+      Settings.switchFlags |= InRange;
     } else {
-      Settings.SwitchFlags &= ~InRange;
+      Settings.switchFlags &= ~InRange;
     }
     if (headerLines_ > 0) {
       --headerLines_;
-      ++Counters.FileLineCount;
-      ++Counters.LineCount;
+      ++Counters.fileLineCount;
+      ++Counters.lineCount;
       return;
     }
     if (HasFlag(TrimTrailing) && inRange) {
       while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) --length;
     }
     if (length >= MaxLineLength) {
-      std::printf(MsgLongLine, static_cast<long>(Counters.FileLineCount));
+      std::printf(MsgLongLine, static_cast<long>(Counters.fileLineCount));
       std::printf(MsgLongLineLength, static_cast<int>(length + 1));
       std::printf(MsgLongLineCut, static_cast<int>(length + 1 - 8192));
       length = MaxLineLength;
     }
     if ((length == 0 || start[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
-      ++Counters.EmptyLineCount;
-      ++Counters.FileLineCount;
-      ++Counters.LineCount;
+      ++Counters.emptyLineCount;
+      ++Counters.fileLineCount;
+      ++Counters.lineCount;
       return;
     }
     start[length] = '\0';
@@ -286,7 +286,7 @@ class LineLoader {
   // lines before it; no estimate before the first.
   std::size_t LinesAhead(const char* start) const {
     const auto before = static_cast<std::size_t>(start - begin_);
-    const auto lines = static_cast<std::size_t>(Counters.FileLineCount);
+    const auto lines = static_cast<std::size_t>(Counters.fileLineCount);
     if (lines == 0 || before == 0) return UnknownNodeCount;
     return static_cast<std::size_t>(static_cast<double>(end_ - start) * static_cast<double>(lines) / static_cast<double>(before));
   }
@@ -300,15 +300,15 @@ class LineLoader {
 };
 
 void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
-  const std::size_t recordLength = Settings.RecordLength > 0 ? static_cast<std::size_t>(Settings.RecordLength) : 1;
+  const std::size_t recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1;
   file.size = static_cast<std::int32_t>(size);
   if (size % recordLength != 0) std::fputs(MsgRecordLength, stdout);
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
     if (headerLines > 0) {
       --headerLines;
-      ++Counters.FileLineCount;
-      ++Counters.LineCount;
+      ++Counters.fileLineCount;
+      ++Counters.lineCount;
       continue;
     }
     LineNode* node = AllocateNode();
@@ -325,8 +325,8 @@ bool HandleMissingFile(InputFile& file) {
   std::fputs("\n", stdout);
   std::printf(MsgFileName, file.path);
   std::printf(MsgCouldNot, MsgFound);
-  ++Counters.MissingFileCount;
-  if (Settings.JoinCount <= 1) Terminate(ExitError);
+  ++Counters.missingFileCount;
+  if (Settings.joinCount <= 1) Terminate(ExitError);
   if (!HasFlag(Verbose)) return false;
   std::fputs(MsgChangeIgnoreAbort, stdout);
   const char* answer = ReadAnswer(AskPlain);
@@ -335,10 +335,10 @@ bool HandleMissingFile(InputFile& file) {
     Terminate(ExitError);
   }
   if (answer[0] == 'n' || answer[0] == 'N') {
-    Settings.SwitchFlags &= ~JoinFiles;
+    Settings.switchFlags &= ~JoinFiles;
     answer = ReadAnswer(AskInputName);
     std::snprintf(file.path, sizeof file.path, "%s", answer);
-    Settings.SwitchFlags |= JoinFiles;
+    Settings.switchFlags |= JoinFiles;
     return true;
   }
   return false;
@@ -346,7 +346,7 @@ bool HandleMissingFile(InputFile& file) {
 
 void LoadFile(InputFile& file) {
   for (;;) {
-    Counters.FileLineCount = 0;
+    Counters.fileLineCount = 0;
     int fd = open(file.path, O_RDONLY);
     if (fd < 0) {
       if (HandleMissingFile(file)) continue;
@@ -365,10 +365,10 @@ void LoadFile(InputFile& file) {
       std::printf(MsgEmptyFile, file.path);
       return;
     }
-    std::int32_t headerLines = Settings.SkipFirst;
+    std::int32_t headerLines = Settings.skipFirst;
     if (Lines.first != nullptr) {
-      headerLines = Settings.SkipOthers;
-      Settings.SkipFirst += Settings.SkipOthers;
+      headerLines = Settings.skipOthers;
+      Settings.skipFirst += Settings.skipOthers;
     }
     if (HasFlag(FixedRecords)) {
       LoadRecords(file, contents.bytes, contents.size, headerLines);
@@ -379,7 +379,7 @@ void LoadFile(InputFile& file) {
     }
     if (HasFlag(Verbose)) {
       std::printf(MsgFileName, file.path);
-      std::printf(MsgFileLoaded, static_cast<long>(Counters.FileLineCount));
+      std::printf(MsgFileLoaded, static_cast<long>(Counters.fileLineCount));
     }
     return;
   }
@@ -388,6 +388,6 @@ void LoadFile(InputFile& file) {
 }  // namespace
 
 void LoadInputFiles() {
-  LoadColumn = Settings.SortColumn;
+  LoadColumn = Settings.sortColumn;
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
 }

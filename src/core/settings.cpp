@@ -5,38 +5,38 @@
 RunSettings Settings;
 
 void ResetSettings() {
-  Settings.SwitchFlags = DefaultSwitchFlags;
-  Settings.SwitchFlags2 = DefaultSwitchFlags2;
-  Settings.SortColumn = 0;
-  Settings.SortLength = DefaultSortLength;
-  Settings.RangeFirst = 0;
-  Settings.RangeLast = 0;
-  Settings.SkipFirst = 0;
-  Settings.SkipOthers = 0;
-  Settings.JoinCount = 1;
-  Settings.RecordLines = 1;
-  Settings.RecordLength = 0;
-  Settings.MinLineLength = 0;
-  Settings.MaxLineLength = 0;
-  Settings.RemovedChar = '\0';
-  Settings.ReplacementChar = '\0';
-  Settings.DeletePattern[0] = '\0';
-  Settings.SidePattern[0] = '\0';
-  Settings.SideSuffix[0] = '\0';
-  Settings.KeyPattern[0] = '\0';
-  std::strcpy(Settings.LineEnd, "\n");
-  std::strcpy(Settings.OutputMode, "wb");
-  Settings.OutputName[0] = '\0';
-  Settings.IgnoreList = nullptr;
-  Settings.PromptSource = stdin;
+  Settings.switchFlags = DefaultSwitchFlags;
+  Settings.switchFlags2 = DefaultSwitchFlags2;
+  Settings.sortColumn = 0;
+  Settings.sortLength = DefaultSortLength;
+  Settings.rangeFirst = 0;
+  Settings.rangeLast = 0;
+  Settings.skipFirst = 0;
+  Settings.skipOthers = 0;
+  Settings.joinCount = 1;
+  Settings.recordLines = 1;
+  Settings.recordLength = 0;
+  Settings.minLineLength = 0;
+  Settings.maxLineLength = 0;
+  Settings.removedChar = '\0';
+  Settings.replacementChar = '\0';
+  Settings.deletePattern[0] = '\0';
+  Settings.sidePattern[0] = '\0';
+  Settings.sideSuffix[0] = '\0';
+  Settings.keyPattern[0] = '\0';
+  std::strcpy(Settings.lineEnd, "\n");
+  std::strcpy(Settings.outputMode, "wb");
+  Settings.outputName[0] = '\0';
+  Settings.ignoreList = nullptr;
+  Settings.promptSource = stdin;
 }
 
 void FreeIgnoreList() {
-  IgnoreString* entry = Settings.IgnoreList;
+  IgnoreString* entry = Settings.ignoreList;
   while (entry != nullptr) {
     IgnoreString* next = entry->next;
     delete entry;
     entry = next;
   }
-  Settings.IgnoreList = nullptr;
+  Settings.ignoreList = nullptr;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// Bits of SwitchFlags. The values are fixed: stages test unions of them.
+// Bits of switchFlags. The values are fixed: stages test unions of them.
 enum : std::uint32_t {
   SortEnabled = 0x00000001,           ///< the lines are sorted
   Ascending = 0x00000002,             ///< clear: written in descending order
@@ -41,7 +41,7 @@ enum : std::uint32_t {
   ShowDeleted = 0x40000000,           ///< deleted lines are printed on the console
 };
 
-// Bits of SwitchFlags2.
+// Bits of switchFlags2.
 enum : std::uint32_t {
   PatternKeyFirst = 0x002,   ///< key starts behind KeyPattern before the first sort
   PatternKeySecond = 0x004,  ///< the same, for the second sort pass
@@ -52,8 +52,12 @@ enum : std::uint32_t {
   MaxLengthFilter = 0x100,   ///< long lines are deleted
 };
 
-constexpr std::uint32_t DefaultSwitchFlags = 0x01018083;
-constexpr std::uint32_t DefaultSwitchFlags2 = 0x00000010;
+/// A run without switches sorts ascending by whole lines, with later switches
+/// still open, reports on, and every line loaded in range.
+constexpr std::uint32_t DefaultSwitchFlags = SortEnabled | Ascending | SwitchesOpen | WholeLineKey | Verbose | InRange;
+static_assert(DefaultSwitchFlags == 0x01018083, "the default bits are fixed");
+/// Lexical order through the collation table.
+constexpr std::uint32_t DefaultSwitchFlags2 = LexicalOrder;
 constexpr std::int32_t DefaultSortLength = 8192;
 /// A given output name keeps at most this many characters.
 constexpr std::size_t OutputNameLimit = 127;
@@ -66,33 +70,33 @@ struct IgnoreString {
 };
 
 struct RunSettings {
-  std::uint32_t SwitchFlags;   ///< bits above: what runs and how
-  std::uint32_t SwitchFlags2;  ///< second word of bits
-  std::int32_t SortColumn;     ///< 0-based column where the key starts
-  std::int32_t SortLength;     ///< key characters compared
-  std::int32_t RangeFirst;     ///< first range line minus 1; 0: from the start
-  std::int32_t RangeLast;      ///< last range line plus 1; 0: to the end
-  std::int32_t SkipFirst;      ///< header lines skipped in the first file
-  std::int32_t SkipOthers;     ///< header lines skipped in every further file
-  std::int32_t JoinCount;      ///< number of input files joined
-  std::int32_t RecordLines;    ///< lines per record (stored only)
-  std::int32_t RecordLength;   ///< byte length of a fixed-length record
-  std::int32_t MinLineLength;  ///< threshold of the short-line filter
-  std::int32_t MaxLineLength;  ///< threshold of the long-line filter
-  char RemovedChar;            ///< character to remove or replace; NUL: none
-  char ReplacementChar;        ///< character put in its place; NUL: none
-  char DeletePattern[64];      ///< search text of the pattern deletion
-  char SidePattern[64];        ///< search text of the side-file selection
-  char SideSuffix[16];         ///< ".ohne" for -q, ".mit" for -Q
-  char KeyPattern[64];         ///< search text behind which the key starts
-  char LineEnd[4];             ///< line end written after every output line
-  char OutputMode[4];          ///< "wb" new file, "ab" append
+  std::uint32_t switchFlags;   ///< bits above: what runs and how
+  std::uint32_t switchFlags2;  ///< second word of bits
+  std::int32_t sortColumn;     ///< 0-based column where the key starts
+  std::int32_t sortLength;     ///< key characters compared
+  std::int32_t rangeFirst;     ///< first range line minus 1; 0: from the start
+  std::int32_t rangeLast;      ///< last range line plus 1; 0: to the end
+  std::int32_t skipFirst;      ///< header lines skipped in the first file
+  std::int32_t skipOthers;     ///< header lines skipped in every further file
+  std::int32_t joinCount;      ///< number of input files joined
+  std::int32_t recordLines;    ///< lines per record (stored only)
+  std::int32_t recordLength;   ///< byte length of a fixed-length record
+  std::int32_t minLineLength;  ///< threshold of the short-line filter
+  std::int32_t maxLineLength;  ///< threshold of the long-line filter
+  char removedChar;            ///< character to remove or replace; NUL: none
+  char replacementChar;        ///< character put in its place; NUL: none
+  char deletePattern[64];      ///< search text of the pattern deletion
+  char sidePattern[64];        ///< search text of the side-file selection
+  char sideSuffix[16];         ///< ".ohne" for -q, ".mit" for -Q
+  char keyPattern[64];         ///< search text behind which the key starts
+  char lineEnd[4];             ///< line end written after every output line
+  char outputMode[4];          ///< "wb" new file, "ab" append
   /// Output file name: a given name keeps at most OutputNameLimit
   /// characters; the default name (an input name and ".lirk") is kept whole,
   /// so it can never name the input file itself.
-  char OutputName[128 + 8];
-  IgnoreString* IgnoreList;    ///< strings skipped at the key start, in order
-  std::FILE* PromptSource;     ///< where answers are read from
+  char outputName[128 + 8];
+  IgnoreString* ignoreList;    ///< strings skipped at the key start, in order
+  std::FILE* promptSource;     ///< where answers are read from
 };
 
 /// The one settings record of the process.
@@ -104,5 +108,5 @@ void ResetSettings();
 /// Frees the entries of the ignore list and empties it.
 void FreeIgnoreList();
 
-inline bool HasFlag(std::uint32_t bits) { return (Settings.SwitchFlags & bits) != 0; }
-inline bool HasFlag2(std::uint32_t bits) { return (Settings.SwitchFlags2 & bits) != 0; }
+inline bool HasFlag(std::uint32_t bits) { return (Settings.switchFlags & bits) != 0; }
+inline bool HasFlag2(std::uint32_t bits) { return (Settings.switchFlags2 & bits) != 0; }

@@ -21,7 +21,7 @@ constexpr char MsgInRange[] = "m definierten Bereich auf.\n";
 constexpr char MsgInFile[] = "r Datei auf.\n";
 
 // A -S whose replacement was left empty removes the character instead.
-bool Replacing() { return HasFlag(ReplaceChar) && Settings.ReplacementChar != '\0'; }
+bool Replacing() { return HasFlag(ReplaceChar) && Settings.replacementChar != '\0'; }
 
 // Overwrites every occurrence; returns how many there were.
 std::size_t ReplaceIn(char* bytes, std::size_t length, char c, char by) {
@@ -61,26 +61,26 @@ void SetUpKeyAgain(LineNode* line) {
     std::fputs(MsgEndProgram, stdout);
     Terminate(ExitError);
   }
-  const std::uint32_t scratch = Settings.SwitchFlags & IgnoreStringsSecond;
+  const std::uint32_t scratch = Settings.switchFlags & IgnoreStringsSecond;
   if (HasFlag2(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
   if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
-  Settings.SwitchFlags = (Settings.SwitchFlags & ~IgnoreStringsSecond) | scratch;
+  Settings.switchFlags = (Settings.switchFlags & ~IgnoreStringsSecond) | scratch;
 }
 
 // The count stops at its largest value instead of wrapping over into the
 // negative on an input of more than two billion occurrences.
 void AddToCount(std::size_t count) {
-  const std::int64_t sum = static_cast<std::int64_t>(Counters.ReplacedCount) + static_cast<std::int64_t>(count);
-  Counters.ReplacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+  const std::int64_t sum = static_cast<std::int64_t>(Counters.replacedCount) + static_cast<std::int64_t>(count);
+  Counters.replacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
 }
 
 }  // namespace
 
 void ReplaceCharacters() {
-  const char c = Settings.RemovedChar;
+  const char c = Settings.removedChar;
   if (c == '\0') return;
   const bool replacing = Replacing();
-  const char by = Settings.ReplacementChar;
+  const char by = Settings.replacementChar;
   SeekRangeStart();
   for (LineNode* line = Lines.cursor; line != nullptr && line != Lines.rangeEnd; line = line->next) {
     Lines.cursor = line;
@@ -95,14 +95,14 @@ void ReplaceCharacters() {
 }
 
 void PrintCharacterReport() {
-  const int c = static_cast<unsigned char>(Settings.RemovedChar);
-  if (Counters.ReplacedCount != 0) {
+  const int c = static_cast<unsigned char>(Settings.removedChar);
+  if (Counters.replacedCount != 0) {
     if (Replacing()) {
-      std::printf(MsgReplaced, c, static_cast<unsigned char>(Settings.ReplacementChar));
+      std::printf(MsgReplaced, c, static_cast<unsigned char>(Settings.replacementChar));
     } else {
       std::printf(MsgRemoved, c);
     }
-    std::printf(MsgOccurred, static_cast<long>(Counters.ReplacedCount));
+    std::printf(MsgOccurred, static_cast<long>(Counters.replacedCount));
   } else {
     std::printf(MsgNotOccurred, c);
   }

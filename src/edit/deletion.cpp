@@ -32,7 +32,7 @@ void OpenDeletedLinesFile() {
   DeletedLinesFileOpened = true;
   DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
   if (DeletedLinesFile == nullptr) {
-    Settings.SwitchFlags &= ~SaveDeleted;
+    Settings.switchFlags &= ~SaveDeleted;
     return;
   }
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
@@ -83,7 +83,7 @@ bool HasPattern(const LineNode* line, const char* pattern, std::size_t patternLe
 bool InRangeEnd(const LineNode* line) { return line == nullptr || line == Lines.rangeEnd; }
 
 void PatternWalk(bool move) {
-  const char* pattern = move ? Settings.SidePattern : Settings.DeletePattern;
+  const char* pattern = move ? Settings.sidePattern : Settings.deletePattern;
   const std::size_t patternLength = std::strlen(pattern);
   const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
   const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
@@ -105,8 +105,8 @@ void PatternWalk(bool move) {
 bool PartsRepeat(const Part& a, const Part& b) {
   std::size_t la = a.length;
   std::size_t lb = b.length;
-  if (HasFlag(KeyDuplicates) && Settings.SortLength > 0) {
-    const std::size_t limit = static_cast<std::size_t>(Settings.SortLength);
+  if (HasFlag(KeyDuplicates) && Settings.sortLength > 0) {
+    const std::size_t limit = static_cast<std::size_t>(Settings.sortLength);
     if (la > limit) la = limit;
     if (lb > limit) lb = limit;
   }
@@ -137,11 +137,11 @@ void NeighbourWalk(bool (*test)(const Part&, const Part&)) {
 }
 
 void LengthWalk() {
-  const bool minimum = HasFlag2(MinLengthFilter) && Settings.MinLineLength > 0;
-  const bool maximum = HasFlag2(MaxLengthFilter) && Settings.MaxLineLength > 0;
+  const bool minimum = HasFlag2(MinLengthFilter) && Settings.minLineLength > 0;
+  const bool maximum = HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0;
   if (!minimum && !maximum) return;
-  const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.MinLineLength) : 0;
-  const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.MaxLineLength) : 0;
+  const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.minLineLength) : 0;
+  const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.maxLineLength) : 0;
   LookAhead ahead(Direction::Forward);
   for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
     Lines.cursor = line;
@@ -157,8 +157,8 @@ void LengthWalk() {
 
 void AccountEmptyLines() {
   if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
-    Counters.DeletedCount = Counters.EmptyLineCount;
-    Counters.EmptyLineCount = 0;
+    Counters.deletedCount = Counters.emptyLineCount;
+    Counters.emptyLineCount = 0;
   }
 }
 
@@ -215,12 +215,12 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
       SideList.first = line;
     }
     SideList.last = line;
-    ++Counters.MovedCount;
+    ++Counters.movedCount;
   } else {
     // The node's memory stays with the store until the end of the run.
     line->next = nullptr;
     line->prev = nullptr;
-    ++Counters.DeletedCount;
+    ++Counters.deletedCount;
   }
 }
 
@@ -231,8 +231,8 @@ void CloseDeletedLinesFile() {
 }
 
 void PrintDeletionReport() {
-  if (Counters.DeletedCount == 0) return;
-  const long count = Counters.DeletedCount;
+  if (Counters.deletedCount == 0) return;
+  const long count = Counters.deletedCount;
   if (HasFlag(NumericDeleteOther | DeleteWithPattern | DeleteWithoutPattern)) {
     std::printf(MsgLinesDeleted, count);
   } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
@@ -244,9 +244,9 @@ void PrintDeletionReport() {
 }
 
 void PrintRemainingReport() {
-  Counters.DeletedCount += Counters.MovedCount;
-  if (Counters.DeletedCount != 0)
-    std::printf(MsgRemaining, static_cast<long>(Counters.LineCount - Counters.DeletedCount));
-  if (HasFlag(SortEnabled) && Counters.DeletedCount + Counters.ReplacedCount + Settings.SkipFirst == 0)
+  Counters.deletedCount += Counters.movedCount;
+  if (Counters.deletedCount != 0)
+    std::printf(MsgRemaining, static_cast<long>(Counters.lineCount - Counters.deletedCount));
+  if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Settings.skipFirst == 0)
     std::fputs(MsgNothingDeleted, stdout);
 }

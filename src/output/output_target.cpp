@@ -38,17 +38,17 @@ constexpr std::size_t SideFileBufferSize = 32766;
 
 bool SideFileOpen = false;
 
-bool Appending() { return std::strcmp(Settings.OutputMode, "wb") != 0; }
+bool Appending() { return std::strcmp(Settings.outputMode, "wb") != 0; }
 
 void SetOutputName(const char* name) {
-  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%.*s", static_cast<int>(OutputNameLimit), name);
+  std::snprintf(Settings.outputName, sizeof Settings.outputName, "%.*s", static_cast<int>(OutputNameLimit), name);
 }
 
 // The first input name followed by ".lirk", kept whole: cut to the length of
 // a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
   const std::string name = std::string(InputFiles->path) + DefaultSuffix;
-  std::snprintf(Settings.OutputName, sizeof Settings.OutputName, "%s", name.c_str());
+  std::snprintf(Settings.outputName, sizeof Settings.outputName, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.
@@ -62,11 +62,11 @@ void AskOutputNameOrDefault() {
 }
 
 void BuildSideFileName() {
-  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.OutputName, Settings.SideSuffix);
+  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.outputName, Settings.sideSuffix);
 }
 
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.OutputName, DeletedSuffix);
+  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.outputName, DeletedSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.
@@ -94,7 +94,7 @@ bool FileExists(const char* name) {
 
 // Asks whether to give the output another name; true when the user wants to.
 bool AskForOtherName() {
-  PrintNotSaved(Settings.OutputName);
+  PrintNotSaved(Settings.outputName);
   std::fputs(MsgChangeIgnoreAbort, stdout);
   const char* answer = ReadAnswer(AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
@@ -107,8 +107,8 @@ void SettleOutputNames(bool interactive, int argc, char** argv) {
     AskOutputNameOrDefault();
     BuildSideFileName();
   } else {
-    if (Settings.OutputName[0] == '\0') TakeOutputArgument(argc, argv);
-    if (Settings.OutputName[0] == '\0') {
+    if (Settings.outputName[0] == '\0') TakeOutputArgument(argc, argv);
+    if (Settings.outputName[0] == '\0') {
       if (HasFlag(OverwriteInput)) {
         SetOutputName(InputFiles->path);
       } else {
@@ -118,7 +118,7 @@ void SettleOutputNames(bool interactive, int argc, char** argv) {
     BuildDeletedLinesName();
     BuildSideFileName();
   }
-  CheckOutputTarget(Settings.OutputName);
+  CheckOutputTarget(Settings.outputName);
   if (HasFlag(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(SideFileName);
 }
 
@@ -135,7 +135,7 @@ void CheckOutputTarget(const char* name) {
 
 void WriteSideFile() {
   std::fputs(MsgSideFileStart, stdout);
-  if (!OpenOutputStream(SideFileName, Settings.OutputMode, SideFileBufferSize)) {
+  if (!OpenOutputStream(SideFileName, Settings.outputMode, SideFileBufferSize)) {
     // The moved lines are written nowhere; the run goes on to the output file.
     if (HasFlag(Verbose)) PrintNotSaved(SideFileName);
     return;
@@ -145,9 +145,9 @@ void WriteSideFile() {
   if (HasFlag(WriteWithoutPattern)) {
     // An empty line holds no pattern: the set-aside empty lines lead the side
     // file and leave the output.
-    WriteLineEnds(Counters.EmptyLineCount);
-    Counters.MovedCount += Counters.EmptyLineCount;
-    Counters.EmptyLineCount = 0;
+    WriteLineEnds(Counters.emptyLineCount);
+    Counters.movedCount += Counters.emptyLineCount;
+    Counters.emptyLineCount = 0;
   }
   Lines.cursor = SideList.first;
   Lines.stop = nullptr;
@@ -158,7 +158,7 @@ void WriteSideFile() {
     PrintNotSaved(SideFileName);
     Terminate(ExitError);
   }
-  std::printf(MsgSideFileWritten, static_cast<long>(Counters.MovedCount), SideFileName);
+  std::printf(MsgSideFileWritten, static_cast<long>(Counters.movedCount), SideFileName);
 }
 
 void ReleaseSideFileBuffer() {
@@ -170,25 +170,25 @@ void ReleaseSideFileBuffer() {
 void WriteOutputFile() {
   if (Lines.first == nullptr) {
     if (HasFlag(Verbose)) {
-      std::printf(MsgFileName, Settings.OutputName);
+      std::printf(MsgFileName, Settings.outputName);
       std::fputs(MsgNotSaved, stdout);
     }
     Terminate(ExitNormal);
   }
   for (;;) {
-    if (OpenOutputStream(Settings.OutputName, Settings.OutputMode, OutputBufferSize)) break;
+    if (OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize)) break;
     if (!HasFlag(Verbose)) Terminate(ExitError);
     // Ignoring and aborting both end the run without an output file.
     if (!AskForOtherName()) Terminate(ExitNormal);
     AskOutputNameOrDefault();
-    CheckOutputTarget(Settings.OutputName);
+    CheckOutputTarget(Settings.outputName);
   }
   if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
   WriteResult();
   if (!CloseOutputStream()) {
-    PrintNotSaved(Settings.OutputName);
+    PrintNotSaved(Settings.outputName);
     Terminate(ExitError);
   }
-  if (HasFlag(Verbose)) std::printf(Appending() ? MsgAppended : MsgSavedAs, Settings.OutputName);
+  if (HasFlag(Verbose)) std::printf(Appending() ? MsgAppended : MsgSavedAs, Settings.outputName);
   Terminate(ExitNormal);
 }

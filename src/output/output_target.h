@@ -7,7 +7,7 @@
 #include "core/settings.h"
 
 /// An output name with any suffix behind it fits whole: nothing is cut.
-constexpr std::size_t SideNameCapacity = sizeof(RunSettings::OutputName) + sizeof(RunSettings::SideSuffix);
+constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeof(RunSettings::sideSuffix);
 
 /// OutputName followed by ".dbl": where -W saves the deleted lines.
 extern char DeletedLinesName[SideNameCapacity];

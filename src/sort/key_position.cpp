@@ -10,11 +10,11 @@ namespace {
 constexpr unsigned char FirstPrintable = 32;
 
 void MoveBehindPattern(LineNode* line, const char* end) {
-  const std::size_t patternLength = std::strlen(Settings.KeyPattern);
+  const std::size_t patternLength = std::strlen(Settings.keyPattern);
   const std::size_t keyLength = static_cast<std::size_t>(end - line->key);
   // memmem finds the first occurrence in linear time and never reads past
   // the key, which matters for records without a terminating zero.
-  const void* hit = memmem(line->key, keyLength, Settings.KeyPattern, patternLength);
+  const void* hit = memmem(line->key, keyLength, Settings.keyPattern, patternLength);
   if (hit != nullptr) line->key = static_cast<char*>(const_cast<void*>(hit)) + patternLength;
 }
 
@@ -29,20 +29,20 @@ bool KeyBeginsWith(const char* key, const char* end, const IgnoreString& entry) 
 // next sweep even when an earlier entry of this sweep moved the key. The
 // IgnoreStringsSecond bit serves as the sweep's record of a match.
 void SkipListedStrings(LineNode* line, const char* end) {
-  const IgnoreString* list = Settings.IgnoreList;
+  const IgnoreString* list = Settings.ignoreList;
   if (list == nullptr) return;
   if (list->next == nullptr) {
     if (KeyBeginsWith(line->key, end, *list)) line->key += list->length;
     return;
   }
   do {
-    Settings.SwitchFlags &= ~IgnoreStringsSecond;
+    Settings.switchFlags &= ~IgnoreStringsSecond;
     if (line->key == end) break;
     const char first = *line->key;
     for (const IgnoreString* entry = list; entry != nullptr; entry = entry->next) {
       if (entry->text[0] == first && KeyBeginsWith(line->key, end, *entry)) {
         line->key += entry->length;
-        Settings.SwitchFlags |= IgnoreStringsSecond;
+        Settings.switchFlags |= IgnoreStringsSecond;
       }
     }
   } while (HasFlag(IgnoreStringsSecond));
@@ -61,7 +61,7 @@ void SkipControlBytes(LineNode* line, const char* end) {
 }  // namespace
 
 const char* KeyEnd(const LineNode* line) {
-  if (HasFlag(FixedRecords)) return line->text + Settings.RecordLength;
+  if (HasFlag(FixedRecords)) return line->text + Settings.recordLength;
   return line->key + std::strlen(line->key);
 }
 

@@ -55,7 +55,7 @@ void DistributeNumeric() {
 Bucket CompleteNumericRange(const Bucket& others) {
   if (HasFlag(NumericDeleteOther)) {
     // The lines leave the list; their memory goes with the whole store at the end.
-    for (LineNode* line = others.first; line != nullptr; line = line->next) ++Counters.DeletedCount;
+    for (LineNode* line = others.first; line != nullptr; line = line->next) ++Counters.deletedCount;
     return NumericBlock;
   }
   if (NumericBlock.first == nullptr) return others;

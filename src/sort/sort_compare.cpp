@@ -6,15 +6,15 @@
 
 std::size_t KeyRoom(const LineNode* node, const char* from) {
   if (!HasFlag(FixedRecords)) return NoLimit;
-  const char* end = node->text + (Settings.RecordLength > 0 ? Settings.RecordLength : 0);
+  const char* end = node->text + (Settings.recordLength > 0 ? Settings.recordLength : 0);
   return from < end ? static_cast<std::size_t>(end - from) : 0;
 }
 
 std::size_t LimitedLength() {
-  return Settings.SortLength < 0 ? NoLimit : static_cast<std::size_t>(Settings.SortLength);
+  return Settings.sortLength < 0 ? NoLimit : static_cast<std::size_t>(Settings.sortLength);
 }
 
-std::size_t TieLength() { return Settings.SortColumn > 0 ? static_cast<std::size_t>(Settings.SortColumn) : 0; }
+std::size_t TieLength() { return Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0; }
 
 int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t roomB, std::size_t limit, bool fold) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);

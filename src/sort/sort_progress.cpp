@@ -17,13 +17,13 @@ std::int64_t progressStep = 1;
 }  // namespace
 
 void StartProgress(std::int32_t step) {
-  progressActive = HasFlag(Verbose) && Counters.LineCount > QuietLineCount && step > 0;
+  progressActive = HasFlag(Verbose) && Counters.lineCount > QuietLineCount && step > 0;
   progressStep = step > 0 ? step : 1;
 }
 
 void AdvanceProgress(std::int64_t lines) {
   if (!progressActive || lines <= 0) return;
-  std::int64_t counter = Counters.FileLineCount;
+  std::int64_t counter = Counters.fileLineCount;
   const std::int64_t target = counter + lines;
   // The next multiple of the step above the counter; the percentage is
   // computed in 64 bits so that large files do not overflow it.
@@ -31,9 +31,9 @@ void AdvanceProgress(std::int64_t lines) {
   if (counter % progressStep != 0 && counter < 0) --below;
   std::int64_t next = (below + 1) * progressStep;
   while (next <= target) {
-    std::printf(MsgProgress, static_cast<int>(next * 100 / Counters.LineCount));
+    std::printf(MsgProgress, static_cast<int>(next * 100 / Counters.lineCount));
     std::fflush(stdout);
     next += progressStep;
   }
-  Counters.FileLineCount = static_cast<std::int32_t>(target);
+  Counters.fileLineCount = static_cast<std::int32_t>(target);
 }

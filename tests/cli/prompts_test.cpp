@@ -22,10 +22,10 @@ class Answers {
     source_ = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), source_);
     std::rewind(source_);
-    Settings.PromptSource = source_;
+    Settings.promptSource = source_;
   }
   ~Answers() {
-    Settings.PromptSource = stdin;
+    Settings.promptSource = stdin;
     std::fclose(source_);
   }
 

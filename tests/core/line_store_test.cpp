@@ -46,7 +46,7 @@ class LineStore : public ::testing::Test {
 };
 
 TEST_F(LineStore, KeyStartsAtColumnOrAtTheEnd) {
-  Settings.SortColumn = 10;
+  Settings.sortColumn = 10;
   Load({"abcd\n0123456789vwxyz\n"});
   ASSERT_NE(Lines.first, nullptr);
   EXPECT_STREQ(Lines.first->key, "");
@@ -55,19 +55,19 @@ TEST_F(LineStore, KeyStartsAtColumnOrAtTheEnd) {
 }
 
 TEST_F(LineStore, LastLineWithoutFirstBoundEndsTheRange) {
-  Settings.SwitchFlags |= RangeSet;
-  Settings.RangeLast = 6;
+  Settings.switchFlags |= RangeSet;
+  Settings.rangeLast = 6;
   Load({"1\n2\n3\n4\n5\n6\n7\n"});
   EXPECT_EQ(Lines.rangeBefore, nullptr);
   ASSERT_NE(Lines.rangeEnd, nullptr);
   EXPECT_STREQ(Lines.rangeEnd->text, "6");
-  EXPECT_EQ(Counters.LineCount, 7);
+  EXPECT_EQ(Counters.lineCount, 7);
 }
 
 TEST_F(LineStore, BothBoundsSetBothAnchors) {
-  Settings.SwitchFlags |= RangeSet;
-  Settings.RangeFirst = 2;
-  Settings.RangeLast = 6;
+  Settings.switchFlags |= RangeSet;
+  Settings.rangeFirst = 2;
+  Settings.rangeLast = 6;
   Load({"1\n2\n3\n4\n5\n6\n7\n"});
   ASSERT_NE(Lines.rangeBefore, nullptr);
   ASSERT_NE(Lines.rangeEnd, nullptr);
@@ -78,9 +78,9 @@ TEST_F(LineStore, BothBoundsSetBothAnchors) {
 }
 
 TEST_F(LineStore, BoundOnAHeaderLineLeavesTheAnchorNone) {
-  Settings.SwitchFlags |= RangeSet | SkipHeadFirst;
-  Settings.SkipFirst = 2;
-  Settings.RangeFirst = 1;
+  Settings.switchFlags |= RangeSet | SkipHeadFirst;
+  Settings.skipFirst = 2;
+  Settings.rangeFirst = 1;
   Load({"h1\nh2\nb\na\n"});
   EXPECT_EQ(Lines.rangeBefore, nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"b", "a"}));
@@ -89,36 +89,36 @@ TEST_F(LineStore, BoundOnAHeaderLineLeavesTheAnchorNone) {
 }
 
 TEST_F(LineStore, HeadersAcrossJoinedFilesAddUp) {
-  Settings.SkipFirst = 2;
-  Settings.SkipOthers = 1;
+  Settings.skipFirst = 2;
+  Settings.skipOthers = 1;
   Load({"h1\nh2\nc\n", "h\nb\n", "h\na\n"});
   EXPECT_EQ(Texts(), (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(Settings.SkipFirst, 4);
-  EXPECT_EQ(Counters.LineCount, 7);
+  EXPECT_EQ(Settings.skipFirst, 4);
+  EXPECT_EQ(Counters.lineCount, 7);
 }
 
 TEST_F(LineStore, EmptyLinesSetAsideWithSorting) {
   Load({"\n\n\n"});
   EXPECT_EQ(Lines.first, nullptr);
-  EXPECT_EQ(Counters.EmptyLineCount, 3);
-  EXPECT_EQ(Counters.LineCount, 3);
+  EXPECT_EQ(Counters.emptyLineCount, 3);
+  EXPECT_EQ(Counters.lineCount, 3);
 }
 
 TEST_F(LineStore, EmptyLinesStoredWithoutSorting) {
-  Settings.SwitchFlags &= ~SortEnabled;
+  Settings.switchFlags &= ~SortEnabled;
   Load({"a\n\n"});
   EXPECT_EQ(Texts(), (std::vector<std::string>{"a", ""}));
-  EXPECT_EQ(Counters.EmptyLineCount, 0);
+  EXPECT_EQ(Counters.emptyLineCount, 0);
 }
 
 TEST_F(LineStore, RecordsKeepEveryByte) {
-  Settings.SwitchFlags |= FixedRecords;
-  Settings.RecordLength = 4;
+  Settings.switchFlags |= FixedRecords;
+  Settings.recordLength = 4;
   Load({std::string("ab\0\ncd\r\n", 8)});
   ASSERT_NE(Lines.first, nullptr);
   EXPECT_EQ(std::string(Lines.first->text, 4), std::string("ab\0\n", 4));
   EXPECT_EQ(std::string(Lines.last->text, 4), "cd\r\n");
-  EXPECT_EQ(Counters.LineCount, 2);
+  EXPECT_EQ(Counters.lineCount, 2);
 }
 
 TEST_F(LineStore, WritersWriteNothingForEmptyStretches) {

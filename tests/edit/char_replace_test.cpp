@@ -23,13 +23,13 @@ class CharacterStep : public ::testing::Test {
     ResetLineStore();
   }
   void Remove(char c) {
-    Settings.SwitchFlags |= RemoveChar;
-    Settings.RemovedChar = c;
+    Settings.switchFlags |= RemoveChar;
+    Settings.removedChar = c;
   }
   void Replace(char c, char by) {
-    Settings.SwitchFlags |= ReplaceChar;
-    Settings.RemovedChar = c;
-    Settings.ReplacementChar = by;
+    Settings.switchFlags |= ReplaceChar;
+    Settings.removedChar = c;
+    Settings.replacementChar = by;
   }
 };
 
@@ -40,7 +40,7 @@ TEST_F(CharacterStep, RemovalShortensInPlace) {
   ReplaceCharacters();
   EXPECT_EQ(Texts(), (Strings{"abc", "", "A"}));
   EXPECT_EQ(lines[0]->text, storage);
-  EXPECT_EQ(Counters.ReplacedCount, 6);
+  EXPECT_EQ(Counters.replacedCount, 6);
 }
 
 TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
@@ -48,7 +48,7 @@ TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
   edittest::AppendLines({"banana"});
   ReplaceCharacters();
   EXPECT_EQ(Texts(), (Strings{"banana"}));
-  EXPECT_EQ(Counters.ReplacedCount, 3);
+  EXPECT_EQ(Counters.replacedCount, 3);
 }
 
 TEST_F(CharacterStep, EmptyReplacementRemoves) {
@@ -65,15 +65,15 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
   Lines.rangeEnd = lines[2];
   ReplaceCharacters();
   EXPECT_EQ(Texts(), (Strings{"x1", "2", "x3"}));
-  EXPECT_EQ(Counters.ReplacedCount, 1);
+  EXPECT_EQ(Counters.replacedCount, 1);
 }
 
 // Keys are set up again for the edited text, at the load column and behind
 // the key pattern, as loading and the first positioning would have set them.
 TEST_F(CharacterStep, KeysFollowTheEdit) {
   LoadColumn = 2;
-  Settings.SwitchFlags2 |= PatternKeyFirst;
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, ":");
+  Settings.switchFlags2 |= PatternKeyFirst;
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});
   PositionKeys(AfterPattern);
@@ -84,7 +84,7 @@ TEST_F(CharacterStep, KeysFollowTheEdit) {
 }
 
 TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
-  Settings.SwitchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  Settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   edittest::AddIgnoreString("cd");
   Remove('-');
@@ -99,7 +99,7 @@ TEST_F(CharacterStep, RecordsKeepTheirLength) {
   std::vector<LineNode*> records = edittest::AppendRecords("aXbXXcdX", 4);
   ReplaceCharacters();
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0\0", 4), std::string("cd\0\0", 4)}));
-  EXPECT_EQ(Counters.ReplacedCount, 4);
+  EXPECT_EQ(Counters.replacedCount, 4);
   EXPECT_EQ(records[1]->key, records[1]->text);
 }
 
@@ -108,7 +108,7 @@ TEST_F(CharacterStep, RecordsReplacedInPlace) {
   edittest::AppendRecords("a\nb\n\n\ncd", 4);
   ReplaceCharacters();
   EXPECT_EQ(Texts(), (Strings{"a b ", "  cd"}));
-  EXPECT_EQ(Counters.ReplacedCount, 4);
+  EXPECT_EQ(Counters.replacedCount, 4);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ class NeighbourComparison : public ::testing::TestWithParam<CompareCase> {
 
 TEST_P(NeighbourComparison, RepeatAndContained) {
   const CompareCase& row = GetParam();
-  Settings.SwitchFlags |= row.flags;
-  Settings.SortLength = row.sortLength;
+  Settings.switchFlags |= row.flags;
+  Settings.sortLength = row.sortLength;
   LoadColumn = row.column;
   std::vector<LineNode*> lines = AppendLines({row.line, row.successor});
   EXPECT_EQ(LinesRepeat(lines[0], lines[1]), row.repeat);
@@ -92,7 +92,7 @@ TEST_F(LineRemoval, UnlinksAtBothEndsAndInTheMiddle) {
   RemoveLine(lines[2], nullptr, false);
   EXPECT_EQ(Lines.first, nullptr);
   EXPECT_EQ(Lines.last, nullptr);
-  EXPECT_EQ(Counters.DeletedCount, 4);
+  EXPECT_EQ(Counters.deletedCount, 4);
 }
 
 TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
@@ -103,8 +103,8 @@ TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
   EXPECT_EQ(Texts(SideList.first), (Strings{"c", "a"}));
   EXPECT_EQ(SideList.last, lines[0]);
   EXPECT_EQ(lines[0]->prev, lines[2]);
-  EXPECT_EQ(Counters.MovedCount, 2);
-  EXPECT_EQ(Counters.DeletedCount, 0);
+  EXPECT_EQ(Counters.movedCount, 2);
+  EXPECT_EQ(Counters.deletedCount, 0);
 }
 
 // The anchors that name a removed line pass to its neighbour, so the writer
@@ -117,36 +117,36 @@ TEST_F(LineRemoval, NumericEndFollowsItsLine) {
 }
 
 TEST_F(LineRemoval, PassesStopAtTheRangeEnd) {
-  Settings.SwitchFlags |= DeleteWithPattern;
-  std::snprintf(Settings.DeletePattern, sizeof Settings.DeletePattern, "x");
+  Settings.switchFlags |= DeleteWithPattern;
+  std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "x");
   std::vector<LineNode*> lines = AppendLines({"x1", "x2", "x3", "x4"});
   Lines.rangeEnd = lines[2];
   RunDeletionPass(PatternDeletion);
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
   EXPECT_EQ(Lines.rangeEnd, lines[2]);
-  EXPECT_EQ(Counters.DeletedCount, 2);
+  EXPECT_EQ(Counters.deletedCount, 2);
   // The range is empty now: a later pass walks nothing.
   RunDeletionPass(PatternDeletion);
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
 }
 
 TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
-  Settings.SwitchFlags |= DeleteDuplicates;
+  Settings.switchFlags |= DeleteDuplicates;
   std::vector<LineNode*> lines = AppendLines({"a", "a", "b", "b", "b", "b"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[4];
   RunDeletionPass(DuplicateDeletion);
   EXPECT_EQ(Texts(), (Strings{"a", "a", "b", "b", "b"}));
-  EXPECT_EQ(Counters.DeletedCount, 1);
+  EXPECT_EQ(Counters.deletedCount, 1);
 }
 
 TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
   std::vector<LineNode*> records = edittest::AppendRecords(std::string("ab\0c" "ab\0c" "ab\0d" "zzzz", 16), 4);
-  Settings.SwitchFlags |= DeleteDuplicates;
+  Settings.switchFlags |= DeleteDuplicates;
   RunDeletionPass(DuplicateDeletion);
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
-  Settings.SwitchFlags2 |= MaxLengthFilter;
-  Settings.MaxLineLength = 3;
+  Settings.switchFlags2 |= MaxLengthFilter;
+  Settings.maxLineLength = 3;
   RunDeletionPass(LengthDeletion);
   EXPECT_EQ(Lines.first, nullptr);
   EXPECT_EQ(records.size(), 4u);
@@ -154,8 +154,8 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
 
 TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
   std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx" "yqqq" "q\0xy", 12), 4);
-  Settings.SwitchFlags |= DeleteWithPattern;
-  std::snprintf(Settings.DeletePattern, sizeof Settings.DeletePattern, "xy");
+  Settings.switchFlags |= DeleteWithPattern;
+  std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "xy");
   RunDeletionPass(PatternDeletion);
   EXPECT_EQ(Texts(), (Strings{"qqqx", "yqqq"}));
   EXPECT_EQ(records.size(), 3u);

@@ -31,7 +31,7 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
     SetKeyAtLoad(node);
     AppendNode(node);
     nodes.push_back(node);
-    ++Counters.LineCount;
+    ++Counters.lineCount;
   }
   return nodes;
 }
@@ -40,8 +40,8 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
 /// The buffer ends with the last record, so a read past it is caught by the
 /// address sanitizer.
 inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int recordLength) {
-  Settings.SwitchFlags |= FixedRecords;
-  Settings.RecordLength = recordLength;
+  Settings.switchFlags |= FixedRecords;
+  Settings.recordLength = recordLength;
   char* buffer = AllocateFileBuffer(bytes.size());
   std::memcpy(buffer, bytes.data(), bytes.size());
   std::vector<LineNode*> nodes;
@@ -51,7 +51,7 @@ inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int record
     node->key = node->text;
     AppendNode(node);
     nodes.push_back(node);
-    ++Counters.LineCount;
+    ++Counters.lineCount;
   }
   return nodes;
 }
@@ -69,7 +69,7 @@ inline void AddIgnoreString(const std::string& text) {
   IgnoreString* entry = new IgnoreString{};
   entry->length = static_cast<std::int32_t>(text.size());
   std::memcpy(entry->text, text.data(), text.size());
-  IgnoreString** tail = &Settings.IgnoreList;
+  IgnoreString** tail = &Settings.ignoreList;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = entry;
 }

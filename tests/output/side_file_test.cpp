@@ -54,8 +54,8 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   if (row.existing != nullptr) dir.Write(row.sideName, row.existing);
   ResetSettings();
   ResetLineStore();
-  Settings.SwitchFlags = (Settings.SwitchFlags & ~Verbose) | row.flags;
-  std::snprintf(Settings.OutputMode, sizeof Settings.OutputMode, "%s", row.mode);
+  Settings.switchFlags = (Settings.switchFlags & ~Verbose) | row.flags;
+  std::snprintf(Settings.outputMode, sizeof Settings.outputMode, "%s", row.mode);
   std::snprintf(SideFileName, sizeof SideFileName, "%s", path.c_str());
   LineNode* b = AllocateNode();
   LineNode* c = AllocateNode();
@@ -64,8 +64,8 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   *b = LineNode{c, nullptr, textB, textB};
   *c = LineNode{nullptr, b, textC, textC};
   SideList = SideLines{b, c};
-  Counters.MovedCount = 2;
-  Counters.EmptyLineCount = 2;
+  Counters.movedCount = 2;
+  Counters.emptyLineCount = 2;
   int status = -1;
   ::testing::internal::CaptureStdout();
   try {
@@ -77,8 +77,8 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   EXPECT_EQ(lirktest::Visible(console), lirktest::Visible(WithName(row.console, path)));
   EXPECT_EQ(status, row.status);
   if (status == -1) {
-    EXPECT_EQ(Counters.MovedCount, row.movedAfter);
-    EXPECT_EQ(Counters.EmptyLineCount, row.emptyAfter);
+    EXPECT_EQ(Counters.movedCount, row.movedAfter);
+    EXPECT_EQ(Counters.emptyLineCount, row.emptyAfter);
     if (row.sideName[0] != '/') {
       EXPECT_EQ(lirktest::Visible(dir.Read(row.sideName)), lirktest::Visible(row.file));
     }

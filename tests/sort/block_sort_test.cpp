@@ -19,8 +19,8 @@ using Texts = std::vector<std::string>;
 
 Texts SortLimited(const Texts& input, std::int32_t length) {
   sorttest::StartClean();
-  Settings.SwitchFlags &= ~WholeLineKey;
-  Settings.SortLength = length;
+  Settings.switchFlags &= ~WholeLineKey;
+  Settings.sortLength = length;
   sorttest::LoadLines(input);
   SortTextBlock(nullptr, nullptr);
   EXPECT_TRUE(sorttest::ListIsConsistent());
@@ -72,7 +72,7 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
   };
   for (const Row& row : rows) {
     sorttest::StartClean();
-    Settings.SwitchFlags |= WholeLineKey;
+    Settings.switchFlags |= WholeLineKey;
     sorttest::LoadLines(row.input);
     SortTextBlock(nullptr, nullptr);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
@@ -112,16 +112,16 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
   for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled, &chain}) {
     for (const bool known : {false, true}) {
       sorttest::StartClean();
-      Settings.SwitchFlags |= Verbose;
+      Settings.switchFlags |= Verbose;
       sorttest::LoadLines(*input);
-      Counters.FileLineCount = 0;
+      Counters.fileLineCount = 0;
       StartProgress(Count * 10);
       if (known) {
         SortTextBlock(nullptr, nullptr, Count);
       } else {
         SortTextBlock(nullptr, nullptr);
       }
-      EXPECT_EQ(Counters.FileLineCount, Count - 1)
+      EXPECT_EQ(Counters.fileLineCount, Count - 1)
           << (input == &sorted     ? "sorted"
               : input == &reversed  ? "reversed"
               : input == &lateBreak ? "late break"
@@ -136,12 +136,12 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
 
 TEST(SortProgress, PrintsEveryMultipleReached) {
   sorttest::StartClean();
-  Counters.LineCount = 2000;
-  Counters.FileLineCount = 30;
+  Counters.lineCount = 2000;
+  Counters.fileLineCount = 30;
   StartProgress(40);  // quiet: nothing is counted
   AdvanceProgress(100);
-  EXPECT_EQ(Counters.FileLineCount, 30);
-  Settings.SwitchFlags |= Verbose;
+  EXPECT_EQ(Counters.fileLineCount, 30);
+  Settings.switchFlags |= Verbose;
   StartProgress(40);
   testing::internal::CaptureStdout();
   AdvanceProgress(5);    // 35: no multiple
@@ -149,7 +149,7 @@ TEST(SortProgress, PrintsEveryMultipleReached) {
   AdvanceProgress(-3);   // nothing
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "  2%\r  4%\r  6%\r");
-  EXPECT_EQ(Counters.FileLineCount, 125);
+  EXPECT_EQ(Counters.fileLineCount, 125);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ namespace {
 
 TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
   sorttest::StartClean();
-  Settings.SwitchFlags |= Verbose;
+  Settings.switchFlags |= Verbose;
   sorttest::LoadLines({"d1", "c9", "b1", "a9"});
   testing::internal::CaptureStdout();
   SortRange(1000, false);

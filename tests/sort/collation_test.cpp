@@ -61,7 +61,7 @@ class CollationTest : public ::testing::Test {
     ResetSettings();
     ResetLineStore();
     ResetCollationTable();
-    Settings.SwitchFlags &= ~Verbose;
+    Settings.switchFlags &= ~Verbose;
   }
   void TearDown() override {
     ResetCollationTable();
@@ -185,20 +185,20 @@ TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
 }
 
 TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
-  Settings.SortColumn = 2;
+  Settings.sortColumn = 2;
   EXPECT_EQ(LoadWithTable("\x84 zz\n", "a\x84" "a\nabb\nx\n"), (Lines2{{"a\x84" "a", "za"}, {"abb", "b"}, {"x", ""}}));
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
-  Settings.SwitchFlags2 &= ~LexicalOrder;
+  Settings.switchFlags2 &= ~LexicalOrder;
   EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
   // Lines 2 and 3 are in range: line 1 lies before it, line 4 after it.
-  Settings.SwitchFlags |= RangeSet;
-  Settings.RangeFirst = 1;
-  Settings.RangeLast = 4;
+  Settings.switchFlags |= RangeSet;
+  Settings.rangeFirst = 1;
+  Settings.rangeLast = 4;
   EXPECT_EQ(LoadWithTable("\x84 ae\n", "\x84" "1\n\x84" "2\n\x84" "3\n\x84" "4\n"),
             (Lines2{{"\x84" "1", "\x84" "1"}, {"\x84" "2", "ae2"}, {"\x84" "3", "ae3"}, {"\x84" "4", "\x84" "4"}}));
 }

@@ -37,7 +37,7 @@ class KeyPositioning : public ::testing::TestWithParam<KeyCase> {
 TEST_P(KeyPositioning, KeyStartsWhereExpected) {
   const KeyCase& row = GetParam();
   for (const std::string& entry : row.ignore) edittest::AddIgnoreString(entry);
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, "%s", row.pattern);
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "%s", row.pattern);
   LoadColumn = row.column;
   std::vector<LineNode*> lines = edittest::AppendLines({row.text});
   PositionKeys(row.mode);
@@ -82,7 +82,7 @@ class KeyPositioningList : public ::testing::Test {
 };
 
 TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, ":");
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2", "c:3", "d:4"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[3];
@@ -98,14 +98,14 @@ TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[1];
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, ":");
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
   PositionKeys(AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "b:2");
 }
 
 TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, ":");
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:b:c"});
   PositionKeys(AfterPattern);
   PositionKeys(AfterPattern);
@@ -115,7 +115,7 @@ TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
 // With two or more entries the sweep uses the second-pass bit as its mark,
 // so -i together with -I loses the second pass; one entry leaves it alone.
 TEST_F(KeyPositioningList, SweepClearsSecondPassBit) {
-  Settings.SwitchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  Settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   edittest::AppendLines({"abx"});
   PositionKeys(SkipIgnoreStrings);
@@ -130,7 +130,7 @@ TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", "\x84 ae\n");
   LoadCollationTable(dir.At("lirk").c_str());
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, "ae");
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "ae");
   edittest::AddIgnoreString("x");
   std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1", "b\x84" "ae2"});
   PositionKeys(AfterPattern | SkipIgnoreStrings);
@@ -140,7 +140,7 @@ TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
 
 // Records carry no terminating zero: the searches stop at the record's end.
 TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
-  std::snprintf(Settings.KeyPattern, sizeof Settings.KeyPattern, "xy");
+  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "xy");
   edittest::AddIgnoreString("ab");
   edittest::AddIgnoreString("b");
   std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx" "abab" "q\0xy" "\x01\x02\x01\x02", 16), 4);

@@ -64,8 +64,8 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
 
 TEST(ReadKeyNumber, StopsAtTheEndOfARecord) {
   sorttest::StartClean();
-  Settings.SwitchFlags |= FixedRecords;
-  Settings.RecordLength = 2;
+  Settings.switchFlags |= FixedRecords;
+  Settings.recordLength = 2;
   sorttest::LoadLines({"12"});
   EXPECT_EQ(ReadKeyNumber(Lines.first).value, 12);
 }
@@ -79,13 +79,13 @@ struct Sorted {
 
 Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
   sorttest::StartClean();
-  Settings.SwitchFlags |= flags;
+  Settings.switchFlags |= flags;
   sorttest::LoadLines(texts);
   sorttest::SetRange(before, -1);
   SortRange(1000, false);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return {sorttest::ListTexts(), Lines.numericEnd != nullptr ? Lines.numericEnd->text : "-",
-          Lines.numericBefore != nullptr, Counters.DeletedCount};
+          Lines.numericBefore != nullptr, Counters.deletedCount};
 }
 
 TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {

@@ -46,11 +46,11 @@ TEST(SortCompare, LineOrderTable) {
   };
   for (const Row& row : rows) {
     sorttest::StartClean();
-    Settings.SwitchFlags |= row.flags;
-    if (!row.whole) Settings.SwitchFlags &= ~WholeLineKey;
-    Settings.SortLength = row.sortLength;
+    Settings.switchFlags |= row.flags;
+    if (!row.whole) Settings.switchFlags &= ~WholeLineKey;
+    Settings.sortLength = row.sortLength;
     sorttest::LoadLines({row.a, row.b}, row.column);
-    Settings.SortColumn = row.tie;
+    Settings.sortColumn = row.tie;
     EXPECT_EQ(Sign(LineOrder(Lines.first, Lines.last)), row.order) << row.name;
     EXPECT_EQ(Sign(LineOrder(Lines.last, Lines.first)), -row.order) << row.name;
   }
@@ -58,17 +58,17 @@ TEST(SortCompare, LineOrderTable) {
 
 TEST(SortCompare, RecordsCompareInsideTheRecordOnly) {
   sorttest::StartClean();
-  Settings.SwitchFlags |= FixedRecords;
-  Settings.SwitchFlags &= ~WholeLineKey;
-  Settings.RecordLength = 3;
-  Settings.SortLength = 3;
+  Settings.switchFlags |= FixedRecords;
+  Settings.switchFlags &= ~WholeLineKey;
+  Settings.recordLength = 3;
+  Settings.sortLength = 3;
   sorttest::LoadLines({"abc", "abd"});
   EXPECT_LT(LineOrder(Lines.first, Lines.last), 0);
-  Settings.SwitchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
+  Settings.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
   EXPECT_LT(WholeCompare(Lines.first, Lines.last), 0);
   sorttest::StartClean();
-  Settings.SwitchFlags |= FixedRecords;
-  Settings.RecordLength = 3;
+  Settings.switchFlags |= FixedRecords;
+  Settings.recordLength = 3;
   sorttest::LoadLines({std::string("a\0x", 3), std::string("a\0y", 3)});
   EXPECT_EQ(WholeCompare(Lines.first, Lines.last), 0);  // a NUL ends the comparison
 }

@@ -38,7 +38,7 @@ void MoveBehind(LineNode* current, LineNode* s) {
 void StartClean() {
   ResetSettings();
   ResetLineStore();
-  Settings.SwitchFlags &= ~Verbose;
+  Settings.switchFlags &= ~Verbose;
   loaded.clear();
 }
 
@@ -47,7 +47,7 @@ void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
   const bool records = HasFlag(FixedRecords);
   for (const std::string& text : texts) {
     LineNode* node = AllocateNode();
-    const std::size_t size = records ? static_cast<std::size_t>(Settings.RecordLength) : text.size() + 1;
+    const std::size_t size = records ? static_cast<std::size_t>(Settings.recordLength) : text.size() + 1;
     char* bytes = AllocateBytes(size);
     std::memset(bytes, 0, size);
     std::memcpy(bytes, text.data(), std::min(text.size(), size));
@@ -57,7 +57,7 @@ void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
     AppendNode(node);
     loaded.push_back(node);
   }
-  Counters.LineCount = static_cast<std::int32_t>(texts.size());
+  Counters.lineCount = static_cast<std::int32_t>(texts.size());
 }
 
 void SetRange(int beforeIndex, int endIndex) {

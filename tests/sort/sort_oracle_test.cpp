@@ -34,12 +34,12 @@ struct Outcome {
 
 Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal) {
   sorttest::StartClean();
-  Settings.SwitchFlags |= mode.flags;
-  Settings.SwitchFlags &= ~mode.cleared;
-  Settings.SortLength = mode.sortLength;
-  Settings.RecordLength = mode.recordLength;
+  Settings.switchFlags |= mode.flags;
+  Settings.switchFlags &= ~mode.cleared;
+  Settings.sortLength = mode.sortLength;
+  Settings.recordLength = mode.recordLength;
   sorttest::LoadLines(texts, mode.column);
-  Settings.SortColumn = mode.tie;
+  Settings.sortColumn = mode.tie;
   sorttest::SetRange(mode.before, mode.end);
   if (literal) {
     sorttest::LiteralSortRange();
@@ -48,7 +48,7 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
   }
   Outcome outcome;
   outcome.order = sorttest::ListOrder();
-  outcome.deleted = Counters.DeletedCount;
+  outcome.deleted = Counters.deletedCount;
   outcome.consistent = sorttest::ListIsConsistent();
   if (Lines.numericEnd == nullptr) {
     outcome.numericEnd = -1;
