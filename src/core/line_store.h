@@ -75,21 +75,35 @@ std::size_t TextLength(const LineNode* node);
 /// memory for the copy could not be had.
 bool SetKeyAtLoad(LineNode* node);
 
-/// Links node behind the last line of the list.
-inline void AppendNode(LineNode* node) {
-  node->next = nullptr;
-  node->prev = Lines.last;
-  if (Lines.last != nullptr) {
-    Lines.last->next = node;
+/// Links the run from runFirst to runLast, whose inner links are set, behind
+/// the last node of ends: any record with first and last nodes (the list,
+/// the side list, a bucket, a chain being built).
+template <typename Ends>
+inline void AppendRun(Ends& ends, LineNode* runFirst, LineNode* runLast) {
+  runFirst->prev = ends.last;
+  if (ends.last != nullptr) {
+    ends.last->next = runFirst;
   } else {
-    Lines.first = node;
+    ends.first = runFirst;
   }
-  Lines.last = node;
+  ends.last = runLast;
+  runLast->next = nullptr;
 }
 
-/// Links the chain from first to last in between before and end (none: the
-/// list's own ends); the chain's inner links stay as they are.
+/// Links node behind the last line of the list.
+inline void AppendNode(LineNode* node) { AppendRun(Lines, node, node); }
+
+/// Links the chain from first to last, whose inner links are set, in between
+/// before and end (none: the list's own ends). An empty chain (first none)
+/// makes before and end neighbours.
 inline void LinkBetween(LineNode* before, LineNode* end, LineNode* first, LineNode* last) {
+  if (first == nullptr) {
+    first = end;
+    last = before;
+  } else {
+    first->prev = before;
+    last->next = end;
+  }
   if (before != nullptr) {
     before->next = first;
   } else {

@@ -162,7 +162,8 @@ class LineLoader {
     const bool trim = HasFlag(TrimTrailing);
     const std::int32_t rangeFirst = Settings.rangeFirst;
     const std::int32_t rangeLast = Settings.rangeLast;
-    LineNode* tail = Lines.last;
+    // The lines taken are chained apart from the list and linked behind it at the end.
+    SideLines taken{nullptr, nullptr};
     LineNode* next = FreeNodes.next;
     std::size_t left = FreeNodes.left;
     std::int32_t lines = Counters.lineCount;
@@ -180,21 +181,14 @@ class LineLoader {
       --left;
       node->text = p;
       node->key = p;
-      node->next = nullptr;
-      node->prev = tail;
-      if (tail != nullptr) {
-        tail->next = node;
-      } else {
-        Lines.first = node;
-      }
-      tail = node;
+      AppendRun(taken, node, node);
       ++lines;
       ++fileLines;
       if (lines == rangeFirst) Lines.rangeBefore = node;
       if (lines == rangeLast) Lines.rangeEnd = node;
       p = following;
     }
-    Lines.last = tail;
+    if (taken.first != nullptr) AppendRun(Lines, taken.first, taken.last);
     FreeNodes.next = next;
     FreeNodes.left = left;
     Counters.lineCount = lines;

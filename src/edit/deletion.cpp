@@ -197,8 +197,8 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   ShowOrSave(line, successor);
   LineNode* before = line->prev;
   LineNode* after = line->next;
-  // The neighbours now follow each other: an empty chain between them.
-  LinkBetween(before, after, after, before);
+  // The neighbours now follow each other.
+  LinkBetween(before, after, nullptr, nullptr);
   // Anchors on the removed line pass to its neighbour on the same side, so the
   // range and the numeric block keep their bounds.
   if (Lines.rangeEnd == line) Lines.rangeEnd = after;
@@ -207,14 +207,7 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   if (Lines.numericBefore == line) Lines.numericBefore = before;
   if (Lines.cursor == line) Lines.cursor = after;
   if (move) {
-    line->prev = SideList.last;
-    line->next = nullptr;
-    if (SideList.last != nullptr) {
-      SideList.last->next = line;
-    } else {
-      SideList.first = line;
-    }
-    SideList.last = line;
+    AppendRun(SideList, line, line);
     ++Counters.movedCount;
   } else {
     // The node's memory stays with the store until the end of the run.

@@ -36,8 +36,6 @@ constexpr std::size_t OutputBufferSize = 128 << 10;
 // The side file has a buffer of its own, allocated only while it is written.
 constexpr std::size_t SideFileBufferSize = 32766;
 
-bool SideFileOpen = false;
-
 bool Appending() { return std::strcmp(Settings.outputMode, "wb") != 0; }
 
 void SetOutputName(const char* name) {
@@ -140,7 +138,6 @@ void WriteSideFile() {
     if (HasFlag(Verbose)) PrintNotSaved(SideFileName);
     return;
   }
-  SideFileOpen = true;
   if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
   if (HasFlag(WriteWithoutPattern)) {
     // An empty line holds no pattern: the set-aside empty lines lead the side
@@ -152,19 +149,12 @@ void WriteSideFile() {
   Lines.cursor = SideList.first;
   Lines.stop = nullptr;
   WriteLines(Direction::Forward);
-  SideFileOpen = false;
   if (!CloseOutputStream()) {
     // Lines were lost: stop before the output file can replace any input.
     PrintNotSaved(SideFileName);
     Terminate(ExitError);
   }
   std::printf(MsgSideFileWritten, static_cast<long>(Counters.movedCount), SideFileName);
-}
-
-void ReleaseSideFileBuffer() {
-  // The stream owns the buffer; dropping the stream releases it.
-  if (SideFileOpen) AbandonOutputStream();
-  SideFileOpen = false;
 }
 
 void WriteOutputFile() {

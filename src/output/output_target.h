@@ -28,6 +28,3 @@ void WriteSideFile();
 /// Opens the output file (offering another name when it cannot be opened),
 /// writes the result and ends the program.
 [[noreturn]] void WriteOutputFile();
-
-/// Drops the side file's stream and buffer if the run ends while it is open.
-void ReleaseSideFileBuffer();

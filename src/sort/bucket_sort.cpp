@@ -37,15 +37,7 @@ unsigned KeyByteAt(const LineNode* node, int position) {
 }
 
 void AppendRun(Bucket& bucket, LineNode* runFirst, LineNode* runLast, std::int32_t length) {
-  if (bucket.last == nullptr) {
-    runFirst->prev = nullptr;
-    bucket.first = runFirst;
-  } else {
-    runFirst->prev = bucket.last;
-    bucket.last->next = runFirst;
-  }
-  bucket.last = runLast;
-  runLast->next = nullptr;
+  AppendRun(bucket, runFirst, runLast);
   bucket.count += length;
 }
 
@@ -99,16 +91,7 @@ void DistributeLines(LineNode* start, int position, int level, LineNode* stop) {
 void ChainBuckets(Bucket* buckets, std::size_t count, Bucket& chain) {
   for (std::size_t i = 0; i < count; ++i) {
     Bucket& bucket = buckets[i];
-    if (bucket.first != nullptr) {
-      if (chain.last == nullptr) {
-        chain.first = bucket.first;
-      } else {
-        chain.last->next = bucket.first;
-        bucket.first->prev = chain.last;
-      }
-      chain.last = bucket.last;
-      chain.count += bucket.count;
-    }
+    if (bucket.first != nullptr) AppendRun(chain, bucket.first, bucket.last, bucket.count);
     bucket = Bucket{0, nullptr, nullptr};
   }
 }
@@ -139,32 +122,6 @@ void SplitBucket(int level, Bucket& bucket) {
   CollectBuckets(child, &bucket);
 }
 
-void LinkIntoList(const Bucket& chain) {
-  LineNode* before = Lines.rangeBefore;
-  LineNode* end = Lines.rangeEnd;
-  LineNode* head = chain.first != nullptr ? chain.first : end;
-  if (before != nullptr) {
-    before->next = head;
-  } else {
-    Lines.first = head;
-  }
-  if (chain.first == nullptr) {
-    if (end != nullptr) {
-      end->prev = before;
-    } else {
-      Lines.last = before;
-    }
-    return;
-  }
-  chain.first->prev = before;
-  chain.last->next = end;
-  if (end != nullptr) {
-    end->prev = chain.last;
-  } else {
-    Lines.last = chain.last;
-  }
-}
-
 }  // namespace
 
 void BucketSort() {
@@ -184,7 +141,7 @@ void BucketSort() {
   }
   Bucket chain = CollectBuckets(0, nullptr);
   if (numeric) chain = CompleteNumericRange(chain);
-  LinkIntoList(chain);
+  LinkBetween(Lines.rangeBefore, Lines.rangeEnd, chain.first, chain.last);
   if (numeric && NumericBlock.first != nullptr) {
     Lines.numericBefore = Lines.rangeBefore;
     Lines.numericEnd = NumericBlock.last->next;

@@ -60,12 +60,7 @@ Bucket CompleteNumericRange(const Bucket& others) {
   }
   if (NumericBlock.first == nullptr) return others;
   Bucket chain = NumericBlock;
-  if (others.first != nullptr) {
-    chain.last->next = others.first;
-    others.first->prev = chain.last;
-    chain.last = others.last;
-    chain.count += others.count;
-  }
+  if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
   return chain;
 }
 
