@@ -29,11 +29,6 @@ constexpr char MsgSetPointers[] = "Pointer setzen\n";
 constexpr char MsgByteOrder[] = "Die Zeilen wurden nach ASCII-Werten (nicht lexigraphisch) sortiert.\n";
 constexpr char MsgReversed[] = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
 constexpr char MsgNotSorted[] = "Die Datei wurde nicht sortiert.\n";
-constexpr char MsgRangeAll[] = "Alle Operationen wurden ";
-constexpr char MsgRangeFrom[] = "von Zeile %ld";
-constexpr char MsgRangeTo[] = " bis Zeile %ld ausgef\x81hrt.\n";
-constexpr char MsgRangeFromToEnd[] = "von Zeile %ld bis Fileende ausgef\x81hrt.\n";
-constexpr char MsgRangeFromStart[] = "vom Fileanfang";
 
 // Progress is shown about this many times per sort pass.
 constexpr std::int32_t ProgressParts = 25;
@@ -143,28 +138,32 @@ void ConvertRangeBounds() {
 
 bool HasLines() { return Lines.first != nullptr; }
 
-void Process() {
+// The processing stage; order is what the sort passes leave for the walks after them.
+void Process(SortOrder& order) {
   const std::int32_t step = ProgressStep();
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion);
+  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, order);
   if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
   if (FirstPassRuns() && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
-    SortRange(step, false);
+    order = SortRange(step, false);
   }
   ConvertRangeBounds();
-  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion);
-  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion);
-  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion);
+  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, order);
+  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion, order);
+  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, order);
   if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     std::fputs(MsgSetPointers, stdout);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
     if (HasFlag(IgnoreStringsSecond)) PositionKeys(SkipIgnoreStrings);
-    SortRange(step, true);
+    // The first pass's order is stale once the keys have moved: it goes
+    // before the second pass takes memory of its own.
+    order = SortOrder{};
+    order = SortRange(step, true);
   }
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove);
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
   CloseDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
@@ -183,75 +182,19 @@ void Run(int argc, char** argv) {
   SettleOutputNames(argc <= 1, argc, argv);
   LoadAndCheck();
   LineNode* start = RangeStart();
+  SortOrder order;
   if (start != nullptr && start != Lines.last) {
-    Process();
+    Process(order);
   } else {
     // The report after writing names the range as the user gave it, also
     // when no processing ran.
     ConvertRangeBounds();
   }
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
-  WriteOutputFile();
-}
-
-void WriteStretch(LineNode* from, LineNode* stop, Direction direction) {
-  Lines.cursor = from;
-  Lines.stop = stop;
-  WriteLines(direction);
-}
-
-void PrintRangeReport() {
-  const long first = Settings.rangeFirst;
-  const long last = Settings.rangeLast;
-  if (first > 0 && last > 0) {
-    std::fputs(MsgRangeAll, stdout);
-    std::printf(MsgRangeFrom, first);
-    std::printf(MsgRangeTo, last);
-  } else if (first > 0) {
-    std::fputs(MsgRangeAll, stdout);
-    std::printf(MsgRangeFromToEnd, first);
-  } else if (last > 0) {
-    std::fputs(MsgRangeAll, stdout);
-    std::fputs(MsgRangeFromStart, stdout);
-    std::printf(MsgRangeTo, last);
-  }
+  WriteOutputFile(order);
 }
 
 }  // namespace
-
-// The list is always ascending (or in loading order); descending output and
-// reversal come from writing the range backward.
-void WriteResult() {
-  LineNode* start = RangeStart();
-  LineNode* end = Lines.rangeEnd;
-  if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr)
-    WriteStretch(Lines.first, Lines.rangeBefore->next, Direction::Forward);
-  const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
-  const bool rangeHasLines = start != nullptr && start != end;
-  if (HasFlag(Ascending)) {
-    if (split) {
-      WriteStretch(start, Lines.numericEnd, Direction::Forward);
-      WriteLineEnds(Counters.emptyLineCount);
-      if (Lines.numericEnd != nullptr) WriteStretch(Lines.numericEnd, nullptr, Direction::Forward);
-    } else {
-      WriteLineEnds(Counters.emptyLineCount);
-      if (start != nullptr) WriteStretch(start, nullptr, Direction::Forward);
-    }
-  } else {
-    LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
-    if (split) {
-      LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
-      WriteStretch(blockLast, Lines.numericBefore, Direction::Backward);
-      if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
-        WriteStretch(rangeLast, Lines.numericEnd->prev, Direction::Backward);
-    } else if (rangeHasLines) {
-      WriteStretch(rangeLast, start->prev, Direction::Backward);
-    }
-    WriteLineEnds(Counters.emptyLineCount);
-    if (end != nullptr) WriteStretch(end, nullptr, Direction::Forward);
-  }
-  if (HasFlag(Verbose)) PrintRangeReport();
-}
 
 int RunLirk(int argc, char** argv) {
   try {

@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "core/output_stream.h"
 #include "core/settings.h"
 #include "sort/collation.h"
 
@@ -66,19 +65,7 @@ char* AllocateBlock(std::size_t count, bool fills = true) {
   return AllocateFilledBlock(count);
 }
 
-struct WriteOrder {
-  std::unique_ptr<void, FreeBlock> nodes;  // freed also at the end of the process
-  std::size_t count;
-  bool numbered;  // node numbers, not pointers
-
-  LineNode* At(std::size_t i) const {
-    return numbered ? NumberedNode(static_cast<const std::uint32_t*>(nodes.get())[i])
-                    : static_cast<LineNode* const*>(nodes.get())[i];
-  }
-};
-
 struct Storage {
-  std::vector<WriteOrder> orders;
   std::vector<Block> nodeBlocks;
   std::vector<LineNode*> nodeBases;  // the blocks' first nodes, by number
   // The blocks by address, with their numbers, for NodeNumber.
@@ -241,30 +228,7 @@ void* AllocateScratch(std::size_t count) { return AllocateFilledBlock(count); }
 
 void FreeScratch(void* block) { std::free(block); }
 
-namespace {
-
-void KeepOrder(void* nodes, std::size_t count, bool numbered) {
-  Storage& store = Store();
-  std::unique_ptr<void, FreeBlock> owned(nodes);
-  try {
-    store.orders.push_back(WriteOrder{std::move(owned), count, numbered});
-  } catch (const std::bad_alloc&) {
-    // Without the order the writer only loses its look ahead.
-  }
-}
-
-}  // namespace
-
-void KeepWriteOrder(LineNode** nodes, std::size_t count) { KeepOrder(nodes, count, false); }
-
-void KeepWriteOrder(std::uint32_t* nodes, std::size_t count) { KeepOrder(nodes, count, true); }
-
-void DropWriteOrders() {
-  Store().orders.clear();
-}
-
 void ReleaseStore() {
-  DropWriteOrders();
   StoredBytes = 0;
   ExpectedNodes = UnknownNodeCount;
   Storage& store = Store();
@@ -288,108 +252,4 @@ void ReleaseStore() {
   }
   Lines = LineList{};
   SideList = SideLines{};
-}
-
-namespace {
-
-// A sorted list lies all over memory: each line costs a cache miss for its
-// node and one for its text. Walking alongside a kept order, the writer asks
-// for the node NodeAhead lines on and for the text TextAhead lines on, so
-// both are in the cache when their turn comes.
-constexpr std::size_t NodeAhead = 16;
-constexpr std::size_t TextAhead = 8;
-
-void FetchAhead(const WriteOrder& order, std::size_t position, bool forward) {
-  const std::size_t count = order.count;
-  if (forward) {
-    if (position + NodeAhead < count) Prefetch(order.At(position + NodeAhead));
-    if (position + TextAhead < count) Prefetch(order.At(position + TextAhead)->text);
-  } else {
-    if (position >= NodeAhead) Prefetch(order.At(position - NodeAhead));
-    if (position >= TextAhead) Prefetch(order.At(position - TextAhead)->text);
-  }
-}
-
-// The kept order whose first line (last, walking backward) is node.
-const WriteOrder* FindOrder(const LineNode* node, bool forward, std::size_t* position) {
-  for (const WriteOrder& order : Store().orders) {
-    if (order.count == 0) continue;
-    std::size_t start = forward ? 0 : order.count - 1;
-    if (order.At(start) == node) {
-      *position = start;
-      return &order;
-    }
-  }
-  return nullptr;
-}
-
-// Moves the position on to node; the scan only goes forward, so following
-// an order costs at most its length.
-bool FollowOrder(const WriteOrder& order, const LineNode* node, bool forward, std::size_t* position) {
-  if (forward) {
-    for (std::size_t i = *position + 1; i < order.count; ++i) {
-      if (order.At(i) == node) {
-        *position = i;
-        return true;
-      }
-    }
-  } else {
-    for (std::size_t i = *position; i-- > 0;) {
-      if (order.At(i) == node) {
-        *position = i;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-LookAhead::LookAhead(Direction direction)
-    : forward_(direction == Direction::Forward), follow_(!Store().orders.empty()) {}
-
-void LookAhead::At(const LineNode* node) {
-  if (!follow_) return;
-  const auto* order = static_cast<const WriteOrder*>(order_);
-  if (order == nullptr) {
-    order = FindOrder(node, forward_, &position_);
-  } else if (!FollowOrder(*order, node, forward_, &position_)) {
-    order = nullptr;
-    follow_ = false;
-  }
-  order_ = order;
-  if (order != nullptr) FetchAhead(*order, position_, forward_);
-}
-
-void WriteLines(Direction direction) {
-  const bool records = HasFlag(FixedRecords);
-  const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
-  const char* lineEnd = Settings.lineEnd;
-  const std::size_t lineEndLength = std::strlen(lineEnd);
-  const bool forward = direction == Direction::Forward;
-  LookAhead ahead(direction);
-  // The walk and the free part of the output buffer stay in registers; the
-  // stream sees its fill level again before every call into it.
-  const LineNode* const stop = Lines.stop;
-  OutputRoom free = OutputFree;
-  for (LineNode* node = Lines.cursor; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
-    ahead.At(node);
-    if (records) {
-      OutputFree = free;
-      OutputBytes(node->text, recordLength);
-      free = OutputFree;
-    } else if (!PutText(free, node->text, lineEnd, lineEndLength)) {
-      OutputFree = free;
-      OutputTextSlowly(node->text, lineEnd, lineEndLength);
-      free = OutputFree;
-    }
-  }
-  OutputFree = free;
-  Lines.cursor = Lines.stop;
-}
-
-void WriteLineEnds(std::int32_t n) {
-  const std::size_t lineEndLength = std::strlen(Settings.lineEnd);
-  for (std::int32_t i = 0; i < n; ++i) OutputBytes(Settings.lineEnd, lineEndLength);
 }

@@ -190,33 +190,3 @@ inline void Prefetch(const void* address) {
   __builtin_prefetch(address);
 #endif
 }
-
-/// Keeps an array of nodes or of node numbers (from AllocateScratch) in the
-/// order a sort left them. The writer uses it only to fetch lines ahead of
-/// its walk; the list alone decides what is written.
-void KeepWriteOrder(LineNode** nodes, std::size_t count);
-void KeepWriteOrder(std::uint32_t* nodes, std::size_t count);
-/// Frees the kept orders; a new sort pass makes them stale.
-void DropWriteOrders();
-
-/// Fetches lines into the cache ahead of a walk through the list, along the
-/// order the last sort kept; the walk itself follows the list. A walk that
-/// leaves the order (lines removed since) finds it again further on; one the
-/// order no longer describes goes on without fetching.
-class LookAhead {
- public:
-  explicit LookAhead(Direction direction);
-  /// Called for every node the walk visits, in walking order.
-  void At(const LineNode* node);
-
- private:
-  bool forward_;
-  bool follow_;
-  const void* order_ = nullptr;
-  std::size_t position_ = 0;
-};
-
-/// Writes nodes from cursor up to stop (not included) to the output stream.
-void WriteLines(Direction direction);
-/// Writes the line end n times; n of 0 or less writes nothing.
-void WriteLineEnds(std::int32_t n);

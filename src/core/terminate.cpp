@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/line_store.h"
-#include "core/output_stream.h"
+#include "output/output_stream.h"
 #include "core/settings.h"
 
 void ReleaseAll() {

@@ -82,20 +82,29 @@ bool HasPattern(const LineNode* line, const char* pattern, std::size_t patternLe
 
 bool InRangeEnd(const LineNode* line) { return line == nullptr || line == Lines.rangeEnd; }
 
-void PatternWalk(bool move) {
-  const char* pattern = move ? Settings.sidePattern : Settings.deletePattern;
-  const std::size_t patternLength = std::strlen(pattern);
-  const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
-  const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
-  LookAhead ahead(Direction::Forward);
+// Visits every line of the range from the cursor on and takes out each
+// line that the rule selects: to the side list with move, else freed.
+template <typename Rule>
+void RemovalWalk(const SortOrder& order, bool move, Rule selects) {
+  LookAhead ahead(order, Direction::Forward);
   for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
     Lines.cursor = line;
     ahead.At(line);
     LineNode* successor = line->next;
-    const bool found = HasPattern(line, pattern, patternLength);
-    if ((found && with) || (!found && without)) RemoveLine(line, successor, move);
+    if (selects(line)) RemoveLine(line, successor, move);
     line = successor;
   }
+}
+
+void PatternWalk(const SortOrder& order, bool move) {
+  const char* pattern = move ? Settings.sidePattern : Settings.deletePattern;
+  const std::size_t patternLength = std::strlen(pattern);
+  const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
+  const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
+  RemovalWalk(order, move, [=](const LineNode* line) {
+    const bool found = HasPattern(line, pattern, patternLength);
+    return (found && with) || (!found && without);
+  });
 }
 
 // Only neighbours are compared, so a sorted range brings the repeats together.
@@ -119,10 +128,10 @@ bool PartContained(const Part& a, const Part& b) {
 
 // Whether or not a line goes, its successor is the next line compared, so
 // the compared part of each line is measured once.
-void NeighbourWalk(bool (*test)(const Part&, const Part&)) {
+void NeighbourWalk(const SortOrder& order, bool (*test)(const Part&, const Part&)) {
   LineNode* line = Lines.cursor;
   if (InRangeEnd(line)) return;
-  LookAhead ahead(Direction::Forward);
+  LookAhead ahead(order, Direction::Forward);
   Part part = ComparedPart(line);
   while (!InRangeEnd(line->next)) {
     Lines.cursor = line;
@@ -136,21 +145,16 @@ void NeighbourWalk(bool (*test)(const Part&, const Part&)) {
   Lines.cursor = line;
 }
 
-void LengthWalk() {
+void LengthWalk(const SortOrder& order) {
   const bool minimum = HasFlag2(MinLengthFilter) && Settings.minLineLength > 0;
   const bool maximum = HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0;
   if (!minimum && !maximum) return;
   const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.minLineLength) : 0;
   const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.maxLineLength) : 0;
-  LookAhead ahead(Direction::Forward);
-  for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
-    Lines.cursor = line;
-    ahead.At(line);
-    LineNode* successor = line->next;
+  RemovalWalk(order, false, [=](const LineNode* line) {
     const std::size_t n = TextLength(line);
-    if ((minimum && n <= atMost) || (maximum && n > moreThan)) RemoveLine(line, successor, false);
-    line = successor;
-  }
+    return (minimum && n <= atMost) || (maximum && n > moreThan);
+  });
 }
 
 }  // namespace
@@ -170,25 +174,25 @@ bool LineContained(const LineNode* line, const LineNode* successor) {
   return PartContained(ComparedPart(line), ComparedPart(successor));
 }
 
-void RunDeletionPass(PassKind kind) {
+void RunDeletionPass(PassKind kind, const SortOrder& order) {
   SideList = SideLines{};
   SeekRangeStart();
   OpenDeletedLinesFile();
   switch (kind) {
     case PatternDeletion:
-      PatternWalk(false);
+      PatternWalk(order, false);
       break;
     case PatternMove:
-      PatternWalk(true);
+      PatternWalk(order, true);
       break;
     case DuplicateDeletion:
-      NeighbourWalk(PartsRepeat);
+      NeighbourWalk(order, PartsRepeat);
       break;
     case ContainedDeletion:
-      NeighbourWalk(PartContained);
+      NeighbourWalk(order, PartContained);
       break;
     case LengthDeletion:
-      LengthWalk();
+      LengthWalk(order);
       break;
   }
 }

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "cli/prompts.h"
-#include "core/driver.h"
 #include "core/line_store.h"
 #include "core/messages.h"
-#include "core/output_stream.h"
+#include "output/line_writer.h"
+#include "output/output_stream.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 
@@ -148,7 +148,7 @@ void WriteSideFile() {
   }
   Lines.cursor = SideList.first;
   Lines.stop = nullptr;
-  WriteLines(Direction::Forward);
+  WriteLines(Direction::Forward, SortOrder{});
   if (!CloseOutputStream()) {
     // Lines were lost: stop before the output file can replace any input.
     PrintNotSaved(SideFileName);
@@ -157,7 +157,7 @@ void WriteSideFile() {
   std::printf(MsgSideFileWritten, static_cast<long>(Counters.movedCount), SideFileName);
 }
 
-void WriteOutputFile() {
+void WriteOutputFile(const SortOrder& order) {
   if (Lines.first == nullptr) {
     if (HasFlag(Verbose)) {
       std::printf(MsgFileName, Settings.outputName);
@@ -174,7 +174,7 @@ void WriteOutputFile() {
     CheckOutputTarget(Settings.outputName);
   }
   if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
-  WriteResult();
+  WriteResult(order);
   if (!CloseOutputStream()) {
     PrintNotSaved(Settings.outputName);
     Terminate(ExitError);

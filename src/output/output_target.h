@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/settings.h"
+#include "sort/sort_order.h"
 
 /// An output name with any suffix behind it fits whole: nothing is cut.
 constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeof(RunSettings::sideSuffix);
@@ -27,4 +28,4 @@ void WriteSideFile();
 
 /// Opens the output file (offering another name when it cannot be opened),
 /// writes the result and ends the program.
-[[noreturn]] void WriteOutputFile();
+[[noreturn]] void WriteOutputFile(const SortOrder& order);

@@ -742,13 +742,13 @@ inline bool Named(std::uint32_t slot) { return slot != NoNodeNumber; }
 // byte a line, the order and the byte each line is distributed by at the
 // current position.
 template <typename Slot>
-void SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
+BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
   auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));
   auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
   if (bytes == nullptr) {
     FreeScratch(a);
     MergeBlock(before, end, head, n);
-    return;
+    return BlockOrder{};
   }
   LineNode* line = head;
   std::size_t taken = 0;
@@ -762,7 +762,7 @@ void SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
       FreeScratch(bytes);
       FreeScratch(a);
       MergeBlock(before, end, head, n);
-      return;
+      return BlockOrder{};
     }
     a[taken] = slot;
     Prepare(line, static_cast<std::uint32_t>(taken));
@@ -772,15 +772,16 @@ void SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
   if (n > 0) RadixSort(a, bytes, n, 0);
   if (n > 0) Relink(before, end, a, n);
   FreeScratch(bytes);
-  // The writer walks the lines in this order; the array lets it fetch them ahead.
-  KeepWriteOrder(a, n);
+  // The walks after the sort visit the lines in this order; the array lets
+  // them fetch the lines ahead.
+  return BlockOrder(a, n);
 }
 
 // The insertion pass counts one line for every line after the first.
-void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
+BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
   rules.toCount = 0;
-  if (n < 2 || head == end || head == nullptr) return;
+  if (n < 2 || head == end || head == nullptr) return BlockOrder{};
   // A block already in order costs one comparison a line, one in descending
   // order little more; neither needs the array. Progress reported while the
   // block is checked is counted once its length is known.
@@ -806,18 +807,15 @@ void SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
       }
     }
     Placed(static_cast<std::int64_t>(n));
-    return;
+    return BlockOrder{};
   }
-  if (n > NumberedSortFrom) {
-    SortArray<std::uint32_t>(before, end, head, n);
-  } else {
-    SortArray<LineNode*>(before, end, head, n);
-  }
+  if (n > NumberedSortFrom) return SortArray<std::uint32_t>(before, end, head, n);
+  return SortArray<LineNode*>(before, end, head, n);
 }
 
 }  // namespace
 
-void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
+BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   const bool whole = HasFlag(WholeLineKey);
   rules.fold = HasFlag(IgnoreCase);
   rules.numeric = false;
@@ -826,10 +824,10 @@ void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.tie = whole ? 0 : TieLength();
   rules.words = !rules.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
   rules.plain = rules.words;
-  SortBlock(before, end, lines, true);
+  return SortBlock(before, end, lines, true);
 }
 
-void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
+BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.fold = HasFlag(IgnoreCase);
   rules.numeric = true;
   rules.header = NumberBytes;
@@ -837,5 +835,5 @@ void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   rules.tie = 0;
   rules.words = !rules.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
   rules.plain = false;
-  SortBlock(before, end, lines, false);
+  return SortBlock(before, end, lines, false);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/line_store.h"
+#include "sort/sort_order.h"
 
 /// Blocks of more lines than this are sorted through 32-bit node numbers
 /// instead of pointers: 5 bytes of scratch a line instead of 9.
@@ -17,7 +18,9 @@ constexpr std::size_t UncountedBlock = SIZE_MAX;
 /// line, to the end) stably by LineOrder; the progress counter advances by
 /// one line less than the block holds, as the lines are placed. lines: the
 /// number of lines of the block when it is known.
-void SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
+/// The order is empty when the block needed no array (in order, reversed,
+/// merged for want of memory).
+BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
 
 /// The same by NumericOrder, without progress.
-void SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
+BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);

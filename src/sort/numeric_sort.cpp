@@ -64,9 +64,10 @@ Bucket CompleteNumericRange(const Bucket& others) {
   return chain;
 }
 
-void NumericPass() {
-  if (NumericBlock.first == nullptr) return;
-  SortNumericBlock(Lines.rangeBefore, Lines.numericEnd, static_cast<std::size_t>(NumericBlock.count));
+BlockOrder NumericPass() {
+  if (NumericBlock.first == nullptr) return BlockOrder{};
+  BlockOrder order = SortNumericBlock(Lines.rangeBefore, Lines.numericEnd, static_cast<std::size_t>(NumericBlock.count));
   NumericBlock.first = RangeStart();
   NumericBlock.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+  return order;
 }

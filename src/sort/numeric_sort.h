@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sort/bucket_sort.h"
+#include "sort/sort_order.h"
 
 /// The class of level 0 that gathers the lines beginning with a digit.
 constexpr int NumericClass = 2;
@@ -28,4 +29,4 @@ void DistributeNumeric();
 Bucket CompleteNumericRange(const Bucket& others);
 
 /// Orders the numeric block exactly: by number, then by the rest of the key.
-void NumericPass();
+BlockOrder NumericPass();

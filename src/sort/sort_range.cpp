@@ -28,10 +28,10 @@ bool DistributionDecides() {
 
 }  // namespace
 
-void SortRange(std::int32_t step, bool secondPass) {
+SortOrder SortRange(std::int32_t step, bool secondPass) {
   if (HasFlag(Verbose)) std::fputs(secondPass ? MsgSecondPass : MsgFirstPass, stdout);
   StartProgress(step);
-  DropWriteOrders();
+  SortOrder order;
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
@@ -42,16 +42,17 @@ void SortRange(std::int32_t step, bool secondPass) {
     rangeLines = static_cast<std::size_t>(DistributedCount);
   }
   if (!numeric || NumericBlock.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
-    return;
+    if (!HasFlag(NumericDeleteOther)) order.blocks[0] = SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
+    return order;
   }
-  NumericPass();
-  if (HasFlag(NumericDeleteOther)) return;
+  order.blocks[0] = NumericPass();
+  if (HasFlag(NumericDeleteOther)) return order;
   const auto blockLines = static_cast<std::size_t>(NumericBlock.count);
-  SortTextBlock(NumericBlock.last, Lines.rangeEnd, rangeLines - blockLines);
+  order.blocks[1] = SortTextBlock(NumericBlock.last, Lines.rangeEnd, rangeLines - blockLines);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
   Lines.numericEnd = NumericBlock.last->next;
+  return order;
 }

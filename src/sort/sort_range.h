@@ -4,5 +4,8 @@
 
 #include <cstdint>
 
-/// Sorts the processing range in ascending order.
-void SortRange(std::int32_t step, bool secondPass);
+#include "sort/sort_order.h"
+
+/// Sorts the processing range in ascending order; the result is the order
+/// the walks after the sort may fetch lines by.
+SortOrder SortRange(std::int32_t step, bool secondPass);

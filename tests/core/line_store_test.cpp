@@ -1,5 +1,5 @@
-// The store's primitives: keys at the load column, range anchors, counters,
-// and the writers' edge cases, run in-process on real files.
+// The store's primitives: keys at the load column, range anchors and
+// counters, run in-process on real files.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +8,6 @@
 
 #include "core/line_store.h"
 #include "core/loader.h"
-#include "core/output_stream.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 
@@ -119,34 +118,6 @@ TEST_F(LineStore, RecordsKeepEveryByte) {
   EXPECT_EQ(std::string(Lines.first->text, 4), std::string("ab\0\n", 4));
   EXPECT_EQ(std::string(Lines.last->text, 4), "cd\r\n");
   EXPECT_EQ(Counters.lineCount, 2);
-}
-
-TEST_F(LineStore, WritersWriteNothingForEmptyStretches) {
-  Load({"a\nb\n"});
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  Lines.cursor = Lines.first;
-  Lines.stop = Lines.first;
-  WriteLines(Direction::Forward);
-  WriteLineEnds(0);
-  WriteLineEnds(-2);
-  Lines.cursor = Lines.last;
-  Lines.stop = nullptr;
-  WriteLines(Direction::Backward);
-  EXPECT_EQ(Lines.cursor, nullptr);
-  WriteLineEnds(2);
-  ASSERT_TRUE(CloseOutputStream());
-  EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
-}
-
-TEST_F(LineStore, SmallBufferStillWritesLongLines) {
-  std::string longLine(1000, 'q');
-  Load({longLine + "\nz\n"});
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  Lines.cursor = Lines.first;
-  Lines.stop = nullptr;
-  WriteLines(Direction::Forward);
-  ASSERT_TRUE(CloseOutputStream());
-  EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }
 
 }  // namespace

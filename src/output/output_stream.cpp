@@ -1,4 +1,4 @@
-#include "core/output_stream.h"
+#include "output/output_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,21 +29,7 @@ struct Stream {
 
 Stream TheStream;
 
-// The stream's fill level as PutText left it.
-inline Stream& Out() {
-  Stream& stream = TheStream;
-  if (OutputFree.at != nullptr) stream.used = static_cast<std::size_t>(OutputFree.at - stream.buffer.get());
-  return stream;
-}
-
-// Hands the free part of the buffer to PutText, or nothing.
-void Publish(const Stream& stream) {
-  if (stream.fd >= 0 && !stream.failed && stream.buffer) {
-    OutputFree = OutputRoom{stream.buffer.get() + stream.used, stream.capacity - stream.used};
-  } else {
-    OutputFree = OutputRoom{nullptr, 0};
-  }
-}
+inline Stream& Out() { return TheStream; }
 
 bool WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -82,8 +68,6 @@ bool IsInputFile(const char* name, struct stat* found) {
 
 }  // namespace
 
-OutputRoom OutputFree = {nullptr, 0};
-
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize) {
   Stream& stream = Out();
   AbandonOutputStream();
@@ -111,7 +95,6 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
   stream.failed = false;
   stream.fd = fd;
   OutputFd = fd;
-  Publish(stream);
   return true;
 }
 
@@ -132,22 +115,21 @@ void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-void OutputBytes(const char* bytes, std::size_t count) {
-  Stream& stream = Out();
-  AppendBytes(stream, bytes, count);
-  Publish(stream);
+void OutputBytes(const char* bytes, std::size_t count) { AppendBytes(Out(), bytes, count); }
+
+OutputRoom BorrowOutputRoom() {
+  const Stream& stream = Out();
+  if (stream.fd < 0 || stream.failed || !stream.buffer) return OutputRoom{nullptr, 0};
+  return OutputRoom{stream.buffer.get() + stream.used, stream.capacity - stream.used};
 }
 
-void OutputTextSlowly(const char* text, const char* end, std::size_t endLength) {
+void ReturnOutputRoom(OutputRoom left) {
   Stream& stream = Out();
-  AppendBytes(stream, text, std::strlen(text));
-  AppendBytes(stream, end, endLength);
-  Publish(stream);
+  if (left.at != nullptr) stream.used = static_cast<std::size_t>(left.at - stream.buffer.get());
 }
 
 bool CloseOutputStream() {
   Stream& stream = Out();
-  OutputFree = OutputRoom{nullptr, 0};
   if (stream.fd < 0) return true;
   Flush(stream);
   OutputFd = -1;
@@ -166,7 +148,6 @@ bool CloseOutputStream() {
 
 void AbandonOutputStream() {
   Stream& stream = Out();
-  OutputFree = OutputRoom{nullptr, 0};
   if (stream.fd >= 0) {
     OutputFd = -1;
     close(stream.fd);

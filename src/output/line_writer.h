@@ -1,0 +1,19 @@
+// Owns the writing of lines to the open output stream: the walks forward and
+// backward, the bare line ends, and the output order with its range report.
+#pragma once
+
+#include <cstdint>
+
+#include "core/line_store.h"
+#include "sort/sort_order.h"
+
+/// Writes nodes from cursor up to stop (not included) to the output stream,
+/// fetching them ahead along order.
+void WriteLines(Direction direction, const SortOrder& order);
+
+/// Writes the line end n times; n of 0 or less writes nothing.
+void WriteLineEnds(std::int32_t n);
+
+/// Writes the list in output order to the open output stream, then the
+/// range report (verbose mode).
+void WriteResult(const SortOrder& order);

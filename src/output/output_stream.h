@@ -1,0 +1,36 @@
+// Owns the one open output stream: its descriptor, its large buffer, and the
+// temporary file that stands in for an input file until it is complete.
+#pragma once
+
+#include <cstddef>
+
+/// Opens name for writing ("wb") or appending ("ab") through a buffer of
+/// bufferSize bytes. A "wb" target that is one of the input files is written
+/// to a temporary file in its folder and renamed over it on close.
+bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize);
+
+/// Appends bytes to the open stream; a failure is remembered for the close.
+void OutputBytes(const char* bytes, std::size_t count);
+
+/// The free part of the open stream's buffer, lent to a writer that fills it
+/// in place; room is 0 while no stream is open or after a failure.
+struct OutputRoom {
+  char* at;
+  std::size_t room;
+};
+
+/// Lends the free part of the buffer. Until it is handed back with
+/// ReturnOutputRoom, nothing else may write to the stream.
+OutputRoom BorrowOutputRoom();
+
+/// Takes back the buffer with what the writer left free of it.
+void ReturnOutputRoom(OutputRoom left);
+
+/// Flushes and closes the stream; false when any write, flush, close or the
+/// final rename failed (the temporary file is then removed).
+bool CloseOutputStream();
+
+/// Drops an open stream without finishing it; a temporary file is removed.
+void AbandonOutputStream();
+
+bool OutputStreamOpen();

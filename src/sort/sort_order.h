@@ -1,0 +1,60 @@
+// Owns the order a sort left its lines in, handed on as the sort's result,
+// and the look ahead by which later walks fetch lines before they reach them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/line_store.h"
+
+/// The lines of one block in the order a sort left them: node addresses, or
+/// node numbers for a large block.
+class BlockOrder {
+ public:
+  BlockOrder() = default;
+  /// Takes an array from AllocateScratch.
+  BlockOrder(LineNode** nodes, std::size_t count);
+  BlockOrder(std::uint32_t* numbers, std::size_t count);
+
+  std::size_t Count() const { return count_; }
+  LineNode* At(std::size_t i) const {
+    return numbered_ ? NumberedNode(static_cast<const std::uint32_t*>(slots_.get())[i])
+                     : static_cast<LineNode* const*>(slots_.get())[i];
+  }
+
+ private:
+  struct FreeScratchBlock {
+    void operator()(void* block) const { FreeScratch(block); }
+  };
+  std::unique_ptr<void, FreeScratchBlock> slots_;
+  std::size_t count_ = 0;
+  bool numbered_ = false;
+};
+
+/// What a sort pass leaves for the walks after it: the order of each block
+/// it sorted through an array (in numeric order, the numeric block and the
+/// text lines behind it). The list alone decides what a walk visits; the
+/// order only lets it fetch ahead.
+struct SortOrder {
+  std::array<BlockOrder, 2> blocks;
+};
+
+/// Fetches lines into the cache ahead of a walk through the list, along the
+/// order the sort left; the walk itself follows the list. A walk that leaves
+/// the order (lines removed since) finds it again further on; one the order
+/// no longer describes goes on without fetching.
+class LookAhead {
+ public:
+  LookAhead(const SortOrder& order, Direction direction);
+  /// Called for every node the walk visits, in walking order.
+  void At(const LineNode* node);
+
+ private:
+  const SortOrder& order_;
+  bool forward_;
+  bool follow_;
+  const BlockOrder* block_ = nullptr;
+  std::size_t position_ = 0;
+};
