@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/prompts.h"
+#include "cli/console_input.h"
 #include "core/terminate.h"
 
 namespace {
@@ -112,7 +112,7 @@ void PrintSwitchList() {
   for (const HelpPiece& piece : HelpPieces) {
     if (piece.pause) {
       std::fputs(piece.format, stdout);
-      ReadAnswer(AskPlain);
+      ReadAnswerLine();
     } else if (piece.fragments[0] == nullptr) {
       std::fputs(piece.format, stdout);
     } else {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "cli/prompts.h"
-#include "cli/value_switches.h"
+#include "cli/switch_values.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/terminate.h"

@@ -4,7 +4,6 @@
 
 #include "cli/help.h"
 #include "core/line_store.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 
@@ -16,25 +15,6 @@ constexpr char MsgFileNumber[] = "%d. ";
 constexpr char MsgInputName[] = "zu\nsortierenden Files angeben: ";
 constexpr char MsgMinLength[] = "Geben Sie die minimale Zeilenl\x84nge an:";
 constexpr char DefaultOutputSuffix[] = ".lirk";
-
-bool LastAnswerAtEnd = false;
-
-// Reads one line from PromptSource into AnswerBuffer. Characters past the
-// buffer's capacity are read and dropped, so the next answer starts on the
-// next line.
-void ReadLine() {
-  std::fflush(stdout);
-  std::FILE* source = Settings.promptSource;
-  std::size_t length = 0;
-  int c;
-  while ((c = std::getc(source)) != EOF && c != '\n') {
-    if (length < AnswerCapacity - 1) AnswerBuffer[length++] = static_cast<char>(c);
-  }
-  // Answers are read as text: the CR of a CR LF line end is not part of it.
-  if (c == '\n' && length > 0 && AnswerBuffer[length - 1] == '\r') --length;
-  AnswerBuffer[length] = '\0';
-  LastAnswerAtEnd = c == EOF;
-}
 
 void PrintQuestion(AnswerKind kind, int number) {
   switch (kind) {
@@ -57,26 +37,17 @@ void PrintQuestion(AnswerKind kind, int number) {
 
 }  // namespace
 
-char AnswerBuffer[AnswerCapacity];
-
 const char* ReadAnswer(AnswerKind kind, int number) {
   PrintQuestion(kind, number);
   const bool repeats = kind == AskInputName || kind == AskMinLength;
-  ReadLine();
+  ReadAnswerLine();
   while (repeats && AnswerBuffer[0] == '\0') {
-    if (LastAnswerAtEnd) EndAtClosedInput();
-    ReadLine();
+    if (AnswerAtEnd()) EndAtClosedInput();
+    ReadAnswerLine();
   }
   if (kind == AskOutputName || kind == AskInputName) {
     if (AnswerBuffer[0] == '?') PrintHelp(0);
     if (AnswerBuffer[0] == '^') Terminate(ExitNormal);
   }
   return AnswerBuffer;
-}
-
-bool AnswerAtEnd() { return LastAnswerAtEnd; }
-
-void EndAtClosedInput() {
-  std::fputs(MsgEndProgram, stdout);
-  Terminate(ExitError);
 }

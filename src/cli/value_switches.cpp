@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "cli/command_line.h"
+#include "cli/switch_values.h"
 #include "cli/prompts.h"
 #include "core/settings.h"
 
@@ -73,11 +73,6 @@ void TakePatternText(char* buffer, const char* value) {
 
 }  // namespace
 
-void CopyCut(char* buffer, int capacity, const char* text) {
-  std::snprintf(buffer, static_cast<std::size_t>(capacity), "%s", text);
-}
-
-bool SwitchesAreOpen() { return HasFlag(SwitchesOpen); }
 
 void SetColumnAndLength(const char* value, bool keyDuplicates) {
   const ValuePair pair = SplitValuePair(value);

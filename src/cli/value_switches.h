@@ -34,9 +34,3 @@ void SetRecordLines(const char* value);
 
 /// -h: header lines skipped in the first and in every further file.
 void SetHeaderSkips(const char* value);
-
-/// Copies text into a buffer of capacity bytes, cutting what does not fit.
-void CopyCut(char* buffer, int capacity, const char* text);
-
-/// True while later switches may still set flag bits.
-bool SwitchesAreOpen();

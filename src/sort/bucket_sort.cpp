@@ -6,8 +6,14 @@
 #include "sort/numeric_sort.h"
 #include "sort/sort_compare.h"
 
+namespace {
+
+using BucketLevel = Bucket[ClassCount];
+// Level L distributes by key position L; the levels below 0 serve one
+// bucket of the level above at a time, depth first.
 BucketLevel BucketLevels[LevelCount];
-std::int32_t DistributedCount = 0;
+
+}  // namespace
 
 int CharClass(unsigned char byte) {
   if (byte == '\t') return 1;
@@ -36,11 +42,6 @@ unsigned KeyByteAt(const LineNode* node, int position) {
   return at < room ? key[at] : 0;
 }
 
-void AppendRun(Bucket& bucket, LineNode* runFirst, LineNode* runLast, std::int32_t length) {
-  AppendRun(bucket, runFirst, runLast);
-  bucket.count += length;
-}
-
 namespace {
 
 bool FoldsAtDistribution(unsigned byte) {
@@ -54,8 +55,8 @@ bool JoinsRun(const LineNode* line, int position, unsigned runByte, bool fold) {
   return fold ? (byte | 0x20u) == runByte : byte == runByte;
 }
 
-}  // namespace
-
+// Appends the chain from start up to stop (not included; none: its end) to
+// the buckets of level by the class of their byte at position, in runs.
 void DistributeLines(LineNode* start, int position, int level, LineNode* stop) {
   const bool fold = HasFlag(IgnoreCase);
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
@@ -88,14 +89,8 @@ void DistributeLines(LineNode* start, int position, int level, LineNode* stop) {
   }
 }
 
-void ChainBuckets(Bucket* buckets, std::size_t count, Bucket& chain) {
-  for (std::size_t i = 0; i < count; ++i) {
-    Bucket& bucket = buckets[i];
-    if (bucket.first != nullptr) AppendRun(chain, bucket.first, bucket.last, bucket.count);
-    bucket = Bucket{0, nullptr, nullptr};
-  }
-}
-
+// Chains the non-empty buckets of level in class order and empties them;
+// with a parent the chain becomes its content. Returns the chain.
 Bucket CollectBuckets(int level, Bucket* parent) {
   Bucket chain{0, nullptr, nullptr};
   ChainBuckets(BucketLevels[level], ClassCount, chain);
@@ -106,8 +101,6 @@ Bucket CollectBuckets(int level, Bucket* parent) {
   }
   return chain;
 }
-
-namespace {
 
 // Distributes one bucket of level by the next key position, its sub-buckets
 // depth first, and gathers the lines back into it.
@@ -124,26 +117,24 @@ void SplitBucket(int level, Bucket& bucket) {
 
 }  // namespace
 
-void BucketSort() {
+Distribution BucketSort() {
   std::memset(BucketLevels, 0, sizeof BucketLevels);
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
-  DistributedCount = 0;
+  Distribution found{0, Bucket{0, nullptr, nullptr}};
   LineNode* start = RangeStart();
-  if (start == nullptr || start == Lines.rangeEnd) return;
+  if (start == nullptr || start == Lines.rangeEnd) return found;
   DistributeLines(start, 0, 0, Lines.rangeEnd);
-  for (const Bucket& bucket : BucketLevels[0]) DistributedCount += bucket.count;
-  if (numeric) {
-    EmptyNumericBuckets();
-    DistributeNumeric();
-  }
+  for (const Bucket& bucket : BucketLevels[0]) found.count += bucket.count;
+  if (numeric) found.numericBlock = DistributeNumeric(BucketLevels[0][NumericClass]);
   for (int k = 1; k < ClassCount; ++k) {
     if (BucketLevels[0][k].count >= SplitThreshold) SplitBucket(0, BucketLevels[0][k]);
   }
   Bucket chain = CollectBuckets(0, nullptr);
-  if (numeric) chain = CompleteNumericRange(chain);
+  if (numeric) chain = CompleteNumericRange(found.numericBlock, chain);
   LinkBetween(Lines.rangeBefore, Lines.rangeEnd, chain.first, chain.last);
-  if (numeric && NumericBlock.first != nullptr) {
+  if (numeric && found.numericBlock.first != nullptr) {
     Lines.numericBefore = Lines.rangeBefore;
-    Lines.numericEnd = NumericBlock.last->next;
+    Lines.numericEnd = found.numericBlock.last->next;
   }
+  return found;
 }

@@ -2,17 +2,10 @@
 // the bucket levels, the class table, and the relinking of the range.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "core/line_store.h"
-
-/// One bucket of the distribution; its lines are chained through next/prev.
-struct Bucket {
-  std::int32_t count;  ///< lines placed since the bucket was last emptied
-  LineNode* first;     ///< first line of the chain, none when empty
-  LineNode* last;      ///< last line of the chain, none when empty
-};
+#include "sort/bucket.h"
 
 constexpr int ClassCount = 67;
 /// Key positions 0 to 6 have a level each; deeper disorder is left to the final pass.
@@ -21,11 +14,6 @@ constexpr int LevelCount = 7;
 /// pass is cheaper than another distribution.
 constexpr std::int32_t SplitThreshold = 40;
 
-using BucketLevel = Bucket[ClassCount];
-extern BucketLevel BucketLevels[LevelCount];
-/// Lines of the range at the last distribution, before any was deleted.
-extern std::int32_t DistributedCount;
-
 /// The class 0..66 of a key byte.
 int CharClass(unsigned char byte);
 
@@ -33,20 +21,13 @@ int CharClass(unsigned char byte);
 /// the end of a fixed-length record).
 unsigned KeyByteAt(const LineNode* node, int position);
 
-/// Appends the run from runFirst to runLast (length lines) to bucket as one block.
-void AppendRun(Bucket& bucket, LineNode* runFirst, LineNode* runLast, std::int32_t length);
-
-/// Links the non-empty buckets behind chain in index order and empties them all.
-void ChainBuckets(Bucket* buckets, std::size_t count, Bucket& chain);
-
-/// Appends the chain from start up to stop (not included; none: its end) to the
-/// buckets of level by the class of their byte at position, in runs.
-void DistributeLines(LineNode* start, int position, int level, LineNode* stop);
-
-/// Chains the non-empty buckets of level in class order and empties them; with
-/// a parent the chain becomes its content. Returns the chain.
-Bucket CollectBuckets(int level, Bucket* parent);
+/// What a distribution found.
+struct Distribution {
+  std::int32_t count;   ///< lines of the range, before any was deleted
+  Bucket numericBlock;  ///< numeric order: the numeric block; first is none without one
+};
 
 /// Distributes the processing range and links it back in place; in numeric
-/// order also builds the numeric block and sets its anchors.
-void BucketSort();
+/// order also builds the numeric block, sets its anchors, and under -B
+/// leaves the block alone in the range.
+Distribution BucketSort();

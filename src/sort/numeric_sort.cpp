@@ -6,8 +6,12 @@
 #include "sort/block_sort.h"
 #include "sort/sort_compare.h"
 
+namespace {
+
+// Lines with numbers, by value range; empty between distributions.
 Bucket NumericBuckets[NumericBucketCount];
-Bucket NumericBlock;
+
+}  // namespace
 
 int NumericBucketIndex(std::int32_t v) {
   if (v <= -1000000) return 0;
@@ -22,14 +26,12 @@ int NumericBucketIndex(std::int32_t v) {
   return 106;
 }
 
-void EmptyNumericBuckets() { std::memset(NumericBuckets, 0, sizeof NumericBuckets); }
-
-void DistributeNumeric() {
+Bucket DistributeNumeric(Bucket& digits) {
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  NumericBlock = Bucket{0, nullptr, nullptr};
-  Bucket& digits = BucketLevels[0][NumericClass];
-  if (digits.first == nullptr) return;
+  Bucket block{0, nullptr, nullptr};
+  if (digits.first == nullptr) return block;
+  std::memset(NumericBuckets, 0, sizeof NumericBuckets);
   LineNode* current = digits.first;
   digits = Bucket{0, nullptr, nullptr};
   // Neighbours with the same number move into their value bucket as one block.
@@ -49,25 +51,26 @@ void DistributeNumeric() {
     current = following;
     v = next;
   }
-  ChainBuckets(NumericBuckets, NumericBucketCount, NumericBlock);
+  ChainBuckets(NumericBuckets, NumericBucketCount, block);
+  return block;
 }
 
-Bucket CompleteNumericRange(const Bucket& others) {
+Bucket CompleteNumericRange(const Bucket& block, const Bucket& others) {
   if (HasFlag(NumericDeleteOther)) {
     // The lines leave the list; their memory goes with the whole store at the end.
     for (LineNode* line = others.first; line != nullptr; line = line->next) ++Counters.deletedCount;
-    return NumericBlock;
+    return block;
   }
-  if (NumericBlock.first == nullptr) return others;
-  Bucket chain = NumericBlock;
+  if (block.first == nullptr) return others;
+  Bucket chain = block;
   if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
   return chain;
 }
 
-BlockOrder NumericPass() {
-  if (NumericBlock.first == nullptr) return BlockOrder{};
-  BlockOrder order = SortNumericBlock(Lines.rangeBefore, Lines.numericEnd, static_cast<std::size_t>(NumericBlock.count));
-  NumericBlock.first = RangeStart();
-  NumericBlock.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+BlockOrder NumericPass(Bucket& block) {
+  if (block.first == nullptr) return BlockOrder{};
+  BlockOrder order = SortNumericBlock(Lines.rangeBefore, Lines.numericEnd, static_cast<std::size_t>(block.count));
+  block.first = RangeStart();
+  block.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
   return order;
 }

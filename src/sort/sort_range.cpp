@@ -35,24 +35,25 @@ SortOrder SortRange(std::int32_t step, bool secondPass) {
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  NumericBlock = Bucket{0, nullptr, nullptr};
+  Distribution found{0, Bucket{0, nullptr, nullptr}};
   std::size_t rangeLines = UncountedBlock;
   if (DistributionDecides()) {
-    BucketSort();
-    rangeLines = static_cast<std::size_t>(DistributedCount);
+    found = BucketSort();
+    rangeLines = static_cast<std::size_t>(found.count);
   }
-  if (!numeric || NumericBlock.first == nullptr) {
+  Bucket& block = found.numericBlock;
+  if (!numeric || block.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) order.blocks[0] = SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
     return order;
   }
-  order.blocks[0] = NumericPass();
+  order.blocks[0] = NumericPass(block);
   if (HasFlag(NumericDeleteOther)) return order;
-  const auto blockLines = static_cast<std::size_t>(NumericBlock.count);
-  order.blocks[1] = SortTextBlock(NumericBlock.last, Lines.rangeEnd, rangeLines - blockLines);
+  const auto blockLines = static_cast<std::size_t>(block.count);
+  order.blocks[1] = SortTextBlock(block.last, Lines.rangeEnd, rangeLines - blockLines);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
-  Lines.numericEnd = NumericBlock.last->next;
+  Lines.numericEnd = block.last->next;
   return order;
 }

@@ -1,6 +1,7 @@
 // The settings each switch and keyword leaves behind, checked by calling the
 // parser on a command line with the answers to its questions.
 #include "cli/command_line.h"
+#include "cli/switch_values.h"
 
 #include <gtest/gtest.h>
 

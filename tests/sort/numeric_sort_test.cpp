@@ -131,7 +131,6 @@ TEST(NumericSort, TextLineFirstFollowedByNumbersIsAllText) {
   EXPECT_EQ(sorted.texts, (Texts{"1", "3", "x"}));
   EXPECT_EQ(sorted.numericEnd, "-");
   EXPECT_FALSE(sorted.numericBefore);
-  EXPECT_EQ(NumericBlock.first, nullptr);
 }
 
 TEST(NumericSort, RangeStartingAtLineFive) {

@@ -170,9 +170,8 @@ void LiteralSortRange() {
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  NumericBlock = Bucket{0, nullptr, nullptr};
-  BucketSort();
-  if (!numeric || NumericBlock.first == nullptr) {
+  const Distribution found = BucketSort();
+  if (!numeric || found.numericBlock.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) LiteralTextPass(Lines.rangeBefore, Lines.rangeEnd);
     return;
   }

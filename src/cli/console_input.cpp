@@ -1,0 +1,36 @@
+#include "cli/console_input.h"
+
+#include <cstdio>
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+
+char AnswerBuffer[AnswerCapacity];
+
+namespace {
+
+bool LastAnswerAtEnd = false;
+
+}  // namespace
+
+void ReadAnswerLine() {
+  std::fflush(stdout);
+  std::FILE* source = Settings.promptSource;
+  std::size_t length = 0;
+  int c;
+  while ((c = std::getc(source)) != EOF && c != '\n') {
+    if (length < AnswerCapacity - 1) AnswerBuffer[length++] = static_cast<char>(c);
+  }
+  // Answers are read as text: the CR of a CR LF line end is not part of it.
+  if (c == '\n' && length > 0 && AnswerBuffer[length - 1] == '\r') --length;
+  AnswerBuffer[length] = '\0';
+  LastAnswerAtEnd = c == EOF;
+}
+
+bool AnswerAtEnd() { return LastAnswerAtEnd; }
+
+void EndAtClosedInput() {
+  std::fputs(MsgEndProgram, stdout);
+  Terminate(ExitError);
+}
