@@ -30,6 +30,11 @@ void ReadAnswerLine() {
 
 bool AnswerAtEnd() { return LastAnswerAtEnd; }
 
+void ResetAnswers() {
+  AnswerBuffer[0] = '\0';
+  LastAnswerAtEnd = false;
+}
+
 void EndAtClosedInput() {
   std::fputs(MsgEndProgram, stdout);
   Terminate(ExitError);

@@ -16,6 +16,9 @@ void ReadAnswerLine();
 /// line feed: a caller that asks again would wait for ever.
 bool AnswerAtEnd();
 
+/// Empties the answer buffer and forgets how the last answer ended.
+void ResetAnswers();
+
 /// Prints "Beende Programm." and ends the program with status 1; for
 /// questions that would be asked again after the input has ended.
 [[noreturn]] void EndAtClosedInput();

@@ -10,13 +10,14 @@
 #include "core/line_store.h"
 #include "core/loader.h"
 #include "core/messages.h"
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "output/output_target.h"
 #include "sort/collation.h"
-#include "sort/key_position.h"
+#include "sort/line_key.h"
 #include "sort/sort_range.h"
 
 namespace {
@@ -49,10 +50,7 @@ void QuietPrePass(int argc, char** argv) {
 
 void StartUp(int argc, char** argv) {
   InstallBreakHandler();
-  ResetSettings();
-  ResetLineStore();
-  InputFd = -1;
-  OutputFd = -1;
+  ResetRunState();
   if (AsksForHelp(argc, argv)) PrintHelp(0);
   QuietPrePass(argc, argv);
   if (HasFlag(Verbose)) {
@@ -101,7 +99,9 @@ void LoadAndCheck() {
   LoadInputFiles();
   if (Lines.first != nullptr) {
     if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
-    if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+    // Keys swept past two or more strings before the first pass are not
+    // swept again: -i and -I with such a list sort once.
+    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) Settings.switchFlags &= ~IgnoreStringsSecond;
   }
   if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
     std::printf(MsgHeadersSkipped, static_cast<long>(Settings.skipFirst));
@@ -115,7 +115,7 @@ void LoadAndCheck() {
     Settings.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
-  if (Settings.sortColumn != 0) --Settings.sortColumn;
+  LowerSortColumn();
 }
 
 std::int32_t ProgressStep() {

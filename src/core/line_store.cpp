@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "sort/collation.h"
 
 LineList Lines;
 SideLines SideList;
@@ -19,7 +18,6 @@ InputFile* InputFiles = nullptr;
 RunCounters Counters;
 NodeSupply FreeNodes;
 NodeBlockTable NodeBlocks;
-std::int32_t LoadColumn = 0;
 
 namespace {
 
@@ -87,7 +85,6 @@ void ResetLineStore() {
   Lines = LineList{};
   SideList = SideLines{};
   Counters = RunCounters{};
-  LoadColumn = 0;
   ReleaseStore();
 }
 
@@ -96,32 +93,6 @@ LineNode* RangeStart() {
 }
 
 void SeekRangeStart() { Lines.cursor = RangeStart(); }
-
-std::size_t TextLength(const LineNode* node) {
-  if (HasFlag(FixedRecords)) return static_cast<std::size_t>(Settings.recordLength);
-  return std::strlen(node->text);
-}
-
-bool SetKeyAtLoad(LineNode* node) {
-  char* base = node->text;
-  std::size_t length = std::strlen(node->text);
-  if (HasFlag2(LexicalOrder) && CollationTableInUse()) {
-    // The copy is written once into room for the longest it can grow to,
-    // and kept only when a byte of the line has an entry.
-    char* room = ReserveBytes(SortCopyRoom(length));
-    if (room == nullptr) return false;
-    bool expands = false;
-    const std::size_t copyLength = RewriteForSort(node->text, length, room, &expands);
-    if (expands) {
-      KeepBytes(copyLength + 1);
-      base = room;
-      length = copyLength;
-    }
-  }
-  std::size_t column = LoadColumn > 0 ? static_cast<std::size_t>(LoadColumn) : 0;
-  node->key = base + std::min(column, length);
-  return true;
-}
 
 InputFile* AppendInputFile() {
   InputFile* entry = new (std::nothrow) InputFile{};

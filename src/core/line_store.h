@@ -52,9 +52,6 @@ extern LineList Lines;
 extern SideLines SideList;
 extern InputFile* InputFiles;
 extern RunCounters Counters;
-/// The 0-based column at which the loader set every key (the sort column
-/// before the driver lowers it for the tie-break).
-extern std::int32_t LoadColumn;
 
 enum class Direction { Forward, Backward };
 
@@ -66,14 +63,6 @@ void SeekRangeStart();
 
 /// First line of the processing range, or none.
 LineNode* RangeStart();
-
-/// Length of a node's text: RecordLength for records, else up to its NUL.
-std::size_t TextLength(const LineNode* node);
-
-/// Points the key of a stored line at LoadColumn of its sort string, building
-/// the sort copy where the collation table rewrites the text. False when
-/// memory for the copy could not be had.
-bool SetKeyAtLoad(LineNode* node);
 
 /// Links the run from runFirst to runLast, whose inner links are set, behind
 /// the last node of ends: any record with first and last nodes (the list,

@@ -17,7 +17,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/terminate.h"
-#include "sort/collation.h"
+#include "sort/line_key.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -116,9 +116,7 @@ void LinkNode(LineNode* node) {
 class LineLoader {
  public:
   LineLoader(const InputFile& file, std::int32_t headerLines)
-      : file_(file), headerLines_(headerLines) {
-    rewrite_ = HasFlag2(LexicalOrder) && CollationTableInUse();
-  }
+      : file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts()) {}
 
   // Finds every line end, LF or CR, with one scan. A CR followed by an LF
   // ends its line together with it.
@@ -128,7 +126,7 @@ class LineLoader {
     end_ = end;
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
-    const bool plain = !HasFlag(RangeSet) && !rewrite_ && column_ == 0;
+    const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
     if (plain) {
       Settings.switchFlags2 &= ~LineHasExpansion;
       Settings.switchFlags |= InRange;
@@ -180,7 +178,7 @@ class LineLoader {
       LineNode* node = next++;
       --left;
       node->text = p;
-      node->key = p;
+      node->key = p;  // as SetKey puts it when keys are texts
       AppendRun(taken, node, node);
       ++lines;
       ++fileLines;
@@ -263,16 +261,7 @@ class LineLoader {
     LineNode* node = AllocateNode();
     if (node == nullptr) LineMemoryFailure(file_);
     node->text = start;
-    if (rewrite_ && inRange) {
-      if (!SetKeyAtLoad(node)) LineMemoryFailure(file_);
-    } else if (column_ == 0) {
-      node->key = start;
-    } else {
-      // The text ends at its first NUL byte; a key never starts behind it.
-      const void* nul = std::memchr(start, '\0', std::min(column_, length));
-      std::size_t textLength = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : length;
-      node->key = start + std::min(column_, textLength);
-    }
+    if (!SetKey(node, inRange)) LineMemoryFailure(file_);
     LinkNode(node);
   }
 
@@ -289,8 +278,7 @@ class LineLoader {
   std::int32_t headerLines_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
-  bool rewrite_ = false;
-  std::size_t column_ = LoadColumn > 0 ? static_cast<std::size_t>(LoadColumn) : 0;
+  bool keysAreTexts_;
 };
 
 void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
@@ -308,7 +296,7 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
     LineNode* node = AllocateNode();
     if (node == nullptr) RecordMemoryFailure();
     node->text = bytes + i * recordLength;
-    node->key = node->text;
+    node->key = node->text;  // a record's key is its text, as SetKey puts it
     LinkNode(node);
   }
 }
@@ -382,6 +370,6 @@ void LoadFile(InputFile& file) {
 }  // namespace
 
 void LoadInputFiles() {
-  LoadColumn = Settings.sortColumn;
+  StartKeys();
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
 }

@@ -9,7 +9,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/terminate.h"
-#include "sort/key_position.h"
+#include "sort/line_key.h"
 
 namespace {
 
@@ -50,21 +50,13 @@ std::size_t RemoveFrom(char* bytes, std::size_t length, char c) {
   return removed;
 }
 
-// The sort sees the edited text: the sort copy and the key are built again
-// as loading and the first key positioning built them. The positioning may
-// use IgnoreStringsSecond as scratch; the step leaves the setting as it was.
+// The sort sees the edited text: the key is set again as loading and the
+// first key positioning set it.
 void SetUpKeyAgain(LineNode* line) {
-  if (HasFlag(FixedRecords)) {
-    line->key = line->text;
-  } else if (!SetKeyAtLoad(line)) {
-    std::fputs(MsgOutOfMemory, stdout);
-    std::fputs(MsgEndProgram, stdout);
-    Terminate(ExitError);
-  }
-  const std::uint32_t scratch = Settings.switchFlags & IgnoreStringsSecond;
-  if (HasFlag2(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
-  if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
-  Settings.switchFlags = (Settings.switchFlags & ~IgnoreStringsSecond) | scratch;
+  if (SetKeyAgain(line)) return;
+  std::fputs(MsgOutOfMemory, stdout);
+  std::fputs(MsgEndProgram, stdout);
+  Terminate(ExitError);
 }
 
 // The count stops at its largest value instead of wrapping over into the

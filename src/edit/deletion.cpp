@@ -5,7 +5,7 @@
 
 #include "core/settings.h"
 #include "output/output_target.h"
-#include "sort/key_position.h"
+#include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
 namespace {

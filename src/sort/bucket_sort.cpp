@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "sort/numeric_sort.h"
+#include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
 namespace {

@@ -4,12 +4,6 @@
 
 #include "core/settings.h"
 
-std::size_t KeyRoom(const LineNode* node, const char* from) {
-  if (!HasFlag(FixedRecords)) return NoLimit;
-  const char* end = node->text + (Settings.recordLength > 0 ? Settings.recordLength : 0);
-  return from < end ? static_cast<std::size_t>(end - from) : 0;
-}
-
 std::size_t LimitedLength() {
   return Settings.sortLength < 0 ? NoLimit : static_cast<std::size_t>(Settings.sortLength);
 }

@@ -6,16 +6,10 @@
 #include <cstdint>
 
 #include "core/line_store.h"
-
-/// No limit on the bytes a comparison reads.
-constexpr std::size_t NoLimit = SIZE_MAX;
+#include "sort/line_key.h"
 
 /// A-Z as a-z; every other byte as it is.
 inline unsigned FoldCase(unsigned byte) { return byte - 'A' < 26u ? (byte | 0x20u) : byte; }
-
-/// Bytes of the key that exist: the rest of the record in fixed-record mode,
-/// NoLimit in line mode (the key ends at its NUL).
-std::size_t KeyRoom(const LineNode* node, const char* from);
 
 /// Bytes a limited comparison reads: SortLength, no limit when it is negative.
 std::size_t LimitedLength();

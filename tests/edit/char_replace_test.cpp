@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "edit/line_list_builder.h"
-#include "sort/key_position.h"
+#include "sort/line_key.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
 // Keys are set up again for the edited text, at the load column and behind
 // the key pattern, as loading and the first positioning would have set them.
 TEST_F(CharacterStep, KeysFollowTheEdit) {
-  LoadColumn = 2;
+  edittest::KeysAtColumn(2);
   Settings.switchFlags2 |= PatternKeyFirst;
   std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
   Remove('-');

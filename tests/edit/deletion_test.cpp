@@ -39,7 +39,7 @@ TEST_P(NeighbourComparison, RepeatAndContained) {
   const CompareCase& row = GetParam();
   Settings.switchFlags |= row.flags;
   Settings.sortLength = row.sortLength;
-  LoadColumn = row.column;
+  edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = AppendLines({row.line, row.successor});
   EXPECT_EQ(LinesRepeat(lines[0], lines[1]), row.repeat);
   EXPECT_EQ(LineContained(lines[0], lines[1]), row.contained);

@@ -7,20 +7,25 @@
 #include <vector>
 
 #include "core/line_store.h"
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "sort/collation.h"
+#include "sort/line_key.h"
 
 namespace edittest {
 
 /// Defaults, an empty store and an empty collation table, which other tests
 /// of the same process may have filled.
-inline void StartClean() {
-  ResetSettings();
-  ResetLineStore();
-  for (CollationEntry& entry : CollationTable) entry = CollationEntry{};
+inline void StartClean() { ResetRunState(); }
+
+/// Keys of the lines appended from now on start at column (0-based).
+inline void KeysAtColumn(int column) {
+  Settings.sortColumn = column;
+  StartKeys();
 }
 
-/// Links one node per text after the current last line; keys at LoadColumn.
+/// Links one node per text after the current last line; keys at the column
+/// of KeysAtColumn.
 inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts) {
   std::vector<LineNode*> nodes;
   for (const std::string& text : texts) {
@@ -28,7 +33,7 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
     node->text = AllocateBytes(text.size() + 1);
     std::memcpy(node->text, text.data(), text.size());
     node->text[text.size()] = '\0';
-    SetKeyAtLoad(node);
+    SetKey(node, true);
     AppendNode(node);
     nodes.push_back(node);
     ++Counters.lineCount;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/run_state.h"
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
@@ -36,8 +37,7 @@ void MoveBehind(LineNode* current, LineNode* s) {
 }  // namespace
 
 void StartClean() {
-  ResetSettings();
-  ResetLineStore();
+  ResetRunState();
   Settings.switchFlags &= ~Verbose;
   loaded.clear();
 }

@@ -1,5 +1,5 @@
 // Where keys start after the pattern step and the ignore-string step.
-#include "sort/key_position.h"
+#include "sort/line_key.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST_P(KeyPositioning, KeyStartsWhereExpected) {
   const KeyCase& row = GetParam();
   for (const std::string& entry : row.ignore) edittest::AddIgnoreString(entry);
   std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "%s", row.pattern);
-  LoadColumn = row.column;
+  edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = edittest::AppendLines({row.text});
   PositionKeys(row.mode);
   EXPECT_EQ(std::string(lines[0]->key), row.key);
@@ -112,17 +112,20 @@ TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
   EXPECT_STREQ(lines[0]->key, "c");
 }
 
-// With two or more entries the sweep uses the second-pass bit as its mark,
-// so -i together with -I loses the second pass; one entry leaves it alone.
-TEST_F(KeyPositioningList, SweepClearsSecondPassBit) {
+// A sweep over a list of two or more strings is reported, so that -i
+// together with -I loses the second pass; one entry, an empty range or the
+// pattern step alone report none. The settings stay as they were.
+TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
   Settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
-  edittest::AppendLines({"abx"});
-  PositionKeys(SkipIgnoreStrings);
-  EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
+  std::vector<LineNode*> lines = edittest::AppendLines({"abx"});
+  EXPECT_FALSE(PositionKeys(SkipIgnoreStrings));
   edittest::AddIgnoreString("cd");
-  PositionKeys(SkipIgnoreStrings);
-  EXPECT_FALSE(HasFlag(IgnoreStringsSecond));
+  EXPECT_FALSE(PositionKeys(AfterPattern));
+  EXPECT_TRUE(PositionKeys(SkipIgnoreStrings));
+  Lines.rangeBefore = lines[0];
+  EXPECT_FALSE(PositionKeys(SkipIgnoreStrings));
+  EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
 }
 
 // With a collation table the searches see the rewritten copy of the line.

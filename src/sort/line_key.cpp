@@ -1,13 +1,20 @@
-#include "sort/key_position.h"
+#include "sort/line_key.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "core/settings.h"
+#include "sort/collation.h"
 
 namespace {
 
 // Control bytes below this value are skipped at the key start, except the tab.
 constexpr unsigned char FirstPrintable = 32;
+
+// The 0-based column at which the load set every key (the sort column before
+// the driver lowers it for the tie-break).
+std::size_t KeyColumn = 0;
+
+bool Rewrites() { return HasFlag2(LexicalOrder) && CollationTableInUse(); }
 
 void MoveBehindPattern(LineNode* line, const char* end) {
   const std::size_t patternLength = std::strlen(Settings.keyPattern);
@@ -26,8 +33,7 @@ bool KeyBeginsWith(const char* key, const char* end, const IgnoreString& entry) 
 
 // Sweeps over the list until one sweep matches nothing. The first key byte is
 // taken once per sweep: an entry that starts with another byte waits for the
-// next sweep even when an earlier entry of this sweep moved the key. The
-// IgnoreStringsSecond bit serves as the sweep's record of a match.
+// next sweep even when an earlier entry of this sweep moved the key.
 void SkipListedStrings(LineNode* line, const char* end) {
   const IgnoreString* list = Settings.ignoreList;
   if (list == nullptr) return;
@@ -35,17 +41,17 @@ void SkipListedStrings(LineNode* line, const char* end) {
     if (KeyBeginsWith(line->key, end, *list)) line->key += list->length;
     return;
   }
-  do {
-    Settings.switchFlags &= ~IgnoreStringsSecond;
-    if (line->key == end) break;
+  bool matched = true;
+  while (matched && line->key != end) {
+    matched = false;
     const char first = *line->key;
     for (const IgnoreString* entry = list; entry != nullptr; entry = entry->next) {
       if (entry->text[0] == first && KeyBeginsWith(line->key, end, *entry)) {
         line->key += entry->length;
-        Settings.switchFlags |= IgnoreStringsSecond;
+        matched = true;
       }
     }
-  } while (HasFlag(IgnoreStringsSecond));
+  }
 }
 
 // The last byte of a key is never skipped, so a key of control bytes keeps
@@ -60,9 +66,39 @@ void SkipControlBytes(LineNode* line, const char* end) {
 
 }  // namespace
 
-const char* KeyEnd(const LineNode* line) {
-  if (HasFlag(FixedRecords)) return line->text + Settings.recordLength;
-  return line->key + std::strlen(line->key);
+void StartKeys() { KeyColumn = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0; }
+
+bool KeysAreTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !Rewrites()); }
+
+bool SetKey(LineNode* node, bool inRange) {
+  if (HasFlag(FixedRecords)) {
+    node->key = node->text;
+    return true;
+  }
+  char* base = node->text;
+  if (!inRange || !Rewrites()) {
+    // A key never starts behind the text's NUL.
+    node->key = base + strnlen(base, KeyColumn);
+    return true;
+  }
+  // The copy is written once into room for the longest it can grow to, and
+  // kept only when a byte of the line has an entry.
+  std::size_t length = std::strlen(base);
+  char* room = ReserveBytes(SortCopyRoom(length));
+  if (room == nullptr) return false;
+  bool expands = false;
+  const std::size_t copyLength = RewriteForSort(base, length, room, &expands);
+  if (expands) {
+    KeepBytes(copyLength + 1);
+    base = room;
+    length = copyLength;
+  }
+  node->key = base + std::min(KeyColumn, length);
+  return true;
+}
+
+void LowerSortColumn() {
+  if (Settings.sortColumn != 0) --Settings.sortColumn;
 }
 
 void PositionLineKey(LineNode* line, int mode) {
@@ -74,7 +110,19 @@ void PositionLineKey(LineNode* line, int mode) {
   }
 }
 
-void PositionKeys(int mode) {
-  for (LineNode* line = RangeStart(); line != nullptr && line != Lines.rangeEnd; line = line->next)
+bool PositionKeys(int mode) {
+  bool visited = false;
+  for (LineNode* line = RangeStart(); line != nullptr && line != Lines.rangeEnd; line = line->next) {
     PositionLineKey(line, mode);
+    visited = true;
+  }
+  const IgnoreString* list = Settings.ignoreList;
+  return visited && (mode & SkipIgnoreStrings) != 0 && list != nullptr && list->next != nullptr;
+}
+
+bool SetKeyAgain(LineNode* line) {
+  if (!SetKey(line, true)) return false;
+  if (HasFlag2(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
+  if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
+  return true;
 }

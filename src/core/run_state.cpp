@@ -1,0 +1,23 @@
+#include "core/run_state.h"
+
+#include "cli/console_input.h"
+#include "core/interrupt.h"
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "edit/deletion.h"
+#include "output/output_stream.h"
+#include "sort/collation.h"
+#include "sort/line_key.h"
+
+void ResetRunState() {
+  AbandonOutputStream();
+  CloseDeletedLinesFile();
+  FreeIgnoreList();
+  ResetSettings();
+  ResetLineStore();
+  ResetCollationTable();
+  StartKeys();
+  ResetAnswers();
+  InputFd = -1;
+  OutputFd = -1;
+}

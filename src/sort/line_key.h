@@ -1,0 +1,72 @@
+// Owns where a line's key starts and ends: at load, at the sort column of its
+// sort copy or text; moved on behind a pattern or past strings to ignore;
+// set again after an edit. Also where texts, keys and records end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+
+/// No limit on the bytes a key or a comparison reads.
+constexpr std::size_t NoLimit = SIZE_MAX;
+
+/// Bytes of a line's text: RecordLength for records, else up to its NUL.
+inline std::size_t TextLength(const LineNode* node) {
+  if (HasFlag(FixedRecords)) return static_cast<std::size_t>(Settings.recordLength);
+  return std::strlen(node->text);
+}
+
+/// One past the last byte of a line's text: its NUL, or the end of the record.
+inline const char* TextEnd(const LineNode* node) { return node->text + TextLength(node); }
+
+/// One past the last byte of a line's key: its NUL, or the end of the record.
+inline const char* KeyEnd(const LineNode* node) {
+  if (HasFlag(FixedRecords)) return node->text + Settings.recordLength;
+  return node->key + std::strlen(node->key);
+}
+
+/// Bytes of the line that exist from from on: the rest of the record in
+/// fixed-record mode, NoLimit in line mode (a key ends at its NUL).
+inline std::size_t KeyRoom(const LineNode* node, const char* from) {
+  if (!HasFlag(FixedRecords)) return NoLimit;
+  const char* end = node->text + (Settings.recordLength > 0 ? Settings.recordLength : 0);
+  return from < end ? static_cast<std::size_t>(end - from) : 0;
+}
+
+/// Takes the sort column as it stands before loading: every key the load
+/// sets, and every key set again after an edit, starts at that column.
+void StartKeys();
+
+/// True when the key of every line the load stores is its text itself:
+/// records, or lines without a column and without sort copies.
+bool KeysAreTexts();
+
+/// Sets the key of a stored line at the sort column of its sort string:
+/// its sort copy, built here when the line is in range and the collation
+/// table rewrites it, or its text. A line shorter than the column has the
+/// empty key. False when memory for the copy could not be had.
+bool SetKey(LineNode* node, bool inRange);
+
+/// After loading, the sort column decides only between lines whose limited
+/// keys are equal, over the bytes before the column less one.
+void LowerSortColumn();
+
+enum KeyMode : int {
+  AfterPattern = 1,       ///< behind the first occurrence of KeyPattern
+  SkipIgnoreStrings = 2,  ///< past leading ignore strings and control characters
+};
+
+/// Moves the keys of the processing range on; mode is a union of KeyMode
+/// bits, the pattern step first. True when the strings to ignore were swept
+/// over as a list of two or more on at least one line.
+bool PositionKeys(int mode);
+
+/// Moves the key of one line as PositionKeys does for each line of the range.
+void PositionLineKey(LineNode* line, int mode);
+
+/// Sets the key of a line whose text was edited as the load and the first
+/// key positioning set it. False when memory for its sort copy is out.
+bool SetKeyAgain(LineNode* line);
