@@ -1,0 +1,3 @@
+#include "sort/key_cache.h"
+
+PassRules Pass;

@@ -1,0 +1,197 @@
+// Owns the rules of one block sort and the key bytes it caches in the nodes
+// of the block: the scratch use of next and prev, and the comparisons on them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "sort/line_key.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+
+// While a block is sorted its lines are out of the list, so their next and
+// prev fields serve as scratch: prev holds eight bytes of the sort key
+// (big-endian, folded, zero behind the end), next the line's position in the
+// block (low half) and, in numeric order, where the rest of its key begins
+// (high half). The key of numeric order is the number, biased to unsigned
+// and big-endian, followed by the rest. In text order the high half names
+// the key position of the eight cached bytes: a large group that has sorted
+// past them caches the next eight, so deeper passes read the node alone,
+// not the text as well.
+static_assert(sizeof(std::uintptr_t) >= 8, "a pointer field holds 64 bits of scratch");
+
+// The bytes of the key kept in the prev field.
+constexpr std::size_t PrefixBytes = 8;
+// The number in front of a numeric key takes this many prefix bytes.
+constexpr std::size_t NumberBytes = 4;
+// The passes over a group ask for the node this many lines ahead, and for
+// the start of its key half as far: after the first permutation the nodes of a group lie
+// all over memory.
+constexpr std::size_t NodeAhead = 16;
+constexpr std::size_t KeyAhead = 8;
+
+/// The rules of the block sort under way.
+struct PassRules {
+  bool fold;              ///< A-Z compare as a-z
+  bool numeric;           ///< the key starts with its number
+  std::size_t header;     ///< bytes of the number in front of the key bytes
+  std::size_t limit;      ///< key bytes compared
+  std::size_t tie;        ///< bytes of the texts that decide between equal keys
+  bool words;             ///< unfolded lines: key bytes may be read eight at a time
+  bool plain;             ///< text order of such lines
+  std::int64_t toCount;   ///< progress lines still to count
+};
+
+extern PassRules Pass;
+
+// A slot of the sort array names a line: by its node's address, or, in a
+// block of more than NumberedSortFrom lines, by its 32-bit node number,
+// which takes half the memory. N turns a slot into its node.
+inline LineNode* N(LineNode* slot) { return slot; }
+inline LineNode* N(std::uint32_t slot) { return NumberedNode(slot); }
+
+inline std::uint64_t Prefix(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->prev); }
+inline std::uint32_t Position(const LineNode* n) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(n->next));
+}
+inline std::size_t HighHalf(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->next) >> 32; }
+inline const unsigned char* KeyBytes(const LineNode* n) {
+  return reinterpret_cast<const unsigned char*>(n->key) + (Pass.numeric ? HighHalf(n) : 0);
+}
+// The depth of the first cached byte.
+inline std::size_t Window(const LineNode* n) { return Pass.numeric ? 0 : HighHalf(n); }
+
+// Byte i of the key (behind the number in numeric order); 0 at its end. In
+// line mode the caller knows that bytes 0 to i-1 are not NUL.
+inline unsigned KeyByte(const LineNode* n, std::size_t i) {
+  if (i >= Pass.limit) return 0;
+  const unsigned char* bytes = KeyBytes(n);
+  if (HasFlag(FixedRecords) && i >= KeyRoom(n, reinterpret_cast<const char*>(bytes))) return 0;
+  return Pass.fold ? FoldCase(bytes[i]) : bytes[i];
+}
+
+// Plain keys are read eight bytes at a time: every text of line mode, and
+// every sort copy, has readable bytes behind its NUL.
+inline std::uint64_t LoadWord(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// One flag bit in each byte of a little-endian word that is zero; the lowest
+// flag marks the first zero byte exactly.
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+// The eight key bytes from p on as a big-endian word, zero from the key's
+// NUL on and from byte room on.
+inline std::uint64_t KeyWord(const unsigned char* p, std::size_t room) {
+  std::uint64_t word = LoadWord(p);
+  const std::uint64_t zeros = ZeroBytes(word);
+  std::size_t keep = zeros != 0 ? static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8 : PrefixBytes;
+  keep = std::min(keep, room);
+  if (keep < PrefixBytes) word &= (std::uint64_t{1} << (8 * keep)) - 1;
+  return __builtin_bswap64(word);
+}
+
+// Up to count key bytes from position from on (behind the number in numeric
+// order), as the top bytes of a big-endian word; zero from the key's end
+// on. The key has no NUL before from.
+inline std::uint64_t CachedBytes(const LineNode* n, std::size_t from, std::size_t count) {
+  if (Pass.words) return KeyWord(KeyBytes(n) + from, Pass.limit > from ? std::min(count, Pass.limit - from) : 0);
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned byte = KeyByte(n, from + i);
+    if (byte == 0) break;
+    word |= static_cast<std::uint64_t>(byte) << (56 - 8 * i);
+  }
+  return word;
+}
+
+inline unsigned DepthByte(const LineNode* n, std::size_t depth) {
+  const std::size_t cached = depth - Window(n);
+  if (cached < PrefixBytes) return static_cast<unsigned>(Prefix(n) >> (56 - 8 * cached)) & 0xFFu;
+  return KeyByte(n, depth - Pass.header);
+}
+
+// Caches the eight key bytes from depth on (text order only); the lines of
+// the group agree in every byte before depth, none of which is NUL.
+template <typename Slot>
+inline void CacheFrom(const Slot* a, std::size_t n, std::size_t depth) {
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
+    if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
+    LineNode* line = N(a[k]);
+    const std::uint64_t prefix = CachedBytes(line, depth, PrefixBytes);
+    line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
+    const std::uint64_t position = Position(line);
+    line->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(std::uint64_t{depth} << 32 | position));
+  }
+}
+
+inline void Prepare(LineNode* n, std::uint32_t position) {
+  std::uint64_t prefix = 0;
+  std::uint64_t restFrom = 0;
+  if (Pass.numeric) {
+    const KeyNumber number = ReadKeyNumber(n);
+    prefix = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number.value) ^ 0x80000000u) << 32;
+    restFrom = number.restFrom;
+  }
+  n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
+  // The first bytes of the key (of the rest, in numeric order) follow the number.
+  prefix |= CachedBytes(n, 0, PrefixBytes - Pass.header) >> (8 * Pass.header);
+  n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
+}
+
+// Compares the keys from depth on; both agree in every byte before it.
+inline int CompareFrom(const LineNode* x, const LineNode* y, std::size_t depth) {
+  // Lines compared here belong to one group, so they share the cached window.
+  const std::size_t window = Window(x);
+  if (depth < window + PrefixBytes) {
+    const std::uint64_t px = Prefix(x);
+    const std::uint64_t py = Prefix(y);
+    if (px != py) return px < py ? -1 : 1;
+    if ((px & 0xFFu) == 0) return 0;
+    depth = window + PrefixBytes;
+  }
+  std::size_t i = depth - Pass.header;
+  if (!Pass.fold && !HasFlag(FixedRecords)) {
+    // Plain bytes up to a NUL: the library compares them fastest.
+    if (i >= Pass.limit) return 0;
+    const char* kx = reinterpret_cast<const char*>(KeyBytes(x)) + i;
+    const char* ky = reinterpret_cast<const char*>(KeyBytes(y)) + i;
+    const int order = Pass.limit == NoLimit ? std::strcmp(kx, ky) : std::strncmp(kx, ky, Pass.limit - i);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  for (;; ++i) {
+    if (i >= Pass.limit) return 0;
+    const unsigned bx = KeyByte(x, i);
+    const unsigned by = KeyByte(y, i);
+    if (bx != by) return bx < by ? -1 : 1;
+    if (bx == 0) return 0;
+  }
+}
+
+inline int CompareLines(const LineNode* x, const LineNode* y, std::size_t depth) {
+  const int order = CompareFrom(x, y, depth);
+  if (order != 0 || Pass.tie == 0) return order;
+  return TieCompare(x, y);
+}
+
+inline bool Precedes(const LineNode* x, const LineNode* y, std::size_t depth) {
+  const int order = CompareLines(x, y, depth);
+  return order != 0 ? order < 0 : Position(x) < Position(y);
+}
+
+/// Counts placed lines towards the progress display, up to the lines still to count.
+inline void Placed(std::int64_t lines) {
+  if (Pass.toCount <= 0) return;
+  lines = std::min(lines, Pass.toCount);
+  Pass.toCount -= lines;
+  AdvanceProgress(lines);
+}
+

@@ -1,0 +1,392 @@
+#include "sort/radix_sort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "sort/key_cache.h"
+
+namespace {
+
+// Below this many lines a group is finished by insertion: counting and
+// permuting 256 buckets costs more than the comparisons.
+constexpr std::size_t InsertionLimit = 24;
+// Lines of equal keys up to this many are put back in block order through
+// a copy on the stack.
+constexpr std::size_t EqualRunLimit = 2048;
+// A group that keeps nearly all its lines in one bucket for this many
+// positions in a row (lines that are prefixes of each other, say) is
+// finished by comparisons: each further position would cost a pass.
+constexpr int SlowPositions = 4;
+// A group split around a pivot line is finished by comparisons when this
+// many pivots in a row each leave nearly all its lines in one part.
+constexpr int PoorSplits = 4;
+
+template <typename Slot>
+void SortEqualKeys(Slot* a, std::size_t n);
+
+template <typename Slot>
+void InsertionSort(Slot* a, std::size_t n, std::size_t depth) {
+  // Repeated lines: a group whose keys are all equal only needs its block
+  // order back, which costs no key comparisons.
+  std::size_t equal = 1;
+  while (equal < n && CompareFrom(N(a[0]), N(a[equal]), depth) == 0) ++equal;
+  if (equal == n) {
+    SortEqualKeys(a, n);
+    return;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const Slot x = a[i];
+    std::size_t j = i;
+    while (j > 0 && Precedes(N(x), N(a[j - 1]), depth)) {
+      a[j] = a[j - 1];
+      --j;
+    }
+    a[j] = x;
+  }
+  Placed(static_cast<std::int64_t>(n));
+}
+
+// The lines of a group whose keys are equal: by the tie-break, then in block order.
+template <typename Slot>
+void SortEqualKeys(Slot* a, std::size_t n) {
+  if (Pass.tie == 0 && n <= EqualRunLimit) {
+    // Block positions are read once, then sorted as plain numbers that
+    // carry the index of their line.
+    std::uint64_t order[EqualRunLimit];
+    Slot lines[EqualRunLimit];
+    for (std::size_t k = 0; k < n; ++k) {
+      order[k] = std::uint64_t{Position(N(a[k]))} << 32 | k;
+      lines[k] = a[k];
+    }
+    std::sort(order, order + n);
+    for (std::size_t k = 0; k < n; ++k) a[k] = lines[order[k] & 0xFFFFFFFFu];
+    Placed(static_cast<std::int64_t>(n));
+    return;
+  }
+  std::sort(a, a + n, [](Slot sx, Slot sy) {
+    const LineNode* x = N(sx);
+    const LineNode* y = N(sy);
+    if (Pass.tie > 0) {
+      const int order = TieCompare(x, y);
+      if (order != 0) return order < 0;
+    }
+    return Position(x) < Position(y);
+  });
+  Placed(static_cast<std::int64_t>(n));
+}
+
+// CommonLength of plain keys: the cached bytes compared in registers, then
+// the texts eight bytes at a time.
+inline std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  std::size_t length = 0;
+  const std::size_t window = Window(x);
+  if (depth < window + PrefixBytes) {
+    // Turned to memory order, the first differing or zero byte is the lowest.
+    const std::uint64_t px = __builtin_bswap64(Prefix(x) << (8 * (depth - window)));
+    const std::uint64_t py = __builtin_bswap64(Prefix(y) << (8 * (depth - window)));
+    const std::size_t cached = std::min(most, window + PrefixBytes - depth);
+    const std::uint64_t stops = (px ^ py) | ZeroBytes(px);
+    if (stops != 0) {
+      const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+      if (first < cached) return first;
+    }
+    length = cached;
+    if (length == most) return length;
+  }
+  const std::size_t at = depth + length;
+  std::size_t room = most;
+  if (Pass.limit != NoLimit) room = std::min(most, length + (Pass.limit > at ? Pass.limit - at : 0));
+  const unsigned char* kx = KeyBytes(x) + depth;
+  const unsigned char* ky = KeyBytes(y) + depth;
+  // Neither key ends before length, so a word from there reads at most seven
+  // bytes behind a NUL.
+  while (length < room) {
+    const std::uint64_t wx = LoadWord(kx + length);
+    const std::uint64_t stops = (wx ^ LoadWord(ky + length)) | ZeroBytes(wx);
+    if (stops != 0) return std::min(room, length + static_cast<std::size_t>(__builtin_ctzll(stops)) / 8);
+    length += PrefixBytes;
+  }
+  return room;
+}
+
+// The number of positions from depth on in which x agrees with y, up to
+// most; a key that ends stops the count.
+inline std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  if (Pass.plain) return PlainCommonLength(x, y, depth, most);
+  std::size_t length = 0;
+  while (length < most) {
+    const std::size_t at = depth + length;
+    if (at >= Pass.header && at - Pass.header >= Pass.limit) break;
+    const unsigned bx = DepthByte(x, at);
+    if (bx != DepthByte(y, at) || (bx == 0 && at >= Pass.header)) break;
+    ++length;
+  }
+  return length;
+}
+
+template <typename Slot>
+void ComparisonSort(Slot* a, std::size_t n, std::size_t depth) {
+  std::sort(a, a + n, [depth](Slot x, Slot y) { return Precedes(N(x), N(y), depth); });
+  Placed(static_cast<std::int64_t>(n));
+}
+
+// A group of plain keys that distributes badly (lines that are prefixes of
+// each other, say) is split around one of its lines, the pivot: every line
+// is compared with it once from depth on. Below the pivot, a line that
+// agrees with it longer sorts later; above it, earlier; lines that agree
+// with it equally long on the same side are sorted on from where they part
+// from it. A shared prefix is so read a few times, where comparisons would
+// read it again for every pair. The parts are counted and the lines moved
+// into them in place, so the split needs memory only for its counts.
+// Every part but the largest is sorted by a nested call; the largest is
+// left to the caller (its start, size and depth in *rest), so the nesting
+// stays below log2(n). A rest of size 0: nothing is left.
+struct Part {
+  std::size_t start;
+  std::size_t size;
+  std::size_t depth;
+};
+
+template <typename Slot>
+void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part* rest) {
+  *rest = Part{0, 0, depth};
+  for (int attempt = 0; attempt < PoorSplits; ++attempt) {
+    const LineNode* pivot = N(a[(n / 2 + static_cast<std::size_t>(attempt) * (n / PoorSplits)) % n]);
+    // Parts in order: agreement 0 to most below the pivot, equal to it, and
+    // agreement most down to 0 above it.
+    const std::size_t most = CommonLength(pivot, pivot, depth, NoLimit);
+    const std::size_t equalPart = most + 1;
+    const std::size_t parts = 2 * most + 3;
+    auto partOf = [&](const LineNode* x) {
+      const std::size_t run = CommonLength(x, pivot, depth, most);
+      const unsigned bx = DepthByte(x, depth + run);
+      const unsigned bp = DepthByte(pivot, depth + run);
+      if (bx == bp) return equalPart;
+      return bx < bp ? run : equalPart + 1 + (most - run);
+    };
+    std::vector<std::size_t> count(parts, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
+      if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
+      ++count[partOf(N(a[k]))];
+    }
+    const std::size_t largest = static_cast<std::size_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (largest != equalPart && count[largest] >= n - n / 16) {
+      if (attempt + 1 < PoorSplits) continue;
+      ComparisonSort(a, n, depth);
+      return;
+    }
+    std::vector<std::size_t> head(parts);
+    std::vector<std::size_t> tail(parts);
+    std::size_t offset = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+      head[p] = offset;
+      offset += count[p];
+      tail[p] = offset;
+    }
+    for (std::size_t p = 0; p < parts; ++p) {
+      while (head[p] < tail[p]) {
+        Slot x = a[head[p]];
+        std::size_t to = partOf(N(x));
+        while (to != p) {
+          std::swap(x, a[head[to]++]);
+          to = partOf(N(x));
+        }
+        a[head[p]++] = x;
+      }
+    }
+    for (std::size_t p = 0; p < parts; ++p) {
+      const std::size_t size = count[p];
+      if (size == 0) continue;
+      const std::size_t start = tail[p] - size;
+      const std::size_t agreed = p < equalPart ? p : most - (p - equalPart - 1);
+      if (p == equalPart) {
+        SortEqualKeys(a + start, size);
+      } else if (size == 1) {
+        Placed(1);
+      } else if (p == largest) {
+        *rest = Part{start, size, depth + agreed};
+      } else {
+        RadixSort(a + start, bytes + start, size, depth + agreed);
+      }
+    }
+    return;
+  }
+}
+
+// Counts the group by its byte at depth and keeps each line's byte beside
+// its slot. The lines of a group share their cached window: a byte inside
+// it is the same shift of every prefix.
+template <typename Slot>
+void CountBytes(const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, std::size_t count[256]) {
+  const std::size_t window = Window(N(a[0]));
+  if (depth >= window && depth - window < PrefixBytes) {
+    const unsigned shift = static_cast<unsigned>(56 - 8 * (depth - window));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
+      const unsigned byte = static_cast<unsigned>(Prefix(N(a[i])) >> shift) & 0xFFu;
+      bytes[i] = static_cast<unsigned char>(byte);
+      ++count[byte];
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
+    const unsigned byte = DepthByte(N(a[i]), depth);
+    bytes[i] = static_cast<unsigned char>(byte);
+    ++count[byte];
+  }
+}
+
+// The whole group shares its byte at depth, only: moves depth past every
+// position the group shares. False when that finished the group (its keys
+// are equal).
+template <typename Slot>
+bool SkipSharedBytes(Slot* a, std::size_t n, unsigned only, bool keyBytes, std::size_t* depth) {
+  if (only == 0 && keyBytes) {
+    SortEqualKeys(a, n);
+    return false;
+  }
+  std::size_t common = NoLimit;
+  for (std::size_t i = 1; i < n && common > 1; ++i) {
+    if (i + KeyAhead < n) Prefetch(N(a[i + KeyAhead])->key);
+    common = CommonLength(N(a[i]), N(a[0]), *depth, common);
+  }
+  *depth += std::max<std::size_t>(common, 1);
+  // Repeated lines end together: when the first key ends where the run does
+  // and every other key ends there too, the group is done without caching
+  // bytes that do not exist.
+  if (Pass.plain && *depth < Pass.limit && KeyBytes(N(a[0]))[*depth] == 0) {
+    std::size_t ended = 1;
+    while (ended < n && KeyBytes(N(a[ended]))[*depth] == 0) ++ended;
+    if (ended == n) {
+      SortEqualKeys(a, n);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The buckets in use after a count, in byte order, and where each ends.
+struct Buckets {
+  unsigned used[256];
+  unsigned usedCount;
+  std::size_t tail[256];
+};
+
+// Moves every line into the bucket of its byte, in place. The bytes travel
+// with their lines, so the permutation touches no node.
+template <typename Slot>
+void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Buckets* buckets) {
+  buckets->usedCount = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    buckets->used[buckets->usedCount] = b;
+    buckets->usedCount += count[b] != 0 ? 1 : 0;
+  }
+  std::size_t head[256];
+  std::size_t offset = 0;
+  for (unsigned k = 0; k < buckets->usedCount; ++k) {
+    const unsigned b = buckets->used[k];
+    head[b] = offset;
+    offset += count[b];
+    buckets->tail[b] = offset;
+  }
+  for (unsigned k = 0; k < buckets->usedCount; ++k) {
+    const unsigned b = buckets->used[k];
+    while (head[b] < buckets->tail[b]) {
+      Slot x = a[head[b]];
+      unsigned char bx = bytes[head[b]];
+      while (bx != b) {
+        const std::size_t to = head[bx]++;
+        std::swap(x, a[to]);
+        std::swap(bx, bytes[to]);
+      }
+      a[head[b]] = x;
+      bytes[head[b]] = bx;
+      ++head[b];
+    }
+  }
+}
+
+constexpr unsigned NoBucket = 256;
+
+// Sorts every bucket but the largest of those left to sort by a nested call
+// and returns the largest (NoBucket when none is left): the caller goes on
+// with it, so the nesting stays below log2(n). Keys that ended at depth
+// are equal.
+template <typename Slot>
+unsigned SortAllButLargest(Slot* a, unsigned char* bytes, const std::size_t count[256], const Buckets& buckets,
+                           std::size_t depth, bool keyBytes) {
+  unsigned largest = NoBucket;
+  for (unsigned k = 0; k < buckets.usedCount; ++k) {
+    const unsigned b = buckets.used[k];
+    if (count[b] < 2 || (b == 0 && keyBytes)) continue;
+    if (largest == NoBucket || count[b] > count[largest]) largest = b;
+  }
+  for (unsigned k = 0; k < buckets.usedCount; ++k) {
+    const unsigned b = buckets.used[k];
+    if (b == largest) continue;
+    const std::size_t size = count[b];
+    const std::size_t start = buckets.tail[b] - size;
+    if (b == 0 && keyBytes) {
+      SortEqualKeys(a + start, size);
+    } else if (size == 1) {
+      Placed(1);
+    } else {
+      RadixSort(a + start, bytes + start, size, depth + 1);
+    }
+  }
+  return largest;
+}
+
+}  // namespace
+
+template <typename Slot>
+void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
+  int slow = 0;
+  for (;;) {
+    if (n < InsertionLimit) {
+      InsertionSort(a, n, depth);
+      return;
+    }
+    const bool keyBytes = depth >= Pass.header;
+    if (keyBytes && depth - Pass.header >= Pass.limit) {
+      SortEqualKeys(a, n);
+      return;
+    }
+    if (!Pass.numeric && depth >= Window(N(a[0])) + PrefixBytes) CacheFrom(a, n, depth);
+    std::size_t count[256] = {};
+    CountBytes(a, bytes, n, depth, count);
+    if (count[bytes[0]] == n) {
+      if (!SkipSharedBytes(a, n, bytes[0], keyBytes, &depth)) return;
+      continue;
+    }
+    Buckets buckets;
+    Permute(a, bytes, count, &buckets);
+    const unsigned largest = SortAllButLargest(a, bytes, count, buckets, depth, keyBytes);
+    if (largest == NoBucket) return;
+    slow = count[largest] >= n - n / 16 ? slow + 1 : 0;
+    a += buckets.tail[largest] - count[largest];
+    bytes += buckets.tail[largest] - count[largest];
+    n = count[largest];
+    ++depth;
+    if (slow >= SlowPositions) {
+      if (!Pass.plain) {
+        ComparisonSort(a, n, depth);
+        return;
+      }
+      Part rest;
+      PivotSort(a, bytes, n, depth, &rest);
+      if (rest.size == 0) return;
+      a += rest.start;
+      bytes += rest.start;
+      n = rest.size;
+      depth = rest.depth;
+      slow = 0;
+    }
+  }
+}
+
+template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
+template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);
