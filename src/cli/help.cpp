@@ -4,6 +4,7 @@
 
 #include "cli/console_input.h"
 #include "core/terminate.h"
+#include "output/file_suffixes.h"
 
 namespace {
 
@@ -38,9 +39,6 @@ constexpr char FragSortOff[] = "\tdie Sortierfunktion wird abgeschaltet";
 constexpr char FragPattern[] = " das Suchmuster enthaltenden Zeilen werden ";
 constexpr char FragDeleted[] = "gel\x94scht.\n";
 constexpr char FragToOutfile[] = "nach\n\t<outfile>";
-constexpr char SuffixWithout[] = ".ohne";
-constexpr char SuffixWith[] = ".mit";
-constexpr char SuffixDeleted[] = ".dbl";
 constexpr char HelpPause[] = "Enter ...";
 
 constexpr HelpPiece HelpPieces[] = {
@@ -76,8 +74,8 @@ constexpr HelpPiece HelpPieces[] = {
     {"-p[...]\talle nicht%s%s", {FragPattern, FragDeleted}, false},
     {"-P[...]\talle%s%s", {FragPattern, FragDeleted}, false},
     {HelpPause, {}, true},
-    {"-q[...]\talle nicht%s%s%s geschrieben\n", {FragPattern, FragToOutfile, SuffixWithout}, false},
-    {"-Q[...]\talle%s%s%s geschrieben\n", {FragPattern, FragToOutfile, SuffixWith}, false},
+    {"-q[...]\talle nicht%s%s%s geschrieben\n", {FragPattern, FragToOutfile, WithoutPatternSuffix}, false},
+    {"-Q[...]\talle%s%s%s geschrieben\n", {FragPattern, FragToOutfile, WithPatternSuffix}, false},
     {"-r\tReihenfolge der Zeilen einer Datei umkehren\n", {}, false},
     {"-s[c]\tdas Zeichen c aus der Datei entfernen\n", {}, false},
     {"-S[cd]\tdas Zeichen c durch d ersetzen\n", {}, false},
@@ -91,7 +89,7 @@ constexpr HelpPiece HelpPieces[] = {
      false},
     {"-W[+]\tzu l\x94schende Zeilen werden in <outfile>%s gespeichert\n\twird + gesetzt, wird auch die folgende Zeile "
      "mitgespeichert\n",
-     {SuffixDeleted},
+     {DeletedLinesSuffix},
      false},
     {"-x%s\n", {FragSortOff}, false},
     {"-X\tsortiert nach ASCII-Werten, nicht lexikalisch\n", {}, false},

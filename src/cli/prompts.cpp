@@ -6,6 +6,7 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "output/file_suffixes.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr char MsgOutputName[] = "auszugebenden Files\nangeben (Enter -> %s%s): 
 constexpr char MsgFileNumber[] = "%d. ";
 constexpr char MsgInputName[] = "zu\nsortierenden Files angeben: ";
 constexpr char MsgMinLength[] = "Geben Sie die minimale Zeilenl\x84nge an:";
-constexpr char DefaultOutputSuffix[] = ".lirk";
 
 void PrintQuestion(AnswerKind kind, int number) {
   switch (kind) {

@@ -8,6 +8,7 @@
 #include "cli/switch_values.h"
 #include "cli/prompts.h"
 #include "core/settings.h"
+#include "output/file_suffixes.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr char MsgAskRemoved[] = "Bitte das zu entfernende Zeichen angeben: ";
 constexpr char MsgAskInserted[] = "Bitte das einzusetzende Zeichen angeben: ";
 constexpr char MsgAskRecordLines[] = "Bitte die Anzahl der Zeilen pro Datensatz angeben: ";
 constexpr char MsgAskRecordLength[] = "Bitte die L\x84nge der Datens\x84tze angeben: ";
-constexpr char SuffixWithout[] = ".ohne";
-constexpr char SuffixWith[] = ".mit";
 
 // A column typed at the question must leave room for a key in a line.
 constexpr std::int32_t MaxAskedColumn = 2047;
@@ -164,7 +163,7 @@ void SetSearchPattern(char letter, const char* value) {
       break;
     default:
       SetFlags(letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
-      CopyCut(Settings.sideSuffix, sizeof Settings.sideSuffix, letter == 'q' ? SuffixWithout : SuffixWith);
+      CopyCut(Settings.sideSuffix, sizeof Settings.sideSuffix, letter == 'q' ? WithoutPatternSuffix : WithPatternSuffix);
       CopyCut(Settings.sidePattern, sizeof Settings.sidePattern, text);
       break;
   }

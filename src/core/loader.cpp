@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/prompts.h"
+#include "core/byte_scan.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/messages.h"
@@ -19,9 +20,6 @@
 #include "core/terminate.h"
 #include "sort/line_key.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -195,29 +193,13 @@ class LineLoader {
   }
 
   // The first LF or CR from p on, or end. The buffer has TextSlack bytes
-  // behind end, so it is read in whole pieces of sixty-four bytes: most
-  // lines end within the first, so the loop seldom turns and its branch
-  // stays predictable whatever the lengths of the lines.
+  // behind end, so it is read in whole pieces of sixty-four bytes.
   static char* FindLineEnd(char* p, char* end) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    auto ends = [lf, cr](const char* at) {
-      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return static_cast<std::uint64_t>(static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(piece, lf), _mm_cmpeq_epi8(piece, cr)))));
-    };
     for (; p < end; p += 64) {
-      const std::uint64_t hits = ends(p) | ends(p + 16) << 16 | ends(p + 32) << 32 | ends(p + 48) << 48;
+      const std::uint64_t hits = Mask64(p, [](const char* at) { return EitherMask(at, '\n', '\r'); });
       if (hits != 0) return std::min(p + __builtin_ctzll(hits), end);
     }
     return end;
-#else
-    for (; p < end; ++p) {
-      if (*p == '\n' || *p == '\r') return p;
-    }
-    return end;
-#endif
   }
 
   static bool LineInRange() {

@@ -3,10 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/byte_scan.h"
 #include "core/settings.h"
 #include "output/output_stream.h"
 
@@ -21,28 +18,13 @@ constexpr char MsgRangeFromStart[] = "vom Fileanfang";
 // Copies text up to its NUL into to, sixty-four bytes at a time, and returns
 // its length; room or more when the NUL is not among the first room bytes.
 // Stores reach at most room bytes; loads reach at most 63 bytes behind the
-// NUL. Most texts end within the first piece, so the loop seldom turns and
-// its branch stays predictable.
+// NUL.
 inline std::size_t CopyText(char* to, const char* text, std::size_t room) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  auto copy = [zero](char* into, const char* from) {
-    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(into), piece);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, zero))));
-  };
   for (std::size_t i = 0; i + 64 <= room; i += 64) {
-    const std::uint64_t nul = copy(to + i, text + i) | copy(to + i + 16, text + i + 16) << 16 |
-                              copy(to + i + 32, text + i + 32) << 32 | copy(to + i + 48, text + i + 48) << 48;
+    const std::uint64_t nul = Mask64(text + i, [to, text](const char* at) { return CopyPiece(to + (at - text), at); });
     if (nul != 0) return i + static_cast<std::size_t>(__builtin_ctzll(nul));
   }
   return room;
-#else
-  std::size_t length = 0;
-  while (length < room && text[length] != '\0') ++length;
-  for (std::size_t i = 0; i < length; ++i) to[i] = text[i];
-  return length;
-#endif
 }
 
 // Writes a text of line mode (with the store's readable slack behind its

@@ -13,6 +13,7 @@
 #include "output/output_stream.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "output/file_suffixes.h"
 
 char DeletedLinesName[SideNameCapacity];
 char SideFileName[SideNameCapacity];
@@ -28,8 +29,6 @@ constexpr char MsgAppended[] = "Die Datei wurde an %s angeh\x84ngt.\n";
 constexpr char MsgSideFileStart[] = "2.file schreiben\n";
 constexpr char MsgSideFileWritten[] = "Es wurden %ld Zeilen in das File %s geschrieben.\n";
 
-constexpr char DefaultSuffix[] = ".lirk";
-constexpr char DeletedSuffix[] = ".dbl";
 
 // The output file is written through a buffer of this size: few large writes.
 constexpr std::size_t OutputBufferSize = 128 << 10;
@@ -45,7 +44,7 @@ void SetOutputName(const char* name) {
 // The first input name followed by ".lirk", kept whole: cut to the length of
 // a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
-  const std::string name = std::string(InputFiles->path) + DefaultSuffix;
+  const std::string name = std::string(InputFiles->path) + DefaultOutputSuffix;
   std::snprintf(Settings.outputName, sizeof Settings.outputName, "%s", name.c_str());
 }
 
@@ -64,7 +63,7 @@ void BuildSideFileName() {
 }
 
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.outputName, DeletedSuffix);
+  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.outputName, DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.

@@ -4,11 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "core/line_store.h"
+#include "core/byte_scan.h"
 
 CollationEntry CollationTable[256];
 
@@ -36,8 +32,8 @@ static_assert(sizeof(SortBytes) == 8, "one lookup a byte");
 SortBytes SortMap[256];
 // No byte below 0x80 has an entry: runs of such bytes are copied as they are.
 bool HighEntriesOnly = true;
-// Runs of bytes copied as they are go sixteen at a time.
-constexpr std::size_t RunPiece = 16;
+// Runs of bytes copied as they are go a piece at a time.
+constexpr std::size_t RunPiece = PieceBytes;
 
 void BuildSortMap() {
   HighEntriesOnly = true;
@@ -127,15 +123,12 @@ std::size_t RewriteForSort(const char* text, std::size_t length, char* room, boo
     used += to.count;
   };
   std::size_t i = 0;
-#if defined(__SSE2__)
   if (HighEntriesOnly) {
     // Sixteen bytes are copied at once up to the next byte of 0x80 or more,
     // which goes through the map. The text has readable bytes behind its
     // NUL, and the room is wide enough for a whole piece behind every byte.
     while (i < length) {
-      const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(room + used), piece);
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(piece));
+      const unsigned high = CopyPieceHighMask(room + used, text + i);
       const std::size_t run = std::min(high != 0 ? static_cast<std::size_t>(__builtin_ctz(high)) : RunPiece, length - i);
       i += run;
       used += run;
@@ -143,7 +136,6 @@ std::size_t RewriteForSort(const char* text, std::size_t length, char* room, boo
       mapped(text[i++]);
     }
   }
-#endif
   for (; i < length; ++i) mapped(text[i]);
   room[used] = '\0';
   *expands = any != 0;
