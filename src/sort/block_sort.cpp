@@ -158,22 +158,24 @@ BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counte
 BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   const bool whole = HasFlag(WholeLineKey);
   Pass.fold = HasFlag(IgnoreCase);
+  Pass.records = HasFlag(FixedRecords);
   Pass.numeric = false;
   Pass.header = 0;
   Pass.limit = whole ? NoLimit : LimitedLength();
   Pass.tie = whole ? 0 : TieLength();
-  Pass.words = !Pass.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
+  Pass.words = !Pass.fold && !Pass.records && std::endian::native == std::endian::little;
   Pass.plain = Pass.words;
   return SortBlock(before, end, lines, true);
 }
 
 BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   Pass.fold = HasFlag(IgnoreCase);
+  Pass.records = HasFlag(FixedRecords);
   Pass.numeric = true;
   Pass.header = NumberBytes;
   Pass.limit = NoLimit;
   Pass.tie = 0;
-  Pass.words = !Pass.fold && !HasFlag(FixedRecords) && std::endian::native == std::endian::little;
+  Pass.words = !Pass.fold && !Pass.records && std::endian::native == std::endian::little;
   Pass.plain = false;
   return SortBlock(before, end, lines, false);
 }

@@ -36,6 +36,7 @@ constexpr std::size_t KeyAhead = 8;
 /// The rules of the block sort under way.
 struct PassRules {
   bool fold;              ///< A-Z compare as a-z
+  bool records;           ///< fixed-length records: keys end with the record, not at a NUL
   bool numeric;           ///< the key starts with its number
   std::size_t header;     ///< bytes of the number in front of the key bytes
   std::size_t limit;      ///< key bytes compared
@@ -69,7 +70,7 @@ inline std::size_t Window(const LineNode* n) { return Pass.numeric ? 0 : HighHal
 inline unsigned KeyByte(const LineNode* n, std::size_t i) {
   if (i >= Pass.limit) return 0;
   const unsigned char* bytes = KeyBytes(n);
-  if (HasFlag(FixedRecords) && i >= KeyRoom(n, reinterpret_cast<const char*>(bytes))) return 0;
+  if (Pass.records && i >= KeyRoom(n, reinterpret_cast<const char*>(bytes))) return 0;
   return Pass.fold ? FoldCase(bytes[i]) : bytes[i];
 }
 
@@ -159,7 +160,7 @@ inline int CompareFrom(const LineNode* x, const LineNode* y, std::size_t depth) 
     depth = window + PrefixBytes;
   }
   std::size_t i = depth - Pass.header;
-  if (!Pass.fold && !HasFlag(FixedRecords)) {
+  if (!Pass.fold && !Pass.records) {
     // Plain bytes up to a NUL: the library compares them fastest.
     if (i >= Pass.limit) return 0;
     const char* kx = reinterpret_cast<const char*>(KeyBytes(x)) + i;

@@ -13,7 +13,7 @@ constexpr std::size_t ScanChunk = 4096;
 
 int TextOrder(const LineNode* x, const LineNode* y) {
   if (Pass.numeric) return NumericOrder(x, y);
-  if (Pass.fold || HasFlag(FixedRecords)) return LineOrder(x, y);
+  if (Pass.fold || Pass.records) return LineOrder(x, y);
   const int order = Pass.limit == NoLimit ? std::strcmp(x->key, y->key) : std::strncmp(x->key, y->key, Pass.limit);
   if (order != 0) return order < 0 ? -1 : 1;
   return Pass.tie > 0 ? TieCompare(x, y) : 0;
@@ -89,7 +89,7 @@ Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std:
 Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen) {
   // Whole keys of plain bytes, the common case, are compared a word at a
   // time, or by the library where words are not little-endian.
-  if (!Pass.numeric && !Pass.fold && Pass.limit == NoLimit && Pass.tie == 0 && !HasFlag(FixedRecords)) {
+  if (!Pass.numeric && !Pass.fold && Pass.limit == NoLimit && Pass.tie == 0 && !Pass.records) {
     if (Pass.words) return CheckRunBy(head, end, most, walked, equalSeen, WordOrder);
     return CheckRunBy(head, end, most, walked, equalSeen,
                       [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
