@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,7 +16,9 @@
 
 #include "core/line_store.h"
 #include "core/settings.h"
+#include "cli/help.h"
 #include "core/terminate.h"
+#include "cli/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -359,39 +363,96 @@ TEST(IgnoreFile, MemoryRunningOut) {
                   "memory message and ends with status 1";
 }
 
-// Switches the parser refuses; the message and status are checked on whole runs.
-class ParseRefused : public ::testing::TestWithParam<std::vector<std::string>> {};
+// Switches the parser refuses, with the kind of usage error each one is:
+// the message, the request to check the command line and the usage lines,
+// then status 1.
+struct Refusal {
+  std::vector<std::string> args;
+  UsageErrorKind kind;
+};
 
-TEST_P(ParseRefused, EndsWithStatusOne) {
-  Parser parser;
-  try {
-    parser.Run(GetParam(), "");
-    ADD_FAILURE() << "the command line was accepted";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
+void PrintTo(const Refusal& row, std::ostream* os) {
+  for (const std::string& arg : row.args) *os << lirktest::Visible(arg) << ' ';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contradictions, ParseRefused,
-    ::testing::Values(std::vector<std::string>{"-x", "-a"}, std::vector<std::string>{"-r", "-a"},
-                      std::vector<std::string>{"-r", "-d"}, std::vector<std::string>{"-x", "-b"},
-                      std::vector<std::string>{"-J2", "-B"}, std::vector<std::string>{"-n", "-e"},
-                      std::vector<std::string>{"-N", "-E"}, std::vector<std::string>{"-r", "-n"},
-                      std::vector<std::string>{"-r", "-N"}, std::vector<std::string>{"-pa", "-pb"},
-                      std::vector<std::string>{"-Pa", "-pb"}, std::vector<std::string>{"-ykey", "-c3,0"},
-                      std::vector<std::string>{"-ykey", "-I"}, std::vector<std::string>{"-Ykey", "-ia"},
-                      std::vector<std::string>{"-Ia", "-ykey"}, std::vector<std::string>{"-ia", "-Ykey"},
-                      std::vector<std::string>{"-C1,3", "-ykey"}, std::vector<std::string>{"-x", "-Ykey"},
-                      std::vector<std::string>{"-r", "-ykey"}));
+// What the parser prints on standard output while it runs, and how it ends.
+struct ParseEnd {
+  std::string console;
+  int status = -1;  ///< -1: the command line was accepted
+};
 
-INSTANTIATE_TEST_SUITE_P(Undefined, ParseRefused,
-                         ::testing::Values(std::vector<std::string>{"-"}, std::vector<std::string>{"-5"},
-                                           std::vector<std::string>{"-?"}, std::vector<std::string>{"--"},
-                                           std::vector<std::string>{"-D"}, std::vector<std::string>{"-k"},
-                                           std::vector<std::string>{"-["}, std::vector<std::string>{"-`"},
-                                           std::vector<std::string>{"-{"}, std::vector<std::string>{"-\x84"},
-                                           std::vector<std::string>{"in.txt", "-T"}));
+ParseEnd RunCapturingConsole(const std::vector<std::string>& args) {
+  std::fflush(stdout);
+  std::FILE* captured = std::tmpfile();
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fileno(captured), STDOUT_FILENO);
+  ParseEnd end;
+  {
+    Parser parser;
+    try {
+      parser.Run(args, "");
+    } catch (const ProgramExit& exit) {
+      end.status = exit.status;
+    }
+  }
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::rewind(captured);
+  int c;
+  while ((c = std::fgetc(captured)) != EOF) end.console.push_back(static_cast<char>(c));
+  std::fclose(captured);
+  return end;
+}
+
+class ParseRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ParseRefused, NamesTheKindAndEndsWithStatusOne) {
+  const Refusal& row = GetParam();
+  const ParseEnd end = RunCapturingConsole(row.args);
+  EXPECT_EQ(end.status, 1);
+  const std::string message = row.kind == Contradictory
+                                  ? "\nEs wurden Schalter gesetzt, die sich widersprechen.\n"
+                                  : "\nEs wurden Schalter gesetzt, die nicht definiert sind.\n";
+  EXPECT_EQ(lirktest::Visible(end.console),
+            lirktest::Visible(message + "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" +
+                              clitest::kUsage));
+}
+
+const Refusal kRefusals[] = {
+    {{"-x", "-a"}, Contradictory},
+    {{"-r", "-a"}, Contradictory},
+    {{"-r", "-d"}, Contradictory},
+    {{"-x", "-b"}, Contradictory},
+    {{"-J2", "-B"}, Contradictory},
+    {{"-n", "-e"}, Contradictory},
+    {{"-N", "-E"}, Contradictory},
+    {{"-r", "-n"}, Contradictory},
+    {{"-r", "-N"}, Contradictory},
+    {{"-pa", "-pb"}, Contradictory},
+    {{"-Pa", "-pb"}, Contradictory},
+    {{"-ykey", "-c3,0"}, Contradictory},
+    {{"-ykey", "-I"}, Contradictory},
+    {{"-Ykey", "-ia"}, Contradictory},
+    {{"-Ia", "-ykey"}, Contradictory},
+    {{"-ia", "-Ykey"}, Contradictory},
+    {{"-C1,3", "-ykey"}, Contradictory},
+    {{"-x", "-Ykey"}, Contradictory},
+    {{"-r", "-ykey"}, Contradictory},
+    {{"-"}, UndefinedSwitch},
+    {{"-5"}, UndefinedSwitch},
+    {{"-?"}, UndefinedSwitch},
+    {{"--"}, UndefinedSwitch},
+    {{"-D"}, UndefinedSwitch},
+    {{"-k"}, UndefinedSwitch},
+    {{"-["}, UndefinedSwitch},
+    {{"-`"}, UndefinedSwitch},
+    {{"-{"}, UndefinedSwitch},
+    {{"-\x84"}, UndefinedSwitch},
+    {{"in.txt", "-T"}, UndefinedSwitch},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseRefused, ::testing::ValuesIn(kRefusals));
 
 TEST(SplitValuePair, FieldsAroundTheFirstComma) {
   ValuePair pair = SplitValuePair("12,34,56");

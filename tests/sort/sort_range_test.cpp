@@ -35,30 +35,7 @@ const CliCase kSortCases[] = {
     Row("HighBytesAfterAscii", {}, "\x84\nz\n~\n", "z\n~\n\x84\n"),
     Row("EqualLineStays", {}, "a\na\nb\n", "a\na\nb\n"),
     Row("CommonPrefixes", {}, "http://b\nhttp://a/x\nhttp://a\n", "http://a\nhttp://a/x\nhttp://b\n"),
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, SortRuns, ::testing::ValuesIn(kSortCases),
-                         [](const auto& info) { return info.param.name; });
-
-// Rows that need the switches of the command line.
-class SortSwitchRuns : public ::testing::TestWithParam<CliCase> {};
-
-bool ParserKnowsSwitches() {
-  static const bool known = [] {
-    lirktest::TempDir dir;
-    dir.Write("in.txt", "B\na\n");
-    lirktest::RunLirk(dir, {"-v", "-g", "in.txt", "out.txt"});
-    return dir.Exists("out.txt") && dir.Read("out.txt") == "a\nB\n";
-  }();
-  return known;
-}
-
-TEST_P(SortSwitchRuns, ConsoleFilesAndStatus) {
-  if (!ParserKnowsSwitches()) GTEST_SKIP() << "the command line does not carry out sort switches yet";
-  lirktest::ExpectCase(GetParam());
-}
-
-const CliCase kSwitchCases[] = {
+    // With switches of the command line.
     Row("DescendingEmptyLinesLast", {"-d"}, "b\n\na\nc\n\n", "c\nb\na\n\n\n"),
     Row("RangeAscendingEmptyLines", {"-f2"}, "z\nb\n\na\n", "z\n\na\nb\n"),
     Row("RangeDescendingEmptyLines", {"-f2", "-d"}, "z\nb\n\na\n", "z\nb\na\n\n"),
@@ -92,7 +69,7 @@ const CliCase kSwitchCases[] = {
     Row("NumericRangeDescendingTextSortsFirst", {"-f2", "-b", "-d"}, "h\n5\nb\n1\na\n", "h\n5\nb\na\n1\n"),
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, SortSwitchRuns, ::testing::ValuesIn(kSwitchCases),
+INSTANTIATE_TEST_SUITE_P(Table, SortRuns, ::testing::ValuesIn(kSortCases),
                          [](const auto& info) { return info.param.name; });
 
 std::string Lines(const std::vector<std::string>& lines) {
