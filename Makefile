@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test asan bench bench-quick clean
+.PHONY: all build demo test asan bench bench-quick format format-check tidy clean
 
 all: build
 
@@ -31,6 +31,22 @@ bench-quick: build
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLIRK_SANITIZE=ON $(CMAKE_FLAGS)"
+
+# The tree is formatted with the project's .clang-format; CI checks it.
+SOURCES = git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp'
+format:
+	$(SOURCES) | xargs clang-format -i
+
+format-check:
+	@if command -v clang-format >/dev/null; then \
+	  $(SOURCES) | xargs clang-format --dry-run --Werror && echo "format: clean"; \
+	else echo "format check skipped: clang-format is not installed"; fi
+
+# The checks of .clang-tidy over the program's sources.
+tidy:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+	git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet 2>&1 | \
+	  { grep -v ' warnings generated\.$$' || true; }
 
 clean:
 	rm -rf build build-asan

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "cli/switch_values.h"
 #include "cli/prompts.h"
+#include "cli/switch_values.h"
 #include "core/settings.h"
 #include "output/file_suffixes.h"
 
@@ -71,7 +71,6 @@ void TakePatternText(char* buffer, const char* value) {
 }
 
 }  // namespace
-
 
 void SetColumnAndLength(const char* value, bool keyDuplicates) {
   const ValuePair pair = SplitValuePair(value);
@@ -163,7 +162,8 @@ void SetSearchPattern(char letter, const char* value) {
       break;
     default:
       SetFlags(letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
-      CopyCut(Settings.sideSuffix, sizeof Settings.sideSuffix, letter == 'q' ? WithoutPatternSuffix : WithPatternSuffix);
+      CopyCut(Settings.sideSuffix, sizeof Settings.sideSuffix,
+              letter == 'q' ? WithoutPatternSuffix : WithPatternSuffix);
       CopyCut(Settings.sidePattern, sizeof Settings.sidePattern, text);
       break;
   }

@@ -15,8 +15,8 @@ constexpr unsigned PieceBytes = 16;
 inline unsigned EitherMask(const char* at, char a, char b) {
 #if defined(__SSE2__)
   const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(piece, _mm_set1_epi8(a)), _mm_cmpeq_epi8(piece, _mm_set1_epi8(b)))));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(piece, _mm_set1_epi8(a)), _mm_cmpeq_epi8(piece, _mm_set1_epi8(b)))));
 #else
   unsigned mask = 0;
   for (unsigned i = 0; i < PieceBytes; ++i) mask |= (at[i] == a || at[i] == b ? 1u : 0u) << i;

@@ -69,9 +69,7 @@ InputFile* NewInputFile() {
   return entry;
 }
 
-void CopyName(InputFile* entry, const char* name) {
-  std::snprintf(entry->path, sizeof entry->path, "%s", name);
-}
+void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, sizeof entry->path, "%s", name); }
 
 // Input names come from the free arguments in order, or are asked for.
 void CollectInputNames(int argc, char** argv) {

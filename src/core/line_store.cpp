@@ -88,9 +88,7 @@ void ResetLineStore() {
   ReleaseStore();
 }
 
-LineNode* RangeStart() {
-  return Lines.rangeBefore != nullptr ? Lines.rangeBefore->next : Lines.first;
-}
+LineNode* RangeStart() { return Lines.rangeBefore != nullptr ? Lines.rangeBefore->next : Lines.first; }
 
 void SeekRangeStart() { Lines.cursor = RangeStart(); }
 
@@ -179,7 +177,8 @@ std::uint32_t NodeNumber(const LineNode* node) {
   if (store.blocksByAddress.size() != blocks) {
     try {
       store.blocksByAddress.clear();
-      for (std::size_t i = 0; i < blocks; ++i) store.blocksByAddress.emplace_back(store.nodeBases[i], static_cast<std::uint32_t>(i));
+      for (std::size_t i = 0; i < blocks; ++i)
+        store.blocksByAddress.emplace_back(store.nodeBases[i], static_cast<std::uint32_t>(i));
       std::sort(store.blocksByAddress.begin(), store.blocksByAddress.end(),
                 [](const auto& x, const auto& y) { return std::less<const LineNode*>()(x.first, y.first); });
     } catch (const std::bad_alloc&) {
@@ -188,8 +187,9 @@ std::uint32_t NodeNumber(const LineNode* node) {
     }
   }
   // The last block that starts at or before the node.
-  auto after = std::upper_bound(store.blocksByAddress.begin(), store.blocksByAddress.end(), node,
-                                [](const LineNode* at, const auto& entry) { return std::less<const LineNode*>()(at, entry.first); });
+  auto after = std::upper_bound(
+      store.blocksByAddress.begin(), store.blocksByAddress.end(), node,
+      [](const LineNode* at, const auto& entry) { return std::less<const LineNode*>()(at, entry.first); });
   if (after == store.blocksByAddress.begin() || !inBlock(std::prev(after)->first)) return NoNodeNumber;
   store.lastBlock = std::prev(after)->second;
   return numbered(store.lastBlock);

@@ -20,7 +20,6 @@
 #include "core/terminate.h"
 #include "sort/line_key.h"
 
-
 namespace {
 
 constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
@@ -253,7 +252,8 @@ class LineLoader {
     const auto before = static_cast<std::size_t>(start - begin_);
     const auto lines = static_cast<std::size_t>(Counters.fileLineCount);
     if (lines == 0 || before == 0) return UnknownNodeCount;
-    return static_cast<std::size_t>(static_cast<double>(end_ - start) * static_cast<double>(lines) / static_cast<double>(before));
+    return static_cast<std::size_t>(static_cast<double>(end_ - start) * static_cast<double>(lines) /
+                                    static_cast<double>(before));
   }
 
   const InputFile& file_;

@@ -10,4 +10,5 @@ constexpr char MsgLoaded[] = "komplett geladen werden.\n";
 constexpr char MsgEndProgram[] = "Beende Programm.\n";
 constexpr char MsgOutOfMemory[] = "Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n";
 constexpr char MsgChangeIgnoreAbort[] =
-    "M\x94" "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
+    "M\x94"
+    "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";

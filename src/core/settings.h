@@ -64,9 +64,9 @@ constexpr std::size_t OutputNameLimit = 127;
 
 /// One string to skip at the start of a key; never empty.
 struct IgnoreString {
-  std::int32_t length;    ///< number of characters in text
-  char text[16];          ///< at most 15 characters and the terminating NUL
-  IgnoreString* next;     ///< the following entry, or none
+  std::int32_t length;  ///< number of characters in text
+  char text[16];        ///< at most 15 characters and the terminating NUL
+  IgnoreString* next;   ///< the following entry, or none
 };
 
 struct RunSettings {
@@ -95,8 +95,8 @@ struct RunSettings {
   /// characters; the default name (an input name and ".lirk") is kept whole,
   /// so it can never name the input file itself.
   char outputName[128 + 8];
-  IgnoreString* ignoreList;    ///< strings skipped at the key start, in order
-  std::FILE* promptSource;     ///< where answers are read from
+  IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
+  std::FILE* promptSource;   ///< where answers are read from
 };
 
 /// The one settings record of the process.

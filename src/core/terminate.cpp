@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/line_store.h"
-#include "output/output_stream.h"
 #include "core/settings.h"
+#include "output/output_stream.h"
 
 void ReleaseAll() {
   AbandonOutputStream();

@@ -91,8 +91,8 @@ void WriteLines(Direction direction, const SortOrder& order) {
   OutputRoom free = BorrowOutputRoom();
   for (LineNode* node = Lines.cursor; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     ahead.At(node);
-    const bool put = records ? PutBytes(free, node->text, recordLength)
-                             : PutText(free, node->text, lineEnd, lineEndLength);
+    const bool put =
+        records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
     if (put) continue;
     ReturnOutputRoom(free);
     OutputBytes(node->text, records ? recordLength : std::strlen(node->text));

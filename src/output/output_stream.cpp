@@ -45,8 +45,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
 }
 
 void Flush(Stream& stream) {
-  if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used))
-    stream.failed = true;
+  if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used)) stream.failed = true;
   stream.used = 0;
 }
 
@@ -57,8 +56,7 @@ bool IsInputFile(const char* name, struct stat* found) {
   if (stat(name, &target) != 0 || !S_ISREG(target.st_mode)) return false;
   for (InputFile* entry = InputFiles; entry != nullptr; entry = entry->next) {
     struct stat input {};
-    if (stat(entry->path, &input) == 0 && input.st_dev == target.st_dev &&
-        input.st_ino == target.st_ino) {
+    if (stat(entry->path, &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
       *found = target;
       return true;
     }
@@ -74,8 +72,7 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
   const bool append = mode[0] == 'a';
   struct stat original {};
   int fd = -1;
-  if (!append && IsInputFile(name, &original) &&
-      std::strlen(name) + 16 < sizeof TempOutputPath) {
+  if (!append && IsInputFile(name, &original) && std::strlen(name) + 16 < sizeof TempOutputPath) {
     std::snprintf(TempOutputPath, sizeof TempOutputPath, "%s.lirk-XXXXXX", name);
     fd = mkstemp(TempOutputPath);
     if (fd < 0) return false;

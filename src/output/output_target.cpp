@@ -9,11 +9,11 @@
 #include "cli/prompts.h"
 #include "core/line_store.h"
 #include "core/messages.h"
-#include "output/line_writer.h"
-#include "output/output_stream.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "output/file_suffixes.h"
+#include "output/line_writer.h"
+#include "output/output_stream.h"
 
 char DeletedLinesName[SideNameCapacity];
 char SideFileName[SideNameCapacity];
@@ -21,14 +21,15 @@ char SideFileName[SideNameCapacity];
 namespace {
 
 constexpr char MsgExists[] =
-    "existiert bereits.\nM\x94" "chten Sie die Datei \x81" "berschreiben (Y = Ja) ? ";
+    "existiert bereits.\nM\x94"
+    "chten Sie die Datei \x81"
+    "berschreiben (Y = Ja) ? ";
 constexpr char MsgNotSaved[] = "wurde nicht gespeichert.\n";
 constexpr char MsgWriting[] = "Schreibe File ...\n";
 constexpr char MsgSavedAs[] = "Die Datei wurde unter dem Namen %s gespeichert.\n";
 constexpr char MsgAppended[] = "Die Datei wurde an %s angeh\x84ngt.\n";
 constexpr char MsgSideFileStart[] = "2.file schreiben\n";
 constexpr char MsgSideFileWritten[] = "Es wurden %ld Zeilen in das File %s geschrieben.\n";
-
 
 // The output file is written through a buffer of this size: few large writes.
 constexpr std::size_t OutputBufferSize = 128 << 10;

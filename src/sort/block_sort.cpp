@@ -6,8 +6,8 @@
 #include "core/settings.h"
 #include "sort/key_cache.h"
 #include "sort/radix_sort.h"
-#include "sort/sorted_runs.h"
 #include "sort/sort_compare.h"
+#include "sort/sorted_runs.h"
 
 // A block is sorted through an array of its lines, which a stable radix sort
 // orders in place by the key bytes cached in the lines' own next and prev
@@ -83,7 +83,8 @@ inline bool Named(std::uint32_t slot) { return slot != NoNodeNumber; }
 // current position.
 template <typename Slot>
 BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
-  auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));
+  // A slot is a node's address or its number.
+  auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));  // NOLINT(bugprone-sizeof-expression)
   auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
   if (bytes == nullptr) {
     FreeScratch(a);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/settings.h"
-#include "sort/numeric_sort.h"
 #include "sort/line_key.h"
+#include "sort/numeric_sort.h"
 #include "sort/sort_compare.h"
 
 namespace {
@@ -45,9 +45,7 @@ unsigned KeyByteAt(const LineNode* node, int position) {
 
 namespace {
 
-bool FoldsAtDistribution(unsigned byte) {
-  return byte - 'A' < 26u || byte == 196 || byte == 214 || byte == 220;
-}
+bool FoldsAtDistribution(unsigned byte) { return byte - 'A' < 26u || byte == 196 || byte == 214 || byte == 220; }
 
 // The byte of a line that joins a run: with IgnoreCase every byte gets bit
 // 0x20, letter or not.

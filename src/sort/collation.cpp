@@ -129,7 +129,8 @@ std::size_t RewriteForSort(const char* text, std::size_t length, char* room, boo
     // NUL, and the room is wide enough for a whole piece behind every byte.
     while (i < length) {
       const unsigned high = CopyPieceHighMask(room + used, text + i);
-      const std::size_t run = std::min(high != 0 ? static_cast<std::size_t>(__builtin_ctz(high)) : RunPiece, length - i);
+      const std::size_t run =
+          std::min(high != 0 ? static_cast<std::size_t>(__builtin_ctz(high)) : RunPiece, length - i);
       i += run;
       used += run;
       if (high == 0 || i >= length) continue;

@@ -35,15 +35,15 @@ constexpr std::size_t KeyAhead = 8;
 
 /// The rules of the block sort under way.
 struct PassRules {
-  bool fold;              ///< A-Z compare as a-z
-  bool records;           ///< fixed-length records: keys end with the record, not at a NUL
-  bool numeric;           ///< the key starts with its number
-  std::size_t header;     ///< bytes of the number in front of the key bytes
-  std::size_t limit;      ///< key bytes compared
-  std::size_t tie;        ///< bytes of the texts that decide between equal keys
-  bool words;             ///< unfolded lines: key bytes may be read eight at a time
-  bool plain;             ///< text order of such lines
-  std::int64_t toCount;   ///< progress lines still to count
+  bool fold;             ///< A-Z compare as a-z
+  bool records;          ///< fixed-length records: keys end with the record, not at a NUL
+  bool numeric;          ///< the key starts with its number
+  std::size_t header;    ///< bytes of the number in front of the key bytes
+  std::size_t limit;     ///< key bytes compared
+  std::size_t tie;       ///< bytes of the texts that decide between equal keys
+  bool words;            ///< unfolded lines: key bytes may be read eight at a time
+  bool plain;            ///< text order of such lines
+  std::int64_t toCount;  ///< progress lines still to count
 };
 
 extern PassRules Pass;
@@ -195,4 +195,3 @@ inline void Placed(std::int64_t lines) {
   Pass.toCount -= lines;
   AdvanceProgress(lines);
 }
-

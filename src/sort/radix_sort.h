@@ -15,5 +15,4 @@ template <typename Slot>
 void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth);
 
 extern template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
-extern template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n,
-                                              std::size_t depth);
+extern template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);

@@ -72,7 +72,8 @@ KeyNumber ParseKeyNumber(At at) {
   KeyNumber number{0, 0, false};
   if (i == digitsFrom) return number;
   if (negative) {
-    number.value = magnitude > 2147483648ull ? INT32_MIN : static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+    number.value =
+        magnitude > 2147483648ull ? INT32_MIN : static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
   } else {
     number.value = magnitude > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(magnitude);
   }

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/expected_help.h"
+#include "cli/help.h"
 #include "core/line_store.h"
 #include "core/settings.h"
-#include "cli/help.h"
 #include "core/terminate.h"
-#include "cli/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -85,12 +85,12 @@ class Parser {
 struct ParseCase {
   std::string name;
   std::vector<std::string> args;
-  std::string answers;                     ///< console input for the questions
-  std::uint32_t flags;                     ///< SwitchFlags afterwards
-  std::uint32_t flags2;                    ///< SwitchFlags2 afterwards
-  std::function<void()> check = [] {};     ///< further fields
-  std::string unread = "";                 ///< answers no question took
-  std::vector<std::string> left = {};      ///< arguments left as file names
+  std::string answers;                  ///< console input for the questions
+  std::uint32_t flags;                  ///< SwitchFlags afterwards
+  std::uint32_t flags2;                 ///< SwitchFlags2 afterwards
+  std::function<void()> check = [] {};  ///< further fields
+  std::string unread = "";              ///< answers no question took
+  std::vector<std::string> left = {};   ///< arguments left as file names
 };
 
 void PrintTo(const ParseCase& row, std::ostream* os) { *os << row.name; }
@@ -112,6 +112,7 @@ constexpr std::uint32_t F2 = DefaultSwitchFlags2;
 const std::string kLongText(100, 'x');
 
 // Switches that set, clear or keep flag bits; -r closes the gate for later ones.
+// clang-format off
 const ParseCase kFlagCases[] = {
     {"NoSwitches", {"in.txt"}, "", Defaults, F2, [] {
        EXPECT_EQ(Settings.sortLength, 8192);
@@ -165,10 +166,12 @@ const ParseCase kFlagCases[] = {
        EXPECT_EQ(Settings.maxLineLength, MaxInt);
      }},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Flags, ParseSettings, ::testing::ValuesIn(kFlagCases),
                          [](const auto& info) { return info.param.name; });
 
 // Sort column and key length, by switch and keyword.
+// clang-format off
 const ParseCase kColumnCases[] = {
     {"ColumnAsksKeyLength", {"-c5"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
        EXPECT_EQ(Settings.sortColumn, 4);
@@ -236,10 +239,12 @@ const ParseCase kColumnCases[] = {
     {"RecordLengthOverLimitStored", {"-Z4000,1"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
      [] { EXPECT_EQ(Settings.recordLength, 4000); }},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Columns, ParseSettings, ::testing::ValuesIn(kColumnCases),
                          [](const auto& info) { return info.param.name; });
 
 // Range, join count, line ends, output name.
+// clang-format off
 const ParseCase kRangeCases[] = {
     {"FirstLineOneSetsNoRange", {"-f1"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.rangeFirst, 0); }},
     {"FirstAndLast", {"-f3", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
@@ -281,10 +286,12 @@ const ParseCase kRangeCases[] = {
     {"ToNameCut", {"to", std::string(200, 'n')}, "", Defaults, F2,
      [] { EXPECT_EQ(std::string(Settings.outputName), std::string(127, 'n')); }},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return info.param.name; });
 
 // Patterns, characters and ignore strings.
+// clang-format off
 const ParseCase kTextCases[] = {
     {"DeleteWithoutPattern", {"-pabc"}, "", Defaults | DeleteWithoutPattern, F2,
      [] { EXPECT_STREQ(Settings.deletePattern, "abc"); }},
@@ -329,6 +336,7 @@ const ParseCase kTextCases[] = {
      Defaults | IgnoreStringsFirst | IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty, F2,
      [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"b"}); }},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Texts, ParseSettings, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return info.param.name; });
 
@@ -411,14 +419,16 @@ TEST_P(ParseRefused, NamesTheKindAndEndsWithStatusOne) {
   const Refusal& row = GetParam();
   const ParseEnd end = RunCapturingConsole(row.args);
   EXPECT_EQ(end.status, 1);
-  const std::string message = row.kind == Contradictory
-                                  ? "\nEs wurden Schalter gesetzt, die sich widersprechen.\n"
-                                  : "\nEs wurden Schalter gesetzt, die nicht definiert sind.\n";
+  const std::string message = row.kind == Contradictory ? "\nEs wurden Schalter gesetzt, die sich widersprechen.\n"
+                                                        : "\nEs wurden Schalter gesetzt, die nicht definiert sind.\n";
   EXPECT_EQ(lirktest::Visible(end.console),
-            lirktest::Visible(message + "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" +
+            lirktest::Visible(message +
+                              "Bitte pr\x81"
+                              "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" +
                               clitest::kUsage));
 }
 
+// clang-format off
 const Refusal kRefusals[] = {
     {{"-x", "-a"}, Contradictory},
     {{"-r", "-a"}, Contradictory},
@@ -451,6 +461,7 @@ const Refusal kRefusals[] = {
     {{"-\x84"}, UndefinedSwitch},
     {{"in.txt", "-T"}, UndefinedSwitch},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseRefused, ::testing::ValuesIn(kRefusals));
 
@@ -471,10 +482,18 @@ TEST(SplitValuePair, FieldsAroundTheFirstComma) {
 
 TEST(ReadNumber, DecimalWithSignAndSaturation) {
   const std::pair<const char*, std::int32_t> rows[] = {
-      {"42", 42},          {"  -17x", -17},       {"+5", 5},
-      {"abc", 0},          {"", 0},               {"\t 9", 9},
-      {"2147483647", MaxInt}, {"2147483648", MaxInt}, {"-2147483648", MinInt},
-      {"-99999999999999999999", MinInt}, {"- 5", 0}, {"0012", 12},
+      {"42", 42},
+      {"  -17x", -17},
+      {"+5", 5},
+      {"abc", 0},
+      {"", 0},
+      {"\t 9", 9},
+      {"2147483647", MaxInt},
+      {"2147483648", MaxInt},
+      {"-2147483648", MinInt},
+      {"-99999999999999999999", MinInt},
+      {"- 5", 0},
+      {"0012", 12},
   };
   for (const auto& [text, number] : rows) EXPECT_EQ(ReadNumber(text), number) << text;
 }

@@ -16,7 +16,9 @@ using lirktest::kBanner;
 const std::string kDefaults = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
 const std::string kAskInput = "\nBitte den Namen des zu\nsortierenden Files angeben: ";
 using lirktest::kEnd;
-const std::string kCheck = "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
+const std::string kCheck =
+    "Bitte pr\x81"
+    "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
 const std::string kUndefined = "\nEs wurden Schalter gesetzt, die nicht definiert sind.\n" + kCheck + kUsage;
 const std::string kContradictory = "\nEs wurden Schalter gesetzt, die sich widersprechen.\n" + kCheck + kUsage;
 using lirktest::kNothingDeleted;
@@ -29,6 +31,7 @@ class DialogueRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(DialogueRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kHelpCases[] = {
     {"QuestionMark", {"?"}, {}, "\n\n", {}, kFullHelp, 0},
     {"DashQuestionMarkWithOtherArguments", {"-?", "-x", "in.txt", "out.txt"}, {{"in.txt", "a\n"}}, "\n\n",
@@ -46,9 +49,11 @@ const CliCase kHelpCases[] = {
      "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): " + kNothingDeleted, 0},
     {"QuietThenHelpIsUndefined", {"-v", "-?"}, {}, "", {}, kUndefined, 1},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Help, DialogueRuns, ::testing::ValuesIn(kHelpCases),
                          [](const auto& info) { return info.param.name; });
 
+// clang-format off
 const CliCase kAnswerCases[] = {
     {"CaretAtInputName", {}, {{"in.txt", "a\n"}}, "^\n", {{"in.txt.lirk", kAbsent}},
      kBanner + kDefaults + kAskInput, 0},
@@ -74,9 +79,11 @@ const CliCase kAnswerCases[] = {
     {"EmptyOutputNameTakesDefault", {"-v", "in.txt"}, {{"in.txt", "a\nb\n"}}, "\n", {{"in.txt.lirk", "a\nb\n"}},
      AskOutput("in.txt") + kNothingDeleted, 0},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Answers, DialogueRuns, ::testing::ValuesIn(kAnswerCases),
                          [](const auto& info) { return info.param.name; });
 
+// clang-format off
 const CliCase kUsageCases[] = {
     {"NoSortThenAscending", {"-v", "-x", "-a", "in.txt", "out.txt"}, {{"in.txt", "a\n"}}, "",
      {{"out.txt", kAbsent}}, kContradictory, 1},
@@ -98,6 +105,7 @@ const CliCase kUsageCases[] = {
      {{"out.txt", kAbsent}},
      "\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n" + kCheck + kUsage, 1},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(UsageErrors, DialogueRuns, ::testing::ValuesIn(kUsageCases),
                          [](const auto& info) { return info.param.name; });
 

@@ -10,9 +10,9 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 
 using lirktest::kEnd;
+using lirktest::kNothingDeleted;
 using lirktest::kNotSorted;
 using lirktest::kReversed;
-using lirktest::kNothingDeleted;
 const std::string kAskKeyLength = "\nWieviel Zeichen sollen zum Sortieren verwendet werden: ";
 const std::string kAskColumn = "\nBitte geben Sie die Spalte ein,\nnach der sortiert werden soll: ";
 const std::string kAskJoin = "Bitte die Anzahl der zu joinenden Files angeben: ";
@@ -25,6 +25,7 @@ class SwitchRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(SwitchRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kOrderCases[] = {
     {"AscendingThenNoSort", {"-v", "-a", "-x", "in.txt", "out.txt"}, {{"in.txt", "c\na\nb\n"}}, "",
      {{"out.txt", "c\na\nb\n"}}, kNotSorted, 0},
@@ -55,9 +56,11 @@ const CliCase kOrderCases[] = {
     {"NegativeMinLengthAsksNothing", {"-v", "-U-3", "in.txt", "out.txt"}, {{"in.txt", "a\nb\n"}}, "5\n",
      {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Order, SwitchRuns, ::testing::ValuesIn(kOrderCases),
                          [](const auto& info) { return info.param.name; });
 
+// clang-format off
 const CliCase kValueCases[] = {
     {"ColumnAsksKeyLength", {"-v", "-c5", "in.txt", "out.txt"}, {{"in.txt", "aaaa1\nbbbb2\n"}}, "3\n",
      {{"out.txt", "aaaa1\nbbbb2\n"}}, kAskKeyLength + kNothingDeleted, 0},
@@ -94,10 +97,12 @@ const CliCase kValueCases[] = {
      "der\n\n", {{"out.txt", "b\na\n"}},
      "Die Datei none.txt konnte nicht gefunden werden.\n" + kAskIgnore + kAskIgnore + kNotSorted, 0},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Values, SwitchRuns, ::testing::ValuesIn(kValueCases),
                          [](const auto& info) { return info.param.name; });
 
 // Questions read again until an answer fits end the run once the input has ended.
+// clang-format off
 const CliCase kEndOfInputCases[] = {
     {"JoinCount", {"-v", "-j", "a.txt", "out.txt"}, {{"a.txt", "a\n"}}, "0\n", {{"out.txt", kAbsent}},
      kAskJoin + kEnd, 1},
@@ -115,6 +120,7 @@ const CliCase kEndOfInputCases[] = {
          "Bitte das Suchmuster angeben: Bitte die Anzahl der Zeilen pro Datensatz angeben: ",
      0},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(EndOfInput, SwitchRuns, ::testing::ValuesIn(kEndOfInputCases),
                          [](const auto& info) { return info.param.name; });
 

@@ -25,6 +25,7 @@ class DriverRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(DriverRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kDriverCases[] = {
     {"OneLineRunsNoProcessing", {"-v", "in.txt", "out.txt"}, {{"in.txt", "only\n"}}, "",
      {{"out.txt", "only\n"}}, "", 0},
@@ -44,6 +45,7 @@ const CliCase kDriverCases[] = {
     {"OutputFolderMissing", {"-v", "in.txt", "no/such/out.txt"}, {{"in.txt", "b\na\n"}}, "", {},
      kNothingDeleted, 1},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverRuns, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return info.param.name; });

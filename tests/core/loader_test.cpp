@@ -19,6 +19,7 @@ TEST_P(LoaderRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 const std::string k8191(8191, 'x');
 const std::string k9000(9000, 'x');
 
+// clang-format off
 const CliCase kLoaderCases[] = {
     {"CrLfLoneCrAndLf", {"-v", "in.txt", "out.txt"}, {{"in.txt", "a\r\nb\rc\n"}}, "",
      {{"out.txt", "a\nb\nc\n"}}, kNothingDeleted, 0},
@@ -61,6 +62,7 @@ const CliCase kLoaderCases[] = {
          kNothingDeleted + "Schreibe File ...\nDie Datei wurde unter dem Namen out.txt gespeichert.\n",
      0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderRuns, ::testing::ValuesIn(kLoaderCases),
                          [](const auto& info) { return info.param.name; });

@@ -25,6 +25,7 @@ class RangeRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(RangeRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kRangeCases[] = {
     // Order of the stretches.
     {"NoSortKeepsOrder", {"-v", "-x", "in.txt", "out.txt"}, {{"in.txt", "b\n\na\n"}}, "",
@@ -125,6 +126,7 @@ const CliCase kRangeCases[] = {
     {"MacLineEnds", {"-v", "-OM", "in.txt", "out.txt"}, {{"in.txt", "b\r\na\n"}}, "",
      {{"out.txt", "a\rb\r"}}, kNothingDeleted, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, RangeRuns, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return info.param.name; });

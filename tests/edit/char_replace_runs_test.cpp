@@ -13,8 +13,8 @@ using lirktest::kBanner;
 
 using lirktest::kNothingDeleted;
 using lirktest::kNotSorted;
-using lirktest::kWriting;
 using lirktest::kSaved;
+using lirktest::kWriting;
 
 std::string Loaded(int n) {
   return "Die Datei in.txt wurde geladen. Sie enth\x84lt " + std::to_string(n) + " Zeilen.\n";
@@ -25,6 +25,7 @@ class CharacterRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(CharacterRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kCharacterCases[] = {
     {"RemovalCounted", {"-x", "-sX", "in.txt", "out.txt"}, {{"in.txt", "aXbXcX\nd\n"}}, "",
      {{"out.txt", "abc\nd\n"}},
@@ -73,6 +74,7 @@ const CliCase kCharacterCases[] = {
     {"RecordKeepsItsLength", {"-v", "-x", "-Z4,0", "-sX", "in.txt", "out.txt"}, {{"in.txt", "aXbXccdd"}}, "",
      {{"out.txt", std::string("ab\0\0ccdd", 8)}}, kNotSorted, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, CharacterRuns, ::testing::ValuesIn(kCharacterCases),
                          [](const auto& info) { return info.param.name; });

@@ -16,9 +16,9 @@ using lirktest::kBanner;
 
 using lirktest::kNothingDeleted;
 using lirktest::kNotSorted;
+using lirktest::kSaved;
 using lirktest::kSorting;
 using lirktest::kWriting;
-using lirktest::kSaved;
 
 std::string Remaining(int n) { return "Die Datei enth\x84lt jetzt noch " + std::to_string(n) + " Zeilen\n"; }
 std::string Loaded(int n) {
@@ -33,6 +33,7 @@ class DeletionRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(DeletionRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kRepeatCases[] = {
     {"ThreeEqualNeighboursShownWithSuccessor", {"-v", "-E", "-w+", "in.txt", "out.txt"},
      {{"in.txt", "a\na\na\n"}}, "", {{"out.txt", "a\n"}}, "a\na\na\na\n" + Remaining(1), 0},
@@ -70,10 +71,12 @@ const CliCase kRepeatCases[] = {
     {"RecordRepeats", {"-v", "-x", "-Z3,0", "-u", "in.txt", "out.txt"}, {{"in.txt", std::string("a\0b" "a\0b" "a\0c", 9)}},
      "", {{"out.txt", std::string("a\0b" "a\0c", 6)}}, Remaining(2) + kNotSorted, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Repeats, DeletionRuns, ::testing::ValuesIn(kRepeatCases),
                          [](const auto& info) { return info.param.name; });
 
+// clang-format off
 const CliCase kLengthAndPatternCases[] = {
     {"MinimumIncludesItsLength", {"-v", "-x", "-U3", "in.txt", "out.txt"},
      {{"in.txt", "abcd\n\nab\nabc\n"}}, "", {{"out.txt", "abcd\n"}}, Remaining(1) + kNotSorted, 0},
@@ -109,10 +112,12 @@ const CliCase kLengthAndPatternCases[] = {
     {"RecordPatternStaysInTheRecord", {"-v", "-x", "-Z2,0", "-Pab", "in.txt", "out.txt"}, {{"in.txt", "xaby"}}, "",
      {{"out.txt", "xaby"}}, kNotSorted, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(LengthAndPattern, DeletionRuns, ::testing::ValuesIn(kLengthAndPatternCases),
                          [](const auto& info) { return info.param.name; });
 
+// clang-format off
 const CliCase kReportCases[] = {
     {"EmptyLinesCounted", {"-e", "in.txt", "out.txt"}, {{"in.txt", "a\n\nb\n\nc\n"}}, "",
      {{"out.txt", "a\nb\nc\n"}},
@@ -126,6 +131,7 @@ const CliCase kReportCases[] = {
     {"OneLineHasNoProcessing", {"-v", "-Pa", "in.txt", "out.txt"}, {{"in.txt", "a\n"}}, "", {{"out.txt", "a\n"}},
      "", 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Reports, DeletionRuns, ::testing::ValuesIn(kReportCases),
                          [](const auto& info) { return info.param.name; });

@@ -48,6 +48,7 @@ TEST_P(NeighbourComparison, RepeatAndContained) {
 constexpr std::uint32_t kNone = 0;
 constexpr int kWhole = DefaultSortLength;
 
+// clang-format off
 const CompareCase kCompareCases[] = {
     {"EqualTexts", kNone, 0, kWhole, "abc", "abc", true, true},
     {"PrefixIsContainedNotRepeat", kNone, 0, kWhole, "abc", "abcd", false, true},
@@ -65,6 +66,7 @@ const CompareCase kCompareCases[] = {
     {"EmptyKeysAreEqual", KeyDuplicates, 5, 3, "ab", "cd", true, true},
     {"NegativeSortLengthComparesWholeKeys", KeyDuplicates, 0, -1, "abcX", "abcY", false, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, NeighbourComparison, ::testing::ValuesIn(kCompareCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -141,7 +143,12 @@ TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
 }
 
 TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
-  std::vector<LineNode*> records = edittest::AppendRecords(std::string("ab\0c" "ab\0c" "ab\0d" "zzzz", 16), 4);
+  std::vector<LineNode*> records = edittest::AppendRecords(std::string("ab\0c"
+                                                                       "ab\0c"
+                                                                       "ab\0d"
+                                                                       "zzzz",
+                                                                       16),
+                                                           4);
   Settings.switchFlags |= DeleteDuplicates;
   RunDeletionPass(DuplicateDeletion, SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
@@ -153,7 +160,11 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
 }
 
 TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
-  std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx" "yqqq" "q\0xy", 12), 4);
+  std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx"
+                                                                       "yqqq"
+                                                                       "q\0xy",
+                                                                       12),
+                                                           4);
   Settings.switchFlags |= DeleteWithPattern;
   std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "xy");
   RunDeletionPass(PatternDeletion, SortOrder{});

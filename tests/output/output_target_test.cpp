@@ -13,14 +13,19 @@ using lirktest::CliCase;
 using lirktest::kAbsent;
 using lirktest::kBanner;
 
+using lirktest::kEnd;
 using lirktest::kNothingDeleted;
 using lirktest::kWriting;
-using lirktest::kEnd;
-const std::string kChangeIgnoreAbort = "M\x94" "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
+const std::string kChangeIgnoreAbort =
+    "M\x94"
+    "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
 const std::string kSideStart = "2.file schreiben\n";
 
 std::string Exists(const std::string& name) {
-  return "Die Datei " + name + " existiert bereits.\nM\x94" "chten Sie die Datei \x81" "berschreiben (Y = Ja) ? ";
+  return "Die Datei " + name +
+         " existiert bereits.\nM\x94"
+         "chten Sie die Datei \x81"
+         "berschreiben (Y = Ja) ? ";
 }
 std::string Loaded(const std::string& name, int lines) {
   return "Die Datei " + name + " wurde geladen. Sie enth\x84lt " + std::to_string(lines) + " Zeilen.\n";
@@ -46,6 +51,7 @@ class OutputRuns : public ::testing::TestWithParam<CliCase> {};
 TEST_P(OutputRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
 // Runs that need no switch but -v.
+// clang-format off
 const CliCase kPlainCases[] = {
     // The question comes before loading; declining leaves every file as it was.
     {"ExistingOutputAnsweredY", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "y\n",
@@ -113,6 +119,7 @@ const CliCase kPlainCases[] = {
          kEnd,
      0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Plain, OutputRuns, ::testing::ValuesIn(kPlainCases),
                          [](const auto& info) { return info.param.name; });
@@ -121,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Plain, OutputRuns, ::testing::ValuesIn(kPlainCases),
 const std::string kMixed = "b\n\nax\n\nc\n";
 
 // Runs with -A, -o and the side file of -q/-Q.
+// clang-format off
 const CliCase kSwitchCases[] = {
     {"AppendNeverAsks", {"-A", "in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
      {{"out.txt", kOld + kOne}}, kBanner + Loaded("in.txt", 1) + kWriting + AppendedTo("out.txt"), 0},
@@ -157,6 +165,7 @@ const CliCase kSwitchCases[] = {
      {{"out.txt", kOld + "ax\n"}, {"out.txt.ohne", kOld + "\n\nb\nc\n"}, {"out.txt.dbl", "b\nc\n"}},
      kSideStart + SideWritten(4, "out.txt.ohne") + Remaining(1), 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Switches, OutputRuns, ::testing::ValuesIn(kSwitchCases),
                          [](const auto& info) { return info.param.name; });
@@ -181,8 +190,7 @@ TEST(SideFile, UnopenableVerboseReportsNotSaved) {
   lirktest::RunResult run = lirktest::RunLirk(dir, {"-qx", "in.txt", "out.txt"}, "y\n");
   EXPECT_EQ(lirktest::Visible(run.console),
             lirktest::Visible(kBanner + Exists("out.txt.ohne") + Loaded("in.txt", 2) + "Moment, ich sortiere...\n" +
-                              kSideStart + NotSaved("out.txt.ohne") + Remaining(1) + kWriting +
-                              SavedAs("out.txt")));
+                              kSideStart + NotSaved("out.txt.ohne") + Remaining(1) + kWriting + SavedAs("out.txt")));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(dir.Read("out.txt"), "ax\n");
 }

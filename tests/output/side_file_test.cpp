@@ -87,6 +87,7 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   ResetLineStore();
 }
 
+// clang-format off
 const SideCase kSideCases[] = {
     {"WithoutPatternLeadsWithEmptyLines", WriteWithoutPattern, "wb", nullptr, "out.ohne", "\n\nb\nc\n",
      kSideStart + "Es wurden 4 Zeilen in das File %s geschrieben.\n", 4, 0, -1},
@@ -102,6 +103,7 @@ const SideCase kSideCases[] = {
     {"FullDiskEndsTheRun", WriteWithoutPattern, "wb", nullptr, "/dev/full", "",
      kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, SideFileWriting, ::testing::ValuesIn(kSideCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -9,8 +9,8 @@
 
 #include "core/settings.h"
 #include "sort/block_sort.h"
-#include "sort/sort_range.h"
 #include "sort/sort_progress.h"
+#include "sort/sort_range.h"
 #include "sort_fixture.h"
 
 namespace {
@@ -34,6 +34,7 @@ TEST(BlockSort, ShapesOfInput) {
     std::int32_t length;
     Texts output;
   };
+  // clang-format off
   const Row rows[] = {
       {"Sorted", {"a", "b", "c"}, 8192, {"a", "b", "c"}},
       {"Reversed", {"c", "b", "a"}, 8192, {"a", "b", "c"}},
@@ -46,6 +47,7 @@ TEST(BlockSort, ShapesOfInput) {
       {"DescendingUpToTheLastLine", {"d", "c", "b", "a", "z"}, 8192, {"a", "b", "c", "d", "z"}},
       {"EqualKeysThenDescending", {"b1", "b2", "a1"}, 1, {"a1", "b1", "b2"}},
   };
+  // clang-format on
   for (const Row& row : rows) EXPECT_EQ(SortLimited(row.input, row.length), row.output) << row.name;
 }
 
@@ -57,6 +59,7 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
     Texts input;
     Texts output;
   };
+  // clang-format off
   const Row rows[] = {
       {"AscendingPrefixes", {"abcdefg", "abcdefgh", "abcdefghi", "abcdefghij"},
        {"abcdefg", "abcdefgh", "abcdefghi", "abcdefghij"}},
@@ -70,6 +73,7 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
       {"EqualThenAscendingThenDescending", {"b", "b", "c", "a"}, {"a", "b", "b", "c"}},
       {"DescendingThenAscending", {"c", "b", "d"}, {"b", "c", "d"}},
   };
+  // clang-format on
   for (const Row& row : rows) {
     sorttest::StartClean();
     Settings.switchFlags |= WholeLineKey;
@@ -101,14 +105,16 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
   Texts lateBreak = sorted;
   std::swap(lateBreak[Count - 1], lateBreak[Count - 2]);
   Texts shuffled = sorted;
-  for (int i = 0; i < Count; ++i) std::swap(shuffled[static_cast<std::size_t>(i)], shuffled[static_cast<std::size_t>((i * 7919) % Count)]);
+  for (int i = 0; i < Count; ++i)
+    std::swap(shuffled[static_cast<std::size_t>(i)], shuffled[static_cast<std::size_t>((i * 7919) % Count)]);
   // Prefixes of one line, each length twice: nearly every position keeps the
   // whole group in one bucket, and the group is split around pivot lines.
   const std::string chainBase(Count / 2, 'c');
   Texts chainSorted;
   for (int i = 0; i < Count; ++i) chainSorted.push_back(chainBase.substr(0, static_cast<std::size_t>(1 + i / 2)));
   Texts chain = chainSorted;
-  for (int i = 0; i < Count; ++i) std::swap(chain[static_cast<std::size_t>(i)], chain[static_cast<std::size_t>((i * 7919) % Count)]);
+  for (int i = 0; i < Count; ++i)
+    std::swap(chain[static_cast<std::size_t>(i)], chain[static_cast<std::size_t>((i * 7919) % Count)]);
   for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled, &chain}) {
     for (const bool known : {false, true}) {
       sorttest::StartClean();
@@ -121,13 +127,12 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
       } else {
         SortTextBlock(nullptr, nullptr);
       }
-      EXPECT_EQ(Counters.fileLineCount, Count - 1)
-          << (input == &sorted     ? "sorted"
-              : input == &reversed  ? "reversed"
-              : input == &lateBreak ? "late break"
-              : input == &chain     ? "prefix chain"
-                                    : "shuffled")
-          << (known ? ", known" : ", counted");
+      EXPECT_EQ(Counters.fileLineCount, Count - 1) << (input == &sorted      ? "sorted"
+                                                       : input == &reversed  ? "reversed"
+                                                       : input == &lateBreak ? "late break"
+                                                       : input == &chain     ? "prefix chain"
+                                                                             : "shuffled")
+                                                   << (known ? ", known" : ", counted");
       EXPECT_EQ(sorttest::ListTexts(), input == &chain ? chainSorted : sorted);
       EXPECT_TRUE(sorttest::ListIsConsistent());
     }
@@ -144,9 +149,9 @@ TEST(SortProgress, PrintsEveryMultipleReached) {
   Settings.switchFlags |= Verbose;
   StartProgress(40);
   testing::internal::CaptureStdout();
-  AdvanceProgress(5);    // 35: no multiple
-  AdvanceProgress(90);   // 125: 40, 80, 120
-  AdvanceProgress(-3);   // nothing
+  AdvanceProgress(5);   // 35: no multiple
+  AdvanceProgress(90);  // 125: 40, 80, 120
+  AdvanceProgress(-3);  // nothing
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "  2%\r  4%\r  6%\r");
   EXPECT_EQ(Counters.fileLineCount, 125);

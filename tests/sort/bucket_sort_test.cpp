@@ -18,11 +18,13 @@ TEST(CharClass, Table) {
     int byte;
     int cls;
   };
+  // clang-format off
   const Row rows[] = {
       {0, 0},    {1, 0},    {8, 0},    {9, 1},    {10, 0},   {31, 0},   {32, 1},   {'!', 1},  {'/', 1},
       {'0', 2},  {'9', 11}, {':', 12}, {'@', 12}, {'A', 13}, {'Z', 38}, {'[', 39}, {'`', 39}, {'a', 40},
       {'z', 65}, {'{', 66}, {'~', 66}, {127, 66}, {128, 66}, {159, 66}, {160, 66}, {254, 66}, {255, 66},
   };
+  // clang-format on
   for (const Row& row : rows) EXPECT_EQ(CharClass(static_cast<unsigned char>(row.byte)), row.cls) << row.byte;
   for (int b = 0; b < 256; ++b) {
     const int cls = CharClass(static_cast<unsigned char>(b));
@@ -74,7 +76,10 @@ TEST(BucketSort, SplitsFromFortyLines) {
 TEST(BucketSort, KeysThatEndedStayInClassZero) {
   sorttest::StartClean();
   Texts texts;
-  for (int i = 0; i < 50; ++i) texts.push_back(i % 2 == 0 ? "\x01q" : "\x01" "b");
+  for (int i = 0; i < 50; ++i)
+    texts.push_back(i % 2 == 0 ? "\x01q"
+                               : "\x01"
+                                 "b");
   sorttest::LoadLines(texts, 0);
   BucketSort();
   EXPECT_EQ(sorttest::ListTexts(), texts);  // class 0 at position 0 is never split
@@ -82,9 +87,13 @@ TEST(BucketSort, KeysThatEndedStayInClassZero) {
 
 TEST(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
   sorttest::StartClean();
-  sorttest::LoadLines({"x", "!b", "\tc", " a", "\x02" "d"});
+  sorttest::LoadLines({"x", "!b", "\tc", " a",
+                       "\x02"
+                       "d"});
   BucketSort();
-  EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02" "d", "!b", "\tc", " a", "x"}));
+  EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02"
+                                          "d",
+                                          "!b", "\tc", " a", "x"}));
 }
 
 TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {

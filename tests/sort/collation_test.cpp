@@ -23,6 +23,7 @@ struct PathCase {
 
 TEST(CollationPath, ReplaceFileNameKeepsTheFolder) {
   const std::string longFolder = std::string(300, 'd') + "/" + std::string(200, 'e') + "/";
+  // clang-format off
   const PathCase cases[] = {
       {"C:\\tools\\prog.exe", "C:\\tools\\lirk.chr"},
       {"bin/prog", "bin/lirk.chr"},
@@ -33,6 +34,7 @@ TEST(CollationPath, ReplaceFileNameKeepsTheFolder) {
       {"a\\b/c", "a\\b/lirk.chr"},
       {longFolder + "prog", longFolder + "lirk.chr"},
   };
+  // clang-format on
   for (const PathCase& row : cases) EXPECT_EQ(ReplaceFileName(row.path, "lirk.chr"), row.expected) << row.path;
 }
 
@@ -83,6 +85,7 @@ TEST_P(CollationFile, Entries) {
     EXPECT_EQ(lirktest::Visible(Entry(byte)), lirktest::Visible(replacement)) << "byte " << int(byte);
 }
 
+// clang-format off
 const TableCase kTableCases[] = {
     {"TwoBytes", "\x84 ae\n", {{0x84, "ae"}, {'a', ""}}},
     {"OneByte", "\x84 a\n", {{0x84, "a"}}},
@@ -104,6 +107,7 @@ const TableCase kTableCases[] = {
     {"LongLineInPieces", "x" + std::string(8190, ' ') + "\x84 y\n", {{'x', ""}, {0x84, "y"}}},
     {"LongReplacementPiece", std::string(8188, ' ') + "z abq\n", {{'z', "a"}, {'b', "q"}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, CollationFile, ::testing::ValuesIn(kTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -130,6 +134,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   };
   const std::string run15(15, 'r');
   const std::string run16(16, 'r');
+  // clang-format off
   const Case cases[] = {
       {"\x84 ae\n\x94 o\n\x81 uex\n", "B\x84r", "Baer", true},
       {"\x84 ae\n\x94 o\n\x81 uex\n", "B\x94r", "Bor", true},
@@ -147,6 +152,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
       {"a b\n\x84 ae\n", run16 + "a" + run16 + "\x84", run16 + "b" + run16 + "ae", true},
       {"t TT\n", "start" + run16, "sTTarTT" + run16, true},
   };
+  // clang-format on
   for (const Case& row : cases) {
     LoadTable(dir, row.table);
     ResetLineStore();
@@ -186,7 +192,14 @@ TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
 
 TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
   Settings.sortColumn = 2;
-  EXPECT_EQ(LoadWithTable("\x84 zz\n", "a\x84" "a\nabb\nx\n"), (Lines2{{"a\x84" "a", "za"}, {"abb", "b"}, {"x", ""}}));
+  EXPECT_EQ(LoadWithTable("\x84 zz\n",
+                          "a\x84"
+                          "a\nabb\nx\n"),
+            (Lines2{{"a\x84"
+                     "a",
+                     "za"},
+                    {"abb", "b"},
+                    {"x", ""}}));
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
@@ -199,8 +212,26 @@ TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
   Settings.switchFlags |= RangeSet;
   Settings.rangeFirst = 1;
   Settings.rangeLast = 4;
-  EXPECT_EQ(LoadWithTable("\x84 ae\n", "\x84" "1\n\x84" "2\n\x84" "3\n\x84" "4\n"),
-            (Lines2{{"\x84" "1", "\x84" "1"}, {"\x84" "2", "ae2"}, {"\x84" "3", "ae3"}, {"\x84" "4", "\x84" "4"}}));
+  EXPECT_EQ(LoadWithTable("\x84 ae\n",
+                          "\x84"
+                          "1\n\x84"
+                          "2\n\x84"
+                          "3\n\x84"
+                          "4\n"),
+            (Lines2{{"\x84"
+                     "1",
+                     "\x84"
+                     "1"},
+                    {"\x84"
+                     "2",
+                     "ae2"},
+                    {"\x84"
+                     "3",
+                     "ae3"},
+                    {"\x84"
+                     "4",
+                     "\x84"
+                     "4"}}));
 }
 
 TEST_F(CollationLoad, EmptyTableGivesNoCopies) {
@@ -214,6 +245,7 @@ TEST_P(CollationRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam());
 
 using lirktest::kNothingDeleted;
 
+// clang-format off
 const CliCase kRunCases[] = {
     {"NoTableByteOrder", {"-v", "in.txt", "out.txt"}, {{"in.txt", "B\x84r\nBahn\nBad\n"}}, "",
      {{"out.txt", "Bad\nBahn\nB\x84r\n"}}, kNothingDeleted, 0},
@@ -244,6 +276,7 @@ const CliCase kRunCases[] = {
     {"KeyPatternOnTheCopy", {"-v", "-yzz", "in.txt", "out.txt"}, {{"in.txt", "1\x84" "b\n2\x84" "a\n"}}, "",
      {{"out.txt", "2\x84" "a\n1\x84" "b\n"}}, kNothingDeleted, 0, "\x84 zz\n"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, CollationRuns, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return info.param.name; });

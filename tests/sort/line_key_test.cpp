@@ -49,6 +49,7 @@ TEST_P(KeyPositioning, KeyStartsWhereExpected) {
 
 const std::string kControlOnly = "\x01\x02\x03";
 
+// clang-format off
 const KeyCase kKeyCases[] = {
     {"PatternNotFoundKeepsKey", {}, "::", AfterPattern, 0, "abc", "abc"},
     {"PatternAtEndGivesEmptyKey", {}, "::", AfterPattern, 0, "abc::", ""},
@@ -68,6 +69,7 @@ const KeyCase kKeyCases[] = {
     {"PatternThenIgnoreStrings", {"ab"}, ":", AfterPattern | SkipIgnoreStrings, 0, "ab:abz", "z"},
     {"LineShorterThanColumn", {"ab"}, "a", AfterPattern | SkipIgnoreStrings, 10, "abcd", ""},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyPositioning, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -135,7 +137,9 @@ TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   LoadCollationTable(dir.At("lirk").c_str());
   std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "ae");
   edittest::AddIgnoreString("x");
-  std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1", "b\x84" "ae2"});
+  std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",
+                                                        "b\x84"
+                                                        "ae2"});
   PositionKeys(AfterPattern | SkipIgnoreStrings);
   EXPECT_STREQ(lines[0]->key, "1");
   EXPECT_STREQ(lines[1]->key, "ae2");
@@ -146,7 +150,12 @@ TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
   std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "xy");
   edittest::AddIgnoreString("ab");
   edittest::AddIgnoreString("b");
-  std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx" "abab" "q\0xy" "\x01\x02\x01\x02", 16), 4);
+  std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx"
+                                                                       "abab"
+                                                                       "q\0xy"
+                                                                       "\x01\x02\x01\x02",
+                                                                       16),
+                                                           4);
   PositionKeys(AfterPattern);
   EXPECT_EQ(records[0]->key, records[0]->text);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
@@ -168,6 +177,7 @@ class KeyRuns : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(KeyRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kKeyRunCases[] = {
     {"BehindFirstOccurrence", {"-v", "-y:", "in.txt", "out.txt"}, {{"in.txt", "x:b\nc\nq:\nw:d:a\ny:a\n"}}, "",
      {{"out.txt", "q:\ny:a\nx:b\nc\nw:d:a\n"}}, kNothingDeleted, 0},
@@ -193,6 +203,7 @@ const CliCase kKeyRunCases[] = {
     {"SingleStringKeepsSecondPass", {"-v", "-iab", "-Iab", "in.txt", "out.txt"}, {{"in.txt", "ababz\naby\n"}}, "",
      {{"out.txt", "aby\nababz\n"}}, "Pointer setzen\n" + kNothingDeleted, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyRuns, ::testing::ValuesIn(kKeyRunCases),
                          [](const auto& info) { return info.param.name; });

@@ -21,12 +21,14 @@ TEST(NumericBucketIndex, Table) {
     std::int32_t v;
     int index;
   };
+  // clang-format off
   const Row rows[] = {
       {INT32_MIN, 0}, {-1000001, 0}, {-1000000, 0}, {-999999, 2}, {-10000, 6}, {-9999, 8},  {-100, 17},
       {-99, 19},      {-9, 28},      {0, 28},       {1, 29},       {9, 29},     {10, 30},    {100, 39},
       {101, 42},      {1000, 60},    {1001, 63},    {10000, 81},   {10001, 84}, {100000, 102}, {100001, 103},
       {500000, 104},  {1000000, 105}, {1000001, 106}, {INT32_MAX, 106},
   };
+  // clang-format on
   for (const Row& row : rows) EXPECT_EQ(NumericBucketIndex(row.v), row.index) << row.v;
   int previous = 0;
   for (std::int64_t v = -1100000; v <= 1100000; v += 7) {
@@ -44,6 +46,7 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
     std::size_t restFrom;
     bool holds;
   };
+  // clang-format off
   const Row rows[] = {
       {"10", 10, 2, true},        {"5b", 5, 1, true},          {"0", 0, 1, true},
       {"007x", 7, 3, true},       {"-7", -7, 2, true},         {"  +12 a", 12, 5, true},
@@ -52,6 +55,7 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
       {"2147483647", INT32_MAX, 10, true}, {"2147483648", INT32_MAX, 10, true},
       {"-2147483648", INT32_MIN, 11, true}, {"-99999999999999999999z", INT32_MIN, 21, true},
   };
+  // clang-format on
   for (const Row& row : rows) {
     sorttest::StartClean();
     sorttest::LoadLines({row.key[0] != '\0' ? row.key : "x"}, row.key[0] != '\0' ? 0 : 1);
@@ -97,6 +101,7 @@ TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
     const char* numericEnd;
     std::int32_t deleted;
   };
+  // clang-format off
   const Row rows[] = {
       {"ByValue", {"10", "9", "100"}, NumericSort, {"9", "10", "100"}, "-", 0},
       {"RestDecides", {"5b", "5a"}, NumericSort, {"5a", "5b"}, "-", 0},
@@ -117,6 +122,7 @@ TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
       {"Saturated", {"99999999999", "2147483647b", "2147483647a"}, NumericSort,
        {"99999999999", "2147483647a", "2147483647b"}, "-", 0},
   };
+  // clang-format on
   for (const Row& row : rows) {
     const Sorted sorted = SortNumeric(row.input, row.flags);
     EXPECT_EQ(sorted.texts, row.output) << row.name;
@@ -151,7 +157,7 @@ TEST(NumericSort, BlockReachesTheEndOfTheList) {
 
 TEST(NumericSort, ManyEqualNumbersStayStable) {
   Texts input;
-  for (int i = 0; i < 3000; ++i) input.push_back(std::to_string(i % 7) + (i % 2 == 0 ? "" : " ") );
+  for (int i = 0; i < 3000; ++i) input.push_back(std::to_string(i % 7) + (i % 2 == 0 ? "" : " "));
   const Sorted sorted = SortNumeric(input, NumericSort);
   Texts expected = input;
   std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {

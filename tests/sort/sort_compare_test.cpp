@@ -26,6 +26,7 @@ struct Row {
 };
 
 TEST(SortCompare, LineOrderTable) {
+  // clang-format off
   const Row rows[] = {
       {"UpperBeforeLower", "B", "a", 0, true, 8192, 0, 0, -1},
       {"FoldedLowerFirst", "B", "a", IgnoreCase, true, 8192, 0, 0, 1},
@@ -44,6 +45,7 @@ TEST(SortCompare, LineOrderTable) {
       {"TieFolded", "Zabc", "zabc", IgnoreCase, false, 3, 1, 1, 0},
       {"NegativeLengthIsWhole", "abcX", "abcA", 0, false, -1, 0, 0, 1},
   };
+  // clang-format on
   for (const Row& row : rows) {
     sorttest::StartClean();
     Settings.switchFlags |= row.flags;

@@ -105,10 +105,12 @@ Mode RandomMode(std::mt19937& random, int lines) {
 
 void RandomRounds(std::uint32_t seed, int rounds) {
   std::mt19937 random(seed);
+  // clang-format off
   const std::string alphabets[] = {
       "aAbB", "abcAB[{@`_^ \t-", "0123456789 -+ab", "aab", "ab\x84\x8E\xC4\xE4\xFF\x7F\x01",
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
   };
+  // clang-format on
   for (int round = 0; round < rounds; ++round) {
     const int lines = round % 50 == 0 ? 5000 : std::uniform_int_distribution<int>(1, round % 7 == 0 ? 600 : 80)(random);
     const std::string& alphabet = alphabets[round % 6];

@@ -17,8 +17,8 @@ using lirktest::kBanner;
 using lirktest::kNothingDeleted;
 const std::string kTwoLeft = "Die Datei enth\x84lt jetzt noch 2 Zeilen\n";
 
-CliCase Row(const std::string& name, std::vector<std::string> switches, const std::string& in,
-            const std::string& out, const std::string& console = kNothingDeleted) {
+CliCase Row(const std::string& name, std::vector<std::string> switches, const std::string& in, const std::string& out,
+            const std::string& console = kNothingDeleted) {
   std::vector<std::string> args = {"-v"};
   args.insert(args.end(), switches.begin(), switches.end());
   args.push_back("in.txt");
@@ -29,6 +29,7 @@ CliCase Row(const std::string& name, std::vector<std::string> switches, const st
 class SortRuns : public ::testing::TestWithParam<CliCase> {};
 TEST_P(SortRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
+// clang-format off
 const CliCase kSortCases[] = {
     Row("AscendingEmptyLinesFirst", {}, "b\n\na\nc\n\n", "\n\na\nb\nc\n"),
     Row("ByteOrderUpperFirst", {}, "b\nB\na\nA\n", "A\nB\na\nb\n"),
@@ -68,6 +69,7 @@ const CliCase kSortCases[] = {
     // first text line after the distribution: it is still written as text.
     Row("NumericRangeDescendingTextSortsFirst", {"-f2", "-b", "-d"}, "h\n5\nb\n1\na\n", "h\n5\nb\na\n1\n"),
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, SortRuns, ::testing::ValuesIn(kSortCases),
                          [](const auto& info) { return info.param.name; });
@@ -111,7 +113,8 @@ TEST(SortProgress, ShownAboveThousandLines) {
     EXPECT_EQ(run.console.rfind(kBanner, 0), 0u);
     const int step = count < 1000 ? 1000 : count / 25;
     EXPECT_EQ(lirktest::Visible(ProgressOf(run.console)),
-              lirktest::Visible(count > 1000 ? ExpectedProgress(count, step) : "")) << count;
+              lirktest::Visible(count > 1000 ? ExpectedProgress(count, step) : ""))
+        << count;
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(dir.Read("out.txt"), Lines(lines));
   }
