@@ -158,5 +158,3 @@ void AbandonOutputStream() {
   stream.buffer.reset();
   stream.used = 0;
 }
-
-bool OutputStreamOpen() { return Out().fd >= 0; }

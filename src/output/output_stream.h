@@ -32,5 +32,3 @@ bool CloseOutputStream();
 
 /// Drops an open stream without finishing it; a temporary file is removed.
 void AbandonOutputStream();
-
-bool OutputStreamOpen();

@@ -19,9 +19,6 @@ inline std::size_t TextLength(const LineNode* node) {
   return std::strlen(node->text);
 }
 
-/// One past the last byte of a line's text: its NUL, or the end of the record.
-inline const char* TextEnd(const LineNode* node) { return node->text + TextLength(node); }
-
 /// One past the last byte of a line's key: its NUL, or the end of the record.
 inline const char* KeyEnd(const LineNode* node) {
   if (HasFlag(FixedRecords)) return node->text + Settings.recordLength;
