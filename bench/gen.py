@@ -4,8 +4,11 @@
 Writes every dataset into one folder together with manifest.json, which
 records the seed, the size mode and, per dataset, its file name, line count,
 byte size and the bytes of the sort copies that the umlaut collation table
-makes. The same seed and mode always give the same bytes, and a folder whose
-manifest matches is reused as it is.
+makes (code page 437 for umlauts, UTF-8 for umlauts-utf8, which holds the
+same lines in UTF-8). The records dataset is not text but random bytes of
+any value; its line count is the number of 4-byte records it holds. The
+same seed and mode always give the same bytes, and a folder whose manifest
+matches is reused as it is.
 
     python3 bench/gen.py DIR [--quick] [--seed N] [--only NAME,...]
 """
@@ -24,6 +27,10 @@ FULL_LINES = 1_000_000
 BIG_LINES = 10_000_000
 GUARD_LINES = 200_000
 QUICK_DIVISOR = 10
+# The fixed-length records: this many random bytes, counted in records of
+# RECORD_LENGTH bytes (the benchmark also reads them as 8 and as 1 byte).
+RECORD_BYTES = 32_000_000
+RECORD_LENGTH = 4
 
 # The lines of the duplicates dataset are drawn from this many distinct ones.
 DISTINCT_LINES = 10_000
@@ -42,6 +49,11 @@ UMLAUTS = {
     0x84: b"ae", 0x94: b"oe", 0x81: b"ue",
     0x8E: b"Ae", 0x99: b"Oe", 0x9A: b"Ue", 0xE1: b"ss",
 }
+# The same umlauts in UTF-8, by their code page 437 byte.
+UTF8_UMLAUTS = {
+    0x84: b"\xc3\xa4", 0x94: b"\xc3\xb6", 0x81: b"\xc3\xbc",
+    0x8E: b"\xc3\x84", 0x99: b"\xc3\x96", 0x9A: b"\xc3\x9c", 0xE1: b"\xc3\x9f",
+}
 
 # Maps any random byte to a printable ASCII byte, space included.
 PRINTABLE = bytes(0x20 + (i * 95) // 256 for i in range(256))
@@ -49,15 +61,21 @@ PRINTABLE = bytes(0x20 + (i * 95) // 256 for i in range(256))
 VISIBLE = bytes(0x21 + (i * 94) // 256 for i in range(256))
 
 
-def CollationTableText():
-    """The lirk.chr that lets each umlaut count as its two-letter spelling."""
-    return b"".join(bytes([b]) + b" " + s + b"\n" for b, s in sorted(UMLAUTS.items()))
+def Spellings(utf8=False):
+    """(umlaut as it stands in a line, its spelling) in code page 437 byte order."""
+    return [(UTF8_UMLAUTS[b] if utf8 else bytes([b]), s) for b, s in sorted(UMLAUTS.items())]
 
 
-def SortCopy(line):
+def CollationTableText(utf8=False):
+    """The lirk.chr that lets each umlaut count as its two-letter spelling,
+    in code page 437 or in UTF-8, with LF line ends."""
+    return b"".join(u + b" " + s + b"\n" for u, s in Spellings(utf8))
+
+
+def SortCopy(line, utf8=False):
     """The line as the collation table rewrites it for sorting."""
-    for b, s in UMLAUTS.items():
-        line = line.replace(bytes([b]), s)
+    for u, s in Spellings(utf8):
+        line = line.replace(u, s)
     return line
 
 
@@ -152,6 +170,20 @@ def UmlautLines(rng, count):
     return lines
 
 
+def Utf8Lines(lines):
+    """Code page 437 umlaut lines in UTF-8: each umlaut byte becomes its
+    two-byte sequence, every other byte is ASCII and stays."""
+    blob = b"\n".join(lines)
+    for b, u in UTF8_UMLAUTS.items():
+        blob = blob.replace(bytes([b]), u)
+    return blob.split(b"\n") if lines else []
+
+
+def RandomRecords(rng, count):
+    """count records of RECORD_LENGTH random bytes of any value, as one blob."""
+    return rng.randbytes(count * RECORD_LENGTH)
+
+
 def SharedPrefixLines(rng, count):
     return [GUARD_PREFIX + s for s in RandomLines(rng, count, 1, 48)]
 
@@ -171,13 +203,16 @@ def ShuffledChainLines(rng, count):
 
 
 def Datasets(quick):
-    """(name, line count, how it is made) of every dataset of the run."""
+    """(name, line count, how it is made) of every dataset of the run; the
+    count of the records is that of their RECORD_LENGTH-byte records."""
     div = QUICK_DIVISOR if quick else 1
     full, big, guard = FULL_LINES // div, BIG_LINES // div, GUARD_LINES // div
+    records = RECORD_BYTES // div // RECORD_LENGTH
     return [
         ("random", full, RandomLines),
         ("urls", full, UrlLines),
         ("umlauts", full, UmlautLines),
+        ("umlauts-utf8", full, None),
         ("sorted", full, None),
         ("reversed", full, None),
         ("dups", full, DuplicateLines),
@@ -189,8 +224,14 @@ def Datasets(quick):
         ("chain-quarter", guard // 4, PrefixChainLines),
         ("chain-shuffled", guard, ShuffledChainLines),
         ("chain-shuffled-quarter", guard // 4, ShuffledChainLines),
+        ("records", records, RandomRecords),
         ("random-10m", big, RandomLines),
     ]
+
+
+def FileName(name):
+    """The dataset's file in the folder: records are bytes, not text."""
+    return name + (".bin" if name == "records" else ".txt")
 
 
 def WriteLines(path, lines):
@@ -225,19 +266,23 @@ def Generate(folder, quick=False, seed=DEFAULT_SEED, only=None, log=sys.stderr):
     except (OSError, ValueError):
         pass
 
-    random_lines = None
+    random_lines = umlaut_lines = None
     for name, count, make in Datasets(quick):
         if only and name not in only:
             continue
-        path = os.path.join(folder, name + ".txt")
+        path = os.path.join(folder, FileName(name))
         known = manifest["datasets"].get(name)
         if known and os.path.exists(path) and os.path.getsize(path) == known["bytes"]:
             continue
-        print("generating %s (%d lines)" % (name, count), file=log, flush=True)
+        print("generating %s (%d %s)" % (name, count, "records" if name == "records" else "lines"),
+              file=log, flush=True)
         rng = random.Random("%d:%s" % (seed, name))
         copy_bytes = 0
         if name == "random-10m":
             WriteChunked(path, rng, count, RandomLines)
+        elif name == "records":
+            with open(path, "wb") as f:
+                f.write(make(rng, count))
         else:
             if name in ("sorted", "reversed"):
                 if random_lines is None:
@@ -245,18 +290,25 @@ def Generate(folder, quick=False, seed=DEFAULT_SEED, only=None, log=sys.stderr):
                 lines = sorted(random_lines)
                 if name == "reversed":
                     lines.reverse()
+            elif name == "umlauts-utf8":
+                if umlaut_lines is None:
+                    umlaut_lines = UmlautLines(random.Random("%d:umlauts" % seed), count)
+                lines = Utf8Lines(umlaut_lines)
             else:
                 lines = make(rng, count)
                 if name == "random":
                     random_lines = lines
-            if name == "umlauts":
+                elif name == "umlauts":
+                    umlaut_lines = lines
+            if name in ("umlauts", "umlauts-utf8"):
+                utf8 = name == "umlauts-utf8"
                 for line in lines:
-                    copy = SortCopy(line)
+                    copy = SortCopy(line, utf8)
                     if copy != line:
                         copy_bytes += len(copy) + 1
             WriteLines(path, lines)
         manifest["datasets"][name] = {
-            "file": name + ".txt",
+            "file": FileName(name),
             "lines": count,
             "bytes": os.path.getsize(path),
             "copy_bytes": copy_bytes,
@@ -278,7 +330,8 @@ def main():
     only = set(args.only.split(",")) if args.only else None
     manifest = Generate(args.dir, args.quick, args.seed, only)
     for name, d in manifest["datasets"].items():
-        print("%-18s %10d lines %12d bytes" % (name, d["lines"], d["bytes"]))
+        unit = "records" if name == "records" else "lines"
+        print("%-22s %10d %-7s %12d bytes" % (name, d["lines"], unit, d["bytes"]))
 
 
 if __name__ == "__main__":

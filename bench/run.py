@@ -2,13 +2,25 @@
 """Times lirk against GNU sort, busybox sort and shell pipelines.
 
 For every dataset of gen.py, lirk and each peer run on the same file in one
-interleaved series (one warm-up round, then A B C, B C A, C A B, ...). The table gives
-the median wall time of each, the ratio lirk/peer, the peak resident memory
+interleaved series (one warm-up round, then the rounds of RoundOrder). A few
+datasets have further series with other lirk switches: random and umlauts
+ignoring case (-g, beside sort -f), random by its first three characters
+(-c1,3, beside sort -k1.1,1.3), and the fixed-length records as records of
+4 bytes (-Z4) beside lirk on the same bytes as records of 8 and of 1 byte.
+Every dataset also has a row for cat, which copies the file: the floor that
+reading and writing it sets, no peer of any target. The table gives the
+median wall time of each, the ratio lirk/peer, the peak resident memory
 of each (the children's getrusage; for a pipeline the sum over its
 processes) and whether the outputs agree byte for byte where both programs
 promise the same result. The targets follow as PASS or MISS lines.
 
+With --cores, lirk also runs on random-10m, random and urls held by taskset
+to the first k processors, for each k of the list (all: every processor of
+the machine), in one interleaved series per dataset; a second table gives
+the medians, the peaks and whether each output equals the one-processor one.
+
     python3 bench/run.py --lirk build/lirk [--quick] [--runs N] [--only a,b] [--peers sort1]
+                         [--cores 1,2,4,all]
 """
 
 import argparse
@@ -47,21 +59,34 @@ TIME_TOOL = GnuTime()
 
 # Trims blanks and tabs at line ends, as lirk's -E does while loading.
 TRIM_SCRIPT = "s/[ \t]*$//"
-# Puts the line as the collation table spells it in front of the line.
-DECORATE_SCRIPT = ";".join(
-    ["h"] + ["s/\\x%02x/%s/g" % (b, s.decode()) for b, s in sorted(gen.UMLAUTS.items())]
-    + ["G", "s/\\n/\\t/"])
+
+
+def DecorateScript(utf8=False):
+    """A sed script that puts the line as the collation table spells it in
+    front of the line, behind a tab: in code page 437 or in UTF-8."""
+    return ";".join(
+        ["h"] + ["s/%s/%s/g" % ("".join("\\x%02x" % c for c in u), s.decode())
+                 for u, s in gen.Spellings(utf8)]
+        + ["G", "s/\\n/\\t/"])
+
+
+# The word of a command that stands for the link to lirk its series uses.
+LIRK = "{lirk}"
+# The German locale of the sort-de peer, made by GermanLocale.
+GERMAN = "de_DE.UTF-8"
 
 
 class Command:
     """One program or pipeline that sorts a dataset into an output file."""
 
-    def __init__(self, label, stages, env=None, agrees=True, lirk=False):
+    def __init__(self, label, stages, env=None, agrees=True, lirk=False, shown_env=None):
         self.label = label
-        self.stages = stages      # argv lists; "{in}" stands for the input file
+        self.stages = stages      # argv lists; "{in}" stands for the input file, LIRK for lirk
         self.env = env
         self.agrees = agrees      # promises the same output bytes as lirk
         self.lirk = lirk          # writes the file named last; the rest write stdout
+        self.shown_env = shown_env  # the environment as the legend shows it, when not LC_ALL=C
+        self.program = None       # the link to lirk that LIRK stands for
         self.times = []
         self.rss = []
         self.failure = None
@@ -69,12 +94,21 @@ class Command:
     def Shell(self):
         """The command as one would type it, for the legend."""
         parts = []
-        for argv in self.stages:
-            words = [Quote("IN" if w == "{in}" else w) for w in argv]
+        for i, argv in enumerate(self.stages):
+            words = [Quote(Shown(w)) for w in argv]
             if self.env is C_LOCALE and argv[0] in ("sort", "sed", "grep"):
                 words.insert(0, "LC_ALL=C")
+            elif self.shown_env and i == 0:
+                words.insert(0, self.shown_env)
+            if self.lirk:
+                words += ["IN", "OUT"]
             parts.append(" ".join(words))
         return " | ".join(parts)
+
+
+def Shown(word):
+    """A word of a command as the legend shows it."""
+    return {"{in}": "IN", LIRK: "lirk"}.get(word, word)
 
 
 def Quote(word):
@@ -85,6 +119,11 @@ def Quote(word):
 
 def Peer(label, argv, agrees=True):
     return Command(label, [argv + ["{in}"]], C_LOCALE, agrees)
+
+
+def LirkPeer(label, switches):
+    """lirk itself with other switches, as the peer of a lirk run."""
+    return Command(label, [[LIRK, "-v"] + switches], None, False, lirk=True)
 
 
 def SortPeers(extra, agrees, busybox):
@@ -98,41 +137,78 @@ def SortPeers(extra, agrees, busybox):
     return peers
 
 
+def DecoratePipe(utf8=False):
+    """sed, sort and cut doing lirk's lexical order through the umlaut table."""
+    return Command("pipe1", [["sed", DecorateScript(utf8), "{in}"],
+                             ["sort", "-s", "-t", "\t", "-k1,1", "--parallel=1"],
+                             ["cut", "-f2-"]], C_LOCALE)
+
+
 def Jobs(busybox):
-    """(dataset, lirk switches, collation table, peers) of every benchmark."""
+    """(key, dataset, lirk switches, collation table, peers) of every series.
+    The key names the series: the dataset's own name for its first series,
+    the name and lirk's switches for the others. The collation table is
+    None, "cp437" or "utf8". The first series of every dataset ends with cat."""
     plain = lambda: SortPeers(["-s"], True, busybox)  # noqa: E731
     jobs = []
     for name in ("random", "urls", "sorted", "reversed", "prefix12", "chain", "chain-shuffled",
                  "random-10m"):
-        jobs.append((name, [], False, plain()))
+        jobs.append((name, name, [], None, plain()))
     for name in ("prefix12-quarter", "chain-quarter", "chain-shuffled-quarter"):
-        jobs.append((name, [], False, [Peer("sort1", ["sort", "-s", "--parallel=1"])]))
+        jobs.append((name, name, [], None, [Peer("sort1", ["sort", "-s", "--parallel=1"])]))
     dups = SortPeers(["-u"], False, busybox)
     dups.append(Command("pipe1", [["sed", TRIM_SCRIPT, "{in}"], ["grep", "-v", "^$"],
                                   ["sort", "-u", "--parallel=1"]], C_LOCALE))
-    jobs.append(("dups", ["-E"], False, dups))
-    jobs.append(("ints", ["-b"], False, SortPeers(["-s", "-n"], True, busybox)))
+    jobs.append(("dups", "dups", ["-E"], None, dups))
+    jobs.append(("ints", "ints", ["-b"], None, SortPeers(["-s", "-n"], True, busybox)))
     # Equal numbers are ordered by the text behind them: sort's last-resort
     # comparison of whole lines does the same, its stable mode does not.
     ints_text = [Peer("sort1", ["sort", "-s", "-n", "--parallel=1"], False),
                  Peer("sort1-w", ["sort", "-n", "--parallel=1"])] + SortPeers(["-n"], True, busybox)[1:]
-    jobs.append(("ints-text", ["-b"], False, ints_text))
+    jobs.append(("ints-text", "ints-text", ["-b"], None, ints_text))
     umlauts = SortPeers(["-s"], False, busybox)
-    umlauts.append(Command("pipe1", [["sed", DECORATE_SCRIPT, "{in}"],
-                                     ["sort", "-s", "-t", "\t", "-k1,1", "--parallel=1"],
-                                     ["cut", "-f2-"]], C_LOCALE))
-    jobs.append(("umlauts", [], True, umlauts))
+    umlauts.append(DecoratePipe())
+    jobs.append(("umlauts", "umlauts", [], "cp437", umlauts))
+    # The same lines in UTF-8 through the table in UTF-8. The German locale
+    # orders them its own way: sort-de is there for its speed alone.
+    utf8 = SortPeers(["-s"], False, False)
+    utf8.append(DecoratePipe(True))
+    utf8.append(Command("sort-de", [["sort", "-s", "{in}"]], None, False,
+                        shown_env="LOCPATH=DIR LC_ALL=" + GERMAN))
+    jobs.append(("umlauts-utf8", "umlauts-utf8", [], "utf8", utf8))
+    # lirk folds A-Z to a-z, sort -f to upper case, and the two leave keys
+    # that compare equal in different orders: no peer promises lirk's bytes.
+    jobs.append(("random -g", "random", ["-g"], None, SortPeers(["-s", "-f"], False, False)))
+    jobs.append(("umlauts -g", "umlauts", ["-g"], "cp437", SortPeers(["-s", "-f"], False, False)))
+    # sort's first field ends at the first blank, lirk's key of three
+    # characters does not.
+    jobs.append(("random -c1,3", "random", ["-c1,3"], None,
+                 [Peer("sort1", ["sort", "-s", "-k1.1,1.3", "--parallel=1"], False)]))
+    jobs.append(("records", "records", ["-Z%d" % gen.RECORD_LENGTH], None,
+                 [LirkPeer("lirk-Z8", ["-Z8"]), LirkPeer("lirk-Z1", ["-Z1"])]))
     order = [d[0] for d in gen.Datasets(False)]
-    return sorted(jobs, key=lambda j: order.index(j[0]))
+    jobs.sort(key=lambda j: order.index(j[1]))
+    seen = set()
+    for _, name, _, _, peers in jobs:
+        if name not in seen:
+            seen.add(name)
+            peers.append(Peer("cat", ["cat"], False))
+    return jobs
 
 
-# Target ratios of lirk's median wall time to a peer's: (datasets, peer, limit).
+# Target ratios of lirk's median wall time to a peer's: (series, peer, limit).
 TIME_TARGETS = [
-    (("random", "urls", "umlauts"), "sort1", 0.5),
-    (("random", "urls", "umlauts"), "sortN", 1.0),
+    (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sort1", 0.5),
+    (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sortN", 1.0),
+    (("random-10m", "random", "urls"), "sort1", 0.25),
+    (("random-10m", "random", "urls"), "sortN", 0.5),
     (("sorted", "reversed"), "sort1", 0.3),
     (("dups",), "sort1", 0.5),
     (("ints", "ints-text"), "sort1", 0.5),
+    (("umlauts-utf8", "random -c1,3"), "sort1", 0.5),
+    # Records of 4 bytes are twice as many as records of 8 bytes in the
+    # same file, each with half the key.
+    (("records",), "lirk-Z8", 2.0),
 ]
 # Bytes per line beside the file size that the 10,000,000-line sort may use.
 BIG_BYTES_PER_LINE = 40
@@ -141,6 +217,8 @@ BIG_BYTES_PER_LINE = 40
 SCALING_LIMIT = 8.0
 SCALED = {"prefix12": "prefix12-quarter", "chain": "chain-quarter",
           "chain-shuffled": "chain-shuffled-quarter"}
+# The datasets that --cores times lirk on.
+CORE_DATASETS = ("random-10m", "random", "urls")
 
 
 # The process group of the run under way, ended with the script.
@@ -191,7 +269,7 @@ def RunOnce(cmd, infile, outfile, console, timeout):
         start = time.perf_counter()
         previous = None
         for i, argv in enumerate(cmd.stages):
-            argv = [infile if w == "{in}" else w for w in argv]
+            argv = [infile if w == "{in}" else cmd.program if w == LIRK else w for w in argv]
             last = i == len(cmd.stages) - 1
             if cmd.lirk:
                 argv = argv + [infile, outfile]
@@ -305,14 +383,14 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
             same = filecmp.cmp(lirk_out, paths[c.label][0], shallow=False)
             equal[c.label] = "yes" if same else "no"
             if not same and not differences:
-                differences.append("lirk on %s differs from %s first in line %s" % (
-                    name, c.label, FirstDifference(lirk_out, paths[c.label][0])))
+                differences.append("%s on %s differs from %s first in line %s" % (
+                    commands[0].label, name, c.label, FirstDifference(lirk_out, paths[c.label][0])))
     console = paths[commands[0].label][1]
     notes = differences
     if commands[0].failure and os.path.exists(console):
         with open(console, "rb") as f:
             text = f.read(400).decode("cp437", "replace").strip()
-        notes.append("lirk on %s: %s: %s" % (name, commands[0].failure, text))
+        notes.append("%s on %s: %s: %s" % (commands[0].label, name, commands[0].failure, text))
     for c in commands[1:]:
         if c.failure:
             notes.append("%s on %s: %s" % (c.label, name, c.failure))
@@ -339,25 +417,98 @@ def BusyboxPresent():
     return probe.returncode == 0 and probe.stdout == b"a\nb\n"
 
 
+def GermanLocale(folder):
+    """(environment, None) for sort in a German UTF-8 locale that localedef
+    makes into folder, which LOCPATH then names (nothing of the system
+    changes), or (None, the reason it could not be made)."""
+    tool = shutil.which("localedef")
+    if not tool:
+        return None, "localedef not found"
+    try:
+        made = subprocess.run([tool, "-i", "de_DE", "-f", "UTF-8", os.path.join(folder, GERMAN)],
+                              capture_output=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        return None, "localedef took more than 300 s"
+    env = dict(os.environ, LOCPATH=folder, LC_ALL=GERMAN)
+    # localedef may end with a warning status and still have made the
+    # locale: sort decides. In the locale ä sorts between a and b.
+    probe = subprocess.run(["sort"], input="b\nä\na\n".encode(), capture_output=True, env=env)
+    if probe.returncode == 0 and probe.stdout == "a\nä\nb\n".encode():
+        return env, None
+    said = made.stderr.decode("utf-8", "replace").strip().splitlines()
+    return None, "localedef -i de_DE -f UTF-8 made no usable locale (status %d%s)" % (
+        made.returncode, ": " + said[-1] if said else "")
+
+
+def MachineCpus():
+    """The numbers of the machine's processors, in order."""
+    try:
+        with open("/sys/devices/system/cpu/online") as f:
+            cpus = []
+            for part in f.read().strip().split(","):
+                lo, _, hi = part.partition("-")
+                cpus.extend(range(int(lo), int(hi or lo) + 1))
+            return cpus
+    except (OSError, ValueError):
+        return list(range(os.cpu_count() or 1))
+
+
+def CpuList(cpus):
+    """The processor numbers as taskset -c takes them: 0-3,8."""
+    parts = []
+    for c in cpus:
+        if parts and parts[-1][1] == c - 1:
+            parts[-1][1] = c
+        else:
+            parts.append([c, c])
+    return ",".join("%d" % lo if lo == hi else "%d-%d" % (lo, hi) for lo, hi in parts)
+
+
+def CoreCounts(text, machine):
+    """The processor counts of --cores in the order given, one first (the
+    output every other count is compared with), each once; None when a word
+    is neither a count from 1 to machine nor "all"."""
+    counts = [1]
+    for word in text.split(","):
+        word = word.strip()
+        if word == "all":
+            k = machine
+        elif word.isdigit() and 1 <= int(word) <= machine:
+            k = int(word)
+        else:
+            return None
+        if k not in counts:
+            counts.append(k)
+    return counts
+
+
+def CoreCommands(counts, cpus):
+    """lirk held by taskset to the first k processors, for each count k."""
+    return [Command("cores%d" % k, [["taskset", "-c", CpuList(cpus[:k]), LIRK, "-v"]], None, True,
+                    lirk=True) for k in counts]
+
+
 def MakeLinks(lirk, work):
     """lirk reads lirk.chr beside the path it was started by: one link to it
-    stands in a folder without a table, one beside the umlaut table."""
+    stands in a folder without a table, one beside the umlaut table in code
+    page 437, one beside the same table in UTF-8. Keyed by the table."""
     links = {}
-    for kind in ("plain", "table"):
-        folder = os.path.join(work, kind)
+    for table, text in ((None, None), ("cp437", gen.CollationTableText()),
+                        ("utf8", gen.CollationTableText(utf8=True))):
+        folder = os.path.join(work, table or "plain")
         os.mkdir(folder)
-        links[kind] = os.path.join(folder, "lirk")
-        os.symlink(lirk, links[kind])
-    with open(os.path.join(work, "table", "lirk.chr"), "wb") as f:
-        f.write(gen.CollationTableText())
+        links[table] = os.path.join(folder, "lirk")
+        os.symlink(lirk, links[table])
+        if text:
+            with open(os.path.join(folder, "lirk.chr"), "wb") as f:
+                f.write(text)
     return links
 
 
-def PrintTable(rows):
-    head = ("dataset", "lines", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB", "peer MiB",
-            "equal")
+def PrintTable(head, rows, left):
+    """rows under head, the columns numbered in left aligned left, the rest right."""
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
-    line = "  ".join("%*s" if i == 1 or i > 3 else "%-*s" for i in range(len(head)))
+    line = "  ".join("%-*s" if i in left else "%*s" for i in range(len(head)))
     print()
     for r in [head] + rows:
         print(line % tuple(x for pair in zip(widths, r) for x in pair))
@@ -367,17 +518,26 @@ def PrintTable(rows):
 def main():
     ap = argparse.ArgumentParser(description="Benchmarks lirk against its peers.")
     ap.add_argument("--lirk", required=True, help="the lirk binary")
-    ap.add_argument("--quick", action="store_true", help="1/%d sizes, under a minute" % gen.QUICK_DIVISOR)
+    ap.add_argument("--quick", action="store_true", help="1/%d sizes, about a minute" % gen.QUICK_DIVISOR)
     ap.add_argument("--runs", type=int, default=5, help="timed runs of each command (at least 5)")
     ap.add_argument("--seed", type=int, default=gen.DEFAULT_SEED)
     ap.add_argument("--only", help="comma-separated dataset names")
     ap.add_argument("--peers", help="comma-separated peer labels to run (default: all)")
     ap.add_argument("--data", help="folder for the datasets, kept and reused (default: a temporary one)")
     ap.add_argument("--timeout", type=float, help="seconds a single run may take")
+    ap.add_argument("--cores", metavar="LIST",
+                    help="also time lirk on %s held by taskset to the first k processors, for each k"
+                         " of LIST (e.g. 1,2,4,all; all: every processor)" % ", ".join(CORE_DATASETS))
     ap.add_argument("--json", help="also write the measurements to this file")
     args = ap.parse_args()
     if args.runs < 5:
         ap.error("--runs must be at least 5")
+    cpus = MachineCpus()
+    counts = None
+    if args.cores:
+        counts = CoreCounts(args.cores, len(cpus))
+        if counts is None:
+            ap.error("--cores takes counts from 1 to %d and all, separated by commas" % len(cpus))
 
     lirk = os.path.abspath(args.lirk)
     if not os.access(lirk, os.X_OK):
@@ -385,69 +545,118 @@ def main():
     timeout = args.timeout or (60 if args.quick else 600)
     busybox = BusyboxPresent()
     jobs = Jobs(busybox)
+    core_names = list(CORE_DATASETS)
     if args.only:
         wanted = set(args.only.split(","))
         wanted |= {SCALED[n] for n in wanted if n in SCALED}
-        unknown = wanted - {j[0] for j in jobs}
+        unknown = wanted - {j[1] for j in jobs}
         if unknown:
             sys.exit("unknown dataset(s): %s" % ", ".join(sorted(unknown)))
-        jobs = [j for j in jobs if j[0] in wanted]
+        jobs = [j for j in jobs if j[1] in wanted]
+        core_names = [n for n in core_names if n in wanted]
     if args.peers:
         chosen = set(args.peers.split(","))
-        jobs = [(n, sw, t, [c for c in peers if c.label in chosen]) for n, sw, t, peers in jobs]
+        jobs = [(k, n, sw, t, [c for c in peers if c.label in chosen]) for k, n, sw, t, peers in jobs]
+    skipped = []
+    if counts and not shutil.which("taskset"):
+        skipped.append("--cores: taskset not found, lirk not timed on fewer processors")
+        counts = None
+    elif counts and not core_names:
+        skipped.append("--cores: none of %s among --only" % ", ".join(CORE_DATASETS))
+        counts = None
+    if not counts:
+        core_names = []
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     work = tempfile.mkdtemp(prefix="lirk-bench-")
     try:
+        if any(c.label == "sort-de" for j in jobs for c in j[4]):
+            folder = os.path.join(work, "locale")
+            os.mkdir(folder)
+            env, reason = GermanLocale(folder)
+            for c in (c for j in jobs for c in j[4] if c.label == "sort-de"):
+                c.env = env
+            if reason:
+                jobs = [(k, n, sw, t, [c for c in peers if c.label != "sort-de"])
+                        for k, n, sw, t, peers in jobs]
+                skipped.append("sort-de left out: " + reason)
         data = args.data or os.path.join(work, "data")
-        manifest = gen.Generate(data, args.quick, args.seed, {j[0] for j in jobs})
+        manifest = gen.Generate(data, args.quick, args.seed, {j[1] for j in jobs} | set(core_names))
         links = MakeLinks(lirk, work)
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
 
         rows, notes, results = [], [], {}
         legend = {}
-        for name, switches, table, peers in jobs:
+        for key, name, switches, table, peers in jobs:
             info = manifest["datasets"][name]
             infile = os.path.join(data, info["file"])
-            link = links["table" if table else "plain"]
-            me = Command("lirk", [[link, "-v"] + switches], None, True, lirk=True)
+            me = Command("lirk", [[LIRK, "-v"] + switches], None, True, lirk=True)
             commands = [me] + peers
-            print("%s: %d lines" % (name, info["lines"]), file=sys.stderr, flush=True)
-            equal, more = Bench(name, infile, commands, outdir, args.runs, timeout, sys.stderr)
+            for c in commands:
+                c.program = links[table]
+            run = " ".join(["lirk"] + switches)
+            print("%s: %d lines, %s" % (name, info["lines"], run), file=sys.stderr, flush=True)
+            equal, more = Bench(key, infile, commands, outdir, args.runs, timeout, sys.stderr)
             notes += more
             lt, lm = Median(me.times), Median(me.rss)
-            res = {"lines": info["lines"], "bytes": info["bytes"], "copy_bytes": info["copy_bytes"],
+            res = {"dataset": name, "run": run, "lines": info["lines"], "bytes": info["bytes"],
+                   "copy_bytes": info["copy_bytes"],
                    "lirk": {"seconds": lt, "kib": lm, "failure": me.failure}, "peers": {}}
             for c in peers:
                 pt, pm = Median(c.times), Median(c.rss)
                 ratio = lt / pt if lt is not None and pt else None
-                rows.append((name, "{:,}".format(info["lines"]),
-                             "lirk " + " ".join(switches) if switches else "lirk", c.label,
+                rows.append((name, "{:,}".format(info["lines"]), run, c.label,
                              Fmt(lt, "%.3f"), Fmt(pt, "%.3f"), Fmt(ratio, "%.2f"),
                              Fmt(lm and lm / 1024, "%.1f"), Fmt(pm and pm / 1024, "%.1f"), equal[c.label]))
                 res["peers"][c.label] = {"command": c.Shell(), "seconds": pt, "kib": pm, "ratio": ratio,
                                          "equal": equal[c.label], "failure": c.failure}
-                legend.setdefault((name, c.label), c.Shell())
-            results[name] = res
+                legend.setdefault((key, c.label), (name, c.Shell()))
+            results[key] = res
 
-        PrintTable(rows)
+        core_rows, core_results = [], {}
+        for name in core_names:
+            info = manifest["datasets"][name]
+            commands = CoreCommands(counts, cpus)
+            for c in commands:
+                c.program = links[None]
+            print("%s: %d lines, lirk on %s processor(s)" % (
+                name, info["lines"], ",".join(map(str, counts))), file=sys.stderr, flush=True)
+            equal, more = Bench(name, os.path.join(data, info["file"]), commands, outdir, args.runs,
+                                timeout, sys.stderr)
+            notes += more
+            core_results[name] = {}
+            for k, c in zip(counts, commands):
+                t, m = Median(c.times), Median(c.rss)
+                same = equal.get(c.label, "-")
+                core_rows.append((name, "{:,}".format(info["lines"]), k, Fmt(t, "%.3f"),
+                                  Fmt(m and m / 1024, "%.1f"), same))
+                core_results[name][k] = {"command": c.Shell(), "seconds": t, "kib": m, "equal": same,
+                                         "failure": c.failure}
+
+        PrintTable(("dataset", "lines", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB",
+                    "peer MiB", "equal"), rows, {0, 2, 3})
         print("Peers (input file as last argument, output to a file):")
         seen = set()
-        for (name, label), shell in legend.items():
+        for (_, label), (name, shell) in legend.items():
             if (label, shell) not in seen:
                 seen.add((label, shell))
-                print("  %-9s %s   [%s]" % (label, shell, name))
+                floor = "   the I/O floor, no peer of any target" if label == "cat" else ""
+                print("  %-9s %s   [%s]%s" % (label, shell, name, floor))
         if not busybox:
             print("  busybox   not installed: skipped")
-        print("  lirk      lirk -v [switches] IN OUT, standard input from /dev/null;"
-              " umlauts with lirk.chr beside it")
+        print("  lirk      lirk -v [switches] IN OUT, standard input from /dev/null; umlauts with the"
+              " code page 437 lirk.chr beside it, umlauts-utf8 with the same table in UTF-8")
         print("Medians of %d interleaved runs after one warm-up (%d where the warm-up round took under"
               " %.0f s); memory is the peak resident"
               " set (summed over a pipeline's processes), %s." % (args.runs, max(args.runs, SHORT_RUNS),
                                                                    SHORT_ROUND, "as GNU time reports it"
               if TIME_TOOL else "from wait4, never below this script's own size (GNU time not found)"))
-        for n in notes:
+        if core_rows:
+            PrintTable(("dataset", "lines", "cores", "lirk s", "lirk MiB", "equal"), core_rows, {0})
+            print("lirk under taskset -c on the first k of the machine's %d processors; equal: the output"
+                  " is the one of a single processor." % len(cpus))
+        for n in skipped + notes:
             print("note: " + n)
 
         print()
@@ -460,6 +669,7 @@ def main():
         if args.json:
             with open(args.json, "w") as f:
                 json.dump({"quick": args.quick, "runs": args.runs, "results": results,
+                           "cores": core_results,
                            "targets": [{"pass": ok, "text": t} for ok, t in checks]}, f, indent=1)
     finally:
         for group in RUNNING:
@@ -471,31 +681,33 @@ def main():
 
 
 def Bare(shell):
-    """A peer's command without its input file, for the target lines."""
-    return shell.replace("LC_ALL=C ", "").replace(" IN", "")
+    """A command without its files and lirk's -v, for the target lines."""
+    shell = shell.replace("LC_ALL=C ", "").replace(" IN OUT", "").replace(" IN", "")
+    return "lirk" + shell[len("lirk -v"):] if shell.startswith("lirk -v") else shell
 
 
 def Targets(results):
-    """(met, description) of every target that the measured datasets allow."""
+    """(met, description) of every target that the measured series allow."""
     checks = []
-    for names, peer, limit in TIME_TARGETS:
-        for name in names:
-            r = results.get(name)
+    for keys, peer, limit in TIME_TARGETS:
+        for key in keys:
+            r = results.get(key)
             if not r or peer not in r["peers"]:
                 continue
             ratio = r["peers"][peer]["ratio"]
             ok = ratio is not None and ratio <= limit
-            checks.append((ok, "%s: time lirk / %s: %s <= %.2f" % (
-                name, Bare(r["peers"][peer]["command"]), Fmt(ratio, "%.2f"), limit)))
-    for name, r in results.items():
-        if "sort1" not in r["peers"]:
+            checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
+                r["dataset"], r["run"], Bare(r["peers"][peer]["command"]), Fmt(ratio, "%.2f"), limit)))
+    for key, r in results.items():
+        # Each dataset's own series; the others differ from it only in the switches.
+        if key != r["dataset"] or "sort1" not in r["peers"]:
             continue
         mine, theirs = r["lirk"]["kib"], r["peers"]["sort1"]["kib"]
         allowance = r["copy_bytes"] / 1024
         ok = mine is not None and theirs is not None and mine <= theirs + allowance
         extra = " + %.1f sort copies" % (allowance / 1024) if allowance else ""
         checks.append((ok, "%s: memory lirk %s MiB <= %s %s MiB%s" % (
-            name, Fmt(mine and mine / 1024, "%.1f"), Bare(r["peers"]["sort1"]["command"]),
+            key, Fmt(mine and mine / 1024, "%.1f"), Bare(r["peers"]["sort1"]["command"]),
             Fmt(theirs and theirs / 1024, "%.1f"), extra)))
     big = results.get("random-10m")
     if big:
@@ -511,11 +723,11 @@ def Targets(results):
             ok = growth is not None and growth <= SCALING_LIMIT
             checks.append((ok, "%s: no quadratic stage, 4x lines take %sx time <= %.0fx" % (
                 name, Fmt(growth, "%.1f"), SCALING_LIMIT)))
-    for name, r in results.items():
+    for key, r in results.items():
         agreeing = [p for p, v in r["peers"].items() if v["equal"] != "-"]
         if agreeing:
             ok = all(r["peers"][p]["equal"] == "yes" for p in agreeing)
-            checks.append((ok, "%s: output equals %s" % (name, ", ".join(agreeing))))
+            checks.append((ok, "%s: output equals %s" % (key, ", ".join(agreeing))))
     return checks
 
 
