@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "cli/command_line.h"
 #include "cli/help.h"
@@ -201,6 +202,14 @@ int RunLirk(int argc, char** argv) {
   } catch (const ProgramExit& exit) {
     std::fflush(stdout);
     return exit.status;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out in a step without a report of its own (the names
+    // settled before loading): the run ends as a failed load does.
+    std::fputs(MsgOutOfMemory, stdout);
+    std::fputs(MsgEndProgram, stdout);
+    ReleaseAll();
+    std::fflush(stdout);
+    return ExitError;
   }
   std::fflush(stdout);
   return ExitNormal;

@@ -1,5 +1,6 @@
 #include "core/interrupt.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 volatile std::sig_atomic_t InputFd = -1;
@@ -29,6 +30,15 @@ extern "C" void OnBreak(int) {
   if (TempOutputActive) unlink(TempOutputPath);
   _exit(2);
 }
+
+InterruptsHeld::InterruptsHeld() {
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &before_);
+}
+
+InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 void InstallBreakHandler() {
   struct sigaction action {};

@@ -11,6 +11,20 @@ extern volatile std::sig_atomic_t OutputFd;
 extern char TempOutputPath[4096];
 extern volatile std::sig_atomic_t TempOutputActive;
 
+/// Holds the interrupt back while it lives: one that arrives meanwhile is
+/// taken when it ends. For steps the handler must see whole, such as a
+/// temporary file that exists but is not yet known to it.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 /// Installs OnBreak for SIGINT.
 void InstallBreakHandler();
 

@@ -41,6 +41,23 @@ using Block = std::unique_ptr<char, FreeBlock>;
 
 std::size_t StoredBytes = 0;
 std::size_t ExpectedNodes = UnknownNodeCount;
+// Allocations the store makes before one fails; negative: none fails.
+long AllocationsBeforeFailure = -1;
+
+// Every block of the store comes through these, so a test can make any of
+// them fail.
+bool AllocationRefused() {
+  if (AllocationsBeforeFailure < 0) return false;
+  if (AllocationsBeforeFailure == 0) return true;
+  --AllocationsBeforeFailure;
+  return false;
+}
+
+void* StoreMalloc(std::size_t count) { return AllocationRefused() ? nullptr : std::malloc(count); }
+
+void* StoreAlignedAlloc(std::size_t alignment, std::size_t count) {
+  return AllocationRefused() ? nullptr : std::aligned_alloc(alignment, count);
+}
 
 // A buffer that is filled whole at once (a file, a sort order) takes huge
 // pages for every whole 2 MiB it spans, whatever the size of the store:
@@ -48,9 +65,9 @@ std::size_t ExpectedNodes = UnknownNodeCount;
 // Its tail, less than a huge page, keeps ordinary pages, so nothing beyond
 // its size is ever touched.
 char* AllocateFilledBlock(std::size_t count) {
-  if (count < HugePage) return static_cast<char*>(std::malloc(count));
+  if (count < HugePage) return static_cast<char*>(StoreMalloc(count));
   std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
-  void* block = std::aligned_alloc(HugePage, rounded);
+  void* block = StoreAlignedAlloc(HugePage, rounded);
   if (block != nullptr) madvise(block, count / HugePage * HugePage, MADV_HUGEPAGE);
   return static_cast<char*>(block);
 }
@@ -59,7 +76,7 @@ char* AllocateFilledBlock(std::size_t count) {
 // pages only in a large store and when it is expected to fill.
 char* AllocateBlock(std::size_t count, bool fills = true) {
   StoredBytes += count;
-  if (StoredBytes < HugeStoreFrom || !fills) return static_cast<char*>(std::malloc(count));
+  if (StoredBytes < HugeStoreFrom || !fills) return static_cast<char*>(StoreMalloc(count));
   return AllocateFilledBlock(count);
 }
 
@@ -77,6 +94,17 @@ struct Storage {
 Storage& Store() {
   static Storage storage;
   return storage;
+}
+
+// Hands a block to the byte storage, which frees it at the end; false, with
+// the block freed, when even the list of blocks cannot grow.
+bool KeepBlock(Block block) {
+  try {
+    Store().byteBlocks.push_back(std::move(block));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -142,9 +170,10 @@ char* ReserveBytes(std::size_t count) {
     Block block(AllocateBlock(BytesPerBlock));
     if (!block) return nullptr;
     std::memset(block.get() + BytesPerBlock - TextSlack, 0, TextSlack);
-    store.nextByte = block.get();
+    char* bytes = block.get();
+    if (!KeepBlock(std::move(block))) return nullptr;
+    store.nextByte = bytes;
     store.bytesLeft = BytesPerBlock;
-    store.byteBlocks.push_back(std::move(block));
   }
   return store.nextByte;
 }
@@ -156,13 +185,27 @@ void KeepBytes(std::size_t count) {
 }
 
 char* AllocateFileBuffer(std::size_t count) {
-  StoredBytes += count;
-  Block block(AllocateFilledBlock(count));
-  if (!block) return nullptr;
-  char* bytes = block.get();
-  Store().byteBlocks.push_back(std::move(block));
+  char* bytes = StartFileBuffer(count);
+  if (bytes == nullptr || !KeepFileBuffer(bytes, count)) return nullptr;
   return bytes;
 }
+
+char* StartFileBuffer(std::size_t count) { return AllocateFilledBlock(count); }
+
+char* GrowFileBuffer(char* bytes, std::size_t count) {
+  return AllocationRefused() ? nullptr : static_cast<char*>(std::realloc(bytes, count));
+}
+
+bool KeepFileBuffer(char* bytes, std::size_t count) {
+  // The buffer counts towards the store's size, which decides on huge pages
+  // for later blocks.
+  StoredBytes += count;
+  return KeepBlock(Block(bytes));
+}
+
+void DropFileBuffer(char* bytes) { std::free(bytes); }
+
+void FailStoreAllocationsAfter(long count) { AllocationsBeforeFailure = count; }
 
 std::uint32_t NodeNumber(const LineNode* node) {
   Storage& store = Store();

@@ -162,6 +162,19 @@ void KeepBytes(std::size_t count);
 /// Keeps a whole-file buffer alive until ReleaseStore; it has exactly count
 /// bytes, the caller adds TextSlack where texts of line mode will lie.
 char* AllocateFileBuffer(std::size_t count);
+/// The same in steps, for a buffer that may grow while it is filled: a
+/// buffer of count bytes (huge pages for every whole 2 MiB), grown to count
+/// bytes keeping its contents (none on failure: the old one stays valid),
+/// then kept by the store (count: its size), or dropped. KeepFileBuffer
+/// frees the buffer and returns false when it cannot be kept.
+char* StartFileBuffer(std::size_t count);
+char* GrowFileBuffer(char* bytes, std::size_t count);
+bool KeepFileBuffer(char* bytes, std::size_t count);
+void DropFileBuffer(char* bytes);
+
+/// For tests: after count more allocations of the store, every further one
+/// fails, as when memory runs out; a negative count lets all succeed.
+void FailStoreAllocationsAfter(long count);
 /// Frees every node, text, sort copy, file buffer and input-file entry.
 void ReleaseStore();
 

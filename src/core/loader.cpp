@@ -1,18 +1,16 @@
 #include "core/loader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "cli/prompts.h"
 #include "core/byte_scan.h"
+#include "core/file_reader.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/messages.h"
@@ -32,14 +30,7 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 
 // A kept line holds at most this many characters; the rest are counted only.
 constexpr std::size_t MaxLineLength = 8191;
-// Reads from a non-seekable input grow the buffer by this much at a time.
-constexpr std::size_t ReadChunk = 1 << 20;
-
-struct FileContents {
-  char* bytes = nullptr;  // size bytes plus one spare for a terminating NUL
-  std::size_t size = 0;
-};
-
+// Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
   std::printf(MsgFileName, file.path);
   std::printf(MsgCouldNot, MsgLoaded);
@@ -52,54 +43,6 @@ struct FileContents {
   std::printf(MsgOnlyLoaded, static_cast<long>(Counters.fileLineCount));
   std::fputs(MsgEndProgram, stdout);
   Terminate(ExitError);
-}
-
-bool ReadAll(int fd, char* into, std::size_t count, std::size_t* got) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = read(fd, into + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  *got = done;
-  return true;
-}
-
-// Reads the whole file in large blocks into one buffer that the store keeps.
-// Returns false when memory for it could not be had.
-bool ReadContents(int fd, FileContents* contents) {
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::size_t size = static_cast<std::size_t>(info.st_size);
-    char* bytes = AllocateFileBuffer(size + 1 + TextSlack);
-    if (bytes == nullptr) return false;
-    std::size_t got = 0;
-    if (!ReadAll(fd, bytes, size, &got)) got = 0;
-    std::memset(bytes + got, 0, 1 + TextSlack);
-    contents->bytes = bytes;
-    contents->size = got;
-    return true;
-  }
-  std::vector<char> data;
-  for (;;) {
-    std::size_t old = data.size();
-    data.resize(old + ReadChunk);
-    std::size_t got = 0;
-    if (!ReadAll(fd, data.data() + old, ReadChunk, &got)) got = 0;
-    data.resize(old + got);
-    if (got < ReadChunk) break;
-  }
-  char* bytes = AllocateFileBuffer(data.size() + 1 + TextSlack);
-  if (bytes == nullptr) return false;
-  std::memcpy(bytes, data.data(), data.size());
-  std::memset(bytes + data.size(), 0, 1 + TextSlack);
-  contents->bytes = bytes;
-  contents->size = data.size();
-  return true;
 }
 
 void LinkNode(LineNode* node) {
@@ -265,7 +208,7 @@ class LineLoader {
 
 void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
   const std::size_t recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1;
-  file.size = static_cast<std::int32_t>(size);
+  file.size = static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX));
   if (size % recordLength != 0) std::fputs(MsgRecordLength, stdout);
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
@@ -318,10 +261,12 @@ void LoadFile(InputFile& file) {
     }
     InputFd = fd;
     FileContents contents;
-    const bool read = ReadContents(fd, &contents);
+    const ReadOutcome outcome = ReadWholeFile(fd, &contents);
     InputFd = -1;
     close(fd);
-    if (!read) {
+    // A file that cannot be read is not empty: the run ends before anything is written.
+    if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
+    if (outcome == ReadOutcome::OutOfMemory) {
       if (HasFlag(FixedRecords)) RecordMemoryFailure();
       LineMemoryFailure(file);
     }
@@ -332,7 +277,9 @@ void LoadFile(InputFile& file) {
     std::int32_t headerLines = Settings.skipFirst;
     if (Lines.first != nullptr) {
       headerLines = Settings.skipOthers;
-      Settings.skipFirst += Settings.skipOthers;
+      // The total is held to the 32-bit range, as the numbers it adds up are.
+      Settings.skipFirst = static_cast<std::int32_t>(
+          std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
     }
     if (HasFlag(FixedRecords)) {
       LoadRecords(file, contents.bytes, contents.size, headerLines);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,32 +67,65 @@ bool IsInputFile(const char* name, struct stat* found) {
 
 }  // namespace
 
+namespace {
+
+// Writing over an input goes through a temporary file beside the file the
+// name leads to (through any links), renamed over it once complete, so a
+// failed or interrupted run leaves the input as it was. The rename keeps
+// the file what it was only when no other name leads to it and the
+// temporary file can take its owner, group and mode; otherwise, and when
+// its folder cannot be written, the file is written in place, as a plain
+// overwrite would. Returns the temporary file's descriptor, or -1 for in place.
+int OpenBesideTarget(const char* name, const struct stat& original, Stream& stream) {
+  if (original.st_nlink != 1) return -1;
+  char real[PATH_MAX];
+  if (realpath(name, real) == nullptr) return -1;
+  const int length = std::snprintf(TempOutputPath, sizeof TempOutputPath, "%s.lirk-XXXXXX", real);
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof TempOutputPath) return -1;
+  int fd = -1;
+  {
+    // The interrupt handler removes the file from the moment it exists.
+    const InterruptsHeld held;
+    fd = mkstemp(TempOutputPath);
+    if (fd < 0) return -1;
+    TempOutputActive = 1;
+    OutputFd = fd;
+  }
+  const bool owned = (original.st_uid == geteuid() && original.st_gid == getegid()) ||
+                     fchown(fd, original.st_uid, original.st_gid) == 0;
+  if (!owned || fchmod(fd, original.st_mode & 07777) != 0) {
+    const InterruptsHeld held;
+    OutputFd = -1;
+    close(fd);
+    unlink(TempOutputPath);
+    TempOutputActive = 0;
+    return -1;
+  }
+  stream.viaTemp = true;
+  std::snprintf(stream.target, sizeof stream.target, "%s", real);
+  return fd;
+}
+
+}  // namespace
+
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize) {
   Stream& stream = Out();
   AbandonOutputStream();
   const bool append = mode[0] == 'a';
   struct stat original {};
   int fd = -1;
-  if (!append && IsInputFile(name, &original) && std::strlen(name) + 16 < sizeof TempOutputPath) {
-    std::snprintf(TempOutputPath, sizeof TempOutputPath, "%s.lirk-XXXXXX", name);
-    fd = mkstemp(TempOutputPath);
+  stream.viaTemp = false;
+  if (!append && IsInputFile(name, &original)) fd = OpenBesideTarget(name, original, stream);
+  if (fd < 0) {
+    fd = open(name, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) return false;
-    TempOutputActive = 1;
-    fchmod(fd, original.st_mode & 07777);
-    stream.viaTemp = true;
-    std::snprintf(stream.target, sizeof stream.target, "%s", name);
-  } else {
-    int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
-    fd = open(name, flags, 0666);
-    if (fd < 0) return false;
-    stream.viaTemp = false;
+    OutputFd = fd;
   }
   stream.buffer.reset(new (std::nothrow) char[bufferSize]);
   stream.capacity = stream.buffer ? bufferSize : 0;
   stream.used = 0;
   stream.failed = false;
   stream.fd = fd;
-  OutputFd = fd;
   return true;
 }
 
@@ -129,12 +163,16 @@ bool CloseOutputStream() {
   Stream& stream = Out();
   if (stream.fd < 0) return true;
   Flush(stream);
+  // A replacement for an input is on the disk before it takes the input's place.
+  if (stream.viaTemp && !stream.failed && fsync(stream.fd) != 0) stream.failed = true;
   OutputFd = -1;
   if (close(stream.fd) != 0) stream.failed = true;
   stream.fd = -1;
   stream.buffer.reset();
   bool ok = !stream.failed;
   if (stream.viaTemp) {
+    // An interrupt waits until the input is replaced or the temporary file gone.
+    const InterruptsHeld held;
     if (ok && rename(TempOutputPath, stream.target) != 0) ok = false;
     if (!ok) unlink(TempOutputPath);
     TempOutputActive = 0;
@@ -151,6 +189,7 @@ void AbandonOutputStream() {
     stream.fd = -1;
   }
   if (stream.viaTemp) {
+    const InterruptsHeld held;
     unlink(TempOutputPath);
     TempOutputActive = 0;
     stream.viaTemp = false;

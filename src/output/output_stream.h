@@ -6,7 +6,9 @@
 
 /// Opens name for writing ("wb") or appending ("ab") through a buffer of
 /// bufferSize bytes. A "wb" target that is one of the input files is written
-/// to a temporary file in its folder and renamed over it on close.
+/// to a temporary file beside the file the name leads to and renamed over
+/// it on close, where that keeps its links, owner, group and mode; else it
+/// is written in place.
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize);
 
 /// Appends bytes to the open stream; a failure is remembered for the close.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "sort/key_cache.h"
 
@@ -165,20 +166,28 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
       if (bx == bp) return equalPart;
       return bx < bp ? run : equalPart + 1 + (most - run);
     };
-    std::vector<std::size_t> count(parts, 0);
+    // Counts, heads and tails of the parts; without memory for them the
+    // group is finished by comparisons.
+    std::unique_ptr<std::size_t[]> spans(new (std::nothrow) std::size_t[3 * parts]);
+    if (!spans) {
+      ComparisonSort(a, n, depth);
+      return;
+    }
+    std::size_t* count = spans.get();
+    std::size_t* head = count + parts;
+    std::size_t* tail = head + parts;
+    std::fill(count, count + parts, std::size_t{0});
     for (std::size_t k = 0; k < n; ++k) {
       if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
       if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
       ++count[partOf(N(a[k]))];
     }
-    const std::size_t largest = static_cast<std::size_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    const std::size_t largest = static_cast<std::size_t>(std::max_element(count, count + parts) - count);
     if (largest != equalPart && count[largest] >= n - n / 16) {
       if (attempt + 1 < PoorSplits) continue;
       ComparisonSort(a, n, depth);
       return;
     }
-    std::vector<std::size_t> head(parts);
-    std::vector<std::size_t> tail(parts);
     std::size_t offset = 0;
     for (std::size_t p = 0; p < parts; ++p) {
       head[p] = offset;
