@@ -1,8 +1,10 @@
 #include "support/lirk_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,13 +59,26 @@ std::string PrepareProgram(const TempDir& dir, const RunOptions& options) {
 }
 
 pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<std::string>& args, int in, int out,
-            int err) {
+            int err, const RunOptions& options) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   if (chdir(dir.path().c_str()) != 0) _exit(127);
+  if (options.fileSizeLimit >= 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  if (options.addressSpaceLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
+  if (options.unprivileged && geteuid() == 0) {
+    constexpr uid_t Nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(126);
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -90,7 +105,7 @@ RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, cons
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
-  pid_t pid = Spawn(dir, program, args, in, outPipe[1], errPipe[1]);
+  pid_t pid = Spawn(dir, program, args, in, outPipe[1], errPipe[1], options);
   close(in);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -135,7 +150,7 @@ LirkProcess::LirkProcess(const TempDir& dir, const std::vector<std::string>& arg
   int outPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
   int err = open("/dev/null", O_WRONLY);
-  pid_ = Spawn(dir, program, args, inPipe[0], outPipe[1], err);
+  pid_ = Spawn(dir, program, args, inPipe[0], outPipe[1], err, options);
   close(err);
   close(inPipe[0]);
   close(outPipe[1]);
@@ -183,9 +198,21 @@ void LirkProcess::CloseInput() {
   in_ = -1;
 }
 
-void LirkProcess::Signal(int signal) { kill(pid_, signal); }
+void LirkProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+bool LirkProcess::Running() {
+  if (pid_ <= 0) return false;
+  int raw = 0;
+  if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
+  pid_ = -1;
+  exitStatus_ = StatusOf(raw);
+  return false;
+}
 
 int LirkProcess::Wait(int timeoutMs) {
+  if (pid_ <= 0) return exitStatus_;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int raw = 0;
   for (;;) {
@@ -197,6 +224,15 @@ int LirkProcess::Wait(int timeoutMs) {
   pid_ = -1;
   if (out_ >= 0) ReadUntil("\x01\x02never", 200);
   return StatusOf(raw);
+}
+
+std::vector<std::string> TemporaryFiles(const TempDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".lirk-") != std::string::npos) found.push_back(name);
+  }
+  return found;
 }
 
 std::string Visible(const std::string& bytes) {

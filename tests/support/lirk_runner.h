@@ -45,6 +45,9 @@ struct RunOptions {
   std::optional<std::string> collation;  ///< contents of lirk.chr beside the program
   bool closedInput = false;              ///< standard input at its end from the start
   int timeoutSeconds = 60;
+  long fileSizeLimit = -1;      ///< RLIMIT_FSIZE in bytes, SIGXFSZ ignored: writes past it fail
+  long addressSpaceLimit = -1;  ///< RLIMIT_AS in bytes: memory runs out there
+  bool unprivileged = false;    ///< run as the user nobody when the test runs as root
 };
 
 struct RunResult {
@@ -67,12 +70,15 @@ class LirkProcess {
   void Type(const std::string& bytes);
   void CloseInput();
   void Signal(int signal);
+  /// True while the process has not ended (it is reaped once it has).
+  bool Running();
   /// Waits for the end; returns the exit status (-1 on timeout or a signal).
   int Wait(int timeoutMs = 10000);
   const std::string& console() const { return console_; }
 
  private:
   pid_t pid_ = -1;
+  int exitStatus_ = -1;  ///< once reaped by Running
   int in_ = -1;
   int out_ = -1;
   std::string console_;
@@ -100,6 +106,9 @@ inline void PrintTo(const CliCase& row, std::ostream* os) { *os << row.name; }
 
 /// Runs one row in a fresh folder and checks console, status and files.
 void ExpectCase(const CliCase& row);
+
+/// The names in dir that a write over an input leaves while it is under way.
+std::vector<std::string> TemporaryFiles(const TempDir& dir);
 
 /// Shows control and code page bytes readably in failure messages.
 std::string Visible(const std::string& bytes);
