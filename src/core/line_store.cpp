@@ -43,12 +43,16 @@ std::size_t StoredBytes = 0;
 std::size_t ExpectedNodes = UnknownNodeCount;
 // Allocations the store makes before one fails; negative: none fails.
 long AllocationsBeforeFailure = -1;
+bool AllocationsRanOut = false;
 
 // Every block of the store comes through these, so a test can make any of
 // them fail.
 bool AllocationRefused() {
   if (AllocationsBeforeFailure < 0) return false;
-  if (AllocationsBeforeFailure == 0) return true;
+  if (AllocationsBeforeFailure == 0) {
+    AllocationsRanOut = true;
+    return true;
+  }
   --AllocationsBeforeFailure;
   return false;
 }
@@ -205,7 +209,12 @@ bool KeepFileBuffer(char* bytes, std::size_t count) {
 
 void DropFileBuffer(char* bytes) { std::free(bytes); }
 
-void FailStoreAllocationsAfter(long count) { AllocationsBeforeFailure = count; }
+void FailStoreAllocationsAfter(long count) {
+  AllocationsBeforeFailure = count;
+  AllocationsRanOut = false;
+}
+
+bool StoreAllocationsRanOut() { return AllocationsRanOut; }
 
 std::uint32_t NodeNumber(const LineNode* node) {
   Storage& store = Store();

@@ -175,6 +175,8 @@ void DropFileBuffer(char* bytes);
 /// For tests: after count more allocations of the store, every further one
 /// fails, as when memory runs out; a negative count lets all succeed.
 void FailStoreAllocationsAfter(long count);
+/// For tests: true when an allocation failed since the countdown was set.
+bool StoreAllocationsRanOut();
 /// Frees every node, text, sort copy, file buffer and input-file entry.
 void ReleaseStore();
 

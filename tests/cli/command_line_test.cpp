@@ -19,6 +19,7 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "support/allocation_failure.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -50,7 +51,7 @@ class Parser {
     if (answers_ != nullptr) std::fclose(answers_);
   }
 
-  void Run(const std::vector<std::string>& args, const std::string& answers) {
+  void Run(const std::vector<std::string>& args, const std::string& answers, long newCalls = -1) {
     answers_ = std::tmpfile();
     std::fwrite(answers.data(), 1, answers.size(), answers_);
     std::rewind(answers_);
@@ -60,6 +61,7 @@ class Parser {
     std::vector<char*> argv;
     for (std::string& arg : storage_) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    const lirktest::MemoryRunsOut memory(newCalls, -1);
     ParseCommandLine(static_cast<int>(storage_.size()), argv.data());
   }
 
@@ -366,11 +368,6 @@ TEST(IgnoreFile, MissingFileAsksAtTheConsole) {
   EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"die"});
 }
 
-TEST(IgnoreFile, MemoryRunningOut) {
-  GTEST_SKIP() << "no way to make one small allocation fail inside the test process; the path prints the "
-                  "memory message and ends with status 1";
-}
-
 // Switches the parser refuses, with the kind of usage error each one is:
 // the message, the request to check the command line and the usage lines,
 // then status 1.
@@ -389,7 +386,8 @@ struct ParseEnd {
   int status = -1;  ///< -1: the command line was accepted
 };
 
-ParseEnd RunCapturingConsole(const std::vector<std::string>& args) {
+// newCalls: the allocations that succeed before memory runs out (negative: all).
+ParseEnd RunCapturingConsole(const std::vector<std::string>& args, long newCalls = -1) {
   std::fflush(stdout);
   std::FILE* captured = std::tmpfile();
   const int saved = dup(STDOUT_FILENO);
@@ -398,7 +396,7 @@ ParseEnd RunCapturingConsole(const std::vector<std::string>& args) {
   {
     Parser parser;
     try {
-      parser.Run(args, "");
+      parser.Run(args, "", newCalls);
     } catch (const ProgramExit& exit) {
       end.status = exit.status;
     }
@@ -496,6 +494,16 @@ TEST(ReadNumber, DecimalWithSignAndSaturation) {
       {"0012", 12},
   };
   for (const auto& [text, number] : rows) EXPECT_EQ(ReadNumber(text), number) << text;
+}
+
+TEST(IgnoreFile, MemoryRunningOut) {
+  lirktest::TempDir dir;
+  dir.Write("ign.txt", "ab\ncd\n");
+  // The first allocation of the parse is the first entry of the list.
+  const ParseEnd end = RunCapturingConsole({"-i@" + dir.At("ign.txt")}, 0);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.console, "Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n");
+  EXPECT_EQ(Settings.promptSource, stdin);
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// Inputs are read to their end, whatever their size says: files of the
+// proc file system, pipes longer than the first buffer, and files that
+// cannot be read or do not fit into memory, each with its message.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::CliCase;
+using lirktest::kAbsent;
+using lirktest::TempDir;
+
+const std::string kNotLoaded = " konnte nicht komplett geladen werden.\nBeende Programm.\n";
+
+class ReadRuns : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(ReadRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
+
+// clang-format off
+const CliCase kReadCases[] = {
+    // A folder opens but cannot be read: it is not an empty file.
+    {"FolderAsInput", {"-v", ".", "out.txt"}, {}, "", {{"out.txt", kAbsent}}, "Die Datei ." + kNotLoaded, 1},
+    {"FolderAmongJoinedInputs", {"-v", "-j2", "a.txt", ".", "out.txt"}, {{"a.txt", "b\na\n"}}, "",
+     {{"out.txt", kAbsent}}, "Die Datei ." + kNotLoaded, 1},
+    // Header sums are held to the 32-bit range: no negative count is shown,
+    // and a header longer than the files leaves an invalid range start.
+    {"HeaderSumsHeldToTheRange", {"-v", "-j2", "-h1,2147483647", "a.txt", "b.txt", "o.txt"},
+     {{"a.txt", "x\ny\nz\n"}, {"b.txt", "p\nq\n"}}, "", {{"o.txt", kAbsent}},
+     "Es wurden 2147483647 Zeilen ignoriert.\n\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n"
+     "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n"
+     "\nUsage:\nLirk [switches] infile [outfile] or\nLirk FROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadRuns, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return info.param.name; });
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+// A file of the proc file system claims the size 0 and holds lines.
+TEST(ReadInput, FileThatClaimsNoSize) {
+  TempDir dir;
+  struct stat info {};
+  ASSERT_EQ(stat("/proc/self/status", &info), 0);
+  ASSERT_EQ(info.st_size, 0) << "the proc file system gives its files a size";
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-x", "/proc/self/status", "out.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, lirktest::kNotSorted);
+  const std::vector<std::string> lines = SplitLines(dir.Read("out.txt"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Name:\tlirk");
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), "State:\tR (running)") != lines.end());
+}
+
+// A pipe gives no size and many more bytes than the first buffer holds.
+TEST(ReadInput, PipeLongerThanTheFirstBuffer) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (long i = 0; i < 300000; ++i) {
+    lines.push_back("entry " + std::to_string((i * 7919) % 300000 + 100000));
+    bytes += lines.back() + "\n";
+  }
+  ASSERT_GT(bytes.size(), 3u << 20);
+  std::thread writer([&dir, &bytes] {
+    std::ofstream pipe(dir.At("pipe"), std::ios::binary);
+    pipe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "pipe", "out.txt"});
+  writer.join();
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line + "\n";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, lirktest::kNothingDeleted);
+  EXPECT_TRUE(dir.Read("out.txt") == sorted) << dir.Read("out.txt").size() << " of " << sorted.size() << " bytes";
+}
+
+// A device that never ends fills all the memory there is: the load fails
+// with its message, nothing is written, no abort.
+TEST(ReadInput, EndlessDeviceRunsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  TempDir dir;
+  lirktest::RunOptions options;
+  options.addressSpaceLimit = 300000000;
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "/dev/zero", "out.txt"}, "", options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, "Die Datei /dev/zero" + kNotLoaded);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_FALSE(dir.Exists("out.txt"));
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Memory running out at any allocation of a run: the run ends through its
+// own messages and status, no exception leaves the program, and no output
+// file is written from a run that did not finish.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/in_process.h"
+
+namespace {
+
+using lirktest::FileSpec;
+using lirktest::TempDir;
+
+struct MemoryCase {
+  const char* name;
+  std::vector<FileSpec> files;
+  std::vector<std::string> args;
+  std::vector<FileSpec> expect;  ///< the files of a run that had memory enough
+};
+
+void PrintTo(const MemoryCase& row, std::ostream* os) { *os << row.name; }
+
+std::string Numbered(int lines, int step) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "line " + std::to_string((i * step) % lines + 10000) + "\n";
+  return text;
+}
+
+class MemoryRunsOutAt : public ::testing::TestWithParam<MemoryCase> {};
+
+// Every allocation point in turn, first of operator new, then of the
+// store's blocks, until a run has memory enough for all.
+TEST_P(MemoryRunsOutAt, EveryAllocation) {
+  const MemoryCase& row = GetParam();
+  std::set<std::string> endings;
+  for (const bool store : {false, true}) {
+    bool finished = false;
+    for (long at = 0; at < 20000 && !finished; ++at) {
+      TempDir dir;
+      for (const FileSpec& file : row.files) dir.Write(file.name, file.bytes);
+      const lirktest::InProcessResult result =
+          lirktest::RunInProcess(dir, row.args, store ? -1 : at, store ? at : -1);
+      const std::string where = std::string(store ? "store block " : "new call ") + std::to_string(at);
+      ASSERT_EQ(result.escaped, "") << where;
+      finished = !result.ranOut;
+      if (result.status == 0) {
+        // A run that went on without the memory (a look ahead, a pivot
+        // split) still writes the right result.
+        for (const FileSpec& file : row.expect)
+          EXPECT_EQ(lirktest::Visible(dir.Read(file.name)), lirktest::Visible(file.bytes)) << where;
+        continue;
+      }
+      EXPECT_EQ(result.status, 1) << where << ": " << lirktest::Visible(result.console);
+      EXPECT_TRUE(result.ranOut) << where;
+      for (const FileSpec& file : row.expect) EXPECT_FALSE(dir.Exists(file.name)) << where << ": " << file.name;
+      endings.insert(result.console);
+    }
+    EXPECT_TRUE(finished) << (store ? "store blocks" : "new calls") << " never had enough";
+  }
+  // Every failed run ends with one of the messages of memory running out.
+  for (const std::string& ending : endings) {
+    const bool known = ending.find("konnte nicht komplett geladen werden.\nBeende Programm.\n") != std::string::npos ||
+                       ending.find("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n") != std::string::npos;
+    EXPECT_TRUE(known) << lirktest::Visible(ending);
+  }
+}
+
+const std::string kThousand = Numbered(1000, 7);
+
+// clang-format off
+const MemoryCase kMemoryCases[] = {
+    {"SortLines", {{"in.txt", kThousand}}, {"-v", "in.txt", "out.txt"}, {}},
+    {"JoinDeleteAndSideFiles", {{"a.txt", kThousand}, {"b.txt", "line 10001\nzz\n\nq\n"}},
+     {"-v", "-j2", "-E", "-W", "-Qline 1", "a.txt", "b.txt", "out.txt"}, {}},
+    {"ColumnThroughATable", {{"lirk.chr", "\x84 ae\n"}, {"in.txt", "xb\x84r\nxbad\nxbahn\n"}},
+     {"-v", "-c2,0", "in.txt", "out.txt"}, {{"out.txt", "xbad\nxb\x84r\nxbahn\n"}}},
+    {"IgnoreStringsFromAFile", {{"ign.txt", "a\nb\n"}, {"in.txt", "ac\nbb\n"}},
+     {"-v", "-i@ign.txt", "in.txt", "out.txt"}, {{"out.txt", "bb\nac\n"}}},
+    {"Records", {{"in.bin", std::string("dcbaDCBA\0\0\0\1", 12)}}, {"-v", "-Z4", "in.bin", "out.bin"},
+     {{"out.bin", std::string("\0\0\0\1DCBAdcba", 12)}}},
+    {"OverwriteInput", {{"in.txt", "b\na\n"}}, {"-v", "-o", "in.txt"}, {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryRunsOutAt, ::testing::ValuesIn(kMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
