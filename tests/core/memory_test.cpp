@@ -41,8 +41,7 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
     for (long at = 0; at < 20000 && !finished; ++at) {
       TempDir dir;
       for (const FileSpec& file : row.files) dir.Write(file.name, file.bytes);
-      const lirktest::InProcessResult result =
-          lirktest::RunInProcess(dir, row.args, store ? -1 : at, store ? at : -1);
+      const lirktest::InProcessResult result = lirktest::RunInProcess(dir, row.args, store ? -1 : at, store ? at : -1);
       const std::string where = std::string(store ? "store block " : "new call ") + std::to_string(at);
       ASSERT_EQ(result.escaped, "") << where;
       finished = !result.ranOut;
@@ -62,8 +61,9 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
   }
   // Every failed run ends with one of the messages of memory running out.
   for (const std::string& ending : endings) {
-    const bool known = ending.find("konnte nicht komplett geladen werden.\nBeende Programm.\n") != std::string::npos ||
-                       ending.find("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n") != std::string::npos;
+    const bool known =
+        ending.find("konnte nicht komplett geladen werden.\nBeende Programm.\n") != std::string::npos ||
+        ending.find("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n") != std::string::npos;
     EXPECT_TRUE(known) << lirktest::Visible(ending);
   }
 }

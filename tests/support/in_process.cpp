@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <new>
 #include <filesystem>
+#include <new>
 
 #include "core/driver.h"
 #include "support/allocation_failure.h"
