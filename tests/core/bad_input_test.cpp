@@ -27,7 +27,9 @@ const std::string kUsage =
 const std::string kInvalid = "\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n" + kUsage;
 const std::string kLoadedTwo = "Die Datei in.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\n";
 const std::string kAskKeyLength = "\nWieviel Zeichen sollen zum Sortieren verwendet werden: ";
-const std::string kAskOtherName = "M\x94" "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
+const std::string kAskOtherName =
+    "M\x94"
+    "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
 const std::string kNoneLeft = "Die Datei enth\x84lt jetzt noch 0 Zeilen\n";
 
 class BadInput : public ::testing::TestWithParam<CliCase> {};
@@ -153,7 +155,7 @@ struct LongValue {
   char fill;            ///< '9' for numbers, 'x' for texts
   std::string console;  ///< what the run prints
   int status;
-  std::string out;      ///< out.txt afterwards, or kAbsent
+  std::string out;  ///< out.txt afterwards, or kAbsent
 };
 
 // clang-format off
@@ -195,8 +197,12 @@ std::vector<CliCase> LongValueCases() {
     name += value.letter;
     name += value.letter < 'a' ? "Upper" : "Lower";
     rows.push_back(CliCase{name,
-                           {"-v", argument, "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "",
-                           {{"out.txt", value.out}}, value.console, value.status});
+                           {"-v", argument, "in.txt", "out.txt"},
+                           {{"in.txt", kTwo}},
+                           "",
+                           {{"out.txt", value.out}},
+                           value.console,
+                           value.status});
   }
   return rows;
 }

@@ -90,6 +90,13 @@ pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<st
 
 int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
+// Every run of a sanitizer build is checked: a leak, an invalid access or
+// undefined behaviour in lirk fails the test that ran it.
+void ExpectNoSanitizerReport(const std::string& errors) {
+  if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << "lirk reported:\n" << errors;
+}
+
 }  // namespace
 
 RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
@@ -141,6 +148,7 @@ RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, cons
   waitpid(pid, &raw, 0);
   result.status = timedOut ? -1 : StatusOf(raw);
   unlink(inputPath.c_str());
+  ExpectNoSanitizerReport(result.errors);
   return result;
 }
 
@@ -149,7 +157,8 @@ LirkProcess::LirkProcess(const TempDir& dir, const std::vector<std::string>& arg
   int inPipe[2];
   int outPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
-  int err = open("/dev/null", O_WRONLY);
+  errorsPath_ = dir.path() + "/.stderr";
+  int err = open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_ = Spawn(dir, program, args, inPipe[0], outPipe[1], err, options);
   close(err);
   close(inPipe[0]);
@@ -165,6 +174,11 @@ LirkProcess::~LirkProcess() {
   }
   if (in_ >= 0) close(in_);
   if (out_ >= 0) close(out_);
+  std::ifstream errors(errorsPath_, std::ios::binary);
+  std::ostringstream all;
+  all << errors.rdbuf();
+  ExpectNoSanitizerReport(all.str());
+  unlink(errorsPath_.c_str());
 }
 
 std::string LirkProcess::ReadUntil(const std::string& text, int timeoutMs) {

@@ -78,7 +78,8 @@ class LirkProcess {
 
  private:
   pid_t pid_ = -1;
-  int exitStatus_ = -1;  ///< once reaped by Running
+  int exitStatus_ = -1;     ///< once reaped by Running
+  std::string errorsPath_;  ///< standard error, checked for sanitizer reports
   int in_ = -1;
   int out_ = -1;
   std::string console_;

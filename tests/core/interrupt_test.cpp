@@ -1,0 +1,36 @@
+// The interrupt held back while a step the handler must see whole runs: it
+// arrives, waits, and is taken when the step ends.
+#include "core/interrupt.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t Taken = 0;
+
+void Take(int) { Taken = 1; }
+
+TEST(InterruptsHeld, AnInterruptWaitsForTheEndOfTheStep) {
+  struct sigaction before {};
+  struct sigaction action {};
+  action.sa_handler = Take;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &action, &before), 0);
+  Taken = 0;
+  {
+    const InterruptsHeld held;
+    std::raise(SIGINT);
+    EXPECT_EQ(Taken, 0);
+    {
+      // Held twice, it is still held when the inner step ends.
+      const InterruptsHeld again;
+    }
+    EXPECT_EQ(Taken, 0);
+  }
+  EXPECT_EQ(Taken, 1);
+  sigaction(SIGINT, &before, nullptr);
+}
+
+}  // namespace
