@@ -157,8 +157,10 @@ LirkProcess::LirkProcess(const TempDir& dir, const std::vector<std::string>& arg
   int inPipe[2];
   int outPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
-  errorsPath_ = dir.path() + "/.stderr";
-  int err = open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Standard error goes to a file of its own beside the test folder, which
+  // tests list as the user would see it.
+  errorsPath_ = (fs::temp_directory_path() / "lirk-stderr-XXXXXX").string();
+  int err = mkstemp(errorsPath_.data());
   pid_ = Spawn(dir, program, args, inPipe[0], outPipe[1], err, options);
   close(err);
   close(inPipe[0]);
