@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/byte_scan.h"
 
@@ -19,13 +20,13 @@ constexpr std::size_t MaxReplacement = 3;
 
 bool TableInUse = false;
 
-// What each byte becomes in a sort copy: its replacement, or itself. Four
-// bytes a byte, so a copy is written with one fixed-size store per byte,
+// What a byte or a character becomes in a sort copy: its replacement, or
+// itself. Four bytes a byte, so a copy is written with one fixed-size store,
 // and eight bytes an entry, so one lookup serves a byte.
 struct SortBytes {
   unsigned char bytes[4];
   unsigned char count;
-  unsigned char replaced;  ///< 1 when the table has an entry for the byte
+  unsigned char replaced;  ///< 1 when the table has a non-empty entry
   unsigned char unused[2];
 };
 static_assert(sizeof(SortBytes) == 8, "one lookup a byte");
@@ -35,46 +36,144 @@ bool HighEntriesOnly = true;
 // Runs of bytes copied as they are go a piece at a time.
 constexpr std::size_t RunPiece = PieceBytes;
 
+// UTF-8 characters defined as a whole. Those of two bytes (lead C2 to DF)
+// are found by one lookup of lead and continuation byte; the longer ones,
+// rare in a table, in a short list.
+constexpr unsigned FirstTwoByteLead = 0xC2;
+constexpr unsigned LastTwoByteLead = 0xDF;
+SortBytes TwoByteMap[LastTwoByteLead - FirstTwoByteLead + 1][64];
+struct LongCharacter {
+  unsigned char bytes[4];
+  std::size_t length;
+  SortBytes to;
+};
+std::vector<LongCharacter> LongCharacters;
+// Lead bytes behind which the table defines a character.
+bool LeadsCharacter[256];
+
+SortBytes Replacement(const unsigned char* bytes, std::size_t count) {
+  SortBytes to{{0, 0, 0, 0}, static_cast<unsigned char>(count), 1, {0, 0}};
+  std::memcpy(to.bytes, bytes, count);
+  return to;
+}
+
 void BuildSortMap() {
   HighEntriesOnly = true;
   for (unsigned b = 0; b < 256; ++b) {
     if (b < 0x80 && CollationTable[b].count > 0) HighEntriesOnly = false;
     const CollationEntry& entry = CollationTable[b];
-    SortBytes& to = SortMap[b];
-    if (entry.count > 0) {
-      to = SortBytes{{entry.bytes[0], entry.bytes[1], entry.bytes[2], entry.bytes[3]}, entry.count, 1, {0, 0}};
-    } else {
-      to = SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1, 0, {0, 0}};
-    }
+    SortMap[b] = entry.count > 0 ? Replacement(entry.bytes, entry.count)
+                                 : SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1, 0, {0, 0}};
+    LeadsCharacter[b] = false;
   }
+  for (unsigned lead = FirstTwoByteLead; lead <= LastTwoByteLead; ++lead) {
+    for (const SortBytes& to : TwoByteMap[lead - FirstTwoByteLead]) LeadsCharacter[lead] |= to.replaced != 0;
+  }
+  for (const LongCharacter& character : LongCharacters) LeadsCharacter[character.bytes[0]] = true;
 }
 
 bool EndsReplacement(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\0'; }
 
-// One line (or piece of a long line): blanks, the byte to define, blanks,
-// then up to three replacement bytes. Only the blank separates; a tab is a
-// byte like any other. A piece of blanks alone defines nothing.
+// Defines the character of length bytes (a valid UTF-8 sequence) as the
+// replacement of count bytes; no bytes remove its entry.
+void DefineCharacter(const unsigned char* character, std::size_t length, const unsigned char* bytes,
+                     std::size_t count) {
+  if (length == 2) {
+    SortBytes& to = TwoByteMap[character[0] - FirstTwoByteLead][character[1] - 0x80];
+    to = count > 0 ? Replacement(bytes, count) : SortBytes{};
+    return;
+  }
+  auto same = [&](const LongCharacter& known) {
+    return known.length == length && std::memcmp(known.bytes, character, length) == 0;
+  };
+  LongCharacters.erase(std::remove_if(LongCharacters.begin(), LongCharacters.end(), same), LongCharacters.end());
+  if (count == 0) return;
+  LongCharacter defined{{0, 0, 0, 0}, length, Replacement(bytes, count)};
+  std::memcpy(defined.bytes, character, length);
+  LongCharacters.push_back(defined);
+}
+
+// One line (or piece of a long line): blanks, the byte or UTF-8 character
+// to define, blanks, then up to three replacement bytes. Only the blank
+// separates; a tab is a byte like any other. A piece of blanks alone
+// defines nothing.
 void ParseTableLine(const unsigned char* line, std::size_t length) {
   std::size_t i = 0;
   while (i < length && line[i] == ' ') ++i;
   if (i == length) return;
-  CollationEntry& entry = CollationTable[line[i++]];
+  const unsigned char* defined = line + i;
+  const std::size_t characterLength = Utf8CharacterLength(defined, length - i);
+  i += characterLength > 0 ? characterLength : 1;
   while (i < length && line[i] == ' ') ++i;
+  unsigned char bytes[MaxReplacement];
   std::size_t count = 0;
-  while (i < length && count < MaxReplacement && !EndsReplacement(line[i])) entry.bytes[count++] = line[i++];
+  while (i < length && count < MaxReplacement && !EndsReplacement(line[i])) bytes[count++] = line[i++];
+  if (characterLength > 0) {
+    DefineCharacter(defined, characterLength, bytes, count);
+    return;
+  }
+  CollationEntry& entry = CollationTable[defined[0]];
+  std::memcpy(entry.bytes, bytes, count);
   entry.bytes[count] = 0;
   entry.count = static_cast<unsigned char>(count);
+}
+
+// The replacement of the character defined at text[i], within length bytes;
+// none when no defined character starts there.
+const SortBytes* DefinedCharacterAt(const unsigned char* text, std::size_t i, std::size_t length,
+                                    std::size_t* characterLength) {
+  const unsigned lead = text[i];
+  if (lead >= FirstTwoByteLead && lead <= LastTwoByteLead) {
+    if (i + 1 >= length || text[i + 1] < 0x80 || text[i + 1] > 0xBF) return nullptr;
+    const SortBytes& to = TwoByteMap[lead - FirstTwoByteLead][text[i + 1] - 0x80];
+    *characterLength = 2;
+    return to.replaced != 0 ? &to : nullptr;
+  }
+  for (const LongCharacter& character : LongCharacters) {
+    if (i + character.length <= length && std::memcmp(text + i, character.bytes, character.length) == 0) {
+      *characterLength = character.length;
+      return &character.to;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 bool CollationTableInUse() { return TableInUse; }
 
+std::size_t Utf8CharacterLength(const unsigned char* bytes, std::size_t available) {
+  const unsigned lead = bytes[0];
+  std::size_t length = 0;
+  unsigned low = 0x80;  // the range of the second byte: no overlong form, no surrogate
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || bytes[1] < low || bytes[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
 void ResetCollationTable() {
   for (CollationEntry& entry : CollationTable) {
     entry.bytes[0] = 0;
     entry.count = 0;
   }
+  std::memset(TwoByteMap, 0, sizeof TwoByteMap);
+  LongCharacters.clear();
   TableInUse = false;
   BuildSortMap();
 }
@@ -104,23 +203,33 @@ void LoadCollationTable(const char* programPath) {
   }
   if (length > 0) ParseTableLine(line, length);
   std::fclose(file);
-  for (const CollationEntry& entry : CollationTable) {
-    if (entry.count > 0) TableInUse = true;
-  }
   BuildSortMap();
+  for (unsigned b = 0; b < 256; ++b) TableInUse |= CollationTable[b].count > 0 || LeadsCharacter[b];
 }
 
 std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + RunPiece; }
 
 std::size_t RewriteForSort(const char* text, std::size_t length, char* room, bool* expands) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t used = 0;
   unsigned any = 0;
-  // One byte through the map.
-  auto mapped = [&](char c) {
-    const SortBytes& to = SortMap[static_cast<unsigned char>(c)];
+  auto put = [&](const SortBytes& to) {
     any |= to.replaced;
     std::memcpy(room + used, to.bytes, sizeof to.bytes);
     used += to.count;
+  };
+  // The byte at i through the map, or the defined character that starts
+  // there, which wins over an entry of its lead byte; returns the bytes
+  // taken.
+  auto mapped = [&](std::size_t i) -> std::size_t {
+    std::size_t taken = 1;
+    const SortBytes* character = LeadsCharacter[bytes[i]] ? DefinedCharacterAt(bytes, i, length, &taken) : nullptr;
+    if (character == nullptr) {
+      put(SortMap[bytes[i]]);
+      return 1;
+    }
+    put(*character);
+    return taken;
   };
   std::size_t i = 0;
   if (HighEntriesOnly) {
@@ -134,10 +243,10 @@ std::size_t RewriteForSort(const char* text, std::size_t length, char* room, boo
       i += run;
       used += run;
       if (high == 0 || i >= length) continue;
-      mapped(text[i++]);
+      i += mapped(i);
     }
   }
-  for (; i < length; ++i) mapped(text[i]);
+  while (i < length) i += mapped(i);
   room[used] = '\0';
   *expands = any != 0;
   return used;

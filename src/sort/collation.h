@@ -1,5 +1,6 @@
-// Owns the collation table read from "lirk.chr" beside the program and the
-// rewriting of lines into sort copies through it; the comparisons never see it.
+// Owns the collation table read from "lirk.chr" beside the program, with its
+// entries for single bytes and for whole UTF-8 characters, and the rewriting
+// of lines into sort copies through it; the comparisons never see it.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,11 @@ constexpr char CollationFileName[] = "lirk.chr";
 
 /// True when the loaded table has at least one entry that is not empty.
 bool CollationTableInUse();
+
+/// The bytes of the UTF-8 character that starts at bytes (2 to 4: the lead
+/// byte C2 to F4 and its continuation bytes 80 to BF, neither overlong nor
+/// a surrogate), within available bytes; 0 when none starts there.
+std::size_t Utf8CharacterLength(const unsigned char* bytes, std::size_t available);
 
 /// The path with its last component (after the last '/' or '\') replaced by
 /// name; a path without a separator gives name alone. The whole path is used.

@@ -1,0 +1,203 @@
+// Collation entries for whole UTF-8 characters: the table syntax, the
+// rewrite that matches characters, and German order with the shipped
+// tables for UTF-8, code page 437 and ISO 8859-1 files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/run_state.h"
+#include "sort/collation.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+struct SyntaxCase {
+  const char* name;
+  std::string table;
+  std::string text;
+  std::string copy;
+  bool expands;
+  bool inUse = true;  ///< false: every entry of the table was emptied
+};
+
+void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
+
+class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
+ protected:
+  void SetUp() override { ResetRunState(); }
+  void TearDown() override { ResetRunState(); }
+};
+
+TEST_P(Utf8Table, CopyOfTheText) {
+  const SyntaxCase& row = GetParam();
+  lirktest::TempDir dir;
+  dir.Write("lirk.chr", row.table);
+  LoadCollationTable(dir.At("prog").c_str());
+  char* room = ReserveBytes(SortCopyRoom(row.text.size()));
+  ASSERT_NE(room, nullptr);
+  bool expands = !row.expands;
+  // Stored texts have readable slack behind their end; so has this one.
+  const std::string stored = row.text + std::string(TextSlack + 1, '\0');
+  const std::size_t length = RewriteForSort(stored.data(), row.text.size(), room, &expands);
+  EXPECT_EQ(lirktest::Visible(std::string(room, length)), lirktest::Visible(row.copy));
+  EXPECT_EQ(room[length], '\0');
+  EXPECT_EQ(expands, row.expands);
+  EXPECT_EQ(CollationTableInUse(), row.inUse);
+}
+
+const std::string kLong(20, 'r');
+
+// clang-format off
+const SyntaxCase kSyntaxCases[] = {
+    {"TwoByteCharacter", "\xC3\xA4 ae\n", "B\xC3\xA4r", "Baer", true},
+    {"ThreeByteCharacter", "\xE2\x82\xAC EUR\n", "5\xE2\x82\xAC", "5EUR", true},
+    {"FourByteCharacter", "\xF0\x9F\x98\x80 :)\n", "a\xF0\x9F\x98\x80" "b", "a:)b", true},
+    {"CharactersBehindLongRuns", "\xC3\xA4 ae\n\xE2\x82\xAC E\n", kLong + "\xC3\xA4" + kLong + "\xE2\x82\xAC",
+     kLong + "ae" + kLong + "E", true},
+    {"ReplacementOfThreeBytesAtMost", "\xC3\xA4 aeiou\n", "\xC3\xA4", "aei", true},
+    {"NoSeparator", "\xC3\xA4" "ae\n", "\xC3\xA4", "ae", true},
+    {"OtherCharacterOfTheSameLead", "\xC3\xA4 ae\n", "\xC3\xA9", "\xC3\xA9", false},
+    {"LeadAtTheEndOfTheText", "\xC3\xA4 ae\n", "B\xC3", "B\xC3", false},
+    {"LaterLineReplaces", "\xC3\xA4 ae\n\xC3\xA4 a\n", "B\xC3\xA4r", "Bar", true},
+    {"EmptiedEntry", "\xC3\xA4 ae\n\xC3\xA4\n", "B\xC3\xA4r", "B\xC3\xA4r", false, false},
+    {"EmptiedLongEntry", "\xE2\x82\xAC EUR\n\xE2\x82\xAC\n", "\xE2\x82\xAC", "\xE2\x82\xAC", false, false},
+    // A byte that does not start a valid character is defined as a byte.
+    {"LoneContinuationByte", "\x80 x\n", "a\x80", "ax", true},
+    {"TruncatedLead", "\xC3 x\n", "\xC3\xA4", "x\xA4", true},
+    {"TruncatedAtTheEndOfTheLine", "\xC3", "\xC3\xA4", "\xC3\xA4", false, false},
+    {"OverlongTwoBytes", "\xC0\x80 y\n", "\xC0\x80", "\x80\x80", true},
+    {"OverlongThreeBytes", "\xE0\x80\x80 y\n", "\xE0", "\x80\x80", true},
+    {"Surrogate", "\xED\xA0\x80 y\n", "\xED", "\xA0\x80", true},
+    {"BeyondTheLastCharacter", "\xF4\x90\x80\x80 y\n", "\xF4", "\x90\x80\x80", true},
+    // The character wins where an entry of its lead byte starts too.
+    {"CharacterAndLeadByte", "\xC3 L\n\xC3\xA4 ae\n", "\xC3\xA4\xC3x", "aeLx", true},
+    {"EmptiedCharacterLeavesTheLeadByte", "\xC3 L\n\xC3\xA4 ae\n\xC3\xA4\n", "\xC3\xA4", "L\xA4", true},
+    // Tables of single-byte encodings read as before.
+    {"CodePage437", "\x84 ae\n\x8E Ae\n\xE1 ss\n", "\x8E\x84\xE1", "Aeaess", true},
+    {"Latin1", "\xE4 ae\n\xC4 Ae\n\xDF ss\n", "\xC4\xE4\xDF", "Aeaess", true},
+    {"Latin1WithoutSeparator", "\xC4" "Ae\n", "\xC4", "Ae", true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, Utf8Table, ::testing::ValuesIn(kSyntaxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf8Character, Lengths) {
+  struct Row {
+    std::string bytes;
+    std::size_t length;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"a", 0}, {"\x80\x80", 0}, {"\xC1\xBF", 0}, {"\xC2\x80", 2}, {"\xDF\xBF", 2}, {"\xC3", 0}, {"\xC3 ", 0},
+      {"\xE0\x9F\x80", 0}, {"\xE0\xA0\x80", 3}, {"\xED\x9F\xBF", 3}, {"\xED\xA0\x80", 0}, {"\xEF\xBF\xBF", 3},
+      {"\xE2\x82", 0}, {"\xF0\x8F\x80\x80", 0}, {"\xF0\x90\x80\x80", 4}, {"\xF4\x8F\xBF\xBF", 4},
+      {"\xF4\x90\x80\x80", 0}, {"\xF5\x80\x80\x80", 0}, {"\xF0\x90\x80\x41", 0},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    EXPECT_EQ(Utf8CharacterLength(reinterpret_cast<const unsigned char*>(row.bytes.data()), row.bytes.size()),
+              row.length)
+        << lirktest::Visible(row.bytes);
+  }
+}
+
+// The word list in UTF-8, and the same in the single-byte encodings.
+const char* const kWords[] = {"Äpfel", "Apfel", "Ärger", "Bär", "Bad", "Bahn",
+                              "Öl", "Oel", "Straße", "Strasse", "Zebra", "anton"};
+
+// UTF-8 text in code page 437 or ISO 8859-1, for the letters of the list.
+std::string Encode(const std::string& utf8, const std::string& encoding) {
+  if (encoding == "utf8") return utf8;
+  const char* letters[] = {"ä", "ö", "ü", "ß", "Ä", "Ö", "Ü"};
+  const char* cp437 = "\x84\x94\x81\xE1\x8E\x99\x9A";
+  const char* latin1 = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
+  std::string text = utf8;
+  for (int i = 0; i < 7; ++i) {
+    const std::string byte(1, (encoding == "cp437" ? cp437 : latin1)[i]);
+    for (std::size_t at; (at = text.find(letters[i])) != std::string::npos;) text.replace(at, std::strlen(letters[i]), byte);
+  }
+  return text;
+}
+
+std::string Lines(const std::vector<std::string>& words, const std::string& encoding) {
+  std::string text;
+  for (const std::string& word : words) text += Encode(word, encoding) + "\n";
+  return text;
+}
+
+std::string ShippedTable(const std::string& name) {
+  std::ifstream in(std::string(LIRK_SOURCE_DIR) + "/tables/" + name, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+struct OrderCase {
+  const char* name;
+  const char* variant;  ///< din1 or din2
+  std::vector<std::string> args;
+  std::vector<std::string> order;
+};
+
+void PrintTo(const OrderCase& row, std::ostream* os) { *os << row.name; }
+
+class GermanOrder : public ::testing::TestWithParam<std::tuple<OrderCase, const char*>> {};
+
+// Every encoding with its own table gives the same order.
+TEST_P(GermanOrder, ShippedTable) {
+  const OrderCase& row = std::get<0>(GetParam());
+  const std::string encoding = std::get<1>(GetParam());
+  const std::string table = ShippedTable(std::string("de-") + row.variant + "-" + encoding + ".chr");
+  ASSERT_FALSE(table.empty()) << "tables/de-" << row.variant << "-" << encoding << ".chr is missing";
+  lirktest::TempDir dir;
+  dir.Write("in.txt", Lines(std::vector<std::string>(std::begin(kWords), std::end(kWords)), encoding));
+  lirktest::RunOptions options;
+  options.collation = table;
+  std::vector<std::string> args{"-v"};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  args.push_back("in.txt");
+  args.push_back("out.txt");
+  const lirktest::RunResult result = lirktest::RunLirk(dir, args, "", options);
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")), lirktest::Visible(Lines(row.order, encoding)));
+}
+
+// clang-format off
+const OrderCase kOrders[] = {
+    {"NamesAscending", "din2", {},
+     {"Äpfel", "Ärger", "Apfel", "Bad", "Bär", "Bahn", "Öl", "Oel", "Straße", "Strasse", "Zebra", "anton"}},
+    {"NamesIgnoringCase", "din2", {"-g"},
+     {"Äpfel", "Ärger", "anton", "Apfel", "Bad", "Bär", "Bahn", "Öl", "Oel", "Straße", "Strasse", "Zebra"}},
+    {"NamesDescending", "din2", {"-d"},
+     {"anton", "Zebra", "Strasse", "Straße", "Oel", "Öl", "Bahn", "Bär", "Bad", "Apfel", "Ärger", "Äpfel"}},
+    {"NamesWithoutRepeats", "din2", {"-E"},
+     {"Äpfel", "Ärger", "Apfel", "Bad", "Bär", "Bahn", "Öl", "Oel", "Straße", "Strasse", "Zebra", "anton"}},
+    {"NamesFromColumnThree", "din2", {"-c3,0"},
+     {"Zebra", "Bad", "Bär", "Apfel", "Bahn", "Oel", "Öl", "Äpfel", "Straße", "Strasse", "Ärger", "anton"}},
+    {"NamesWithPattern", "din2", {"-pa"}, {"Bad", "Bahn", "Straße", "Strasse", "Zebra", "anton"}},
+    {"DictionaryAscending", "din1", {},
+     {"Äpfel", "Apfel", "Ärger", "Bad", "Bahn", "Bär", "Oel", "Öl", "Straße", "Strasse", "Zebra", "anton"}},
+    {"DictionaryIgnoringCase", "din1", {"-g"},
+     {"anton", "Äpfel", "Apfel", "Ärger", "Bad", "Bahn", "Bär", "Oel", "Öl", "Straße", "Strasse", "Zebra"}},
+    {"DictionaryDescending", "din1", {"-d"},
+     {"anton", "Zebra", "Strasse", "Straße", "Öl", "Oel", "Bär", "Bahn", "Bad", "Ärger", "Apfel", "Äpfel"}},
+    {"DictionaryFromColumnThree", "din1", {"-c3,0"},
+     {"Öl", "Zebra", "Bad", "Apfel", "Äpfel", "Ärger", "Bahn", "Oel", "Bär", "Straße", "Strasse", "anton"}},
+    {"DictionaryWithPattern", "din1", {"-pa"}, {"Bad", "Bahn", "Straße", "Strasse", "Zebra", "anton"}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Shipped, GermanOrder,
+                         ::testing::Combine(::testing::ValuesIn(kOrders),
+                                            ::testing::Values("utf8", "cp437", "latin1")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
+
+}  // namespace
