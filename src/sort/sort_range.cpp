@@ -1,5 +1,6 @@
 #include "sort/sort_range.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/line_store.h"
@@ -20,10 +21,15 @@ constexpr char MsgSecondPass[] = "Pass 2...\n";
 // that only agree in bit 0x20), the compared part of the key is shorter than
 // the positions it distributes by, or numeric order groups lines by their
 // neighbours. Only then can the distribution decide between equal lines, so
-// only then does it have to run before the final pass.
+// only then does it have to run before the final pass. A record has no bytes
+// behind its end: a key limited to the record's length or more leaves the
+// distribution no position of its own.
 bool DistributionDecides() {
   if (HasFlag(NumericSort | NumericDeleteOther | IgnoreCase)) return true;
-  return !HasFlag(WholeLineKey) && LimitedLength() < static_cast<std::size_t>(LevelCount);
+  if (HasFlag(WholeLineKey)) return false;
+  std::size_t positions = LevelCount;
+  if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
+  return LimitedLength() < positions;
 }
 
 }  // namespace
