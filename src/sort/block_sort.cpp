@@ -154,9 +154,7 @@ BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counte
   return SortArray<LineNode*>(before, end, head, n);
 }
 
-}  // namespace
-
-BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
+void SetTextRules() {
   const bool whole = HasFlag(WholeLineKey);
   Pass.fold = HasFlag(IgnoreCase);
   Pass.records = HasFlag(FixedRecords);
@@ -166,10 +164,9 @@ BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
   Pass.tie = whole ? 0 : TieLength();
   Pass.words = !Pass.fold && !Pass.records && std::endian::native == std::endian::little;
   Pass.plain = Pass.words;
-  return SortBlock(before, end, lines, true);
 }
 
-BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
+void SetNumericRules() {
   Pass.fold = HasFlag(IgnoreCase);
   Pass.records = HasFlag(FixedRecords);
   Pass.numeric = true;
@@ -178,5 +175,48 @@ BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) 
   Pass.tie = 0;
   Pass.words = !Pass.fold && !Pass.records && std::endian::native == std::endian::little;
   Pass.plain = false;
+}
+
+// Sorts the n lines of nodes, in the order of their block, and links them
+// in between before and end; the progress counts one line less than n.
+BlockOrder SortGivenArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
+  Pass.toCount = n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
+  if (n == 0) {
+    LinkBetween(before, end, nullptr, nullptr);
+    return BlockOrder{};
+  }
+  auto* bytes = n > 1 ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
+  if (bytes == nullptr) {
+    // The list takes the block's order; one line needs no sorting, and
+    // without memory for the bytes the block is merge sorted.
+    Relink(before, end, nodes, n);
+    if (n > 1) MergeBlock(before, end, nodes[0], n);
+    return BlockOrder{};
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + NodeAhead < n) Prefetch(nodes[i + NodeAhead]);
+    if (i + KeyAhead < n) Prefetch(nodes[i + KeyAhead]->key);
+    Prepare(nodes[i], static_cast<std::uint32_t>(i));
+  }
+  RadixSort(nodes, bytes, n, 0);
+  Relink(before, end, nodes, n);
+  FreeScratch(bytes);
+  return BlockOrder(nodes, n, false);
+}
+
+}  // namespace
+
+BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
+  SetTextRules();
+  return SortBlock(before, end, lines, true);
+}
+
+BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
+  SetNumericRules();
   return SortBlock(before, end, lines, false);
+}
+
+BlockOrder SortTextArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
+  SetTextRules();
+  return SortGivenArray(before, end, nodes, n);
 }

@@ -24,3 +24,8 @@ BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = Un
 
 /// The same by NumericOrder, without progress.
 BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
+
+/// The same for the n lines of nodes, whose order is the block order; they
+/// are linked in between before and end. The order returned looks at the
+/// array, which stays the caller's.
+BlockOrder SortTextArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n);

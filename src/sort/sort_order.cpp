@@ -1,8 +1,10 @@
 #include "sort/sort_order.h"
 
-BlockOrder::BlockOrder(LineNode** nodes, std::size_t count) : slots_(nodes), count_(count), numbered_(false) {}
+BlockOrder::BlockOrder(LineNode** nodes, std::size_t count, bool owned)
+    : owned_(owned ? nodes : nullptr), slots_(nodes), count_(count), numbered_(false) {}
 
-BlockOrder::BlockOrder(std::uint32_t* numbers, std::size_t count) : slots_(numbers), count_(count), numbered_(true) {}
+BlockOrder::BlockOrder(std::uint32_t* numbers, std::size_t count)
+    : owned_(numbers), slots_(numbers), count_(count), numbered_(true) {}
 
 namespace {
 

@@ -14,21 +14,23 @@
 class BlockOrder {
  public:
   BlockOrder() = default;
-  /// Takes an array from AllocateScratch.
-  BlockOrder(LineNode** nodes, std::size_t count);
+  /// Takes an array from AllocateScratch, which it frees; with owned false
+  /// the array belongs to another order and is only looked at.
+  BlockOrder(LineNode** nodes, std::size_t count, bool owned = true);
   BlockOrder(std::uint32_t* numbers, std::size_t count);
 
   std::size_t Count() const { return count_; }
   LineNode* At(std::size_t i) const {
-    return numbered_ ? NumberedNode(static_cast<const std::uint32_t*>(slots_.get())[i])
-                     : static_cast<LineNode* const*>(slots_.get())[i];
+    return numbered_ ? NumberedNode(static_cast<const std::uint32_t*>(slots_)[i])
+                     : static_cast<LineNode* const*>(slots_)[i];
   }
 
  private:
   struct FreeScratchBlock {
     void operator()(void* block) const { FreeScratch(block); }
   };
-  std::unique_ptr<void, FreeScratchBlock> slots_;
+  std::unique_ptr<void, FreeScratchBlock> owned_;
+  const void* slots_ = nullptr;
   std::size_t count_ = 0;
   bool numbered_ = false;
 };
@@ -39,6 +41,8 @@ class BlockOrder {
 /// order only lets it fetch ahead.
 struct SortOrder {
   std::array<BlockOrder, 2> blocks;
+  /// An array the blocks only look at, freed with the order.
+  BlockOrder arrays;
 };
 
 /// Fetches lines into the cache ahead of a walk through the list, along the

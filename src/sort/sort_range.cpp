@@ -5,6 +5,7 @@
 
 #include "core/line_store.h"
 #include "core/settings.h"
+#include "sort/array_distribution.h"
 #include "sort/block_sort.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
@@ -44,6 +45,15 @@ SortOrder SortRange(std::int32_t step, bool secondPass) {
   Distribution found{0, Bucket{0, nullptr, nullptr}};
   std::size_t rangeLines = UncountedBlock;
   if (DistributionDecides()) {
+    // In text order the range is distributed over arrays and sorted from
+    // them; numeric order, which needs no memory of its own there, and a
+    // range without memory for the arrays are distributed on the list.
+    DistributedRange range;
+    if (!numeric && DistributeRangeInArrays(&range)) {
+      order.arrays = BlockOrder(range.nodes, range.count);
+      order.blocks[0] = SortTextArray(Lines.rangeBefore, Lines.rangeEnd, range.nodes, range.count);
+      return order;
+    }
     found = BucketSort();
     rangeLines = static_cast<std::size_t>(found.count);
   }

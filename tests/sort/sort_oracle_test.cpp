@@ -32,6 +32,9 @@ struct Outcome {
   bool consistent = false;
 };
 
+// Store blocks the fast sort may take before memory runs out; negative: all.
+long SortBlocksLeft = -1;
+
 Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal) {
   sorttest::StartClean();
   Settings.switchFlags |= mode.flags;
@@ -44,7 +47,9 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
   if (literal) {
     sorttest::LiteralSortRange();
   } else {
+    FailStoreAllocationsAfter(SortBlocksLeft);
     SortRange(1000, false);
+    FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;
   outcome.order = sorttest::ListOrder();
@@ -137,6 +142,18 @@ TEST(SortOracle, RandomLinesThroughNodeNumbers) {
   NumberedSortFrom = kept;
 }
 
+// Without memory for arrays the range is distributed on its list and the
+// blocks are merge sorted; with memory for the distribution only, the
+// blocks are merge sorted behind it.
+TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
+  for (const long blocks : {0L, 5L}) {
+    SortBlocksLeft = blocks;
+    RandomRounds(6029, 120);
+    SortBlocksLeft = -1;
+    if (HasFailure()) return;
+  }
+}
+
 TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
   std::mt19937 random(7);
   for (int round = 0; round < 40; ++round) {
@@ -177,12 +194,15 @@ TEST(SortOracle, PrefixChainsWithRepeatsAndBranches) {
 
 TEST(SortOracle, FixedLengthRecords) {
   std::mt19937 random(99);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     Mode mode = RandomMode(random, 60);
     mode.flags |= FixedRecords;
     mode.cleared |= WholeLineKey;
     mode.recordLength = std::uniform_int_distribution<int>(1, 10)(random);
-    mode.sortLength = mode.recordLength;
+    // Keys as long as the record, and shorter ones, which the distribution
+    // orders by the bytes behind them.
+    mode.sortLength =
+        round % 2 == 0 ? mode.recordLength : std::uniform_int_distribution<int>(1, mode.recordLength)(random);
     mode.tie = 0;
     mode.column = 0;
     std::vector<std::string> texts;

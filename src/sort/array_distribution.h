@@ -1,0 +1,20 @@
+// Owns the distribution of the processing range over arrays in text order:
+// the same classes, runs and order as the distribution on the list, level by
+// level over each line's first key bytes, read from its node only once.
+#pragma once
+
+#include <cstddef>
+
+#include "core/line_store.h"
+
+/// The range in the order the distribution leaves it. The list itself is not
+/// relinked: the sort of the blocks that follows links the lines.
+struct DistributedRange {
+  LineNode** nodes = nullptr;  ///< from AllocateScratch; the caller frees it
+  std::size_t count = 0;       ///< lines of the range
+};
+
+/// Distributes the lines of the processing range (at least two) into range,
+/// for text order. False, with nothing changed, when the range holds fewer
+/// lines or memory for the arrays could not be had.
+bool DistributeRangeInArrays(DistributedRange* range);
