@@ -162,7 +162,7 @@ void SetTextRules() {
   Pass.header = 0;
   Pass.limit = whole ? NoLimit : LimitedLength();
   Pass.tie = whole ? 0 : TieLength();
-  Pass.words = !Pass.fold && !Pass.records && std::endian::native == std::endian::little;
+  Pass.words = !Pass.records && std::endian::native == std::endian::little;
   Pass.plain = Pass.words;
 }
 
@@ -173,7 +173,7 @@ void SetNumericRules() {
   Pass.header = NumberBytes;
   Pass.limit = NoLimit;
   Pass.tie = 0;
-  Pass.words = !Pass.fold && !Pass.records && std::endian::native == std::endian::little;
+  Pass.words = !Pass.records && std::endian::native == std::endian::little;
   Pass.plain = false;
 }
 

@@ -41,7 +41,7 @@ struct PassRules {
   std::size_t header;    ///< bytes of the number in front of the key bytes
   std::size_t limit;     ///< key bytes compared
   std::size_t tie;       ///< bytes of the texts that decide between equal keys
-  bool words;            ///< unfolded lines: key bytes may be read eight at a time
+  bool words;            ///< lines, not records: key bytes may be read eight at a time
   bool plain;            ///< text order of such lines
   std::int64_t toCount;  ///< progress lines still to count
 };
@@ -88,6 +88,23 @@ inline std::uint64_t ZeroBytes(std::uint64_t word) {
   return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
 }
 
+// Every byte from A to Z gets bit 0x20, eight bytes at once: a byte is
+// picked when its low seven bits are 0x41 or more, not 0x5B or more, and
+// its top bit is clear. Bytes are folded alone, whatever the word's order.
+inline std::uint64_t FoldWord(std::uint64_t word) {
+  constexpr std::uint64_t top = 0x8080808080808080ull;
+  const std::uint64_t low = word & ~top;
+  const std::uint64_t fromA = low + 0x3F3F3F3F3F3F3F3Full;
+  const std::uint64_t pastZ = low + 0x2525252525252525ull;
+  return word | ((fromA & ~pastZ & ~word & top) >> 2);
+}
+
+// Eight key bytes from p on, folded when the pass folds letters.
+inline std::uint64_t KeyLoad(const unsigned char* p) {
+  const std::uint64_t word = LoadWord(p);
+  return Pass.fold ? FoldWord(word) : word;
+}
+
 // The eight key bytes from p on as a big-endian word, zero from the key's
 // NUL on and from byte room on.
 inline std::uint64_t KeyWord(const unsigned char* p, std::size_t room) {
@@ -103,7 +120,10 @@ inline std::uint64_t KeyWord(const unsigned char* p, std::size_t room) {
 // order), as the top bytes of a big-endian word; zero from the key's end
 // on. The key has no NUL before from.
 inline std::uint64_t CachedBytes(const LineNode* n, std::size_t from, std::size_t count) {
-  if (Pass.words) return KeyWord(KeyBytes(n) + from, Pass.limit > from ? std::min(count, Pass.limit - from) : 0);
+  if (Pass.words) {
+    const std::uint64_t word = KeyWord(KeyBytes(n) + from, Pass.limit > from ? std::min(count, Pass.limit - from) : 0);
+    return Pass.fold ? FoldWord(word) : word;
+  }
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned byte = KeyByte(n, from + i);
@@ -167,6 +187,24 @@ inline int CompareFrom(const LineNode* x, const LineNode* y, std::size_t depth) 
     const char* ky = reinterpret_cast<const char*>(KeyBytes(y)) + i;
     const int order = Pass.limit == NoLimit ? std::strcmp(kx, ky) : std::strncmp(kx, ky, Pass.limit - i);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  if (Pass.words) {
+    // Folded keys eight bytes at a time: the first byte that differs or
+    // ends x decides, unless it lies beyond the limit.
+    const unsigned char* kx = KeyBytes(x);
+    const unsigned char* ky = KeyBytes(y);
+    for (;; i += PrefixBytes) {
+      if (i >= Pass.limit) return 0;
+      const std::uint64_t wx = KeyLoad(kx + i);
+      const std::uint64_t wy = KeyLoad(ky + i);
+      const std::uint64_t stops = (wx ^ wy) | ZeroBytes(wx);
+      if (stops == 0) continue;
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(stops)) & ~7u;
+      if (i + at / 8 >= Pass.limit) return 0;
+      const unsigned bx = static_cast<unsigned>(wx >> at) & 0xFFu;
+      const unsigned by = static_cast<unsigned>(wy >> at) & 0xFFu;
+      return bx < by ? -1 : (bx > by ? 1 : 0);
+    }
   }
   for (;; ++i) {
     if (i >= Pass.limit) return 0;

@@ -103,8 +103,8 @@ inline std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::
   // Neither key ends before length, so a word from there reads at most seven
   // bytes behind a NUL.
   while (length < room) {
-    const std::uint64_t wx = LoadWord(kx + length);
-    const std::uint64_t stops = (wx ^ LoadWord(ky + length)) | ZeroBytes(wx);
+    const std::uint64_t wx = KeyLoad(kx + length);
+    const std::uint64_t stops = (wx ^ KeyLoad(ky + length)) | ZeroBytes(wx);
     if (stops != 0) return std::min(room, length + static_cast<std::size_t>(__builtin_ctzll(stops)) / 8);
     length += PrefixBytes;
   }
