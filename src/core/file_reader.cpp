@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "core/line_store.h"
+#include "core/parallel.h"
 
 namespace {
 
@@ -18,6 +20,34 @@ constexpr std::size_t FirstRoom = std::size_t{1} << 20;
 constexpr std::size_t ProbeBytes = 4096;
 // Bytes behind the contents: their NUL and the readable slack of texts.
 constexpr std::size_t Tail = 1 + TextSlack;
+
+// A regular file of this size or more is read by several threads at once,
+// each into its own part of the buffer: the pages of the buffer are then
+// found and filled in parallel, which costs most of a large read.
+constexpr std::size_t ParallelReadFrom = std::size_t{8} << 20;
+// Each thread reads at least this much.
+constexpr std::size_t ParallelReadPart = std::size_t{4} << 20;
+
+// Reads size bytes from offset 0 into bytes in parts, one thread a part;
+// false when any part came back short or failed (the file changed or
+// cannot be read), and then the file is read again from its start.
+bool ReadInParallel(int fd, char* bytes, std::size_t size, unsigned threads) {
+  const std::size_t parts = std::min<std::size_t>(threads, size / ParallelReadPart);
+  const std::size_t part = ((size + parts - 1) / parts + 4095) / 4096 * 4096;
+  char complete[MaxWorkers] = {};
+  RunInParallel(threads, parts, [&](std::size_t i) {
+    std::size_t at = i * part;
+    const std::size_t end = std::min(size, at + part);
+    while (at < end) {
+      const ssize_t n = pread(fd, bytes + at, end - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+    complete[i] = 1;
+  });
+  return std::all_of(complete, complete + parts, [](char done) { return done != 0; });
+}
 
 // Reads until room bytes are in or the file ends; false when a read fails.
 bool ReadInto(int fd, char* into, std::size_t room, std::size_t* got) {
@@ -40,10 +70,17 @@ bool ReadInto(int fd, char* into, std::size_t room, std::size_t* got) {
 ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
   std::size_t room = FirstRoom;
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) room = static_cast<std::size_t>(info.st_size);
+  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (sized) room = static_cast<std::size_t>(info.st_size);
   char* bytes = StartFileBuffer(room + Tail);
   if (bytes == nullptr) return ReadOutcome::OutOfMemory;
   std::size_t got = 0;
+  // The parts read in parallel leave the file's position at its start, so a
+  // file that changed under them is read again as any other.
+  const unsigned threads = WorkerCount();
+  if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
+      lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
+    got = room;
   for (;;) {
     std::size_t read = 0;
     if (!ReadInto(fd, bytes + got, room - got, &read)) {

@@ -1,8 +1,10 @@
 #include "sort/block_sort.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "sort/key_cache.h"
 #include "sort/radix_sort.h"
@@ -60,17 +62,72 @@ void MergeBlock(LineNode* before, LineNode* end, LineNode* head, std::size_t n) 
   Placed(static_cast<std::int64_t>(n));
 }
 
+}  // namespace
+
+std::size_t ParallelSortFrom = 150000;
+
+namespace {
+// Steps over all lines of such a block are shared out in pieces of this many.
+constexpr std::size_t ParallelPiece = 65536;
+
+bool SortsInParallel(std::size_t n) { return n >= ParallelSortFrom && WorkerCount() > 1; }
+
+// Runs step(from, to) over the lines 0 to n, in pieces on several threads
+// for a large block.
+template <typename Step>
+void OverAllLines(std::size_t n, const Step& step) {
+  if (!SortsInParallel(n)) {
+    step(std::size_t{0}, n);
+    return;
+  }
+  RunInParallel(WorkerCount(), (n + ParallelPiece - 1) / ParallelPiece, [&step, n](std::size_t piece) {
+    step(piece * ParallelPiece, std::min(n, (piece + 1) * ParallelPiece));
+  });
+}
+
 template <typename Slot>
 void Relink(LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
-  LineNode* prev = before;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
-    LineNode* line = N(a[i]);
-    line->prev = prev;
-    line->next = i + 1 < n ? N(a[i + 1]) : end;
-    prev = line;
+  OverAllLines(n, [before, end, a, n](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
+      LineNode* line = N(a[i]);
+      line->prev = i > 0 ? N(a[i - 1]) : before;
+      line->next = i + 1 < n ? N(a[i + 1]) : end;
+    }
+  });
+  LinkBetween(before, end, N(a[0]), N(a[n - 1]));
+}
+
+template <typename Slot>
+void PrepareAll(const Slot* a, std::size_t n) {
+  OverAllLines(n, [a](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
+      if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
+      Prepare(N(a[i]), static_cast<std::uint32_t>(i));
+    }
+  });
+}
+
+// Sorts the prepared slots. A large block is split once by its first bytes
+// that differ, and its parts, largest first, are sorted on several threads;
+// the progress they make is counted on this thread as they go.
+template <typename Slot>
+void SortSlots(Slot* a, unsigned char* bytes, std::size_t n) {
+  if (!SortsInParallel(n)) {
+    RadixSort(a, bytes, n, 0);
+    return;
   }
-  LinkBetween(before, end, N(a[0]), prev);
+  Part parts[256];
+  const std::size_t count = SplitGroup(a, bytes, n, 0, parts);
+  std::sort(parts, parts + count, [](const Part& x, const Part& y) { return x.size > y.size; });
+  Pass.shared = true;
+  RunInParallel(WorkerCount(), count, [a, bytes, &parts](std::size_t i) {
+    RadixSort(a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
+    if (!OnWorkerThread()) CountPlaced(PlacedInParallel.exchange(0));
+  });
+  Pass.shared = false;
+  CountPlaced(PlacedInParallel.exchange(0));
 }
 
 inline LineNode* SlotOf(LineNode* line, LineNode*) { return line; }
@@ -94,24 +151,23 @@ BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_
   LineNode* line = head;
   std::size_t taken = 0;
   for (; taken < n && line != end; ++taken) {
-    LineNode* following = line->next;
     const Slot slot = SlotOf(line, Slot{});
     if (!Named(slot)) {
-      // Not a node of the store: the lines taken so far get their links
-      // back, and the block is merge sorted.
-      if (taken > 0) Relink(before, line, a, taken);
+      // Not a node of the store: the block is merge sorted.
       FreeScratch(bytes);
       FreeScratch(a);
       MergeBlock(before, end, head, n);
       return BlockOrder{};
     }
     a[taken] = slot;
-    Prepare(line, static_cast<std::uint32_t>(taken));
-    line = following;
+    line = line->next;
   }
   n = taken;
-  if (n > 0) RadixSort(a, bytes, n, 0);
-  if (n > 0) Relink(before, end, a, n);
+  if (n > 0) {
+    PrepareAll(a, n);
+    SortSlots(a, bytes, n);
+    Relink(before, end, a, n);
+  }
   FreeScratch(bytes);
   // The walks after the sort visit the lines in this order; the array lets
   // them fetch the lines ahead.
@@ -193,12 +249,8 @@ BlockOrder SortGivenArray(LineNode* before, LineNode* end, LineNode** nodes, std
     if (n > 1) MergeBlock(before, end, nodes[0], n);
     return BlockOrder{};
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + NodeAhead < n) Prefetch(nodes[i + NodeAhead]);
-    if (i + KeyAhead < n) Prefetch(nodes[i + KeyAhead]->key);
-    Prepare(nodes[i], static_cast<std::uint32_t>(i));
-  }
-  RadixSort(nodes, bytes, n, 0);
+  PrepareAll(nodes, n);
+  SortSlots(nodes, bytes, n);
   Relink(before, end, nodes, n);
   FreeScratch(bytes);
   return BlockOrder(nodes, n, false);

@@ -11,6 +11,11 @@
 /// instead of pointers: 5 bytes of scratch a line instead of 9.
 extern std::size_t NumberedSortFrom;
 
+/// Blocks of this many lines or more are sorted on several threads, where
+/// the processors allow: below it the threads cost more than they save,
+/// and a small input takes none.
+extern std::size_t ParallelSortFrom;
+
 /// The block's number of lines is not known: it is counted.
 constexpr std::size_t UncountedBlock = SIZE_MAX;
 

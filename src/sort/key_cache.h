@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,7 @@ struct PassRules {
   bool words;            ///< lines, not records: key bytes may be read eight at a time
   bool plain;            ///< text order of such lines
   std::int64_t toCount;  ///< progress lines still to count
+  bool shared;           ///< several threads sort parts of the block: placed lines are only added up
 };
 
 extern PassRules Pass;
@@ -226,10 +228,24 @@ inline bool Precedes(const LineNode* x, const LineNode* y, std::size_t depth) {
   return order != 0 ? order < 0 : Position(x) < Position(y);
 }
 
-/// Counts placed lines towards the progress display, up to the lines still to count.
-inline void Placed(std::int64_t lines) {
+/// Lines placed by the threads of a shared sort, not yet counted.
+extern std::atomic<std::int64_t> PlacedInParallel;
+
+/// Counts placed lines towards the progress display, up to the lines still
+/// to count; on the program's own thread only.
+inline void CountPlaced(std::int64_t lines) {
   if (Pass.toCount <= 0) return;
   lines = std::min(lines, Pass.toCount);
   Pass.toCount -= lines;
   AdvanceProgress(lines);
+}
+
+/// Lines placed by the sort, counted at once or, while threads share the
+/// sort, added up for the program's own thread to count.
+inline void Placed(std::int64_t lines) {
+  if (Pass.shared) {
+    PlacedInParallel.fetch_add(lines, std::memory_order_relaxed);
+    return;
+  }
+  CountPlaced(lines);
 }

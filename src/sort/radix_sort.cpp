@@ -143,12 +143,6 @@ void ComparisonSort(Slot* a, std::size_t n, std::size_t depth) {
 // Every part but the largest is sorted by a nested call; the largest is
 // left to the caller (its start, size and depth in *rest), so the nesting
 // stays below log2(n). A rest of size 0: nothing is left.
-struct Part {
-  std::size_t start;
-  std::size_t size;
-  std::size_t depth;
-};
-
 template <typename Slot>
 void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part* rest) {
   *rest = Part{0, 0, depth};
@@ -397,5 +391,47 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
   }
 }
 
+template <typename Slot>
+std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part parts[256]) {
+  for (;;) {
+    if (n < InsertionLimit) {
+      InsertionSort(a, n, depth);
+      return 0;
+    }
+    const bool keyBytes = depth >= Pass.header;
+    if (keyBytes && depth - Pass.header >= Pass.limit) {
+      SortEqualKeys(a, n);
+      return 0;
+    }
+    if (!Pass.numeric && depth >= Window(N(a[0])) + PrefixBytes) CacheFrom(a, n, depth);
+    std::size_t count[256] = {};
+    CountBytes(a, bytes, n, depth, count);
+    if (count[bytes[0]] == n) {
+      if (!SkipSharedBytes(a, n, bytes[0], keyBytes, &depth)) return 0;
+      continue;
+    }
+    Buckets buckets;
+    Permute(a, bytes, count, &buckets);
+    std::size_t found = 0;
+    for (unsigned k = 0; k < buckets.usedCount; ++k) {
+      const unsigned b = buckets.used[k];
+      const std::size_t size = count[b];
+      const std::size_t start = buckets.tail[b] - size;
+      if (b == 0 && keyBytes) {
+        SortEqualKeys(a + start, size);
+      } else if (size == 1) {
+        Placed(1);
+      } else {
+        parts[found++] = Part{start, size, depth + 1};
+      }
+    }
+    return found;
+  }
+}
+
 template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
 template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);
+template std::size_t SplitGroup<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                                           Part parts[256]);
+template std::size_t SplitGroup<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                                               Part parts[256]);

@@ -3,15 +3,20 @@
 // cannot be read or do not fit into memory, each with its message.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/file_reader.h"
+#include "core/parallel.h"
+#include "core/run_state.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -111,6 +116,37 @@ TEST(ReadInput, EndlessDeviceRunsOutOfMemory) {
   EXPECT_EQ(result.errors, "");
   EXPECT_FALSE(dir.Exists("out.txt"));
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// Large files are read in parts by several threads: every byte arrives,
+// at every size, on one thread and on several.
+TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
+  lirktest::TempDir dir;
+  for (const std::size_t size :
+       {std::size_t{8} << 20, (std::size_t{8} << 20) + 1, (std::size_t{12} << 20) + 7, (std::size_t{33} << 20) - 1}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    bytes[size - 1] = '\n';
+    dir.Write("big", bytes);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      ResetRunState();
+      SetWorkerCount(threads);
+      const int fd = open(dir.At("big").c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      FileContents contents;
+      EXPECT_EQ(ReadWholeFile(fd, &contents), ReadOutcome::Read);
+      close(fd);
+      ASSERT_EQ(contents.size, size) << threads << " threads";
+      EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes, " << threads << " threads";
+      EXPECT_EQ(contents.bytes[size], '\0');
+    }
+  }
+  SetWorkerCount(0);
+  ResetRunState();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "sort/block_sort.h"
 #include "sort/numeric_sort.h"
@@ -152,6 +153,16 @@ TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
     SortBlocksLeft = -1;
     if (HasFailure()) return;
   }
+}
+
+// Blocks sorted on several threads: every block of two lines or more here.
+TEST(SortOracle, RandomLinesOnSeveralThreads) {
+  const std::size_t kept = ParallelSortFrom;
+  ParallelSortFrom = 2;
+  SetWorkerCount(4);
+  RandomRounds(1231, 250);
+  SetWorkerCount(0);
+  ParallelSortFrom = kept;
 }
 
 TEST(SortOracle, LinesThatArePrefixesOfEachOther) {

@@ -1,0 +1,55 @@
+// Owns the worker threads of a run: how many the processors allow, and the
+// running of the pieces of one step on them. Only large inputs take them.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <thread>
+
+/// Work the threads share at most: more cost memory bandwidth they cannot use.
+constexpr unsigned MaxWorkers = 8;
+
+/// Processors the program may run on (its affinity), at most MaxWorkers.
+unsigned WorkerCount();
+
+/// For tests: the number of workers from now on (0: the processors decide).
+void SetWorkerCount(unsigned count);
+
+/// True on a thread that RunInParallel started, false on the program's own.
+bool OnWorkerThread();
+
+/// Marks the calling thread as a worker (RunInParallel's threads only).
+void BecomeWorker();
+
+/// Runs piece(0) to piece(pieces - 1), each once, on up to threads threads,
+/// the calling one among them, and returns when all have ended. Pieces are
+/// handed out in order, one at a time, as threads become free; a thread
+/// that cannot be started leaves its pieces to the others. piece must not
+/// throw.
+template <typename Piece>
+void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&next, pieces, &piece] {
+    for (std::size_t i; (i = next.fetch_add(1)) < pieces;) piece(i);
+  };
+  std::thread started[MaxWorkers];
+  const std::size_t count = std::min<std::size_t>({threads, pieces, MaxWorkers});
+  std::size_t running = 0;
+  for (std::size_t t = 1; t < count; ++t, ++running) {
+    try {
+      started[running] = std::thread([&work] {
+        BecomeWorker();
+        work();
+      });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  work();
+  for (std::size_t t = 0; t < running; ++t) started[t].join();
+}
