@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "cli/prompts.h"
-#include "core/byte_scan.h"
+#include "core/line_ends.h"
 #include "core/file_reader.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
@@ -28,8 +28,6 @@ constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 
-// A kept line holds at most this many characters; the rest are counted only.
-constexpr std::size_t MaxLineLength = 8191;
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
   std::printf(MsgFileName, file.path);
@@ -85,13 +83,6 @@ class LineLoader {
   }
 
  private:
-  // Where the line after the one ending at lineEnd starts.
-  static char* NextLine(char* lineEnd, char* end) {
-    if (lineEnd == end) return end;
-    if (*lineEnd == '\n') return lineEnd + 1;
-    return (lineEnd + 1 < end && lineEnd[1] == '\n') ? lineEnd + 2 : lineEnd + 1;
-  }
-
   // Takes lines from p on as HandleLine would while they are neither empty
   // nor too long and the node block has room, with the list's tail, the
   // node supply and the counters held in registers. Returns the start of
@@ -108,11 +99,8 @@ class LineLoader {
     std::int32_t fileLines = Counters.fileLineCount;
     while (p < end && left > 0) {
       char* lineEnd = FindLineEnd(p, end);
-      auto length = static_cast<std::size_t>(lineEnd - p);
-      if (trim) {
-        while (length > 0 && (p[length - 1] == ' ' || p[length - 1] == '\t')) --length;
-      }
-      if (length == 0 || length >= MaxLineLength || p[0] == '\0') break;
+      const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim);
+      if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
       p[length] = '\0';
       LineNode* node = next++;
@@ -132,16 +120,6 @@ class LineLoader {
     Counters.lineCount = lines;
     Counters.fileLineCount = fileLines;
     return p;
-  }
-
-  // The first LF or CR from p on, or end. The buffer has TextSlack bytes
-  // behind end, so it is read in whole pieces of sixty-four bytes.
-  static char* FindLineEnd(char* p, char* end) {
-    for (; p < end; p += 64) {
-      const std::uint64_t hits = Mask64(p, [](const char* at) { return EitherMask(at, '\n', '\r'); });
-      if (hits != 0) return std::min(p + __builtin_ctzll(hits), end);
-    }
-    return end;
   }
 
   static bool LineInRange() {
@@ -165,9 +143,7 @@ class LineLoader {
       ++Counters.lineCount;
       return;
     }
-    if (HasFlag(TrimTrailing) && inRange) {
-      while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) --length;
-    }
+    length = TrimmedLength(start, length, HasFlag(TrimTrailing) && inRange);
     if (length >= MaxLineLength) {
       std::printf(MsgLongLine, static_cast<long>(Counters.fileLineCount));
       std::printf(MsgLongLineLength, static_cast<int>(length + 1));
