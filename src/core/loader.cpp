@@ -9,11 +9,12 @@
 #include <cstring>
 
 #include "cli/prompts.h"
-#include "core/line_ends.h"
 #include "core/file_reader.h"
 #include "core/interrupt.h"
+#include "core/line_ends.h"
 #include "core/line_store.h"
 #include "core/messages.h"
+#include "core/parallel_loader.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "sort/line_key.h"
@@ -69,6 +70,7 @@ class LineLoader {
       Settings.switchFlags2 &= ~LineHasExpansion;
       Settings.switchFlags |= InRange;
     }
+    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
       if (plain && headerLines_ == 0 && FreeNodes.left > 0) {

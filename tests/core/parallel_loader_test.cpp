@@ -1,0 +1,102 @@
+// A large file of plain lines loads on several threads into the same list,
+// texts and counters as on one: every kind of line end, trimming, a last
+// line without its end, and files with a line that is not plain.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/loader.h"
+#include "core/parallel.h"
+#include "core/run_state.h"
+#include "core/settings.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+struct Loaded {
+  std::vector<std::string> texts;
+  std::int32_t lines = 0;
+  std::int32_t emptyLines = 0;
+  bool linked = true;
+};
+
+Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
+  ResetRunState();
+  SetWorkerCount(threads);
+  Settings.switchFlags &= ~Verbose;
+  if (trim) Settings.switchFlags |= TrimTrailing;
+  if (!sorted) Settings.switchFlags &= ~SortEnabled;
+  InputFile* entry = AppendInputFile();
+  std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
+  LoadInputFiles();
+  Loaded loaded;
+  const LineNode* prev = nullptr;
+  for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
+    loaded.texts.emplace_back(node->text);
+    loaded.linked = loaded.linked && node->prev == prev && node->key == node->text;
+    prev = node;
+  }
+  loaded.linked = loaded.linked && Lines.last == prev;
+  loaded.lines = Counters.lineCount;
+  loaded.emptyLines = Counters.emptyLineCount;
+  SetWorkerCount(0);
+  ResetRunState();
+  return loaded;
+}
+
+struct FileCase {
+  const char* name;
+  std::vector<std::string> ends;  ///< line ends used in turn
+  bool trim;
+  std::string last;  ///< what the file ends with after its last full line
+  std::string odd;   ///< one line that is not plain, placed in the middle
+};
+
+void PrintTo(const FileCase& row, std::ostream* os) { *os << row.name; }
+
+class ParallelLoad : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ParallelLoad, SameAsOneThread) {
+  const FileCase& row = GetParam();
+  std::string bytes;
+  const int lines = 800000;
+  for (int i = 0; i < lines; ++i) {
+    bytes += "line " + std::to_string((i * 7919L) % lines) + (i % 5 == 0 ? " \t" : "");
+    if (i == lines / 2 && !row.odd.empty()) bytes += row.ends[0] + row.odd;
+    bytes += row.ends[static_cast<std::size_t>(i) % row.ends.size()];
+  }
+  bytes += row.last;
+  ASSERT_GT(bytes.size(), std::size_t{8} << 20);
+  lirktest::TempDir dir;
+  dir.Write("in.txt", bytes);
+  const Loaded one = LoadOn(1, dir.At("in.txt"), row.trim, true);
+  const Loaded several = LoadOn(4, dir.At("in.txt"), row.trim, true);
+  EXPECT_TRUE(several.linked);
+  EXPECT_EQ(several.lines, one.lines);
+  EXPECT_EQ(several.emptyLines, one.emptyLines);
+  ASSERT_EQ(several.texts.size(), one.texts.size());
+  EXPECT_TRUE(several.texts == one.texts);
+}
+
+// clang-format off
+const FileCase kFileCases[] = {
+    {"LineFeeds", {"\n"}, false, "", ""},
+    {"CarriageReturnLineFeeds", {"\r\n"}, false, "", ""},
+    {"CarriageReturns", {"\r"}, false, "", ""},
+    {"MixedEnds", {"\n", "\r\n", "\r", "\r\n", "\n"}, false, "", ""},
+    {"Trimmed", {"\n", "\r\n"}, true, "", ""},
+    {"LastLineWithoutItsEnd", {"\n"}, false, "last", ""},
+    {"EmptyLineInTheMiddle", {"\n"}, false, "", "\n"},
+    {"BlanksOnlyTrimmedAway", {"\n"}, true, "", "  \t "},
+    {"LineLedByNul", {"\n"}, false, "", std::string("\0x", 2)},
+    {"LongLine", {"\n"}, false, "", std::string(9000, 'q')},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Files, ParallelLoad, ::testing::ValuesIn(kFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
