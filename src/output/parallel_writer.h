@@ -1,0 +1,14 @@
+// Owns the writing of a long stretch of sorted lines on several threads:
+// the lines are copied into buffers of their own, in parallel, round by
+// round, and the buffers written in their order.
+#pragma once
+
+#include "core/line_store.h"
+#include "sort/sort_order.h"
+
+/// Writes the lines from cursor on, walking in direction, as far as the
+/// list follows a block of order from there (and stops before stop), and
+/// moves cursor behind them. Does nothing for a short stretch, without
+/// threads, or when no block of order starts at cursor; the walk that
+/// follows writes the rest.
+void WriteAlongOrder(Direction direction, const SortOrder& order);
