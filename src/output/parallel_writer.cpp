@@ -122,9 +122,9 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
     }
     return done;
   };
-  std::size_t copied = 0;     // lines copied in the rounds so far
-  std::size_t written = 0;    // lines written
-  std::size_t waiting = 0;    // pieces of the last round, not yet written
+  std::size_t copied = 0;   // lines copied in the rounds so far
+  std::size_t written = 0;  // lines written
+  std::size_t waiting = 0;  // pieces of the last round, not yet written
   bool failed = false;
   for (std::size_t round = 0; copied < lines && !failed; ++round) {
     const std::size_t set = round % 2;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,6 +75,12 @@ pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<st
   if (options.addressSpaceLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
+  if (options.oneProcessor) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
   }
   if (options.unprivileged && geteuid() == 0) {
     constexpr uid_t Nobody = 65534;

@@ -48,6 +48,7 @@ struct RunOptions {
   long fileSizeLimit = -1;      ///< RLIMIT_FSIZE in bytes, SIGXFSZ ignored: writes past it fail
   long addressSpaceLimit = -1;  ///< RLIMIT_AS in bytes: memory runs out there
   bool unprivileged = false;    ///< run as the user nobody when the test runs as root
+  bool oneProcessor = false;    ///< the run may use the first processor only
 };
 
 struct RunResult {
