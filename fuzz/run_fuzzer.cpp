@@ -1,0 +1,149 @@
+// Fuzzes whole runs in-process. A case is parts between lines "%%": the
+// arguments (one a line), the answers on standard input, the input file
+// in.txt, a second input in2.txt, the strings file ign.txt and, when there
+// is a sixth part, the collation table lirk.chr. Each case runs twice, each
+// time in a fresh folder; both runs must end alike and leave nothing open.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/driver.h"
+#include "core/interrupt.h"
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using lirkfuzz::Check;
+
+// Enough arguments for every switch, the names and the keywords.
+constexpr std::size_t MaxArguments = 64;
+
+// The files a case's parts are written to, in the order of the parts.
+const char* const PartFiles[] = {"answers", "in.txt", "in2.txt", "ign.txt", "lirk.chr"};
+
+struct Outcome {
+  int status = 0;
+  std::string console;
+  std::map<std::string, std::string> files;
+};
+
+std::string ConsolePath;
+unsigned CaseNumber = 0;
+
+// No name can leave the case's folder: a slash becomes an underscore.
+std::string Confined(std::string_view bytes) {
+  std::string text(bytes);
+  std::replace(text.begin(), text.end(), '/', '_');
+  return text;
+}
+
+std::vector<std::string> ArgumentLines(std::string_view part) {
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < part.size() && args.size() < MaxArguments) {
+    std::size_t end = part.find('\n', start);
+    if (end == std::string_view::npos) end = part.size();
+    args.push_back(Confined(part.substr(start, end - start)));
+    start = end + 1;
+  }
+  return args;
+}
+
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return files;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    files[name] = lirkfuzz::ReadFile(folder + "/" + name);
+  }
+  closedir(dir);
+  return files;
+}
+
+// Everything a run holds is released and closed when it ends.
+void CheckRunLeftNothing(const std::map<std::string, std::string>& files) {
+  Check(InputFd == -1, "the input descriptor is still marked open");
+  Check(OutputFd == -1, "the output descriptor is still marked open");
+  Check(TempOutputActive == 0, "a temporary output file is still marked active");
+  Check(Lines.first == nullptr && Lines.last == nullptr, "the line list was not released");
+  Check(SideList.first == nullptr, "the side list was not released");
+  Check(InputFiles == nullptr, "the input files were not released");
+  Check(Settings.ignoreList == nullptr, "the ignore list was not released");
+  Check(Settings.promptSource == stdin, "answers are still read from another source");
+  const std::string left = lirkfuzz::DescriptorsUnder(lirkfuzz::PrivateFolder());
+  Check(left.empty(), "a run left a file open", [&] { return left; });
+  for (const auto& file : files) {
+    Check(file.first.find(".lirk-") == std::string::npos, "a temporary output file was left behind",
+          [&] { return file.first; });
+  }
+}
+
+Outcome RunCase(const std::vector<std::string>& args, const std::vector<std::string_view>& parts) {
+  const std::string folder = lirkfuzz::PrivateFolder() + "/case" + std::to_string(CaseNumber++);
+  lirkfuzz::MakeFolder(folder);
+  if (chdir(folder.c_str()) != 0) lirkfuzz::Fail("cannot enter the case folder", folder);
+  for (std::size_t i = 0; i < std::size(PartFiles); ++i) {
+    if (i + 1 >= parts.size()) break;
+    lirkfuzz::WriteFile(PartFiles[i], i == 0 ? Confined(parts[i + 1]) : std::string(parts[i + 1]));
+  }
+  if (parts.size() < 2) lirkfuzz::WriteFile(PartFiles[0], "");
+  if (std::freopen(PartFiles[0], "rb", stdin) == nullptr) lirkfuzz::Fail("cannot read the answers");
+  std::vector<std::string> argvText{"lirk"};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  Outcome outcome;
+  outcome.status = RunLirk(static_cast<int>(argvText.size()), argv.data());
+  std::fflush(stdout);
+  if (std::freopen("/dev/null", "rb", stdin) == nullptr) lirkfuzz::Fail("cannot reset standard input");
+  outcome.console = lirkfuzz::ReadFile(ConsolePath);
+  if (ftruncate(STDOUT_FILENO, 0) != 0) lirkfuzz::Fail("cannot empty the console file");
+  outcome.files = FilesIn(folder);
+  Check(outcome.status == 0 || outcome.status == 1, "a run ended with a status other than 0 or 1",
+        [&] { return std::to_string(outcome.status); });
+  if (chdir(lirkfuzz::StartFolder().c_str()) != 0) lirkfuzz::Fail("cannot leave the case folder");
+  lirkfuzz::RemoveTree(folder);
+  CheckRunLeftNothing(outcome.files);
+  return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  lirkfuzz::KeepArtifactsInStartFolder(argc, argv);
+  // The console goes to a file of the private folder, emptied after every run.
+  ConsolePath = lirkfuzz::PrivateFolder() + "/console";
+  std::fflush(stdout);
+  const int console = open(ConsolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  if (console < 0 || dup2(console, STDOUT_FILENO) < 0) lirkfuzz::Fail("cannot open the console file");
+  close(console);
+  if (std::freopen("/dev/null", "rb", stdin) == nullptr) lirkfuzz::Fail("cannot reset standard input");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string_view> parts = lirkfuzz::SplitSections(text);
+  const std::vector<std::string> args = ArgumentLines(parts[0]);
+  const Outcome first = RunCase(args, parts);
+  const Outcome second = RunCase(args, parts);
+  Check(first.status == second.status, "a second run of the case ended with another status: state survived a run");
+  Check(first.console == second.console, "a second run of the case printed otherwise: state survived a run",
+        [&] { return lirkfuzz::Visible(first.console) + "\n---\n" + lirkfuzz::Visible(second.console); });
+  Check(first.files == second.files, "a second run of the case left other files: state survived a run");
+  return 0;
+}
