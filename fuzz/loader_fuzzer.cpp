@@ -20,6 +20,7 @@
 #include "core/run_state.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "fuzz_support.h"
 #include "sort/bucket_sort.h"
@@ -61,7 +62,15 @@ enum : std::uint8_t {
   UseByteOrder = 0x40,
   UseNoSort = 0x80,
 };
-enum : std::uint8_t { TableBits = 0x03, UseDeleteEmpty = 0x04, UseIgnoreCase = 0x08, UseIgnoreString = 0x10 };
+enum : std::uint8_t {
+  TableBits = 0x03,
+  UseDeleteEmpty = 0x04,
+  UseIgnoreCase = 0x08,
+  UseIgnoreString = 0x10,
+  UseReplace = 0x20,
+  UseRemove = 0x40,
+  UseNumeric = 0x80,
+};
 
 // The collation tables a case may choose, each beside a program path of its own.
 const char* const Tables[] = {
@@ -74,6 +83,7 @@ const char* const Tables[] = {
 std::vector<std::string> Arguments(const Choice& c) {
   std::vector<std::string> args{"lirk"};
   char value[64];
+  if ((c.more & UseNumeric) != 0) args.emplace_back("-b");
   if ((c.more & UseDeleteEmpty) != 0) args.emplace_back("-e");
   if ((c.flags & UseNoSort) != 0) args.emplace_back("-x");
   if ((c.flags & UseTrim) != 0) args.emplace_back("-t");
@@ -96,6 +106,12 @@ std::vector<std::string> Arguments(const Choice& c) {
     args.emplace_back(value);
   }
   if ((c.flags & UseJoin) != 0) args.emplace_back("-j2");
+  // The character step takes the pattern's bytes: -S replaces the first by
+  // the second, -s removes the first; the later switch wins.
+  const char edited[] = {static_cast<char>(c.pattern[0] != 0 ? c.pattern[0] : 'a'),
+                         static_cast<char>(c.pattern[1] != 0 ? c.pattern[1] : 'b'), '\0'};
+  if ((c.more & UseReplace) != 0) args.push_back(std::string("-S") + edited);
+  if ((c.more & UseRemove) != 0) args.push_back(std::string("-s") + edited[0]);
   if ((c.more & UseIgnoreString) != 0) {
     std::string text = "-i";
     for (std::uint8_t b : c.pattern) text += static_cast<char>(b == 0 || b == '@' ? 'x' : b);
@@ -285,6 +301,26 @@ void ReadKeys(const std::vector<LineNode*>& nodes) {
   }
 }
 
+// After the character step every key lies in its line again: in its text
+// or sort copy, with readable bytes behind its NUL, or in its record.
+void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const LineNode* node = nodes[i];
+    const auto where = [&] { return "line " + std::to_string(i) + " " + Visible(node->text); };
+    if (HasFlag(FixedRecords)) {
+      const auto length = static_cast<std::size_t>(Settings.recordLength);
+      Check(node->key >= node->text && node->key <= node->text + length, "an edited record's key left it", where);
+      continue;
+    }
+    const std::size_t keyLength = std::strlen(node->key);
+    Check(Readable(node->key, keyLength + 1 + TextSlack), "an edited line's key lacks readable bytes behind it", where);
+    const std::size_t textLength = std::strlen(node->text);
+    const bool inText = node->key >= node->text && node->key <= node->text + textLength;
+    Check(inText || keyLength <= SortCopyRoom(textLength), "an edited line's key is longer than its copy can be",
+          where);
+  }
+}
+
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
 void SortAndCheck(const std::vector<LineNode*>& loaded) {
@@ -313,9 +349,18 @@ void SortAndCheck(const std::vector<LineNode*>& loaded) {
     Check(sorted[i] == loaded[i], "the sort moved a line after the range");
   std::vector<LineNode*> before(loaded.begin() + startAt, loaded.begin() + endAt);
   std::vector<LineNode*> after(sorted.begin() + startAt, sorted.begin() + endAt);
-  for (std::size_t i = 1; i < after.size(); ++i)
-    Check(LineOrder(after[i - 1], after[i]) <= 0, "the range is not in order after the sort",
-          [&] { return std::to_string(startAt + i); });
+  // In numeric order the range is the numeric block, in the order of its
+  // numbers, then the other lines; in text order it is all other lines.
+  std::size_t numbersEnd = 0;
+  if (HasFlag(NumericSort)) {
+    numbersEnd = 1;
+    while (numbersEnd < after.size() && NumericOrder(after[numbersEnd - 1], after[numbersEnd]) <= 0) ++numbersEnd;
+  }
+  std::size_t textStart = after.size() > 0 ? after.size() - 1 : 0;
+  while (textStart > 0 && LineOrder(after[textStart - 1], after[textStart]) <= 0) --textStart;
+  Check(textStart <= numbersEnd, "the range is not in order after the sort", [&] {
+    return "in order by number up to " + std::to_string(numbersEnd) + ", by text from " + std::to_string(textStart);
+  });
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   Check(before == after, "the sort lost or repeated a line");
@@ -367,6 +412,10 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "%c",
                 choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
   ReadKeys(nodes);
+  if (HasFlag(RemoveChar | ReplaceChar)) {
+    ReplaceCharacters();
+    CheckEditedKeys(nodes);
+  }
   SortAndCheck(nodes);
   for (const auto& [at, count] : closed) __asan_unpoison_memory_region(at, count);
 }

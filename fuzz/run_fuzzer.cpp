@@ -72,8 +72,20 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
   return files;
 }
 
+// The stand-in for an input that is written over: the input's name, ".lirk-"
+// and six characters. A name the case itself gives is not one.
+bool IsTemporaryOutput(const std::string& name, const std::map<std::string, std::string>& files,
+                       std::string_view caseText) {
+  constexpr std::string_view Mark = ".lirk-";
+  constexpr std::size_t Random = 6;
+  if (name.size() < Mark.size() + Random + 1) return false;
+  const std::size_t at = name.size() - Random - Mark.size();
+  if (name.compare(at, Mark.size(), Mark) != 0) return false;
+  return files.count(name.substr(0, at)) != 0 && caseText.find(name) == std::string_view::npos;
+}
+
 // Everything a run holds is released and closed when it ends.
-void CheckRunLeftNothing(const std::map<std::string, std::string>& files) {
+void CheckRunLeftNothing(const std::map<std::string, std::string>& files, std::string_view caseText) {
   Check(InputFd == -1, "the input descriptor is still marked open");
   Check(OutputFd == -1, "the output descriptor is still marked open");
   Check(TempOutputActive == 0, "a temporary output file is still marked active");
@@ -85,12 +97,13 @@ void CheckRunLeftNothing(const std::map<std::string, std::string>& files) {
   const std::string left = lirkfuzz::DescriptorsUnder(lirkfuzz::PrivateFolder());
   Check(left.empty(), "a run left a file open", [&] { return left; });
   for (const auto& file : files) {
-    Check(file.first.find(".lirk-") == std::string::npos, "a temporary output file was left behind",
+    Check(!IsTemporaryOutput(file.first, files, caseText), "a temporary output file was left behind",
           [&] { return file.first; });
   }
 }
 
-Outcome RunCase(const std::vector<std::string>& args, const std::vector<std::string_view>& parts) {
+Outcome RunCase(const std::vector<std::string>& args, const std::vector<std::string_view>& parts,
+                std::string_view caseText) {
   const std::string folder = lirkfuzz::PrivateFolder() + "/case" + std::to_string(CaseNumber++);
   lirkfuzz::MakeFolder(folder);
   if (chdir(folder.c_str()) != 0) lirkfuzz::Fail("cannot enter the case folder", folder);
@@ -117,7 +130,7 @@ Outcome RunCase(const std::vector<std::string>& args, const std::vector<std::str
         [&] { return std::to_string(outcome.status); });
   if (chdir(lirkfuzz::StartFolder().c_str()) != 0) lirkfuzz::Fail("cannot leave the case folder");
   lirkfuzz::RemoveTree(folder);
-  CheckRunLeftNothing(outcome.files);
+  CheckRunLeftNothing(outcome.files, caseText);
   return outcome;
 }
 
@@ -139,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> parts = lirkfuzz::SplitSections(text);
   const std::vector<std::string> args = ArgumentLines(parts[0]);
-  const Outcome first = RunCase(args, parts);
-  const Outcome second = RunCase(args, parts);
+  const Outcome first = RunCase(args, parts, text);
+  const Outcome second = RunCase(args, parts, text);
   Check(first.status == second.status, "a second run of the case ended with another status: state survived a run");
   Check(first.console == second.console, "a second run of the case printed otherwise: state survived a run",
         [&] { return lirkfuzz::Visible(first.console) + "\n---\n" + lirkfuzz::Visible(second.console); });
