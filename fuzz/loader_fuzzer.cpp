@@ -23,6 +23,8 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "fuzz_support.h"
+#include "output/line_writer.h"
+#include "output/output_stream.h"
 #include "sort/bucket_sort.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"
@@ -44,7 +46,7 @@ struct Choice {
   std::uint8_t keyLength;     // -Z: key length
   std::uint8_t first;         // -f
   std::uint8_t last;          // -l
-  std::uint8_t headers;       // -h: three bits each
+  std::uint8_t headers;       // -h: three bits each; -O: the top two
   std::uint8_t column;        // -c: column and key length
   std::uint8_t more;          // table (two bits) and further switches
   std::uint8_t pattern[2];    // key pattern and string to ignore
@@ -106,6 +108,8 @@ std::vector<std::string> Arguments(const Choice& c) {
     args.emplace_back(value);
   }
   if ((c.flags & UseJoin) != 0) args.emplace_back("-j2");
+  static const char* const LineEnds[] = {nullptr, "-Od", "-OM", "-Ou"};
+  if (LineEnds[c.headers >> 6] != nullptr) args.emplace_back(LineEnds[c.headers >> 6]);
   // The character step takes the pattern's bytes: -S replaces the first by
   // the second, -s removes the first; the later switch wins.
   const char edited[] = {static_cast<char>(c.pattern[0] != 0 ? c.pattern[0] : 'a'),
@@ -323,25 +327,22 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
-void SortAndCheck(const std::vector<LineNode*>& loaded) {
+SortOrder SortAndCheck(const std::vector<LineNode*>& loaded) {
   LowerSortColumn();
-  if (Counters.lineCount < Settings.rangeFirst) return;
+  if (Counters.lineCount < Settings.rangeFirst) return SortOrder{};
   if (Counters.lineCount < Settings.rangeLast) {
     Settings.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
   LineNode* start = RangeStart();
-  if (!HasFlag(SortEnabled) || start == nullptr || start == Lines.last) return;
+  if (!HasFlag(SortEnabled) || start == nullptr || start == Lines.last) return SortOrder{};
   const auto startAt = static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), start) - loaded.begin());
   const auto endAt =
       Lines.rangeEnd != nullptr
           ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), Lines.rangeEnd) - loaded.begin())
           : loaded.size();
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
-  {
-    SortOrder order = SortRange(1000, false);
-    (void)order;
-  }
+  SortOrder order = SortRange(1000, false);
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
   for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
@@ -364,6 +365,16 @@ void SortAndCheck(const std::vector<LineNode*>& loaded) {
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   Check(before == after, "the sort lost or repeated a line");
+  return order;
+}
+
+// Writes the list in output order through a small buffer, so long lines
+// take the stream's own path too.
+void WriteAll(const SortOrder& order) {
+  constexpr std::size_t SmallBuffer = 4096;
+  Check(OpenOutputStream("/dev/null", "wb", SmallBuffer), "cannot open /dev/null for the output");
+  WriteResult(order);
+  Check(CloseOutputStream(), "writing to /dev/null failed");
 }
 
 std::FILE* NoAnswers() {
@@ -416,7 +427,8 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
     ReplaceCharacters();
     CheckEditedKeys(nodes);
   }
-  SortAndCheck(nodes);
+  const SortOrder order = SortAndCheck(nodes);
+  WriteAll(order);
   for (const auto& [at, count] : closed) __asan_unpoison_memory_region(at, count);
 }
 
