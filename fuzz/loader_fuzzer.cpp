@@ -25,6 +25,7 @@
 #include "fuzz_support.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
+#include "sort/block_sort.h"
 #include "sort/bucket_sort.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"
@@ -51,6 +52,7 @@ struct Choice {
   std::uint8_t more;          // table (two bits) and further switches
   std::uint8_t pattern[2];    // key pattern and string to ignore
   std::uint8_t split;         // where the first of two files ends
+  std::uint8_t sort;          // how the block sort names its lines, bit below
 };
 constexpr std::size_t ChoiceBytes = sizeof(Choice);
 
@@ -64,6 +66,9 @@ enum : std::uint8_t {
   UseByteOrder = 0x40,
   UseNoSort = 0x80,
 };
+// Sort arrays of node numbers, which otherwise only blocks of millions of lines take.
+constexpr std::uint8_t UseNodeNumbers = 0x01;
+
 enum : std::uint8_t {
   TableBits = 0x03,
   UseDeleteEmpty = 0x04,
@@ -327,7 +332,7 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
-SortOrder SortAndCheck(const std::vector<LineNode*>& loaded) {
+SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
   LowerSortColumn();
   if (Counters.lineCount < Settings.rangeFirst) return SortOrder{};
   if (Counters.lineCount < Settings.rangeLast) {
@@ -342,7 +347,10 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded) {
           ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), Lines.rangeEnd) - loaded.begin())
           : loaded.size();
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
+  const std::size_t numberedFrom = NumberedSortFrom;
+  if ((sortChoice & UseNodeNumbers) != 0) NumberedSortFrom = 0;
   SortOrder order = SortRange(1000, false);
+  NumberedSortFrom = numberedFrom;
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
   for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
@@ -427,7 +435,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
     ReplaceCharacters();
     CheckEditedKeys(nodes);
   }
-  const SortOrder order = SortAndCheck(nodes);
+  const SortOrder order = SortAndCheck(nodes, choice.sort);
   WriteAll(order);
   for (const auto& [at, count] : closed) __asan_unpoison_memory_region(at, count);
 }
