@@ -66,8 +66,12 @@ enum : std::uint8_t {
   UseByteOrder = 0x40,
   UseNoSort = 0x80,
 };
-// Sort arrays of node numbers, which otherwise only blocks of millions of lines take.
-constexpr std::uint8_t UseNodeNumbers = 0x01;
+enum : std::uint8_t {
+  // Sort arrays of node numbers, which otherwise only blocks of millions of lines take.
+  UseNodeNumbers = 0x01,
+  UseDescending = 0x02,
+  UseReverse = 0x04,
+};
 
 enum : std::uint8_t {
   TableBits = 0x03,
@@ -90,6 +94,7 @@ const char* const Tables[] = {
 std::vector<std::string> Arguments(const Choice& c) {
   std::vector<std::string> args{"lirk"};
   char value[64];
+  if ((c.sort & UseDescending) != 0) args.emplace_back("-d");
   if ((c.more & UseNumeric) != 0) args.emplace_back("-b");
   if ((c.more & UseDeleteEmpty) != 0) args.emplace_back("-e");
   if ((c.flags & UseNoSort) != 0) args.emplace_back("-x");
@@ -126,6 +131,8 @@ std::vector<std::string> Arguments(const Choice& c) {
     for (std::uint8_t b : c.pattern) text += static_cast<char>(b == 0 || b == '@' ? 'x' : b);
     args.push_back(text);
   }
+  // Last: every switch after it that needs sorting would be contradictory.
+  if ((c.sort & UseReverse) != 0) args.emplace_back("-r");
   return args;
 }
 
@@ -376,13 +383,62 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
   return order;
 }
 
-// Writes the list in output order through a small buffer, so long lines
-// take the stream's own path too.
+// The bytes of the lines from from up to stop (not included; none: the end
+// of the list), walking forward or backward, each with the line end.
+std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
+  std::string bytes;
+  for (const LineNode* node = from; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
+    if (HasFlag(FixedRecords)) {
+      bytes.append(node->text, static_cast<std::size_t>(Settings.recordLength));
+    } else {
+      bytes += node->text;
+      bytes += Settings.lineEnd;
+    }
+  }
+  return bytes;
+}
+
+// The output order of the rules: the lines before the range, the range
+// forward (ascending) or backward, the numeric block apart when there is one
+// behind a line before the range, the set-aside empty lines, the rest.
+std::string OutputOrder() {
+  std::string empties;
+  for (std::int32_t i = 0; i < Counters.emptyLineCount; ++i) empties += Settings.lineEnd;
+  const LineNode* start = RangeStart();
+  const LineNode* end = Lines.rangeEnd;
+  std::string bytes;
+  if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr) bytes += Stretch(Lines.first, start, true);
+  const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
+  if (HasFlag(Ascending)) {
+    if (split)
+      return bytes + Stretch(start, Lines.numericEnd, true) + empties + Stretch(Lines.numericEnd, nullptr, true);
+    return bytes + empties + Stretch(start, nullptr, true);
+  }
+  const LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
+  if (split) {
+    const LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+    bytes += Stretch(blockLast, Lines.numericBefore, false);
+    if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
+      bytes += Stretch(rangeLast, Lines.numericEnd->prev, false);
+  } else if (start != nullptr && start != end) {
+    bytes += Stretch(rangeLast, start->prev, false);
+  }
+  return bytes + empties + Stretch(end, nullptr, true);
+}
+
+// Writes the list through a small buffer, so long lines take the stream's
+// own path too, and compares the file with the output order.
 void WriteAll(const SortOrder& order) {
   constexpr std::size_t SmallBuffer = 4096;
-  Check(OpenOutputStream("/dev/null", "wb", SmallBuffer), "cannot open /dev/null for the output");
+  constexpr char Output[] = "out";
+  Check(OpenOutputStream(Output, "wb", SmallBuffer), "cannot open the output");
   WriteResult(order);
-  Check(CloseOutputStream(), "writing to /dev/null failed");
+  Check(CloseOutputStream(), "writing the output failed");
+  const std::string written = lirkfuzz::ReadFile(Output);
+  const std::string expected = OutputOrder();
+  Check(written == expected, "the output differs from the output order", [&] {
+    return "written " + Visible(written.substr(0, 300)) + "\nexpected " + Visible(expected.substr(0, 300));
+  });
 }
 
 std::FILE* NoAnswers() {
