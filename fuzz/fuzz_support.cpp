@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace lirkfuzz {
 
@@ -30,8 +31,7 @@ void RemovePrivateFolder() {
 
 const std::string& PrivateFolder() {
   if (Folder.empty()) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/lirk-fuzz-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "lirk-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the private folder", pattern);
     Folder = pattern;
     std::atexit(RemovePrivateFolder);

@@ -377,6 +377,24 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
   Check(textStart <= numbersEnd, "the range is not in order after the sort", [&] {
     return "in order by number up to " + std::to_string(numbersEnd) + ", by text from " + std::to_string(textStart);
   });
+  // Equal lines keep the order they were loaded in, unless folded letters,
+  // numbers or keys shorter than the distribution's positions let the
+  // bucket distribution decide between them.
+  const bool distributionDecides = HasFlag(NumericSort | NumericDeleteOther | IgnoreCase) ||
+                                   (!HasFlag(WholeLineKey) && LimitedLength() < static_cast<std::size_t>(LevelCount));
+  if (!distributionDecides) {
+    std::vector<std::pair<const LineNode*, std::size_t>> loadedAt;
+    for (std::size_t i = 0; i < loaded.size(); ++i) loadedAt.emplace_back(loaded[i], i);
+    std::sort(loadedAt.begin(), loadedAt.end());
+    auto indexOf = [&](const LineNode* node) {
+      return std::lower_bound(loadedAt.begin(), loadedAt.end(), std::make_pair(node, std::size_t{0}))->second;
+    };
+    for (std::size_t i = 1; i < after.size(); ++i) {
+      if (LineOrder(after[i - 1], after[i]) != 0) continue;
+      Check(indexOf(after[i - 1]) < indexOf(after[i]), "equal lines changed their order in the sort",
+            [&] { return Visible(after[i]->text); });
+    }
+  }
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   Check(before == after, "the sort lost or repeated a line");
