@@ -1,8 +1,11 @@
 // Fuzzes the loader: the case's first bytes choose the switches (records with
 // their lengths, trimming, a range, header skips, a join of two files, a sort
-// column, a collation table), the rest are the input bytes. The loaded list
-// is checked against the loading rules, read independently, and its keys
-// are read by the comparisons, moved and sorted.
+// column, a collation table, and for the stages after loading a character
+// step, numeric or descending order, reversal, line ends), the rest are the
+// input bytes. The loaded list is checked against the loading rules, read
+// independently; then its keys are compared, moved, edited and sorted, and
+// the list is written, each step checked, with everything behind each file's
+// last record closed to reads.
 #include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
@@ -52,10 +55,11 @@ struct Choice {
   std::uint8_t more;          // table (two bits) and further switches
   std::uint8_t pattern[2];    // key pattern and string to ignore
   std::uint8_t split;         // where the first of two files ends
-  std::uint8_t sort;          // how the block sort names its lines, bit below
+  std::uint8_t sort;          // order switches and how the block sort names its lines
 };
 constexpr std::size_t ChoiceBytes = sizeof(Choice);
 
+// Bits of Choice::flags.
 enum : std::uint8_t {
   UseRecords = 0x01,
   UseTrim = 0x02,
@@ -66,6 +70,7 @@ enum : std::uint8_t {
   UseByteOrder = 0x40,
   UseNoSort = 0x80,
 };
+// Bits of Choice::sort.
 enum : std::uint8_t {
   // Sort arrays of node numbers, which otherwise only blocks of millions of lines take.
   UseNodeNumbers = 0x01,
@@ -73,6 +78,7 @@ enum : std::uint8_t {
   UseReverse = 0x04,
 };
 
+// Bits of Choice::more.
 enum : std::uint8_t {
   TableBits = 0x03,
   UseDeleteEmpty = 0x04,
