@@ -1,8 +1,9 @@
 // Fuzzes whole runs in-process. A case is parts between lines "%%": the
-// arguments (one a line, or a line of choices from tables), the answers on standard input, the input file
-// in.txt, a second input in2.txt, the strings file ign.txt and, when there
-// is a sixth part, the collation table lirk.chr. Each case runs twice, each
-// time in a fresh folder; both runs must end alike and leave nothing open.
+// arguments (one a line, or a line of choices from tables), the answers on
+// standard input, the input file in.txt, a second input in2.txt, the
+// strings file ign.txt and, when there is a sixth part, the collation table
+// lirk.chr. Each case runs twice, each time in a fresh folder; both runs
+// must end alike and leave nothing open.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,10 +50,11 @@ std::string Confined(std::string_view bytes) {
   return text;
 }
 
-// An argument line that begins with this byte is a list of choices, a byte
-// each, from the tables below: a switch letter and its value, or a word.
+// An argument line that begins with this byte is a list of choices from the
+// tables below: a switch letter and its value (two bytes), or a word (one).
 constexpr char ChoiceLine = '\x01';
 
+// Every switch letter, the quiet switch, and some that are not defined.
 constexpr char SwitchLetters[] = "aAbBcCdeEfghiIjJlmnNoOpPqQrsStuUVwWxXyYzZvD?-";
 // A value longer than every buffer it is copied into.
 constexpr char LongValue[] = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,1";
