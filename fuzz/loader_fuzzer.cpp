@@ -76,6 +76,7 @@ enum : std::uint8_t {
   UseNodeNumbers = 0x01,
   UseDescending = 0x02,
   UseReverse = 0x04,
+  UseLastFirst = 0x08,  // -l before -f
 };
 
 // Bits of Choice::more.
@@ -116,8 +117,13 @@ std::vector<std::string> Arguments(const Choice& c) {
     args.emplace_back(value);
   }
   if ((c.flags & UseRange) != 0) {
-    if (c.first % 12 != 0) args.push_back("-f" + std::to_string(c.first % 12));
-    if (c.last % 12 != 0) args.push_back("-l" + std::to_string(c.last % 12));
+    // The bounds depend on their order: a start behind the end changes places with it.
+    const std::string first = c.first % 12 != 0 ? "-f" + std::to_string(c.first % 12) : "";
+    const std::string last = c.last % 12 != 0 ? "-l" + std::to_string(c.last % 12) : "";
+    const bool lastFirst = (c.sort & UseLastFirst) != 0;
+    for (const std::string& bound : {lastFirst ? last : first, lastFirst ? first : last}) {
+      if (!bound.empty()) args.push_back(bound);
+    }
   }
   if ((c.flags & UseHeaders) != 0) {
     std::snprintf(value, sizeof value, "-h%d,%d", c.headers & 7, (c.headers >> 3) & 7);

@@ -42,6 +42,15 @@ const CliCase kRangeCases[] = {
              "Moment, ich sortiere...\n" + kNothingDeleted +
                  "Schreibe File ...\nAlle Operationen wurden von Zeile 3 bis Zeile 5 ausgef\x81hrt.\n"),
      0},
+    // Both bounds would name line 6, so the range would start behind its own end.
+    {"LastThenFirstTwoLinesBehind", {"-l5", "-f7", "in.txt", "out.txt"}, {{"in.txt", kTen}}, "",
+     {{"out.txt", "j\ni\nh\ng\nd\ne\nf\nc\nb\na\n"}},
+     Verbose("Die Datei in.txt wurde geladen. Sie enth\x84lt 10 Zeilen.\n",
+             "Moment, ich sortiere...\n" + kNothingDeleted +
+                 "Schreibe File ...\nAlle Operationen wurden von Zeile 5 bis Zeile 7 ausgef\x81hrt.\n"),
+     0},
+    {"LastOneThenFirstThreeDescending", {"-v", "-d", "-l1", "-f3", "in.txt", "out.txt"},
+     {{"in.txt", "a\nc\nb\nz\ny\n"}}, "", {{"out.txt", "c\nb\na\nz\ny\n"}}, kNothingDeleted, 0},
     {"RangeFromLineToEnd", {"-f9", "in.txt", "out.txt"}, {{"in.txt", kTen}}, "",
      {{"out.txt", "j\ni\nh\ng\nf\ne\nd\nc\na\nb\n"}},
      Verbose("Die Datei in.txt wurde geladen. Sie enth\x84lt 10 Zeilen.\n",
