@@ -62,7 +62,7 @@ constexpr char LongValue[] = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
 const char* const SwitchValues[] = {
     "", "0", "1", "2", "3", "5", "-1", "2147483647", "-2147483648", "99999999999", ",", "1,0", "0,0", "2,3",
     "1,2147483647", "2147483647,2147483647", "-1,-1", "3,99999999999", "+", "+x", "@ign.txt", "@missing.txt", "@",
-    "x", "ab", "\x84\x94", LongValue, "d", "M", "u"};
+    "x", "ab", "\x84\x94", LongValue, "d", "M", "u", "4", "6", "7", "10", "12", "2,0", "3,1"};
 // clang-format on
 const char* const Words[] = {"in.txt",  "in2.txt",  "missing.txt", "out.txt", "ign.txt", "from",
                              "to",      "colstart", "COLSTART",    "nocase",  "NoCase",  "numeric",
