@@ -49,7 +49,7 @@ struct Choice {
   std::uint8_t recordLength;  // -Z: 1 + its low six bits
   std::uint8_t keyLength;     // -Z: key length
   std::uint8_t first;         // -f
-  std::uint8_t last;          // -l
+  std::uint8_t last;          // -l: its distance from the start
   std::uint8_t headers;       // -h: three bits each; -O: the top two
   std::uint8_t column;        // -c: column and key length
   std::uint8_t more;          // table (two bits) and further switches
@@ -118,8 +118,13 @@ std::vector<std::string> Arguments(const Choice& c) {
   }
   if ((c.flags & UseRange) != 0) {
     // The bounds depend on their order: a start behind the end changes places with it.
-    const std::string first = c.first % 12 != 0 ? "-f" + std::to_string(c.first % 12) : "";
-    const std::string last = c.last % 12 != 0 ? "-l" + std::to_string(c.last % 12) : "";
+    // The end lies near the start, where their order and distance matter
+    // most: four lines before it to four behind it, or none.
+    const int firstLine = c.first % 12;
+    const int distance = c.last % 10;
+    const int lastLine = distance < 9 ? firstLine + distance - 4 : 0;
+    const std::string first = firstLine > 0 ? "-f" + std::to_string(firstLine) : "";
+    const std::string last = lastLine > 0 ? "-l" + std::to_string(lastLine) : "";
     const bool lastFirst = (c.sort & UseLastFirst) != 0;
     for (const std::string& bound : {lastFirst ? last : first, lastFirst ? first : last}) {
       if (!bound.empty()) args.push_back(bound);
