@@ -213,8 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> parts = lirkfuzz::SplitSections(text);
   const std::vector<std::string> args = ArgumentLines(parts[0]);
   if (ReachesOpenFault(args)) return -1;
-  const Outcome first = RunCase(args, parts, text);
-  const Outcome second = RunCase(args, parts, text);
+  // Names the case gives, as the run sees them.
+  const std::string names = Confined(text);
+  const Outcome first = RunCase(args, parts, names);
+  const Outcome second = RunCase(args, parts, names);
   Check(first.status == second.status, "a second run of the case ended with another status: state survived a run");
   Check(first.console == second.console, "a second run of the case printed otherwise: state survived a run",
         [&] { return lirkfuzz::Visible(first.console) + "\n---\n" + lirkfuzz::Visible(second.console); });
