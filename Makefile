@@ -1,10 +1,13 @@
 # Thin wrapper around CMake: `make demo` runs lirk on the bundled example,
-# `make test` builds everything and runs all tests.
+# `make test` builds everything and runs all tests, `make fuzz` builds the
+# fuzz targets with clang and runs each for FUZZ_SECONDS.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test asan bench bench-quick format format-check tidy clean
+.PHONY: all build demo test asan fuzz fuzz-build bench bench-quick format format-check tidy clean
 
 all: build
 
@@ -32,8 +35,17 @@ bench-quick: build
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLIRK_SANITIZE=ON $(CMAKE_FLAGS)"
 
+# The library and the targets of fuzz/ with libFuzzer and the sanitizers (clang only).
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DLIRK_FUZZ=ON -DLIRK_TESTS=OFF \
+	  -DLIRK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run_targets.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 # The tree is formatted with the project's .clang-format; CI checks it.
-SOURCES = git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp'
+SOURCES = git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h'
 format:
 	$(SOURCES) | xargs clang-format -i
 
@@ -49,4 +61,4 @@ tidy:
 	  { grep -v ' warnings generated\.$$' || true; }
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -110,8 +110,11 @@ void SetRangeBound(const char* value, bool last) {
   } else {
     Settings.rangeLast = 0;
   }
-  // A start behind the end: the two change places as line numbers.
-  if (Settings.rangeLast > 0 && Settings.rangeFirst > Settings.rangeLast) {
+  // A start behind the end: the two change places as line numbers. A start
+  // two lines behind the end (-l5 -f7) makes both bounds name the same line,
+  // and a range that began behind its own end would run past it: it changes
+  // places too.
+  if (Settings.rangeLast > 0 && Settings.rangeFirst >= Settings.rangeLast) {
     const std::int64_t first = Settings.rangeFirst;
     Settings.rangeFirst = Settings.rangeLast - 2;
     Settings.rangeLast = Saturate(first + 2);

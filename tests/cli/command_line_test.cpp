@@ -257,6 +257,15 @@ const ParseCase kRangeCases[] = {
        EXPECT_EQ(Settings.rangeFirst, 4);
        EXPECT_EQ(Settings.rangeLast, 11);
      }},
+    // A start two lines behind the end makes both bounds name one line: exchanged too.
+    {"LastThenFirstTwoBehindExchanged", {"-l5", "-f7"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
+       EXPECT_EQ(Settings.rangeFirst, 4);
+       EXPECT_EQ(Settings.rangeLast, 8);
+     }},
+    {"LastOneThenFirstThreeExchanged", {"-l1", "-f3"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
+       EXPECT_EQ(Settings.rangeFirst, 0);
+       EXPECT_EQ(Settings.rangeLast, 4);
+     }},
     {"FirstThenEarlierLastDropped", {"-f10", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
        EXPECT_EQ(Settings.rangeFirst, 9);
        EXPECT_EQ(Settings.rangeLast, 0);

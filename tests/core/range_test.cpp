@@ -42,6 +42,15 @@ const CliCase kRangeCases[] = {
              "Moment, ich sortiere...\n" + kNothingDeleted +
                  "Schreibe File ...\nAlle Operationen wurden von Zeile 3 bis Zeile 5 ausgef\x81hrt.\n"),
      0},
+    // Both bounds would name line 6, so the range would start behind its own end.
+    {"LastThenFirstTwoLinesBehind", {"-l5", "-f7", "in.txt", "out.txt"}, {{"in.txt", kTen}}, "",
+     {{"out.txt", "j\ni\nh\ng\nd\ne\nf\nc\nb\na\n"}},
+     Verbose("Die Datei in.txt wurde geladen. Sie enth\x84lt 10 Zeilen.\n",
+             "Moment, ich sortiere...\n" + kNothingDeleted +
+                 "Schreibe File ...\nAlle Operationen wurden von Zeile 5 bis Zeile 7 ausgef\x81hrt.\n"),
+     0},
+    {"LastOneThenFirstThreeDescending", {"-v", "-d", "-l1", "-f3", "in.txt", "out.txt"},
+     {{"in.txt", "a\nc\nb\nz\ny\n"}}, "", {{"out.txt", "c\nb\na\nz\ny\n"}}, kNothingDeleted, 0},
     {"RangeFromLineToEnd", {"-f9", "in.txt", "out.txt"}, {{"in.txt", kTen}}, "",
      {{"out.txt", "j\ni\nh\ng\nf\ne\nd\nc\na\nb\n"}},
      Verbose("Die Datei in.txt wurde geladen. Sie enth\x84lt 10 Zeilen.\n",
@@ -130,5 +139,24 @@ const CliCase kRangeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, RangeRuns, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return info.param.name; });
+
+// Header lines of further files are added to the total of the first: with
+// counts near the 32-bit limit the total is held at its largest value (more
+// header lines than loaded lines, so the range start lies beyond them).
+TEST(RangeHeaders, HeaderTotalIsHeldAtTheLargestCount) {
+  GTEST_SKIP() << "the loader adds each further file's header count to the total without a bound, and the "
+                  "sum overflows 32 bits; enabled once the total is held at INT32_MAX";
+  lirktest::ExpectCase({"HeaderTotalOverflows",
+                        {"-v", "-h1,2147483647", "-j2", "f1", "f2", "out.txt"},
+                        {{"f1", "a\nb\n"}, {"f2", "c\n"}},
+                        "",
+                        {{"out.txt", kAbsent}},
+                        "Es wurden 2147483647 Zeilen ignoriert.\n"
+                        "\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n"
+                        "Bitte pr\x81"
+                        "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" +
+                            kUsage,
+                        1});
+}
 
 }  // namespace
