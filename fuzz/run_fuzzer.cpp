@@ -100,25 +100,6 @@ std::vector<std::string> ArgumentLines(std::string_view part) {
   return args;
 }
 
-// Cases that reach a fault known and not yet fixed are left out, so that a
-// run reports new faults only; each such fault has its case in
-// fuzz/corpus/open/ and a skipped test, and its rule goes with its fix.
-// The loader adds the header count of every further file to the total
-// without a bound: -h1,2147483647 -j2 overflows it. A case names at most a
-// few thousand files, so smaller counts cannot.
-constexpr std::int64_t MostFiles = 4096;
-
-bool ReachesOpenFault(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (arg.size() < 2 || arg[0] != '-' || arg[1] != 'h') continue;
-    const ValuePair pair = SplitValuePair(arg.c_str() + 2);
-    const std::int64_t first = std::max(ReadNumber(pair.first), 0);
-    const std::int64_t others = std::max(ReadNumber(pair.second), 0);
-    if (first + others * MostFiles > INT32_MAX) return true;
-  }
-  return false;
-}
-
 std::map<std::string, std::string> FilesIn(const std::string& folder) {
   std::map<std::string, std::string> files;
   DIR* dir = opendir(folder.c_str());
@@ -212,7 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> parts = lirkfuzz::SplitSections(text);
   const std::vector<std::string> args = ArgumentLines(parts[0]);
-  if (ReachesOpenFault(args)) return -1;
   // Names the case gives, as the run sees them.
   const std::string names = Confined(text);
   const Outcome first = RunCase(args, parts, names);

@@ -144,8 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeRuns, ::testing::ValuesIn(kRangeCases),
 // counts near the 32-bit limit the total is held at its largest value (more
 // header lines than loaded lines, so the range start lies beyond them).
 TEST(RangeHeaders, HeaderTotalIsHeldAtTheLargestCount) {
-  GTEST_SKIP() << "the loader adds each further file's header count to the total without a bound, and the "
-                  "sum overflows 32 bits; enabled once the total is held at INT32_MAX";
   lirktest::ExpectCase({"HeaderTotalOverflows",
                         {"-v", "-h1,2147483647", "-j2", "f1", "f2", "out.txt"},
                         {{"f1", "a\nb\n"}, {"f2", "c\n"}},
