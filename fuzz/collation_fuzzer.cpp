@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,25 +25,69 @@ struct Entry {
   std::string bytes;
 };
 
-// The table as the file's syntax defines it, read independently: blanks, the
-// byte to define, blanks, then up to three bytes ended by a blank, CR, LF or
-// NUL. A piece of blanks alone defines nothing.
-void ParseModelLine(std::string_view line, std::vector<Entry>& table) {
+// The table as the file's syntax defines it, read independently: single
+// bytes, and whole UTF-8 characters with their replacements.
+struct Model {
+  std::vector<Entry> bytes = std::vector<Entry>(256);
+  std::map<std::string, std::string> characters;
+};
+
+// The length of the UTF-8 character at line[i]: a lead byte C2 to F4, then
+// continuation bytes 80 to BF, neither overlong nor a surrogate; 0 for none.
+std::size_t CharacterLength(std::string_view line, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(line[i + k]); };
+  const unsigned lead = byte(0);
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (i + length > line.size() || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// One line: blanks, the byte or character to define, blanks, then up to
+// three bytes ended by a blank, CR, LF or NUL. A piece of blanks alone
+// defines nothing; a character defined by no bytes has no entry.
+void ParseModelLine(std::string_view line, Model& table) {
   std::size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;
   if (i == line.size()) return;
-  Entry& entry = table[static_cast<unsigned char>(line[i++])];
+  const std::size_t characterLength = CharacterLength(line, i);
+  const std::string defined(line.substr(i, characterLength > 0 ? characterLength : 1));
+  i += defined.size();
   while (i < line.size() && line[i] == ' ') ++i;
-  entry.bytes.clear();
-  while (i < line.size() && entry.bytes.size() < 3) {
+  std::string replacement;
+  while (i < line.size() && replacement.size() < 3) {
     const char c = line[i++];
     if (c == ' ' || c == '\r' || c == '\n' || c == '\0') break;
-    entry.bytes += c;
+    replacement += c;
+  }
+  if (characterLength == 0) {
+    table.bytes[static_cast<unsigned char>(defined[0])].bytes = replacement;
+  } else if (replacement.empty()) {
+    table.characters.erase(defined);
+  } else {
+    table.characters[defined] = replacement;
   }
 }
 
-std::vector<Entry> ModelTable(std::string_view file) {
-  std::vector<Entry> table(256);
+Model ModelTable(std::string_view file) {
+  Model table;
   std::size_t start = 0;
   while (start < file.size()) {
     std::size_t end = start;
@@ -55,8 +100,9 @@ std::vector<Entry> ModelTable(std::string_view file) {
   return table;
 }
 
-void CheckTable(const std::vector<Entry>& model) {
-  bool inUse = false;
+void CheckTable(const Model& table) {
+  const std::vector<Entry>& model = table.bytes;
+  bool inUse = !table.characters.empty();
   for (unsigned b = 0; b < 256; ++b) {
     const CollationEntry& entry = CollationTable[b];
     const std::string loaded(reinterpret_cast<const char*>(entry.bytes), entry.count <= 3 ? entry.count : 0);
@@ -76,7 +122,7 @@ void CheckTable(const std::vector<Entry>& model) {
 // Rewrites text as the loader would: the text lies in a buffer with exactly
 // TextSlack readable bytes of other data behind its NUL, the copy in room of
 // exactly SortCopyRoom bytes, so a read or write past either is caught.
-void CheckRewrite(std::string_view text, const std::vector<Entry>& model, unsigned char filler) {
+void CheckRewrite(std::string_view text, const Model& table, unsigned char filler) {
   const std::size_t length = text.size();
   auto* stored = static_cast<char*>(std::malloc(length + 1 + TextSlack));
   std::memcpy(stored, text.data(), length);
@@ -86,12 +132,22 @@ void CheckRewrite(std::string_view text, const std::vector<Entry>& model, unsign
   const std::size_t roomSize = SortCopyRoom(length);
   auto* room = static_cast<char*>(std::malloc(roomSize));
   std::memset(room, '#', roomSize);
+  // A defined character wins over an entry of its lead byte.
   std::string expected;
   bool anyEntry = false;
-  for (char c : text) {
-    const Entry& entry = model[static_cast<unsigned char>(c)];
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t characterLength = CharacterLength(text, i);
+    const auto character = characterLength > 0 ? table.characters.find(std::string(text.substr(i, characterLength)))
+                                               : table.characters.end();
+    if (character != table.characters.end()) {
+      expected += character->second;
+      anyEntry = true;
+      i += characterLength;
+      continue;
+    }
+    const Entry& entry = table.bytes[static_cast<unsigned char>(text[i++])];
     if (entry.bytes.empty()) {
-      expected += c;
+      expected += text[i - 1];
     } else {
       expected += entry.bytes;
       anyEntry = true;
@@ -133,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lirkfuzz::WriteFile(folder + "/" + CollationFileName, file);
   ResetCollationTable();
   LoadCollationTable(program.c_str());
-  const std::vector<Entry> model = ModelTable(file);
+  const Model model = ModelTable(file);
   CheckTable(model);
 
   const std::string run16(16, 'r');
@@ -146,6 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "start" + run16 + "t",
       AllBytes(),
       AllBytes() + AllBytes(),
+      "B\xC3\xA4r \xC3\x84pfel Stra\xC3\x9F" "e",
+      "\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3",
+      run16 + "\xC3\xA4" + std::string(14, 'r') + "\xC3\xB6\xC3",
   };
   const unsigned char filler = size > 0 ? data[0] : 0;
   for (const std::string& line : fixedLines) CheckRewrite(line, model, filler);
