@@ -202,7 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "start" + run16 + "t",
       AllBytes(),
       AllBytes() + AllBytes(),
-      "B\xC3\xA4r \xC3\x84pfel Stra\xC3\x9F" "e",
+      "B\xC3\xA4r \xC3\x84pfel Stra\xC3\x9F"
+      "e",
       "\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3",
       run16 + "\xC3\xA4" + std::string(14, 'r') + "\xC3\xB6\xC3",
   };
