@@ -312,84 +312,7 @@ void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Bucket
   }
 }
 
-constexpr unsigned NoBucket = 256;
-
-// Sorts every bucket but the largest of those left to sort by a nested call
-// and returns the largest (NoBucket when none is left): the caller goes on
-// with it, so the nesting stays below log2(n). Keys that ended at depth
-// are equal.
-template <typename Slot>
-unsigned SortAllButLargest(Slot* a, unsigned char* bytes, const std::size_t count[256], const Buckets& buckets,
-                           std::size_t depth, bool keyBytes) {
-  unsigned largest = NoBucket;
-  for (unsigned k = 0; k < buckets.usedCount; ++k) {
-    const unsigned b = buckets.used[k];
-    if (count[b] < 2 || (b == 0 && keyBytes)) continue;
-    if (largest == NoBucket || count[b] > count[largest]) largest = b;
-  }
-  for (unsigned k = 0; k < buckets.usedCount; ++k) {
-    const unsigned b = buckets.used[k];
-    if (b == largest) continue;
-    const std::size_t size = count[b];
-    const std::size_t start = buckets.tail[b] - size;
-    if (b == 0 && keyBytes) {
-      SortEqualKeys(a + start, size);
-    } else if (size == 1) {
-      Placed(1);
-    } else {
-      RadixSort(a + start, bytes + start, size, depth + 1);
-    }
-  }
-  return largest;
-}
-
 }  // namespace
-
-template <typename Slot>
-void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
-  int slow = 0;
-  for (;;) {
-    if (n < InsertionLimit) {
-      InsertionSort(a, n, depth);
-      return;
-    }
-    const bool keyBytes = depth >= Pass.header;
-    if (keyBytes && depth - Pass.header >= Pass.limit) {
-      SortEqualKeys(a, n);
-      return;
-    }
-    if (!Pass.numeric && depth >= Window(N(a[0])) + PrefixBytes) CacheFrom(a, n, depth);
-    std::size_t count[256] = {};
-    CountBytes(a, bytes, n, depth, count);
-    if (count[bytes[0]] == n) {
-      if (!SkipSharedBytes(a, n, bytes[0], keyBytes, &depth)) return;
-      continue;
-    }
-    Buckets buckets;
-    Permute(a, bytes, count, &buckets);
-    const unsigned largest = SortAllButLargest(a, bytes, count, buckets, depth, keyBytes);
-    if (largest == NoBucket) return;
-    slow = count[largest] >= n - n / 16 ? slow + 1 : 0;
-    a += buckets.tail[largest] - count[largest];
-    bytes += buckets.tail[largest] - count[largest];
-    n = count[largest];
-    ++depth;
-    if (slow >= SlowPositions) {
-      if (!Pass.plain) {
-        ComparisonSort(a, n, depth);
-        return;
-      }
-      Part rest;
-      PivotSort(a, bytes, n, depth, &rest);
-      if (rest.size == 0) return;
-      a += rest.start;
-      bytes += rest.start;
-      n = rest.size;
-      depth = rest.depth;
-      slow = 0;
-    }
-  }
-}
 
 template <typename Slot>
 std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part parts[256]) {
@@ -412,6 +335,7 @@ std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t
     }
     Buckets buckets;
     Permute(a, bytes, count, &buckets);
+    // Keys that ended at depth are equal.
     std::size_t found = 0;
     for (unsigned k = 0; k < buckets.usedCount; ++k) {
       const unsigned b = buckets.used[k];
@@ -426,6 +350,45 @@ std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t
       }
     }
     return found;
+  }
+}
+
+template <typename Slot>
+void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
+  int slow = 0;
+  for (;;) {
+    Part parts[256];
+    const std::size_t count = SplitGroup(a, bytes, n, depth, parts);
+    if (count == 0) return;
+    // Every part but the largest is sorted by a nested call; the largest
+    // continues here, so the nesting stays below log2(n).
+    std::size_t largest = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+      if (parts[k].size > parts[largest].size) largest = k;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k != largest) RadixSort(a + parts[k].start, bytes + parts[k].start, parts[k].size, parts[k].depth);
+    }
+    const Part next = parts[largest];
+    slow = next.size >= n - n / 16 ? slow + 1 : 0;
+    a += next.start;
+    bytes += next.start;
+    n = next.size;
+    depth = next.depth;
+    if (slow >= SlowPositions) {
+      if (!Pass.plain) {
+        ComparisonSort(a, n, depth);
+        return;
+      }
+      Part rest;
+      PivotSort(a, bytes, n, depth, &rest);
+      if (rest.size == 0) return;
+      a += rest.start;
+      bytes += rest.start;
+      n = rest.size;
+      depth = rest.depth;
+      slow = 0;
+    }
   }
 }
 
