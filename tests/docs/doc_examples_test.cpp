@@ -1,0 +1,241 @@
+// Every worked example of the manual and the README, run as a reader would
+// run it: the installed program first on PATH, the example's files in a
+// fresh folder, each command through /bin/sh, and the console and the files
+// compared byte for byte with what the document shows.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "docs/doc_examples.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using doctest::Example;
+
+// The documents whose examples are run, and how many each must have.
+struct DocumentRule {
+  std::string path;  ///< relative to the source tree
+  std::size_t minimumExamples;
+};
+
+void PrintTo(const DocumentRule& rule, std::ostream* os) { *os << rule.path; }
+
+const DocumentRule kDocuments[] = {
+    {"docs/manual.md", 12},
+    {"README.md", 0},  // its examples are run when it has any
+};
+
+// The table the installation puts beside the program as lirk.chr.
+constexpr char kInstalledTable[] = "tables/de-din2-utf8.chr";
+
+std::optional<std::string> ReadSource(const std::string& path) {
+  std::ifstream in(std::string(LIRK_SOURCE_DIR) + "/" + path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<Example> AllExamples() {
+  std::vector<Example> all;
+  for (const DocumentRule& rule : kDocuments) {
+    const std::optional<std::string> text = ReadSource(rule.path);
+    if (!text) continue;  // DocumentRules reports it
+    for (Example& example : doctest::ParseExamples(rule.path, *text).examples) all.push_back(example);
+  }
+  return all;
+}
+
+// The document's file name without its extension, as the front of a test name.
+std::string DocumentTag(const std::string& path) {
+  return doctest::SanitizeName(fs::path(path).stem().string());
+}
+
+struct ShellRun {
+  std::string console;
+  std::string errors;
+  int status = -1;  ///< -1 when ended by a signal or the time limit
+  bool timedOut = false;
+};
+
+// Runs one command line through /bin/sh in dir with nothing but PATH set
+// and standard input from /dev/null.
+ShellRun RunShell(const std::string& dir, const std::string& command, const std::string& path) {
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
+  const std::string pathVariable = "PATH=" + path;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, STDIN_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    signal(SIGINT, SIG_DFL);
+    char* const environment[] = {const_cast<char*>(pathVariable.c_str()), nullptr};
+    execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  ShellRun run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int openPipes = 2;
+  char buffer[65536];
+  while (openPipes > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timedOut = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --openPipes;
+      } else {
+        (i == 0 ? run.console : run.errors).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  if (run.timedOut) kill(-pid, SIGKILL);
+  for (pollfd& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  run.status = !run.timedOut && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An installation as the user has it: PREFIX/bin/lirk, a copy of the built
+// program (a link would let it find its table beside the link's target), and
+// PREFIX/share/lirk/lirk.chr.
+bool Install(const fs::path& prefix, std::string& why) {
+  const std::optional<std::string> table = ReadSource(kInstalledTable);
+  if (!table) {
+    why = std::string(kInstalledTable) + " does not exist in the source tree, so no installed table can be set up";
+    return false;
+  }
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "lirk");
+  std::error_code error;
+  fs::copy_file(LIRK_BINARY, prefix / "bin" / "lirk", error);
+  if (error) {
+    why = "cannot copy the built program: " + error.message();
+    return false;
+  }
+  WriteFile(prefix / "share" / "lirk" / "lirk.chr", *table);
+  return true;
+}
+
+class DocExample : public ::testing::TestWithParam<Example> {};
+
+TEST_P(DocExample, RunsAsShown) {
+  const Example& example = GetParam();
+  const std::string where = example.document + ":" + std::to_string(example.line) + " \"" + example.heading + "\"";
+  for (const std::string& error : example.errors) ADD_FAILURE() << where << ": " << error;
+  if (!example.errors.empty()) return;
+
+  lirktest::TempDir root;
+  const fs::path prefix = fs::path(root.path()) / "prefix";
+  const fs::path work = fs::path(root.path()) / "work";
+  fs::create_directories(work);
+  std::string why;
+  ASSERT_TRUE(Install(prefix, why)) << why;
+  for (const doctest::ExampleFile& file : example.files) WriteFile(work / file.name, file.bytes);
+
+  const std::string path = (prefix / "bin").string() + ":/usr/bin:/bin";
+  for (const doctest::ExampleCommand& command : example.commands) {
+    const ShellRun run = RunShell(work.string(), command.line, path);
+    EXPECT_FALSE(run.timedOut) << where << ": $ " << command.line << "\ndid not end within a minute";
+    const std::string console = doctest::Cp437ToUtf8(run.console);
+    EXPECT_TRUE(console == command.output) << where << ": console of\n$ " << command.line << "\n"
+                                           << doctest::LineDiff(command.output, console);
+    EXPECT_EQ(run.errors, "") << where << ": standard error of\n$ " << command.line;
+  }
+  for (const doctest::ExampleFile& result : example.results) {
+    const fs::path file = work / result.name;
+    if (!fs::exists(file)) {
+      ADD_FAILURE() << where << ": the commands left no file " << result.name;
+      continue;
+    }
+    const std::string bytes = ReadFile(file);
+    EXPECT_TRUE(bytes == result.bytes) << where << ": file " << result.name << "\n"
+                                       << doctest::LineDiff(result.bytes, bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocExample, ::testing::ValuesIn(AllExamples()),
+                         [](const ::testing::TestParamInfo<Example>& info) {
+                           return DocumentTag(info.param.document) + "_" + info.param.name;
+                         });
+
+// Every document is there, its blocks are well formed, and the manual has
+// enough examples that this test cannot pass by finding none.
+class DocumentRules : public ::testing::TestWithParam<DocumentRule> {};
+
+TEST_P(DocumentRules, ReadableWithEnoughExamples) {
+  const DocumentRule& rule = GetParam();
+  const std::optional<std::string> text = ReadSource(rule.path);
+  ASSERT_TRUE(text.has_value()) << rule.path << " cannot be read from the source tree";
+  const doctest::ParsedDocument parsed = doctest::ParseExamples(rule.path, *text);
+  for (const std::string& error : parsed.errors) ADD_FAILURE() << rule.path << ": " << error;
+  EXPECT_GE(parsed.examples.size(), rule.minimumExamples) << rule.path << " has too few worked examples";
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentRules, ::testing::ValuesIn(kDocuments),
+                         [](const ::testing::TestParamInfo<DocumentRule>& info) {
+                           return DocumentTag(info.param.path);
+                         });
+
+// Every switch and keyword of the program has a row of its own in the
+// manual's tables, so a switch cannot go undocumented.
+TEST(ManualContents, EverySwitchAndKeywordHasARow) {
+  const std::optional<std::string> manual = ReadSource("docs/manual.md");
+  ASSERT_TRUE(manual.has_value()) << "docs/manual.md cannot be read from the source tree";
+  for (char letter : std::string("aAbBcCdeEfghiIjJlmnNoOpPqQrsStuUvVwWxXyYzZ")) {
+    const std::string row = std::string("\n| `-") + letter;
+    const bool found = manual->find(row + "`") != std::string::npos || manual->find(row + "[") != std::string::npos;
+    EXPECT_TRUE(found) << "the switch -" << letter << " has no row";
+  }
+  for (const char* keyword : {"from", "to", "colstart", "nocase", "numeric"})
+    EXPECT_NE(manual->find("\n| `" + std::string(keyword)), std::string::npos)
+        << "the keyword " << keyword << " has no row";
+}
+
+}  // namespace
