@@ -1,8 +1,8 @@
 #include "sort/sort_range.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "sort/block_sort.h"
@@ -35,7 +35,7 @@ bool DistributionDecides() {
 }  // namespace
 
 SortOrder SortRange(std::int32_t step, bool secondPass) {
-  if (HasFlag(Verbose)) std::fputs(secondPass ? MsgSecondPass : MsgFirstPass, stdout);
+  if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
   StartProgress(step);
   SortOrder order;
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);

@@ -1,5 +1,6 @@
 // A dialogue in a real terminal: every question must be on the screen before
-// the program waits for its answer, the pauses of the help included.
+// the program waits for its answer, the pauses of the help included, and the
+// program's texts must be readable there, umlauts and all.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ class Terminal {
 
  private:
   std::string Tmux(const std::string& args) {
-    const std::string line = "env -u TMUX tmux -L " + server_ + " " + args + " 2>/dev/null";
+    // -u: the screen is read back as UTF-8, whatever the locale says.
+    const std::string line = "env -u TMUX tmux -u -L " + server_ + " " + args + " 2>/dev/null";
     std::string output;
     if (std::FILE* pipe = popen(line.c_str(), "r")) {
       char buffer[4096];
@@ -147,6 +149,21 @@ TEST_F(TerminalDialogue, ValueQuestionsBeforeEachAnswer) {
   terminal.Type("4");
   terminal.Enter();
   ASSERT_TRUE(terminal.WaitFor("[status 0]")) << terminal.Screen();
+  EXPECT_EQ(dir_.Read("out.txt"), "a\nb\n");
+}
+
+TEST_F(TerminalDialogue, UmlautsOfTheQuestionsAreReadable) {
+  dir_.Write("in.txt", "b\na\n");
+  dir_.Write("out.txt", "alt\n");
+  Terminal terminal(dir_, "./lirk in.txt out.txt; echo [status $?]; sleep 60");
+  ASSERT_TRUE(terminal.WaitFor("Möchten Sie die Datei überschreiben (Y = Ja) ?")) << terminal.Screen();
+  EXPECT_NE(terminal.Screen().find("? für Hilfe; ^ zum Abbruch"), std::string::npos) << terminal.Screen();
+  terminal.Type("y");
+  terminal.Enter();
+  ASSERT_TRUE(terminal.WaitFor("[status 0]")) << terminal.Screen();
+  const std::string screen = terminal.Screen();
+  EXPECT_NE(screen.find("Die Datei in.txt wurde geladen. Sie enthält 2 Zeilen."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Es wurden keine Einträge gelöscht."), std::string::npos) << screen;
   EXPECT_EQ(dir_.Read("out.txt"), "a\nb\n");
 }
 

@@ -49,7 +49,8 @@ ParsedDocument ParseExamples(const std::string& document, const std::string& mar
 /// a letter or digit turned into single underscores.
 std::string SanitizeName(const std::string& heading);
 
-/// Code page 437 bytes as UTF-8; bytes below 0x80 stay as they are.
+/// Code page 437 bytes as UTF-8, as lirk writes its texts on a terminal;
+/// bytes below 0x80 stay as they are.
 std::string Cp437ToUtf8(const std::string& bytes);
 
 /// The lines of two texts side by side, where they differ, for a failure message.

@@ -48,6 +48,7 @@ struct RunOptions {
   long fileSizeLimit = -1;      ///< RLIMIT_FSIZE in bytes, SIGXFSZ ignored: writes past it fail
   long addressSpaceLimit = -1;  ///< RLIMIT_AS in bytes: memory runs out there
   bool unprivileged = false;    ///< run as the user nobody when the test runs as root
+  bool terminal = false;        ///< standard output is a terminal (a pseudo-terminal in raw mode)
 };
 
 struct RunResult {
@@ -56,7 +57,8 @@ struct RunResult {
   int status = -1;      ///< exit status; -1 when killed by the timeout
 };
 
-/// Runs lirk in dir with args; input is fed as standard input.
+/// Runs lirk in dir with args; input is fed as standard input. With
+/// options.terminal and no pseudo-terminal to be had, the run fails the test.
 RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
                   const RunOptions& options = {});
 
@@ -100,6 +102,7 @@ struct CliCase {
   std::string console;           ///< exact console bytes
   int status = 0;
   std::optional<std::string> collation = std::nullopt;  ///< lirk.chr beside the program
+  bool terminal = false;                                ///< standard output is a terminal
 };
 
 /// Names a row by its name in test listings.
