@@ -53,6 +53,7 @@ TEST_P(ExampleParsing, FindsWhatTheDocumentShows) {
   EXPECT_EQ(Summary(doctest::ParseExamples("doc.md", row.markdown)), row.summary);
 }
 
+// clang-format off
 const ParseCase kParseCases[] = {
     {"FilesCommandsAndResults",
      "# Handbuch\n"
@@ -118,6 +119,7 @@ const ParseCase kParseCases[] = {
     {"CheckedBlockBeforeAnyHeadingFails", "```console\n$ a\n```\n",
      "error line 1: a checked block stands outside any level-3 heading\n"},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Blocks, ExampleParsing, ::testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

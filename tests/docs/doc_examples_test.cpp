@@ -34,10 +34,12 @@ struct DocumentRule {
 
 void PrintTo(const DocumentRule& rule, std::ostream* os) { *os << rule.path; }
 
+// clang-format off
 const DocumentRule kDocuments[] = {
     {"docs/manual.md", 12},
     {"README.md", 0},  // its examples are run when it has any
 };
+// clang-format on
 
 // The table the installation puts beside the program as lirk.chr.
 constexpr char kInstalledTable[] = "tables/de-din2-utf8.chr";
@@ -61,9 +63,7 @@ std::vector<Example> AllExamples() {
 }
 
 // The document's file name without its extension, as the front of a test name.
-std::string DocumentTag(const std::string& path) {
-  return doctest::SanitizeName(fs::path(path).stem().string());
-}
+std::string DocumentTag(const std::string& path) { return doctest::SanitizeName(fs::path(path).stem().string()); }
 
 struct ShellRun {
   std::string console;

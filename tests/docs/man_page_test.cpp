@@ -70,8 +70,8 @@ TEST(ManPageContents, StandardSectionsAndEverySwitch) {
   const std::string page = ReadAll(kPage);
   ASSERT_FALSE(page.empty()) << kPage << " cannot be read";
   EXPECT_EQ(page.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u) << "the first line names the encoding for preconv";
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES",
-                              "SEE ALSO"}) {
+  for (const char* section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
     const std::string name = section;
     const bool found = page.find("\n.SH " + name + "\n") != std::string::npos ||
                        page.find("\n.SH \"" + name + "\"") != std::string::npos;

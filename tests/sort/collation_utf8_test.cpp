@@ -108,8 +108,10 @@ TEST(Utf8Character, Lengths) {
 }
 
 // The word list in UTF-8, and the same in the single-byte encodings.
+// clang-format off
 const char* const kWords[] = {"Äpfel", "Apfel", "Ärger", "Bär", "Bad", "Bahn",
                               "Öl", "Oel", "Straße", "Strasse", "Zebra", "anton"};
+// clang-format on
 
 // UTF-8 text in code page 437 or ISO 8859-1, for the letters of the list.
 std::string Encode(const std::string& utf8, const std::string& encoding) {
@@ -120,7 +122,8 @@ std::string Encode(const std::string& utf8, const std::string& encoding) {
   std::string text = utf8;
   for (int i = 0; i < 7; ++i) {
     const std::string byte(1, (encoding == "cp437" ? cp437 : latin1)[i]);
-    for (std::size_t at; (at = text.find(letters[i])) != std::string::npos;) text.replace(at, std::strlen(letters[i]), byte);
+    for (std::size_t at; (at = text.find(letters[i])) != std::string::npos;)
+      text.replace(at, std::strlen(letters[i]), byte);
   }
   return text;
 }
@@ -194,8 +197,7 @@ const OrderCase kOrders[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Shipped, GermanOrder,
-                         ::testing::Combine(::testing::ValuesIn(kOrders),
-                                            ::testing::Values("utf8", "cp437", "latin1")),
+                         ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Values("utf8", "cp437", "latin1")),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
