@@ -2,15 +2,8 @@
 // run it: the installed program first on PATH, the example's files in a
 // fresh folder, each command through /bin/sh, and the console and the files
 // compared byte for byte with what the document shows.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,6 +13,7 @@
 
 #include "docs/doc_examples.h"
 #include "support/lirk_runner.h"
+#include "support/shell_run.h"
 
 namespace {
 
@@ -64,71 +58,6 @@ std::vector<Example> AllExamples() {
 
 // The document's file name without its extension, as the front of a test name.
 std::string DocumentTag(const std::string& path) { return doctest::SanitizeName(fs::path(path).stem().string()); }
-
-struct ShellRun {
-  std::string console;
-  std::string errors;
-  int status = -1;  ///< -1 when ended by a signal or the time limit
-  bool timedOut = false;
-};
-
-// Runs one command line through /bin/sh in dir with nothing but PATH set
-// and standard input from /dev/null.
-ShellRun RunShell(const std::string& dir, const std::string& command, const std::string& path) {
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
-  const std::string pathVariable = "PATH=" + path;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    signal(SIGINT, SIG_DFL);
-    char* const environment[] = {const_cast<char*>(pathVariable.c_str()), nullptr};
-    execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  ShellRun run;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int openPipes = 2;
-  char buffer[65536];
-  while (openPipes > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timedOut = true;
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --openPipes;
-      } else {
-        (i == 0 ? run.console : run.errors).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  if (run.timedOut) kill(-pid, SIGKILL);
-  for (pollfd& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  run.status = !run.timedOut && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -181,7 +110,7 @@ TEST_P(DocExample, RunsAsShown) {
 
   const std::string path = (prefix / "bin").string() + ":/usr/bin:/bin";
   for (const doctest::ExampleCommand& command : example.commands) {
-    const ShellRun run = RunShell(work.string(), command.line, path);
+    const lirktest::ShellRun run = lirktest::RunShell(work.string(), command.line, path);
     EXPECT_FALSE(run.timedOut) << where << ": $ " << command.line << "\ndid not end within a minute";
     const std::string console = doctest::Cp437ToUtf8(run.console);
     EXPECT_TRUE(console == command.output) << where << ": console of\n$ " << command.line << "\n"
