@@ -7,31 +7,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "support/lirk_runner.h"
+#include "support/shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool ToolOnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string all = path;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string candidate = all.substr(start, end - start) + "/" + tool;
-    if (!candidate.empty() && access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // One detached terminal on a server of its own, so no user session is touched.
 class Terminal {
@@ -94,7 +79,7 @@ constexpr char kRunLirk[] = "./lirk; echo [status $?]; sleep 60";
 class TerminalDialogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ToolOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!lirktest::ToolOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
     fs::create_symlink(LIRK_BINARY, dir_.At("lirk"));
   }
   lirktest::TempDir dir_;

@@ -1,6 +1,6 @@
-// The manual page renders without a single warning, as groff itself and
-// through preconv as man reads it, and holds the sections and switches
-// that tools and readers look for.
+// The manual page, written in UTF-8, renders without a single warning
+// through preconv, by groff and as man shows it, and holds the sections and
+// switches that tools and readers look for.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,25 +12,11 @@
 #include <string>
 
 #include "support/lirk_runner.h"
+#include "support/shell_run.h"
 
 namespace {
 
 const std::string kPage = std::string(LIRK_SOURCE_DIR) + "/docs/lirk.1";
-
-bool ToolOnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  const std::string all = path;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string candidate = all.substr(start, end - start) + "/" + tool;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,30 +27,55 @@ std::string ReadAll(const std::string& path) {
 
 struct RenderCase {
   const char* name;
+  const char* tool;     ///< the program the command needs
   const char* command;  ///< the page's path follows
+  const char* shows;    ///< a line the rendered page shows; none when it prints nothing
 };
+
+void PrintTo(const RenderCase& row, std::ostream* os) { *os << row.name; }
 
 class ManPageRendering : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(ManPageRendering, PrintsNoWarning) {
-  if (!ToolOnPath("groff")) GTEST_SKIP() << "groff is not installed, so the page cannot be rendered";
+  const RenderCase& row = GetParam();
+  if (!lirktest::ToolOnPath(row.tool))
+    GTEST_SKIP() << row.tool << " is not installed, so the page cannot be rendered this way";
   ASSERT_TRUE(std::ifstream(kPage).good()) << kPage << " cannot be read";
   lirktest::TempDir dir;
-  const std::string line = std::string(GetParam().command) + " '" + kPage + "' >'" + dir.At("out") + "' 2>'" +
-                           dir.At("err") + "' </dev/null";
+  const std::string line =
+      std::string(row.command) + " '" + kPage + "' >'" + dir.At("out") + "' 2>'" + dir.At("err") + "' </dev/null";
   const int raw = std::system(line.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << line;
   EXPECT_EQ(WEXITSTATUS(raw), 0) << line;
   EXPECT_EQ(dir.Read("err"), "") << line;
-  EXPECT_EQ(dir.Read("out"), "") << line;
+  if (row.shows == nullptr) {
+    EXPECT_EQ(dir.Read("out"), "") << line;
+  } else {
+    EXPECT_NE(dir.Read("out").find(row.shows), std::string::npos) << line;
+  }
 }
 
+// The page is UTF-8, read through preconv as man reads it: groff alone would
+// take its bytes for Latin-1. man runs in the C locale, so that no locale of
+// this machine adds a warning of its own.
 const RenderCase kRenderCases[] = {
-    {"Groff", "groff -man -Tutf8 -ww -z"},
-    {"ThroughPreconv", "groff -k -man -Tutf8 -ww -z"},
+    {"ThroughPreconv", "groff", "groff -k -man -Tutf8 -ww -z", nullptr},
+    {"AsManShowsIt", "man", "env -i PATH=\"$PATH\" man --warnings=w -l",
+     "lirk - Textdateien zeilenweise sortieren und filtern"},
 };
 INSTANTIATE_TEST_SUITE_P(Page, ManPageRendering, ::testing::ValuesIn(kRenderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Real letters, not escapes: the page reads the same in its source.
+TEST(ManPageContents, GermanLettersAsUtf8) {
+  const std::string page = ReadAll(kPage);
+  ASSERT_FALSE(page.empty()) << kPage << " cannot be read";
+  for (const char* escape : {"\\(ss", "\\(:a", "\\(:o", "\\(:u", "\\(:A", "\\(:O", "\\(:U", "\\[ss]", "\\[:a]",
+                             "\\[:o]", "\\[:u]", "\\[:A]", "\\[:O]", "\\[:U]", "\\[u00"})
+    EXPECT_EQ(page.find(escape), std::string::npos) << "the page writes " << escape << " instead of the letter";
+  for (const char* letter : {"ä", "ö", "ü", "ß", "Ü"})
+    EXPECT_NE(page.find(letter), std::string::npos) << "the page has no " << letter;
+}
 
 TEST(ManPageContents, StandardSectionsAndEverySwitch) {
   const std::string page = ReadAll(kPage);

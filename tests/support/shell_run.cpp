@@ -11,6 +11,21 @@
 
 namespace lirktest {
 
+bool ToolOnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  const std::string all = path;
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string candidate = all.substr(start, end - start) + "/" + tool;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 ShellRun RunShell(const std::string& dir, const std::string& command, const std::string& path) {
   int outPipe[2];
   int errPipe[2];

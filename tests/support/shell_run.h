@@ -13,6 +13,9 @@ struct ShellRun {
   bool timedOut = false;
 };
 
+/// True when an executable named tool lies in an entry of this process's PATH.
+bool ToolOnPath(const std::string& tool);
+
 /// Runs command in dir with nothing but PATH=path set and standard input
 /// from /dev/null; a command that has not ended after a minute is killed.
 ShellRun RunShell(const std::string& dir, const std::string& command, const std::string& path);
