@@ -1,5 +1,6 @@
 // Every worked example of the manual and the README, run as a reader would
-// run it: the installed program first on PATH, the example's files in a
+// run it: the program installed by cmake --install first on PATH, with its
+// table in PREFIX/share/lirk, the example's files in a
 // fresh folder, each command through /bin/sh, and the console and the files
 // compared byte for byte with what the document shows.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "docs/doc_examples.h"
+#include "support/installation.h"
 #include "support/lirk_runner.h"
 #include "support/shell_run.h"
 
@@ -34,9 +36,6 @@ const DocumentRule kDocuments[] = {
     {"README.md", 0},  // its examples are run when it has any
 };
 // clang-format on
-
-// The table the installation puts beside the program as lirk.chr.
-constexpr char kInstalledTable[] = "tables/de-din2-utf8.chr";
 
 std::optional<std::string> ReadSource(const std::string& path) {
   std::ifstream in(std::string(LIRK_SOURCE_DIR) + "/" + path, std::ios::binary);
@@ -71,27 +70,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// An installation as the user has it: PREFIX/bin/lirk, a copy of the built
-// program (a link would let it find its table beside the link's target), and
-// PREFIX/share/lirk/lirk.chr.
-bool Install(const fs::path& prefix, std::string& why) {
-  const std::optional<std::string> table = ReadSource(kInstalledTable);
-  if (!table) {
-    why = std::string(kInstalledTable) + " does not exist in the source tree, so no installed table can be set up";
-    return false;
-  }
-  fs::create_directories(prefix / "bin");
-  fs::create_directories(prefix / "share" / "lirk");
-  std::error_code error;
-  fs::copy_file(LIRK_BINARY, prefix / "bin" / "lirk", error);
-  if (error) {
-    why = "cannot copy the built program: " + error.message();
-    return false;
-  }
-  WriteFile(prefix / "share" / "lirk" / "lirk.chr", *table);
-  return true;
-}
-
 class DocExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(DocExample, RunsAsShown) {
@@ -105,7 +83,7 @@ TEST_P(DocExample, RunsAsShown) {
   const fs::path work = fs::path(root.path()) / "work";
   fs::create_directories(work);
   std::string why;
-  ASSERT_TRUE(Install(prefix, why)) << why;
+  ASSERT_TRUE(lirktest::InstallInto(prefix.string(), why)) << why;
   for (const doctest::ExampleFile& file : example.files) WriteFile(work / file.name, file.bytes);
 
   const std::string path = (prefix / "bin").string() + ":/usr/bin:/bin";
