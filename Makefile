@@ -1,5 +1,5 @@
-# Thin wrapper around CMake: `make demo` runs lirk on the bundled example,
-# `make test` builds everything and runs all tests,
+# Thin wrapper around CMake: `make demo` builds lirk alone and runs it on the
+# bundled example, `make test` builds everything and runs all tests,
 # `make install` installs into PREFIX, `make package` builds a Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,7 +20,7 @@ build: configure
 program: configure
 	cmake --build $(BUILD) -j $(JOBS) --target lirk
 
-demo: build
+demo: program
 	@rm -f $(BUILD)/demo-names.txt.lirk
 	@cp examples/names.txt $(BUILD)/demo-names.txt
 	@cp examples/lirk.chr $(BUILD)/lirk.chr
