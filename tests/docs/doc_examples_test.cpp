@@ -33,7 +33,7 @@ void PrintTo(const DocumentRule& rule, std::ostream* os) { *os << rule.path; }
 // clang-format off
 const DocumentRule kDocuments[] = {
     {"docs/manual.md", 12},
-    {"README.md", 0},  // its examples are run when it has any
+    {"README.md", 3},
 };
 // clang-format on
 
