@@ -1,5 +1,7 @@
 #include "sort/sort_progress.h"
 
+#include <cstdio>
+
 #include "core/console.h"
 #include "core/line_store.h"
 #include "core/settings.h"

@@ -1,6 +1,7 @@
 #include "sort/sort_range.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/console.h"
 #include "core/line_store.h"
