@@ -58,13 +58,6 @@ std::vector<Example> AllExamples() {
 // The document's file name without its extension, as the front of a test name.
 std::string DocumentTag(const std::string& path) { return doctest::SanitizeName(fs::path(path).stem().string()); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -101,7 +94,7 @@ TEST_P(DocExample, RunsAsShown) {
       ADD_FAILURE() << where << ": the commands left no file " << result.name;
       continue;
     }
-    const std::string bytes = ReadFile(file);
+    const std::string bytes = lirktest::ReadBytes(file.string());
     EXPECT_TRUE(bytes == result.bytes) << where << ": file " << result.name << "\n"
                                        << doctest::LineDiff(result.bytes, bytes);
   }

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/lirk_runner.h"
@@ -17,13 +16,6 @@
 namespace {
 
 const std::string kPage = std::string(LIRK_SOURCE_DIR) + "/docs/lirk.1";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 struct RenderCase {
   const char* name;
@@ -68,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Page, ManPageRendering, ::testing::ValuesIn(kRenderCase
 
 // Real letters, not escapes: the page reads the same in its source.
 TEST(ManPageContents, GermanLettersAsUtf8) {
-  const std::string page = ReadAll(kPage);
+  const std::string page = lirktest::ReadBytes(kPage);
   ASSERT_FALSE(page.empty()) << kPage << " cannot be read";
   for (const char* escape : {"\\(ss", "\\(:a", "\\(:o", "\\(:u", "\\(:A", "\\(:O", "\\(:U", "\\[ss]", "\\[:a]",
                              "\\[:o]", "\\[:u]", "\\[:A]", "\\[:O]", "\\[:U]", "\\[u00"})
@@ -78,7 +70,7 @@ TEST(ManPageContents, GermanLettersAsUtf8) {
 }
 
 TEST(ManPageContents, StandardSectionsAndEverySwitch) {
-  const std::string page = ReadAll(kPage);
+  const std::string page = lirktest::ReadBytes(kPage);
   ASSERT_FALSE(page.empty()) << kPage << " cannot be read";
   EXPECT_EQ(page.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u) << "the first line names the encoding for preconv";
   for (const char* section :

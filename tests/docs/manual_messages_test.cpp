@@ -6,12 +6,11 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
+#include "support/lirk_runner.h"
 
 namespace {
 
@@ -21,13 +20,6 @@ struct SourceText {
   std::string where;  ///< file and constant
   std::string bytes;  ///< as the compiler stores it
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -120,7 +112,7 @@ std::vector<SourceText> MessageTexts() {
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".cpp" && extension != ".h") continue;
-    CollectTexts(fs::relative(entry.path(), src).string(), ReadAll(entry.path()), texts);
+    CollectTexts(fs::relative(entry.path(), src).string(), lirktest::ReadBytes(entry.path().string()), texts);
   }
   return texts;
 }
@@ -247,7 +239,7 @@ TEST(ManualMessages, MatchingAllowsValuesAtTheDirectives) {
 }
 
 TEST(ManualMessages, EveryMessageOfTheProgramAppears) {
-  const std::string manual = ReadAll(fs::path(LIRK_SOURCE_DIR) / "docs" / "manual.md");
+  const std::string manual = lirktest::ReadBytes(std::string(LIRK_SOURCE_DIR) + "/docs/manual.md");
   ASSERT_FALSE(manual.empty()) << "docs/manual.md cannot be read from the source tree";
   const std::string text = ManualText(manual);
   const std::vector<SourceText> texts = MessageTexts();

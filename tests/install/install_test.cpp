@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -19,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using lirktest::Visible;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+std::string Read(const fs::path& path) { return lirktest::ReadBytes(path.string()); }
 
 const fs::path kSource = LIRK_SOURCE_DIR;
 
@@ -49,19 +43,19 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, EveryFileInItsPlace) {
   const fs::perms program = fs::status(prefix_ / "bin" / "lirk").permissions();
   EXPECT_NE(program & fs::perms::owner_exec, fs::perms::none) << "bin/lirk cannot be run";
-  const std::string page = ReadAll(kSource / "docs" / "lirk.1");
-  EXPECT_EQ(ReadAll(prefix_ / "share" / "man" / "man1" / "lirk.1"), page);
-  EXPECT_EQ(ReadAll(prefix_ / "share" / "man" / "de" / "man1" / "lirk.1"), page);
+  const std::string page = Read(kSource / "docs" / "lirk.1");
+  EXPECT_EQ(Read(prefix_ / "share" / "man" / "man1" / "lirk.1"), page);
+  EXPECT_EQ(Read(prefix_ / "share" / "man" / "de" / "man1" / "lirk.1"), page);
   for (const auto& [document, from] : {std::pair{"manual.md", "docs/manual.md"}, std::pair{"README.md", "README.md"}})
-    EXPECT_EQ(ReadAll(prefix_ / "share" / "doc" / "lirk" / document), ReadAll(kSource / from)) << document;
+    EXPECT_EQ(Read(prefix_ / "share" / "doc" / "lirk" / document), Read(kSource / from)) << document;
   int tables = 0;
   for (const auto& entry : fs::directory_iterator(kSource / "tables")) {
     const fs::path installed = prefix_ / "share" / "lirk" / entry.path().filename();
-    EXPECT_EQ(Visible(ReadAll(installed)), Visible(ReadAll(entry.path()))) << installed;
+    EXPECT_EQ(Visible(Read(installed)), Visible(Read(entry.path()))) << installed;
     ++tables;
   }
   EXPECT_EQ(tables, 6);
-  EXPECT_EQ(ReadAll(prefix_ / "share" / "lirk" / "lirk.chr"), ReadAll(kSource / "tables" / "de-din2-utf8.chr"));
+  EXPECT_EQ(Read(prefix_ / "share" / "lirk" / "lirk.chr"), Read(kSource / "tables" / "de-din2-utf8.chr"));
 }
 
 // The working folder's table would count umlauts as their base letters, no
@@ -79,7 +73,7 @@ TEST_F(Installed, GermanOrderThroughPathNotTheWorkingFoldersTable) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(Visible(run.console), Visible(kNothingDeleted));
-  EXPECT_EQ(ReadAll(work_ / "sortiert.txt"), kGermanOrder);
+  EXPECT_EQ(Read(work_ / "sortiert.txt"), kGermanOrder);
 }
 
 TEST_F(Installed, MovedInstallationFindsItsTable) {
@@ -90,7 +84,7 @@ TEST_F(Installed, MovedInstallationFindsItsTable) {
   std::ofstream(work_ / "lirk.chr", std::ios::binary) << kWorkTable;
   const lirktest::ShellRun run = Run("lirk -v woerter.txt sortiert.txt", moved);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadAll(work_ / "sortiert.txt"), kGermanOrder);
+  EXPECT_EQ(Read(work_ / "sortiert.txt"), kGermanOrder);
 }
 
 // The banner names the version the package carries.

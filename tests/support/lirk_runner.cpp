@@ -40,12 +40,14 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(At(name), std::ios::binary);
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
 }
+
+std::string TempDir::Read(const std::string& name) const { return ReadBytes(At(name)); }
 
 bool TempDir::Exists(const std::string& name) const { return fs::exists(At(name)); }
 

@@ -24,6 +24,9 @@ inline const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespe
 /// Marks an expected file that must not exist after the run.
 inline const std::string kAbsent = "\x01<absent>\x01";
 
+/// The bytes of the file at path; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+
 class TempDir {
  public:
   TempDir();
