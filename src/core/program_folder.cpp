@@ -41,7 +41,9 @@ std::string FolderOfStartedFile(const char* programPath, const char* searchPath)
     const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - entry) : std::strlen(entry);
     const std::string folder(entry, length);
     if (!folder.empty() && folder[0] == '/') {
-      const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+      std::string candidate = folder;
+      if (candidate.back() != '/') candidate += '/';
+      candidate += name;
       if (IsExecutableFile(candidate)) return RealFolderOf(candidate);
     }
     if (end == nullptr) break;
