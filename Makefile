@@ -1,21 +1,29 @@
-# Thin wrapper around CMake: `make demo` runs lirk on the bundled example,
-# `make test` builds everything and runs all tests, `make fuzz` builds the
-# fuzz targets with clang and runs each for FUZZ_SECONDS.
+# Thin wrapper around CMake: `make demo` builds lirk alone and runs it on the
+# bundled example, `make test` builds everything and runs all tests,
+# `make install` installs into PREFIX, `make package` builds a Debian package,
+# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test asan fuzz fuzz-build bench bench-quick format format-check tidy clean
+.PHONY: all configure build program demo test install package asan fuzz fuzz-build bench bench-quick format format-check tidy clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The program alone, without the tests.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target lirk
+
+demo: program
 	@rm -f $(BUILD)/demo-names.txt.lirk
 	@cp examples/names.txt $(BUILD)/demo-names.txt
 	@cp examples/lirk.chr $(BUILD)/lirk.chr
@@ -25,6 +33,14 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# PREFIX/bin/lirk, its man pages, its manual and README, and its tables.
+install: program
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# lirk_VERSION_ARCH.deb in the build folder.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	python3 bench/run.py --lirk $(BUILD)/lirk

@@ -9,6 +9,7 @@
 #include "cli/ignore_list.h"
 #include "cli/switch_values.h"
 #include "cli/value_switches.h"
+#include "core/console.h"
 #include "core/settings.h"
 
 namespace {
@@ -144,7 +145,7 @@ void CarryOut(const char* argument) {
       SetJoinCount(value);
       break;
     case 'm':
-      std::fputs(MsgNotProgrammed, stdout);
+      Print(MsgNotProgrammed);
       break;
     case 'n':
       Require(!reversed);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/console.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/terminate.h"
@@ -15,7 +16,7 @@ bool LastAnswerAtEnd = false;
 }  // namespace
 
 void ReadAnswerLine() {
-  std::fflush(stdout);
+  FlushConsole();
   std::FILE* source = Settings.promptSource;
   std::size_t length = 0;
   int c;
@@ -36,6 +37,6 @@ void ResetAnswers() {
 }
 
 void EndAtClosedInput() {
-  std::fputs(MsgEndProgram, stdout);
+  Print(MsgEndProgram);
   Terminate(ExitError);
 }

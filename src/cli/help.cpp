@@ -1,8 +1,7 @@
 #include "cli/help.h"
 
-#include <cstdio>
-
 #include "cli/console_input.h"
+#include "core/console.h"
 #include "core/terminate.h"
 #include "output/file_suffixes.h"
 
@@ -109,35 +108,37 @@ constexpr HelpPiece HelpPieces[] = {
 void PrintSwitchList() {
   for (const HelpPiece& piece : HelpPieces) {
     if (piece.pause) {
-      std::fputs(piece.format, stdout);
+      Print(piece.format);
       ReadAnswerLine();
-    } else if (piece.fragments[0] == nullptr) {
-      std::fputs(piece.format, stdout);
     } else {
-      std::printf(piece.format, piece.fragments[0], piece.fragments[1], piece.fragments[2]);
+      // The fragments are texts of the help, converted like the pieces.
+      const ConsoleArg fragments[] = {Own(piece.fragments[0]), Own(piece.fragments[1]), Own(piece.fragments[2])};
+      std::size_t count = 0;
+      while (count < 3 && piece.fragments[count] != nullptr) ++count;
+      PrintArgs(piece.format, fragments, count);
     }
   }
 }
 
 }  // namespace
 
-void PrintBanner() { std::fputs(MsgBanner, stdout); }
+void PrintBanner() { Print(MsgBanner); }
 
 void PrintHelp(int mode) {
   if (mode != 1) PrintBanner();
-  std::printf(MsgUsage, UsageProgramName);
-  std::printf(MsgUsageKeywords, UsageProgramName);
+  Print(MsgUsage, Own(UsageProgramName));
+  Print(MsgUsageKeywords, Own(UsageProgramName));
   if (mode == 0) PrintSwitchList();
   Terminate(mode);
 }
 
 void ReportUsageError(UsageErrorKind kind) {
   if (kind == InvalidValues) {
-    std::fputs(MsgInvalidValues, stdout);
+    Print(MsgInvalidValues);
   } else {
-    std::fputs(MsgSwitchesThat, stdout);
-    std::fputs(kind == UndefinedSwitch ? MsgUndefined : MsgContradictory, stdout);
+    Print(MsgSwitchesThat);
+    Print(kind == UndefinedSwitch ? MsgUndefined : MsgContradictory);
   }
-  std::fputs(MsgCheckCommandLine, stdout);
+  Print(MsgCheckCommandLine);
   PrintHelp(1);
 }

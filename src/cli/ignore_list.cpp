@@ -5,6 +5,7 @@
 
 #include "cli/prompts.h"
 #include "cli/switch_values.h"
+#include "core/console.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/terminate.h"
@@ -33,7 +34,7 @@ void Append(const char* text) {
   IgnoreString* entry = new (std::nothrow) IgnoreString;
   if (entry == nullptr) {
     CloseFileSource();
-    std::fputs(MsgOutOfMemory, stdout);
+    Print(MsgOutOfMemory);
     Terminate(ExitError);
   }
   CopyCut(entry->text, sizeof entry->text, text);
@@ -49,7 +50,7 @@ void Append(const char* text) {
 int ReadStrings() {
   int count = 0;
   for (;;) {
-    if (StringFile == nullptr) std::fputs(MsgAskIgnoreString, stdout);
+    if (StringFile == nullptr) Print(MsgAskIgnoreString);
     const char* answer = ReadAnswer(AskPlain);
     if (answer[0] == '\0') return count;
     Append(answer);
@@ -70,8 +71,8 @@ void BuildIgnoreList(const char* value, bool second) {
       CopyCut(name, sizeof name, value + 1);
       std::FILE* file = std::fopen(name, "r");
       if (file == nullptr) {
-        std::printf(MsgFileName, name);
-        std::printf(MsgCouldNot, MsgFound);
+        Print(MsgFileName, Data(name));
+        Print(MsgCouldNot, Own(MsgFound));
       } else {
         StringFile = file;
         ConsoleSource = Settings.promptSource;
@@ -81,7 +82,7 @@ void BuildIgnoreList(const char* value, bool second) {
     const int count = ReadStrings();
     if (StringFile != nullptr) {
       CloseFileSource();
-      std::printf(MsgStringsLoaded, count);
+      Print(MsgStringsLoaded, Number(count));
     }
   }
   if (!SwitchesAreOpen() || Settings.ignoreList == nullptr) return;

@@ -1,8 +1,7 @@
 #include "cli/prompts.h"
 
-#include <cstdio>
-
 #include "cli/help.h"
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
@@ -19,16 +18,16 @@ constexpr char MsgMinLength[] = "Geben Sie die minimale Zeilenl\x84nge an:";
 void PrintQuestion(AnswerKind kind, int number) {
   switch (kind) {
     case AskOutputName:
-      std::fputs(MsgNameOf, stdout);
-      std::printf(MsgOutputName, InputFiles != nullptr ? InputFiles->path : "", DefaultOutputSuffix);
+      Print(MsgNameOf);
+      Print(MsgOutputName, Data(InputFiles != nullptr ? InputFiles->path : ""), Own(DefaultOutputSuffix));
       break;
     case AskInputName:
-      std::fputs(MsgNameOf, stdout);
-      if (HasFlag(JoinFiles)) std::printf(MsgFileNumber, number);
-      std::fputs(MsgInputName, stdout);
+      Print(MsgNameOf);
+      if (HasFlag(JoinFiles)) Print(MsgFileNumber, Number(number));
+      Print(MsgInputName);
       break;
     case AskMinLength:
-      std::fputs(MsgMinLength, stdout);
+      Print(MsgMinLength);
       break;
     case AskPlain:
       break;

@@ -1,12 +1,12 @@
 #include "cli/value_switches.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "cli/prompts.h"
 #include "cli/switch_values.h"
+#include "core/console.h"
 #include "core/settings.h"
 #include "output/file_suffixes.h"
 
@@ -36,7 +36,7 @@ constexpr std::int32_t MaxAskedRecordLength = 2048;
 constexpr int ValueCapacity = 64;
 
 std::int32_t AskNumber(const char* question) {
-  std::fputs(question, stdout);
+  Print(question);
   return ReadNumber(ReadAnswer(AskPlain));
 }
 
@@ -44,7 +44,7 @@ std::int32_t AskNumber(const char* question) {
 // When the input ends first, asking again would wait for ever.
 template <typename Accepts>
 std::int32_t AskNumberUntil(const char* question, Accepts accepts) {
-  std::fputs(question, stdout);
+  Print(question);
   for (;;) {
     const std::int32_t number = ReadNumber(ReadAnswer(AskPlain));
     if (accepts(number)) return number;
@@ -65,7 +65,7 @@ void ClearFlags(std::uint32_t bits) { Settings.switchFlags &= ~bits; }
 void TakePatternText(char* buffer, const char* value) {
   CopyCut(buffer, ValueCapacity, value);
   if (buffer[0] == '\0') {
-    std::fputs(MsgAskPattern, stdout);
+    Print(MsgAskPattern);
     CopyCut(buffer, ValueCapacity, ReadAnswer(AskPlain));
   }
 }
@@ -92,7 +92,7 @@ void SetColumnAndLength(const char* value, bool keyDuplicates) {
 void SetRangeBound(const char* value, bool last) {
   std::int32_t line = ReadNumber(value);
   if (line == 0) {
-    std::printf(MsgAskRangeLine, last ? RangeLastWord : RangeFirstWord);
+    Print(MsgAskRangeLine, Own(last ? RangeLastWord : RangeFirstWord));
     line = ReadNumber(ReadAnswer(AskPlain));
   }
   if (!last) {
@@ -132,7 +132,7 @@ void SetJoinCount(const char* value) {
 void SetLineEnd(const char* value) {
   char choice = value[0];
   if (choice == '\0') {
-    std::fputs(MsgAskLineEnd, stdout);
+    Print(MsgAskLineEnd);
     choice = ReadAnswer(AskPlain)[0];
   }
   switch (choice) {
@@ -175,13 +175,13 @@ void SetSearchPattern(char letter, const char* value) {
 void SetCharacters(const char* value, bool replace) {
   Settings.removedChar = value[0];
   if (Settings.removedChar == '\0') {
-    std::fputs(MsgAskRemoved, stdout);
+    Print(MsgAskRemoved);
     Settings.removedChar = ReadAnswer(AskPlain)[0];
   }
   if (replace && Settings.removedChar != '\0') {
     Settings.replacementChar = value[0] != '\0' ? value[1] : '\0';
     if (Settings.replacementChar == '\0') {
-      std::fputs(MsgAskInserted, stdout);
+      Print(MsgAskInserted);
       Settings.replacementChar = ReadAnswer(AskPlain)[0];
     }
   }

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/help.h"
 #include "cli/prompts.h"
+#include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/loader.h"
@@ -52,11 +53,12 @@ void QuietPrePass(int argc, char** argv) {
 void StartUp(int argc, char** argv) {
   InstallBreakHandler();
   ResetRunState();
+  StartConsole();
   if (AsksForHelp(argc, argv)) PrintHelp(0);
   QuietPrePass(argc, argv);
   if (HasFlag(Verbose)) {
     PrintBanner();
-    std::fputs(MsgSpecialAnswers, stdout);
+    Print(MsgSpecialAnswers);
   }
   LoadCollationTable(argc > 0 ? argv[0] : "");
 }
@@ -64,7 +66,7 @@ void StartUp(int argc, char** argv) {
 InputFile* NewInputFile() {
   InputFile* entry = AppendInputFile();
   if (entry == nullptr) {
-    std::fputs(MsgOutOfMemory, stdout);
+    Print(MsgOutOfMemory);
     Terminate(ExitError);
   }
   return entry;
@@ -76,7 +78,7 @@ void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, s
 void CollectInputNames(int argc, char** argv) {
   InputFile* entry = NewInputFile();
   if (argc <= 1) {
-    std::fputs(MsgDefaults, stdout);
+    Print(MsgDefaults);
     CopyName(entry, ReadAnswer(AskInputName, 1));
     return;
   }
@@ -103,11 +105,11 @@ void LoadAndCheck() {
     if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) Settings.switchFlags &= ~IgnoreStringsSecond;
   }
   if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
-    std::printf(MsgHeadersSkipped, static_cast<long>(Settings.skipFirst));
+    Print(MsgHeadersSkipped, Number(Settings.skipFirst));
     Counters.lineCount -= Settings.skipFirst;
   }
   if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
-    std::printf(MsgJoinedTotal, static_cast<long>(Counters.lineCount));
+    Print(MsgJoinedTotal, Number(Counters.lineCount));
   AccountEmptyLines();
   if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
   if (Counters.lineCount < Settings.rangeLast) {
@@ -154,7 +156,7 @@ void Process(SortOrder& order) {
   if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, order);
   if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
-    std::fputs(MsgSetPointers, stdout);
+    Print(MsgSetPointers);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
     if (HasFlag(IgnoreStringsSecond)) PositionKeys(SkipIgnoreStrings);
     // The first pass's order is stale once the keys have moved: it goes
@@ -166,12 +168,12 @@ void Process(SortOrder& order) {
   CloseDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
-    if (!HasFlag2(LexicalOrder)) std::fputs(MsgByteOrder, stdout);
+    if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);
   }
   if (Counters.movedCount > 0) WriteSideFile();
   PrintRemainingReport();
-  if (HasFlag(Reverse)) std::fputs(MsgReversed, stdout);
-  if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) std::fputs(MsgNotSorted, stdout);
+  if (HasFlag(Reverse)) Print(MsgReversed);
+  if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) Print(MsgNotSorted);
 }
 
 void Run(int argc, char** argv) {
@@ -200,17 +202,17 @@ int RunLirk(int argc, char** argv) {
     Run(argc, argv);
     ReleaseAll();
   } catch (const ProgramExit& exit) {
-    std::fflush(stdout);
+    FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
     // Memory ran out in a step without a report of its own (the names
     // settled before loading): the run ends as a failed load does.
-    std::fputs(MsgOutOfMemory, stdout);
-    std::fputs(MsgEndProgram, stdout);
+    Print(MsgOutOfMemory);
+    Print(MsgEndProgram);
     ReleaseAll();
-    std::fflush(stdout);
+    FlushConsole();
     return ExitError;
   }
-  std::fflush(stdout);
+  FlushConsole();
   return ExitNormal;
 }

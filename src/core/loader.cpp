@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/prompts.h"
+#include "core/console.h"
 #include "core/file_reader.h"
 #include "core/interrupt.h"
 #include "core/line_ends.h"
@@ -28,19 +29,20 @@ constexpr char MsgLongLineLength[] = "%d Zeichen lang.\n";
 constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
+constexpr char MsgBlankLine[] = "\n";
 
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
-  std::printf(MsgFileName, file.path);
-  std::printf(MsgCouldNot, MsgLoaded);
-  std::fputs(MsgEndProgram, stdout);
+  Print(MsgFileName, Data(file.path));
+  Print(MsgCouldNot, Own(MsgLoaded));
+  Print(MsgEndProgram);
   Terminate(ExitError);
 }
 
 [[noreturn]] void RecordMemoryFailure() {
-  std::fputs(MsgOutOfMemory, stdout);
-  std::printf(MsgOnlyLoaded, static_cast<long>(Counters.fileLineCount));
-  std::fputs(MsgEndProgram, stdout);
+  Print(MsgOutOfMemory);
+  Print(MsgOnlyLoaded, Number(Counters.fileLineCount));
+  Print(MsgEndProgram);
   Terminate(ExitError);
 }
 
@@ -147,9 +149,9 @@ class LineLoader {
     }
     length = TrimmedLength(start, length, HasFlag(TrimTrailing) && inRange);
     if (length >= MaxLineLength) {
-      std::printf(MsgLongLine, static_cast<long>(Counters.fileLineCount));
-      std::printf(MsgLongLineLength, static_cast<int>(length + 1));
-      std::printf(MsgLongLineCut, static_cast<int>(length + 1 - 8192));
+      Print(MsgLongLine, Number(Counters.fileLineCount));
+      Print(MsgLongLineLength, Number(static_cast<int>(length + 1)));
+      Print(MsgLongLineCut, Number(static_cast<int>(length + 1 - 8192)));
       length = MaxLineLength;
     }
     if ((length == 0 || start[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
@@ -187,7 +189,7 @@ class LineLoader {
 void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
   const std::size_t recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1;
   file.size = static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX));
-  if (size % recordLength != 0) std::fputs(MsgRecordLength, stdout);
+  if (size % recordLength != 0) Print(MsgRecordLength);
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
     if (headerLines > 0) {
@@ -207,16 +209,16 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
 // The open failed: report it and decide what the run does with the entry.
 // Returns true when the entry is to be tried again under a new name.
 bool HandleMissingFile(InputFile& file) {
-  std::fputs("\n", stdout);
-  std::printf(MsgFileName, file.path);
-  std::printf(MsgCouldNot, MsgFound);
+  Print(MsgBlankLine);
+  Print(MsgFileName, Data(file.path));
+  Print(MsgCouldNot, Own(MsgFound));
   ++Counters.missingFileCount;
   if (Settings.joinCount <= 1) Terminate(ExitError);
   if (!HasFlag(Verbose)) return false;
-  std::fputs(MsgChangeIgnoreAbort, stdout);
+  Print(MsgChangeIgnoreAbort);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'a' || answer[0] == 'A') {
-    std::fputs(MsgEndProgram, stdout);
+    Print(MsgEndProgram);
     Terminate(ExitError);
   }
   if (answer[0] == 'n' || answer[0] == 'N') {
@@ -249,7 +251,7 @@ void LoadFile(InputFile& file) {
       LineMemoryFailure(file);
     }
     if (contents.size == 0) {
-      std::printf(MsgEmptyFile, file.path);
+      Print(MsgEmptyFile, Data(file.path));
       return;
     }
     std::int32_t headerLines = Settings.skipFirst;
@@ -267,8 +269,8 @@ void LoadFile(InputFile& file) {
       ExpectNodes(UnknownNodeCount);
     }
     if (HasFlag(Verbose)) {
-      std::printf(MsgFileName, file.path);
-      std::printf(MsgFileLoaded, static_cast<long>(Counters.fileLineCount));
+      Print(MsgFileName, Data(file.path));
+      Print(MsgFileLoaded, Number(Counters.fileLineCount));
     }
     return;
   }

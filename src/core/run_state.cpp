@@ -1,6 +1,7 @@
 #include "core/run_state.h"
 
 #include "cli/console_input.h"
+#include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/settings.h"
@@ -18,6 +19,7 @@ void ResetRunState() {
   ResetCollationTable();
   StartKeys();
   ResetAnswers();
+  ResetConsole();
   InputFd = -1;
   OutputFd = -1;
 }

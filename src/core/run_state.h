@@ -3,5 +3,6 @@
 #pragma once
 
 /// Settings to their defaults, an empty store and collation table, keys at
-/// column 0, no open stream, deleted-lines file or pending answer.
+/// column 0, no open stream, deleted-lines file or pending answer, and the
+/// console writing code page 437 until StartConsole decides.
 void ResetRunState();

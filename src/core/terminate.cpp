@@ -1,7 +1,6 @@
 #include "core/terminate.h"
 
-#include <cstdio>
-
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "output/output_stream.h"
@@ -15,6 +14,6 @@ void ReleaseAll() {
 
 void Terminate(int status) {
   ReleaseAll();
-  std::fflush(stdout);
+  FlushConsole();
   throw ProgramExit{status};
 }

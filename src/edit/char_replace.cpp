@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -54,8 +54,8 @@ std::size_t RemoveFrom(char* bytes, std::size_t length, char c) {
 // first key positioning set it.
 void SetUpKeyAgain(LineNode* line) {
   if (SetKeyAgain(line)) return;
-  std::fputs(MsgOutOfMemory, stdout);
-  std::fputs(MsgEndProgram, stdout);
+  Print(MsgOutOfMemory);
+  Print(MsgEndProgram);
   Terminate(ExitError);
 }
 
@@ -87,16 +87,16 @@ void ReplaceCharacters() {
 }
 
 void PrintCharacterReport() {
-  const int c = static_cast<unsigned char>(Settings.removedChar);
+  const ConsoleArg c = DataChar(Settings.removedChar);
   if (Counters.replacedCount != 0) {
     if (Replacing()) {
-      std::printf(MsgReplaced, c, static_cast<unsigned char>(Settings.replacementChar));
+      Print(MsgReplaced, c, DataChar(Settings.replacementChar));
     } else {
-      std::printf(MsgRemoved, c);
+      Print(MsgRemoved, c);
     }
-    std::printf(MsgOccurred, static_cast<long>(Counters.replacedCount));
+    Print(MsgOccurred, Number(Counters.replacedCount));
   } else {
-    std::printf(MsgNotOccurred, c);
+    Print(MsgNotOccurred, c);
   }
-  std::fputs(HasFlag(RangeSet) ? MsgInRange : MsgInFile, stdout);
+  Print(HasFlag(RangeSet) ? MsgInRange : MsgInFile);
 }

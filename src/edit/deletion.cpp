@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "output/output_target.h"
 #include "sort/line_key.h"
@@ -16,6 +17,7 @@ constexpr char MsgDeletedSavedIn[] = "Die gel\x94schten Zeilen wurden im File %s
 constexpr char MsgEmptyDeleted[] = "Es wurden %ld Leerzeilen gel\x94scht.\n";
 constexpr char MsgRemaining[] = "Die Datei enth\x84lt jetzt noch %ld Zeilen\n";
 constexpr char MsgNothingDeleted[] = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
+constexpr char MsgLineEnd[] = "\n";
 
 // Saved lines leave through a buffer of this size, so a large pass costs a
 // few large writes.
@@ -38,22 +40,23 @@ void OpenDeletedLinesFile() {
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
 }
 
-// A line goes out as its text and one line feed; a record as its bytes.
-void PutLine(const LineNode* line, std::FILE* to) {
-  std::fwrite(line->text, 1, TextLength(line), to);
-  std::fputc('\n', to);
+// A line goes out as its text and one line feed, a record as its bytes and
+// one line feed: on the console as data, unchanged.
+void PutLine(const LineNode* line, bool show) {
+  if (show) {
+    PrintData(line->text, TextLength(line));
+    Print(MsgLineEnd);
+    return;
+  }
+  std::fwrite(line->text, 1, TextLength(line), DeletedLinesFile);
+  std::fputc('\n', DeletedLinesFile);
 }
 
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
-  std::FILE* to = nullptr;
-  if (HasFlag(ShowDeleted)) {
-    to = stdout;
-  } else if (HasFlag(SaveDeleted) && DeletedLinesFile != nullptr) {
-    to = DeletedLinesFile;
-  }
-  if (to == nullptr) return;
-  PutLine(line, to);
-  if (HasFlag2(AlsoNextLine) && successor != nullptr) PutLine(successor, to);
+  const bool show = HasFlag(ShowDeleted);
+  if (!show && !(HasFlag(SaveDeleted) && DeletedLinesFile != nullptr)) return;
+  PutLine(line, show);
+  if (HasFlag2(AlsoNextLine) && successor != nullptr) PutLine(successor, show);
 }
 
 bool SameBytes(const char* a, const char* b, std::size_t n) {
@@ -231,19 +234,18 @@ void PrintDeletionReport() {
   if (Counters.deletedCount == 0) return;
   const long count = Counters.deletedCount;
   if (HasFlag(NumericDeleteOther | DeleteWithPattern | DeleteWithoutPattern)) {
-    std::printf(MsgLinesDeleted, count);
+    Print(MsgLinesDeleted, Number(count));
   } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
-    std::printf(MsgRepeatsDeleted, count);
-    if (HasFlag(SaveDeleted)) std::printf(MsgDeletedSavedIn, DeletedLinesName);
+    Print(MsgRepeatsDeleted, Number(count));
+    if (HasFlag(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
   } else if (HasFlag(DeleteEmpty)) {
-    std::printf(MsgEmptyDeleted, count);
+    Print(MsgEmptyDeleted, Number(count));
   }
 }
 
 void PrintRemainingReport() {
   Counters.deletedCount += Counters.movedCount;
-  if (Counters.deletedCount != 0)
-    std::printf(MsgRemaining, static_cast<long>(Counters.lineCount - Counters.deletedCount));
+  if (Counters.deletedCount != 0) Print(MsgRemaining, Number(Counters.lineCount - Counters.deletedCount));
   if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Settings.skipFirst == 0)
-    std::fputs(MsgNothingDeleted, stdout);
+    Print(MsgNothingDeleted);
 }

@@ -1,8 +1,8 @@
 #include "output/line_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/settings.h"
 #include "output/output_stream.h"
 #include "output/parallel_writer.h"
@@ -26,16 +26,16 @@ void PrintRangeReport() {
   const long first = Settings.rangeFirst;
   const long last = Settings.rangeLast;
   if (first > 0 && last > 0) {
-    std::fputs(MsgRangeAll, stdout);
-    std::printf(MsgRangeFrom, first);
-    std::printf(MsgRangeTo, last);
+    Print(MsgRangeAll);
+    Print(MsgRangeFrom, Number(first));
+    Print(MsgRangeTo, Number(last));
   } else if (first > 0) {
-    std::fputs(MsgRangeAll, stdout);
-    std::printf(MsgRangeFromToEnd, first);
+    Print(MsgRangeAll);
+    Print(MsgRangeFromToEnd, Number(first));
   } else if (last > 0) {
-    std::fputs(MsgRangeAll, stdout);
-    std::fputs(MsgRangeFromStart, stdout);
-    std::printf(MsgRangeTo, last);
+    Print(MsgRangeAll);
+    Print(MsgRangeFromStart);
+    Print(MsgRangeTo, Number(last));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/prompts.h"
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -79,8 +80,8 @@ void TakeOutputArgument(int argc, char** argv) {
 }
 
 void PrintNotSaved(const char* name) {
-  std::printf(MsgFileName, name);
-  std::printf(MsgCouldNot, MsgSaved);
+  Print(MsgFileName, Data(name));
+  Print(MsgCouldNot, Own(MsgSaved));
 }
 
 // Any name is tested, also one the user may write but not read: a file that
@@ -93,7 +94,7 @@ bool FileExists(const char* name) {
 // Asks whether to give the output another name; true when the user wants to.
 bool AskForOtherName() {
   PrintNotSaved(Settings.outputName);
-  std::fputs(MsgChangeIgnoreAbort, stdout);
+  Print(MsgChangeIgnoreAbort);
   const char* answer = ReadAnswer(AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
@@ -123,22 +124,22 @@ void SettleOutputNames(bool interactive, int argc, char** argv) {
 void CheckOutputTarget(const char* name) {
   if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || Appending()) return;
   if (!FileExists(name)) return;
-  std::printf(MsgFileName, name);
-  std::fputs(MsgExists, stdout);
+  Print(MsgFileName, Data(name));
+  Print(MsgExists);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'y' || answer[0] == 'Y') return;
-  std::fputs(MsgEndProgram, stdout);
+  Print(MsgEndProgram);
   Terminate(ExitNormal);
 }
 
 void WriteSideFile() {
-  std::fputs(MsgSideFileStart, stdout);
+  Print(MsgSideFileStart);
   if (!OpenOutputStream(SideFileName, Settings.outputMode, SideFileBufferSize)) {
     // The moved lines are written nowhere; the run goes on to the output file.
     if (HasFlag(Verbose)) PrintNotSaved(SideFileName);
     return;
   }
-  if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
+  if (HasFlag(Verbose)) Print(MsgWriting);
   if (HasFlag(WriteWithoutPattern)) {
     // An empty line holds no pattern: the set-aside empty lines lead the side
     // file and leave the output.
@@ -154,14 +155,14 @@ void WriteSideFile() {
     PrintNotSaved(SideFileName);
     Terminate(ExitError);
   }
-  std::printf(MsgSideFileWritten, static_cast<long>(Counters.movedCount), SideFileName);
+  Print(MsgSideFileWritten, Number(Counters.movedCount), Data(SideFileName));
 }
 
 void WriteOutputFile(const SortOrder& order) {
   if (Lines.first == nullptr) {
     if (HasFlag(Verbose)) {
-      std::printf(MsgFileName, Settings.outputName);
-      std::fputs(MsgNotSaved, stdout);
+      Print(MsgFileName, Data(Settings.outputName));
+      Print(MsgNotSaved);
     }
     Terminate(ExitNormal);
   }
@@ -173,12 +174,12 @@ void WriteOutputFile(const SortOrder& order) {
     AskOutputNameOrDefault();
     CheckOutputTarget(Settings.outputName);
   }
-  if (HasFlag(Verbose)) std::fputs(MsgWriting, stdout);
+  if (HasFlag(Verbose)) Print(MsgWriting);
   WriteResult(order);
   if (!CloseOutputStream()) {
     PrintNotSaved(Settings.outputName);
     Terminate(ExitError);
   }
-  if (HasFlag(Verbose)) std::printf(Appending() ? MsgAppended : MsgSavedAs, Settings.outputName);
+  if (HasFlag(Verbose)) Print(Appending() ? MsgAppended : MsgSavedAs, Data(Settings.outputName));
   Terminate(ExitNormal);
 }

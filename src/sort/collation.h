@@ -33,7 +33,11 @@ std::string ReplaceFileName(const std::string& path, const char* name);
 /// Empties every entry: the state at start.
 void ResetCollationTable();
 
-/// Reads the table beside programPath; a missing file leaves it empty.
+/// Reads the table found for programPath, the path the program was started
+/// by: beside that path when it holds a '/', else beside the program's real
+/// file; failing that, for a program whose real file lies in a folder named
+/// bin, ../share/lirk/lirk.chr of that folder. A missing file leaves the
+/// table empty.
 void LoadCollationTable(const char* programPath);
 
 /// The room RewriteForSort needs for a text of length bytes.

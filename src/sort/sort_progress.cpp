@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 
@@ -31,8 +32,8 @@ void AdvanceProgress(std::int64_t lines) {
   if (counter % progressStep != 0 && counter < 0) --below;
   std::int64_t next = (below + 1) * progressStep;
   while (next <= target) {
-    std::printf(MsgProgress, static_cast<int>(next * 100 / Counters.lineCount));
-    std::fflush(stdout);
+    Print(MsgProgress, Number(static_cast<int>(next * 100 / Counters.lineCount)));
+    FlushConsole();
     next += progressStep;
   }
   Counters.fileLineCount = static_cast<std::int32_t>(target);

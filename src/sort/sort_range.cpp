@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/console.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "sort/array_distribution.h"
@@ -36,7 +37,7 @@ bool DistributionDecides() {
 }  // namespace
 
 SortOrder SortRange(std::int32_t step, bool secondPass) {
-  if (HasFlag(Verbose)) std::fputs(secondPass ? MsgSecondPass : MsgFirstPass, stdout);
+  if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
   StartProgress(step);
   SortOrder order;
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);

@@ -1,36 +1,22 @@
 // A dialogue in a real terminal: every question must be on the screen before
-// the program waits for its answer, the pauses of the help included.
+// the program waits for its answer, the pauses of the help included, and the
+// program's texts must be readable there, umlauts and all.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "support/lirk_runner.h"
+#include "support/shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool ToolOnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string all = path;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string candidate = all.substr(start, end - start) + "/" + tool;
-    if (!candidate.empty() && access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // One detached terminal on a server of its own, so no user session is touched.
 class Terminal {
@@ -72,7 +58,8 @@ class Terminal {
 
  private:
   std::string Tmux(const std::string& args) {
-    const std::string line = "env -u TMUX tmux -L " + server_ + " " + args + " 2>/dev/null";
+    // -u: the screen is read back as UTF-8, whatever the locale says.
+    const std::string line = "env -u TMUX tmux -u -L " + server_ + " " + args + " 2>/dev/null";
     std::string output;
     if (std::FILE* pipe = popen(line.c_str(), "r")) {
       char buffer[4096];
@@ -92,7 +79,7 @@ constexpr char kRunLirk[] = "./lirk; echo [status $?]; sleep 60";
 class TerminalDialogue : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ToolOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!lirktest::ToolOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
     fs::create_symlink(LIRK_BINARY, dir_.At("lirk"));
   }
   lirktest::TempDir dir_;
@@ -147,6 +134,21 @@ TEST_F(TerminalDialogue, ValueQuestionsBeforeEachAnswer) {
   terminal.Type("4");
   terminal.Enter();
   ASSERT_TRUE(terminal.WaitFor("[status 0]")) << terminal.Screen();
+  EXPECT_EQ(dir_.Read("out.txt"), "a\nb\n");
+}
+
+TEST_F(TerminalDialogue, UmlautsOfTheQuestionsAreReadable) {
+  dir_.Write("in.txt", "b\na\n");
+  dir_.Write("out.txt", "alt\n");
+  Terminal terminal(dir_, "./lirk in.txt out.txt; echo [status $?]; sleep 60");
+  ASSERT_TRUE(terminal.WaitFor("Möchten Sie die Datei überschreiben (Y = Ja) ?")) << terminal.Screen();
+  EXPECT_NE(terminal.Screen().find("? für Hilfe; ^ zum Abbruch"), std::string::npos) << terminal.Screen();
+  terminal.Type("y");
+  terminal.Enter();
+  ASSERT_TRUE(terminal.WaitFor("[status 0]")) << terminal.Screen();
+  const std::string screen = terminal.Screen();
+  EXPECT_NE(screen.find("Die Datei in.txt wurde geladen. Sie enthält 2 Zeilen."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Es wurden keine Einträge gelöscht."), std::string::npos) << screen;
   EXPECT_EQ(dir_.Read("out.txt"), "a\nb\n");
 }
 

@@ -108,8 +108,10 @@ TEST(Utf8Character, Lengths) {
 }
 
 // The word list in UTF-8, and the same in the single-byte encodings.
-const char* const kWords[] = {"Äpfel", "Apfel", "Ärger",  "Bär",     "Bad",   "Bahn",
-                              "Öl",    "Oel",   "Straße", "Strasse", "Zebra", "anton"};
+// clang-format off
+const char* const kWords[] = {"Äpfel", "Apfel", "Ärger", "Bär", "Bad", "Bahn",
+                              "Öl", "Oel", "Straße", "Strasse", "Zebra", "anton"};
+// clang-format on
 
 // UTF-8 text in code page 437 or ISO 8859-1, for the letters of the list.
 std::string Encode(const std::string& utf8, const std::string& encoding) {

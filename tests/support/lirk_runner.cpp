@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/pseudo_terminal.h"
+
 namespace lirktest {
 
 namespace fs = std::filesystem;
@@ -39,12 +41,14 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(At(name), std::ios::binary);
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
 }
+
+std::string TempDir::Read(const std::string& name) const { return ReadBytes(At(name)); }
 
 bool TempDir::Exists(const std::string& name) const { return fs::exists(At(name)); }
 
@@ -115,15 +119,28 @@ RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, cons
     std::ofstream feed(inputPath, std::ios::binary | std::ios::trunc);
     feed.write(input.data(), static_cast<std::streamsize>(input.size()));
   }
+  RunResult result;
+  std::optional<PseudoTerminal> terminal;
+  if (options.terminal && !terminal.emplace().Opened()) {
+    ADD_FAILURE() << "no pseudo-terminal could be opened for standard output";
+    return result;
+  }
   int in = open(options.closedInput ? "/dev/null" : inputPath.c_str(), O_RDONLY);
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
+  if (terminal) {
+    // The console arrives through the terminal; the pipe stays unused.
+    close(outPipe[1]);
+    outPipe[1] = dup(terminal->terminal());
+    close(outPipe[0]);
+    outPipe[0] = dup(terminal->reader());
+    terminal.reset();
+  }
   pid_t pid = Spawn(dir, program, args, in, outPipe[1], errPipe[1], options);
   close(in);
   close(outPipe[1]);
   close(errPipe[1]);
-  RunResult result;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
@@ -281,6 +298,7 @@ void ExpectCase(const CliCase& row) {
   for (const FileSpec& file : row.files) dir.Write(file.name, file.bytes);
   RunOptions options;
   options.collation = row.collation;
+  options.terminal = row.terminal;
   RunResult result = RunLirk(dir, row.args, row.input, options);
   EXPECT_EQ(Visible(result.console), Visible(row.console)) << "case " << row.name;
   EXPECT_EQ(result.status, row.status) << "case " << row.name;

@@ -24,6 +24,9 @@ inline const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespe
 /// Marks an expected file that must not exist after the run.
 inline const std::string kAbsent = "\x01<absent>\x01";
 
+/// The bytes of the file at path; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+
 class TempDir {
  public:
   TempDir();
@@ -49,6 +52,7 @@ struct RunOptions {
   long addressSpaceLimit = -1;  ///< RLIMIT_AS in bytes: memory runs out there
   bool unprivileged = false;    ///< run as the user nobody when the test runs as root
   bool oneProcessor = false;    ///< the run may use the first processor only
+  bool terminal = false;        ///< standard output is a terminal (a pseudo-terminal in raw mode)
 };
 
 struct RunResult {
@@ -57,7 +61,8 @@ struct RunResult {
   int status = -1;      ///< exit status; -1 when killed by the timeout
 };
 
-/// Runs lirk in dir with args; input is fed as standard input.
+/// Runs lirk in dir with args; input is fed as standard input. With
+/// options.terminal and no pseudo-terminal to be had, the run fails the test.
 RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
                   const RunOptions& options = {});
 
@@ -101,6 +106,7 @@ struct CliCase {
   std::string console;           ///< exact console bytes
   int status = 0;
   std::optional<std::string> collation = std::nullopt;  ///< lirk.chr beside the program
+  bool terminal = false;                                ///< standard output is a terminal
 };
 
 /// Names a row by its name in test listings.

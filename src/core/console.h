@@ -1,0 +1,60 @@
+// Owns everything the program writes to standard output: its own texts, held
+// in code page 437, go out as UTF-8 when standard output is a terminal and as
+// they are otherwise; data (names, line texts, characters, numbers) always
+// goes out unchanged. Knows nothing of what the texts say.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+
+/// One argument of Print; its kind, not the directive, decides how it goes out.
+struct ConsoleArg {
+  enum Kind : unsigned char {
+    OwnText,   ///< a piece of the program's own text: converted like the format
+    DataText,  ///< a file name, pattern, line text or typed answer: unchanged
+    DataChar,  ///< one byte of data, such as the character of -s: unchanged
+    Number,    ///< a number, written in decimal
+  };
+  Kind kind;
+  const char* text;  ///< OwnText and DataText
+  long value;        ///< Number; DataChar as unsigned char
+};
+
+constexpr ConsoleArg Own(const char* text) { return {ConsoleArg::OwnText, text, 0}; }
+constexpr ConsoleArg Data(const char* text) { return {ConsoleArg::DataText, text, 0}; }
+constexpr ConsoleArg DataChar(char c) { return {ConsoleArg::DataChar, nullptr, static_cast<unsigned char>(c)}; }
+constexpr ConsoleArg Number(long value) { return {ConsoleArg::Number, nullptr, value}; }
+
+/// Decides, once at the start of a run, whether standard output is a terminal.
+void StartConsole();
+
+/// Back to the state at start: own texts go out as code page 437.
+void ResetConsole();
+
+/// True when own texts go out as UTF-8.
+bool ConsoleIsTerminal();
+
+/// Writes format, the program's own text, with its directives replaced by
+/// args in order: %s, %c, %d and %ld take one argument each (a width, as in
+/// %3d, pads a number), %% writes a percent sign.
+void PrintArgs(const char* format, const ConsoleArg* args, std::size_t count);
+
+inline void Print(const char* format) { PrintArgs(format, nullptr, 0); }
+
+/// Each argument is made by Own, Data, DataChar or Number.
+template <typename... Args>
+void Print(const char* format, ConsoleArg first, Args... rest) {
+  static_assert((std::is_same_v<Args, ConsoleArg> && ...), "every argument is marked as own text or data");
+  const ConsoleArg list[] = {first, rest...};
+  PrintArgs(format, list, 1 + sizeof...(Args));
+}
+
+/// Writes count bytes of data as they are.
+void PrintData(const char* bytes, std::size_t count);
+
+/// Hands everything written so far to the console, before a question waits.
+void FlushConsole();
+
+/// The UTF-8 form of a code page 437 byte; bytes below 0x80 stand for themselves.
+std::string_view Cp437AsUtf8(unsigned char byte);
