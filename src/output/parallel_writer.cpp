@@ -13,8 +13,13 @@ namespace {
 
 // A stretch of this many lines or more is written on several threads.
 constexpr std::size_t ParallelWriteFrom = 200000;
-// Each thread copies this many lines at a time into its buffer.
-constexpr std::size_t PieceLines = 32768;
+// Each thread copies about this many bytes at a time into its buffer (two
+// buffers a thread), in pieces of this many lines at least and at most.
+constexpr std::size_t PieceByteRoom = 256 * 1024;
+constexpr std::size_t FewestPieceLines = 1024;
+constexpr std::size_t MostPieceLines = 32768;
+// Lines looked at to guess the length of the average one.
+constexpr std::size_t SampledLines = 256;
 // How far ahead the copy asks for nodes and for their texts.
 constexpr std::size_t NodeAhead = 32;
 constexpr std::size_t TextAhead = 16;
@@ -65,6 +70,17 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
   const char* lineEnd = Settings.lineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const std::size_t needed = records ? recordLength : LineRoom;
+  // Lines a piece: as many as fill about PieceByteRoom, going by a sample of
+  // lines spread over the block.
+  std::size_t sampled = 0;
+  if (records) {
+    sampled = SampledLines * (recordLength + lineEndLength);
+  } else {
+    for (std::size_t s = 0; s < SampledLines; ++s) sampled += std::strlen(line(s * (count / SampledLines))->text);
+    sampled += SampledLines * lineEndLength;
+  }
+  const std::size_t pieceLines =
+      std::clamp(PieceByteRoom * SampledLines / std::max<std::size_t>(sampled, 1), FewestPieceLines, MostPieceLines);
   // Copies the lines from on into piece, as long as the list still follows
   // the block (lines may have left it since the sort) and the stretch has
   // not reached stop; piece.complete when it got all of them.
@@ -120,16 +136,16 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
   std::size_t waiting = 0;  // pieces of the round before, not yet written
   for (std::size_t round = 0; copied < count && !stopped; ++round) {
     const std::size_t set = round % 2;
-    const std::size_t pieceCount = std::min<std::size_t>(threads, (count - copied + PieceLines - 1) / PieceLines);
+    const std::size_t pieceCount = std::min<std::size_t>(threads, (count - copied + pieceLines - 1) / pieceLines);
     RunInParallel(threads, pieceCount + 1, [&](std::size_t task) {
       if (task == 0) {
         write(1 - set, waiting);
         return;
       }
-      const std::size_t from = copied + (task - 1) * PieceLines;
-      copy(pieces[set][task - 1], from, std::min(count, from + PieceLines));
+      const std::size_t from = copied + (task - 1) * pieceLines;
+      copy(pieces[set][task - 1], from, std::min(count, from + pieceLines));
     });
-    copied = std::min(count, copied + pieceCount * PieceLines);
+    copied = std::min(count, copied + pieceCount * pieceLines);
     waiting = pieceCount;
     if (copied == count) write(set, waiting);
   }
