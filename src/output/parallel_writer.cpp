@@ -15,11 +15,11 @@ namespace {
 constexpr std::size_t ParallelWriteFrom = 200000;
 // Each thread copies about this many bytes at a time into its buffer (two
 // buffers a thread), in pieces of this many lines at least and at most.
-constexpr std::size_t PieceByteRoom = 256 * 1024;
+constexpr std::size_t PieceByteRoom = 128 * 1024;
 constexpr std::size_t FewestPieceLines = 1024;
 constexpr std::size_t MostPieceLines = 32768;
 // Lines looked at to guess the length of the average one.
-constexpr std::size_t SampledLines = 256;
+constexpr std::size_t SampledLines = 1024;
 // How far ahead the copy asks for nodes and for their texts.
 constexpr std::size_t NodeAhead = 32;
 constexpr std::size_t TextAhead = 16;
@@ -37,7 +37,7 @@ struct Piece {
 // Room for one more line behind what piece holds; false when memory is out.
 bool MakeRoom(Piece& piece, std::size_t needed) {
   if (piece.capacity - piece.used >= needed) return true;
-  const std::size_t capacity = std::max(piece.capacity * 2, piece.used + needed);
+  const std::size_t capacity = std::max(piece.capacity + piece.capacity / 4, piece.used + needed);
   char* bytes = static_cast<char*>(std::realloc(piece.bytes, capacity));
   if (bytes == nullptr) return false;
   piece.bytes = bytes;
@@ -76,7 +76,12 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
   if (records) {
     sampled = SampledLines * (recordLength + lineEndLength);
   } else {
-    for (std::size_t s = 0; s < SampledLines; ++s) sampled += std::strlen(line(s * (count / SampledLines))->text);
+    // One line from each of SampledLines stretches, at a scattered place in
+    // it, so that no pattern of lengths repeating in the order fools it.
+    const std::size_t stretch = count / SampledLines;
+    for (std::size_t s = 0; s < SampledLines; ++s) {
+      sampled += std::strlen(line(s * stretch + (s * 2654435761U) % stretch)->text);
+    }
     sampled += SampledLines * lineEndLength;
   }
   const std::size_t pieceLines =
@@ -84,10 +89,15 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
   // Copies the lines from on into piece, as long as the list still follows
   // the block (lines may have left it since the sort) and the stretch has
   // not reached stop; piece.complete when it got all of them.
+  // A piece's buffer is made big enough at once, with an eighth to spare
+  // for a sample that came out short.
+  const std::size_t pieceGuess = pieceLines * sampled / SampledLines;
+  const std::size_t pieceRoom = pieceGuess + pieceGuess / 8 + needed;
   auto copy = [&](Piece& piece, std::size_t from, std::size_t to) {
     piece.used = 0;
     piece.lines = 0;
     piece.complete = false;
+    if (!MakeRoom(piece, pieceRoom)) return;
     for (std::size_t i = from; i < to; ++i) {
       // The lines lie all over memory: nodes are asked for well ahead, and
       // texts once their nodes have come.
