@@ -16,7 +16,7 @@ constexpr std::size_t ParallelWriteFrom = 200000;
 // Each thread copies about this many bytes at a time into its buffer (two
 // buffers a thread), in pieces of this many lines at least and at most.
 constexpr std::size_t PieceByteRoom = 128 * 1024;
-constexpr std::size_t FewestPieceLines = 1024;
+constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t MostPieceLines = 32768;
 // Lines looked at to guess the length of the average one.
 constexpr std::size_t SampledLines = 1024;
