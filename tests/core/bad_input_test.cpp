@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -22,8 +23,8 @@ const std::string kTwo = "b\na\n";
 const std::string kTwoSorted = "a\nb\n";
 const std::string kUsage =
     "Bitte pr\x81"
-    "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n"
-    "\nUsage:\nLirk [switches] infile [outfile] or\nLirk FROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n";
+    "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" +
+    clitest::kUsage;
 const std::string kInvalid = "\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n" + kUsage;
 const std::string kLoadedTwo = "Die Datei in.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\n";
 const std::string kAskKeyLength = "\nWieviel Zeichen sollen zum Sortieren verwendet werden: ";
