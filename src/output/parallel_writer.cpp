@@ -77,7 +77,9 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
     sampled = SampledLines * (recordLength + lineEndLength);
   } else {
     // One line from each of SampledLines stretches, at a scattered place in
-    // it, so that no pattern of lengths repeating in the order fools it.
+    // it, so that no pattern of lengths repeating in the order fools it. A
+    // sampled line may have left the list since the sort: its node and text
+    // stay in the store until the run ends, so only the guess is off.
     const std::size_t stretch = count / SampledLines;
     for (std::size_t s = 0; s < SampledLines; ++s) {
       sampled += std::strlen(line(s * stretch + (s * 2654435761U) % stretch)->text);
@@ -86,13 +88,13 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
   }
   const std::size_t pieceLines =
       std::clamp(PieceByteRoom * SampledLines / std::max<std::size_t>(sampled, 1), FewestPieceLines, MostPieceLines);
-  // Copies the lines from on into piece, as long as the list still follows
-  // the block (lines may have left it since the sort) and the stretch has
-  // not reached stop; piece.complete when it got all of them.
   // A piece's buffer is made big enough at once, with an eighth to spare
   // for a sample that came out short.
   const std::size_t pieceGuess = pieceLines * sampled / SampledLines;
   const std::size_t pieceRoom = pieceGuess + pieceGuess / 8 + needed;
+  // Copies the lines from on into piece, as long as the list still follows
+  // the block (lines may have left it since the sort) and the stretch has
+  // not reached stop; piece.complete when it got all of them.
   auto copy = [&](Piece& piece, std::size_t from, std::size_t to) {
     piece.used = 0;
     piece.lines = 0;
