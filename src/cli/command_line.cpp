@@ -10,11 +10,15 @@
 #include "cli/switch_values.h"
 #include "cli/value_switches.h"
 #include "core/console.h"
+#include "core/memory_budget.h"
 #include "core/settings.h"
 
 namespace {
 
 constexpr char MsgNotProgrammed[] = "\n-m Noch nicht programmiert\n";
+
+constexpr char OptionMemory[] = "--memory=";
+constexpr char OptionTempDir[] = "--temp-dir=";
 
 constexpr char KeywordNumeric[] = "numeric";
 constexpr char KeywordNocase[] = "nocase";
@@ -220,6 +224,27 @@ void CarryOut(const char* argument) {
   }
 }
 
+bool StartsWith(const char* text, const char* start) { return std::strncmp(text, start, std::strlen(start)) == 0; }
+
+// The two options of whole words: the memory budget and the folder of the
+// temporary files. True when argument was one of them.
+bool CarriedOutOption(const char* argument) {
+  if (StartsWith(argument, OptionMemory)) {
+    std::uint64_t budget = 0;
+    if (!ParseMemorySize(argument + std::strlen(OptionMemory), PhysicalMemory(), &budget))
+      ReportUsageError(InvalidValues);
+    Settings.memoryBudget = budget;
+    return true;
+  }
+  if (StartsWith(argument, OptionTempDir)) {
+    const char* folder = argument + std::strlen(OptionTempDir);
+    if (folder[0] == '\0' || std::strlen(folder) >= sizeof Settings.tempDir) ReportUsageError(InvalidValues);
+    std::snprintf(Settings.tempDir, sizeof Settings.tempDir, "%s", folder);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ParseCommandLine(int argc, char** argv) {
@@ -231,7 +256,7 @@ void ParseCommandLine(int argc, char** argv) {
       continue;
     }
     if (argument[0] != '-') continue;
-    CarryOut(argument);
+    if (!CarriedOutOption(argument)) CarryOut(argument);
     Blank(argv[i]);
   }
 }

@@ -29,6 +29,8 @@ void ResetSettings() {
   Settings.outputName[0] = '\0';
   Settings.ignoreList = nullptr;
   Settings.promptSource = stdin;
+  Settings.memoryBudget = 0;
+  Settings.tempDir[0] = '\0';
 }
 
 void FreeIgnoreList() {

@@ -97,6 +97,11 @@ struct RunSettings {
   char outputName[128 + 8];
   IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
   std::FILE* promptSource;   ///< where answers are read from
+  /// Bytes the run may hold in memory (--memory); 0: not given, so
+  /// LIRK_MEMORY or the default share of physical memory decides.
+  std::uint64_t memoryBudget;
+  /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
+  char tempDir[4096];
 };
 
 /// The one settings record of the process.

@@ -1,0 +1,71 @@
+// Owns the files of sorted runs: the writing of lines to a run in large
+// blocks and the reading of them back, each line with its text and its key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/line_store.h"
+
+/// Takes lines one at a time, in the order they are to stay in.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  /// line is valid only during the call.
+  virtual void Take(const LineNode* line) = 0;
+};
+
+/// Writes lines to the descriptor of a run through one large buffer. Each
+/// line is stored with its text and the key the sort compared: an offset
+/// into the text, or the key's own bytes when it lies in a sort copy.
+class RunWriter : public LineSink {
+ public:
+  /// A buffer of bufferSize bytes; writes go to fd from its current end.
+  RunWriter(int fd, std::size_t bufferSize);
+  void Take(const LineNode* line) override;
+  /// Writes what the buffer holds; false when any write failed (errno
+  /// tells why).
+  bool Finish();
+  bool Failed() const { return failed_; }
+  int Error() const { return error_; }
+  /// Bytes of the run so far, the buffer included.
+  std::uint64_t Size() const { return written_ + used_; }
+
+ private:
+  void Put(const void* bytes, std::size_t count);
+  void Flush();
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+/// Reads the lines of a run back, through one large buffer that grows only
+/// for a line longer than it.
+class RunReader {
+ public:
+  /// The run of size bytes at the start of fd.
+  RunReader(int fd, std::uint64_t size, std::size_t bufferSize);
+  /// The next line, or none at the run's end or after a failed read; the
+  /// line and its bytes stay valid until the next call.
+  const LineNode* Next();
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Fill(std::size_t need);
+
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t offset_ = 0;  // where the next read of the file starts
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;  // the first unread byte of the buffer
+  std::size_t end_ = 0;    // behind the last byte read into the buffer
+  LineNode line_{};
+  bool failed_ = false;
+};

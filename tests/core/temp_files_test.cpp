@@ -1,0 +1,106 @@
+// Temporary files: made private in the chosen folder and gone from it from
+// the start, so no end of the program can leave one behind.
+#include "core/temp_files.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/settings.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::TempDir;
+
+int EntriesIn(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+class TempFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettings();
+    const char* variable = std::getenv("TMPDIR");
+    if (variable != nullptr) saved_ = variable;
+    hadVariable_ = variable != nullptr;
+  }
+  void TearDown() override {
+    if (hadVariable_) {
+      setenv("TMPDIR", saved_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    ResetSettings();
+  }
+
+  std::string saved_;
+  bool hadVariable_ = false;
+};
+
+TEST_F(TempFiles, FolderIsOptionThenVariableThenTmp) {
+  TempDir a;
+  TempDir b;
+  setenv("TMPDIR", b.path().c_str(), 1);
+  EXPECT_EQ(std::string(TempFolder()), b.path());
+  std::snprintf(Settings.tempDir, sizeof Settings.tempDir, "%s", a.path().c_str());
+  EXPECT_EQ(std::string(TempFolder()), a.path());
+  Settings.tempDir[0] = '\0';
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(std::string(TempFolder()), "/tmp");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(std::string(TempFolder()), "/tmp");
+}
+
+TEST_F(TempFiles, FileIsPrivateWritableAndLeavesNoName) {
+  TempDir dir;
+  const std::size_t before = OpenTempFiles();
+  {
+    TempFile file;
+    ASSERT_TRUE(file.Create(dir.path().c_str()));
+    EXPECT_EQ(OpenTempFiles(), before + 1);
+    struct stat status {};
+    ASSERT_EQ(fstat(file.Fd(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_nlink, 0u);
+    EXPECT_EQ(EntriesIn(dir.path()), 0);
+    ASSERT_EQ(write(file.Fd(), "abc", 3), 3);
+    char back[3] = {};
+    ASSERT_EQ(pread(file.Fd(), back, 3, 0), 3);
+    EXPECT_EQ(std::string(back, 3), "abc");
+  }
+  EXPECT_EQ(OpenTempFiles(), before);
+}
+
+TEST_F(TempFiles, MissingFolderFails) {
+  TempDir dir;
+  TempFile file;
+  EXPECT_FALSE(file.Create(dir.At("missing").c_str()));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(TempFiles, MovedFileKeepsOneOwner) {
+  TempDir dir;
+  const std::size_t before = OpenTempFiles();
+  TempFile first;
+  ASSERT_TRUE(first.Create(dir.path().c_str()));
+  TempFile second(std::move(first));
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_TRUE(second.IsOpen());
+  second = TempFile{};
+  EXPECT_EQ(OpenTempFiles(), before);
+}
+
+}  // namespace
