@@ -17,15 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "core/line_store.h"
-#include "core/loader.h"
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "fuzz_support.h"
+#include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "sort/block_sort.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/settings.h"
+#include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "support/lirk_runner.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/settings.h"
+#include "load/loader.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
 

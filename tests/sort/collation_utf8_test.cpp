@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/line_store.h"
-#include "core/run_state.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
 

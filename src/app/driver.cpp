@@ -1,22 +1,22 @@
-#include "core/driver.h"
+#include "app/driver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/messages.h"
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
+#include "load/loader.h"
 #include "output/output_target.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"

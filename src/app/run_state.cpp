@@ -1,4 +1,4 @@
-#include "core/run_state.h"
+#include "app/run_state.h"
 
 #include "cli/console_input.h"
 #include "core/console.h"

@@ -1,4 +1,4 @@
-#include "core/loader.h"
+#include "load/loader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,14 +10,14 @@
 
 #include "cli/prompts.h"
 #include "core/console.h"
-#include "core/file_reader.h"
 #include "core/interrupt.h"
-#include "core/line_ends.h"
 #include "core/line_store.h"
 #include "core/messages.h"
-#include "core/parallel_loader.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "load/file_reader.h"
+#include "load/line_ends.h"
+#include "load/parallel_loader.h"
 #include "sort/line_key.h"
 
 namespace {
