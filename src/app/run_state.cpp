@@ -23,3 +23,10 @@ void ResetRunState() {
   InputFd = -1;
   OutputFd = -1;
 }
+
+void ReleaseAll() {
+  AbandonOutputStream();
+  FreeIgnoreList();
+  // Nodes of the list and of the side list live in the store's blocks.
+  ReleaseStore();
+}

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
 #include "core/settings.h"
-#include "load/loader.h"
 #include "support/lirk_runner.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
 #include "app/run_state.h"
 #include "core/line_store.h"
 #include "core/parallel.h"
 #include "core/settings.h"
-#include "load/loader.h"
 #include "support/lirk_runner.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
 #include "core/settings.h"
-#include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "support/lirk_runner.h"
