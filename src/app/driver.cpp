@@ -144,7 +144,7 @@ void Process(SortOrder& order) {
   if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) Print(MsgNotSorted);
 }
 
-void Run(int argc, char** argv) {
+int Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
@@ -160,15 +160,15 @@ void Run(int argc, char** argv) {
     ConvertRangeBounds();
   }
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
-  WriteOutputFile(order);
+  return WriteOutputFile(order);
 }
 
 }  // namespace
 
 int RunLirk(int argc, char** argv) {
+  int status = ExitNormal;
   try {
-    Run(argc, argv);
-    ReleaseAll();
+    status = Run(argc, argv);
   } catch (const ProgramExit& exit) {
     ReleaseAll();
     FlushConsole();
@@ -182,6 +182,7 @@ int RunLirk(int argc, char** argv) {
     FlushConsole();
     return ExitError;
   }
+  ReleaseAll();
   FlushConsole();
-  return ExitNormal;
+  return status;
 }

@@ -110,22 +110,22 @@ void CheckOutputTarget(const char* name) {
   Terminate(ExitNormal);
 }
 
-void WriteOutputFile(const SortOrder& order) {
+int WriteOutputFile(const SortOrder& order) {
   if (Lines.first == nullptr) {
     if (HasFlag(Verbose)) {
       Print(MsgFileName, Data(Settings.outputName));
       Print(MsgNotSaved);
     }
-    Terminate(ExitNormal);
+    return ExitNormal;
   }
   for (;;) {
     if (OpenOutputFile()) break;
-    if (!HasFlag(Verbose)) Terminate(ExitError);
+    if (!HasFlag(Verbose)) return ExitError;
     // Ignoring and aborting both end the run without an output file.
-    if (!AskForOtherName()) Terminate(ExitNormal);
+    if (!AskForOtherName()) return ExitNormal;
     AskOutputNameOrDefault();
     CheckOutputTarget(Settings.outputName);
   }
   WriteOpenOutputFile(order);
-  Terminate(ExitNormal);
+  return ExitNormal;
 }

@@ -13,6 +13,6 @@ void SettleOutputNames(bool interactive, int argc, char** argv);
 /// Asks before an existing file is overwritten; ends the run when declined.
 void CheckOutputTarget(const char* name);
 
-/// Opens the output file (offering another name when it cannot be opened),
-/// writes the result and ends the program.
-[[noreturn]] void WriteOutputFile(const SortOrder& order);
+/// Opens the output file (offering another name when it cannot be opened)
+/// and writes the result; returns the run's exit status.
+int WriteOutputFile(const SortOrder& order);

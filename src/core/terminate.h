@@ -1,5 +1,5 @@
-// Owns the ways the program ends: the exit statuses and Terminate. Every end
-// but the interrupt unwinds to the program entry, which frees what the run holds.
+// Owns the ways the program ends: the exit statuses and Terminate, by which an
+// end from inside the run (error, "^", declined question) unwinds to the entry.
 #pragma once
 
 enum ExitStatus : int {
