@@ -6,7 +6,9 @@
 
 #include "app/input_files.h"
 #include "app/output_names.h"
+#include "app/run_reports.h"
 #include "app/run_state.h"
+#include "app/sort_in_runs.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
 #include "cli/prompts.h"
@@ -27,16 +29,7 @@
 namespace {
 
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
-constexpr char MsgHeadersSkipped[] = "Es wurden %ld Zeilen ignoriert.\n";
-constexpr char MsgJoinedTotal[] = "Die Datei enth\x84lt jetzt insgesamt %ld Zeilen.\n";
 constexpr char MsgSetPointers[] = "Pointer setzen\n";
-constexpr char MsgByteOrder[] = "Die Zeilen wurden nach ASCII-Werten (nicht lexigraphisch) sortiert.\n";
-constexpr char MsgReversed[] = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
-constexpr char MsgNotSorted[] = "Die Datei wurde nicht sortiert.\n";
-
-// Progress is shown about this many times per sort pass.
-constexpr std::int32_t ProgressParts = 25;
-constexpr std::int32_t ProgressMinimum = 1000;
 
 bool AsksForHelp(int argc, char** argv) {
   return argc > 1 && (argv[1][0] == '?' || (argv[1][0] != '\0' && argv[1][1] == '?'));
@@ -72,12 +65,7 @@ void LoadAndCheck() {
     // swept again: -i and -I with such a list sort once.
     if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) Settings.switchFlags &= ~IgnoreStringsSecond;
   }
-  if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
-    Print(MsgHeadersSkipped, Number(Settings.skipFirst));
-    Counters.lineCount -= Settings.skipFirst;
-  }
-  if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
-    Print(MsgJoinedTotal, Number(Counters.lineCount));
+  ReportLoad();
   AccountEmptyLines();
   if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
   if (Counters.lineCount < Settings.rangeLast) {
@@ -85,10 +73,6 @@ void LoadAndCheck() {
     Lines.rangeEnd = nullptr;
   }
   LowerSortColumn();
-}
-
-std::int32_t ProgressStep() {
-  return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
 bool FirstPassRuns() {
@@ -134,14 +118,7 @@ void Process(SortOrder& order) {
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
   CloseDeletedLinesFile();
-  if (HasFlag(Verbose)) {
-    PrintDeletionReport();
-    if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);
-  }
-  if (Counters.movedCount > 0) WriteSideFile();
-  PrintRemainingReport();
-  if (HasFlag(Reverse)) Print(MsgReversed);
-  if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) Print(MsgNotSorted);
+  FinishProcessing(WriteSideFile);
 }
 
 int Run(int argc, char** argv) {
@@ -149,6 +126,9 @@ int Run(int argc, char** argv) {
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
   SettleOutputNames(argc <= 1, argc, argv);
+  // An input larger than the memory budget is sorted in runs on disk.
+  RunsPlan plan;
+  if (PlanRuns(&plan)) return SortInRuns(plan);
   LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;

@@ -73,10 +73,12 @@ void CollectInputNames(int argc, char** argv) {
   }
 }
 
-void LoadInputFiles() {
+void LoadInputFiles() { LoadInputFilesWith(LoadFile); }
+
+void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load) {
   StartKeys();
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
-    while (LoadFile(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
+    while (load(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
     }
   }
 }

@@ -2,6 +2,10 @@
 // loading of each in turn with the dialogue about a file that is missing.
 #pragma once
 
+#include <functional>
+
+#include "load/loader.h"
+
 /// Takes the input names from the free arguments in order, blanking each
 /// one taken, or asks for them; without arguments one name is asked for.
 void CollectInputNames(int argc, char** argv);
@@ -10,3 +14,6 @@ void CollectInputNames(int argc, char** argv);
 /// ends a run of one file; among joined files it is ignored, or in verbose
 /// mode the user may rename it, ignore it or end the run.
 void LoadInputFiles();
+
+/// The same with each file read by load instead of LoadFile.
+void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load);

@@ -111,7 +111,11 @@ void CheckOutputTarget(const char* name) {
 }
 
 int WriteOutputFile(const SortOrder& order) {
-  if (Lines.first == nullptr) {
+  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(order); });
+}
+
+int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
+  if (!hasLines) {
     if (HasFlag(Verbose)) {
       Print(MsgFileName, Data(Settings.outputName));
       Print(MsgNotSaved);
@@ -126,6 +130,6 @@ int WriteOutputFile(const SortOrder& order) {
     AskOutputNameOrDefault();
     CheckOutputTarget(Settings.outputName);
   }
-  WriteOpenOutputFile(order);
+  writeOpenFile();
   return ExitNormal;
 }

@@ -3,6 +3,8 @@
 // dialogue when the output cannot be opened.
 #pragma once
 
+#include <functional>
+
 #include "sort/sort_order.h"
 
 /// Settles OutputName and the side-file names and asks about existing files,
@@ -16,3 +18,6 @@ void CheckOutputTarget(const char* name);
 /// Opens the output file (offering another name when it cannot be opened)
 /// and writes the result; returns the run's exit status.
 int WriteOutputFile(const SortOrder& order);
+/// The same for a result held elsewhere: hasLines tells whether there is
+/// one, writeOpenFile writes it to the opened file and reports it.
+int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile);

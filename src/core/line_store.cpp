@@ -252,6 +252,15 @@ void* AllocateScratch(std::size_t count) { return AllocateFilledBlock(count); }
 void FreeScratch(void* block) { std::free(block); }
 
 void ReleaseStore() {
+  ReleaseLines();
+  while (InputFiles != nullptr) {
+    InputFile* next = InputFiles->next;
+    delete InputFiles;
+    InputFiles = next;
+  }
+}
+
+void ReleaseLines() {
   StoredBytes = 0;
   ExpectedNodes = UnknownNodeCount;
   Storage& store = Store();
@@ -268,11 +277,6 @@ void ReleaseStore() {
   store.byteBlocks.shrink_to_fit();
   store.bytesLeft = 0;
   store.nextByte = nullptr;
-  while (InputFiles != nullptr) {
-    InputFile* next = InputFiles->next;
-    delete InputFiles;
-    InputFiles = next;
-  }
   Lines = LineList{};
   SideList = SideLines{};
 }

@@ -179,6 +179,9 @@ void FailStoreAllocationsAfter(long count);
 bool StoreAllocationsRanOut();
 /// Frees every node, text, sort copy, file buffer and input-file entry.
 void ReleaseStore();
+/// Frees every node, text, sort copy and file buffer and empties the list
+/// and the side list; the input files and the counters stay.
+void ReleaseLines();
 
 /// Scratch memory for a sort, filled whole at once; freed with FreeScratch.
 void* AllocateScratch(std::size_t count);

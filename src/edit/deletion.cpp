@@ -29,8 +29,10 @@ std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
+RemovedLinePut Redirected = nullptr;
+
 void OpenDeletedLinesFile() {
-  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
+  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || Redirected != nullptr) return;
   DeletedLinesFileOpened = true;
   DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
   if (DeletedLinesFile == nullptr) {
@@ -54,6 +56,10 @@ void PutLine(const LineNode* line, bool show) {
 
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
   const bool show = HasFlag(ShowDeleted);
+  if (Redirected != nullptr) {
+    if (show || HasFlag(SaveDeleted)) Redirected(line, HasFlag2(AlsoNextLine) ? successor : nullptr);
+    return;
+  }
   if (!show && !(HasFlag(SaveDeleted) && DeletedLinesFile != nullptr)) return;
   PutLine(line, show);
   if (HasFlag2(AlsoNextLine) && successor != nullptr) PutLine(successor, show);
@@ -79,10 +85,6 @@ Part ComparedPart(const LineNode* line) {
   return {line->text, TextLength(line)};
 }
 
-bool HasPattern(const LineNode* line, const char* pattern, std::size_t patternLength) {
-  return memmem(line->text, TextLength(line), pattern, patternLength) != nullptr;
-}
-
 bool InRangeEnd(const LineNode* line) { return line == nullptr || line == Lines.rangeEnd; }
 
 // Visits every line of the range from the cursor on and takes out each
@@ -105,7 +107,7 @@ void PatternWalk(const SortOrder& order, bool move) {
   const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
   const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
   RemovalWalk(order, move, [=](const LineNode* line) {
-    const bool found = HasPattern(line, pattern, patternLength);
+    const bool found = LineHasPattern(line, pattern, patternLength);
     return (found && with) || (!found && without);
   });
 }
@@ -161,6 +163,14 @@ void LengthWalk(const SortOrder& order) {
 }
 
 }  // namespace
+
+void RedirectRemovedLines(RemovedLinePut put) { Redirected = put; }
+
+void ShowOrSaveRemoved(const LineNode* line, const LineNode* successor) { ShowOrSave(line, successor); }
+
+bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length) {
+  return memmem(line->text, TextLength(line), pattern, length) != nullptr;
+}
 
 void AccountEmptyLines() {
   if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {

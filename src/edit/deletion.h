@@ -2,6 +2,8 @@
 // list, the deleted-lines file and the deletion reports; texts are never changed here.
 #pragma once
 
+#include <cstddef>
+
 #include "core/line_store.h"
 #include "sort/sort_order.h"
 
@@ -29,6 +31,20 @@ bool LinesRepeat(const LineNode* line, const LineNode* successor);
 
 /// True when line is the beginning of successor (ContainedDeletion's test).
 bool LineContained(const LineNode* line, const LineNode* successor);
+
+/// Where the lines that the passes show or save go instead of the console
+/// or the deleted-lines file: each line as it would go there, the line
+/// after it too under "+" (none at the end of the list). While they are
+/// redirected no pass opens the deleted-lines file. None: back to normal.
+using RemovedLinePut = void (*)(const LineNode* line, const LineNode* successor);
+void RedirectRemovedLines(RemovedLinePut put);
+
+/// Hands a removed line to the redirection, or shows or saves it, as a
+/// pass does with the lines it removes.
+void ShowOrSaveRemoved(const LineNode* line, const LineNode* successor);
+
+/// True when pattern (length bytes) occurs in the text of line.
+bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length);
 
 /// Closes the deleted-lines file that the passes of the run wrote to.
 void CloseDeletedLinesFile();

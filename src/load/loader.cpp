@@ -1,12 +1,17 @@
 #include "load/loader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "core/console.h"
 #include "core/interrupt.h"
@@ -56,6 +61,8 @@ class LineLoader {
  public:
   LineLoader(const InputFile& file, std::int32_t headerLines)
       : file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts()) {}
+
+  std::int32_t HeaderLinesLeft() const { return headerLines_; }
 
   // Finds every line end, LF or CR, with one scan. A CR followed by an LF
   // ends its line together with it.
@@ -184,10 +191,18 @@ class LineLoader {
   bool keysAreTexts_;
 };
 
-void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
-  const std::size_t recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1;
-  file.size = static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX));
-  if (size % recordLength != 0) Print(MsgRecordLength);
+std::size_t RecordLength() { return Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1; }
+
+// Notes the file's size and warns when it is no whole number of records.
+void CheckRecordSize(InputFile& file, std::uint64_t size) {
+  file.size = static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX));
+  if (size % RecordLength() != 0) Print(MsgRecordLength);
+}
+
+// Loads the whole records of bytes; headerLines counts down the header
+// records still to skip.
+void LoadRecordBytes(char* bytes, std::size_t size, std::int32_t& headerLines) {
+  const std::size_t recordLength = RecordLength();
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
     if (headerLines > 0) {
@@ -202,6 +217,56 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
     node->key = node->text;  // a record's key is its text, as SetKey puts it
     LinkNode(node);
   }
+}
+
+void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
+  CheckRecordSize(file, size);
+  LoadRecordBytes(bytes, size, headerLines);
+}
+
+// Header lines of a file: SkipFirst while no line is stored yet, else
+// SkipOthers, which then adds to the total in SkipFirst.
+std::int32_t HeaderLinesOf(bool storedBefore) {
+  if (!storedBefore) return Settings.skipFirst;
+  // The total is held to the 32-bit range, as the numbers it adds up are.
+  Settings.skipFirst = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
+  return Settings.skipOthers;
+}
+
+void ReportLoaded(const InputFile& file) {
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+}
+
+// Where a part of filled bytes ends: behind its last whole record, or
+// behind its last line end whose line end is whole (a CR at the very end
+// may be followed by its LF). 0 when not one line or record ends in it.
+std::size_t PartCut(const char* bytes, std::size_t filled) {
+  if (HasFlag(FixedRecords)) return filled / RecordLength() * RecordLength();
+  if (filled == 0) return 0;
+  if (bytes[filled - 1] == '\n') return filled;
+  for (std::size_t i = filled - 1; i-- > 0;) {
+    if (bytes[i] == '\n') return i + 1;
+    if (bytes[i] == '\r') return bytes[i + 1] == '\n' ? i + 2 : i + 1;
+  }
+  return 0;
+}
+
+// Reads from fd until count bytes are in at, or the file ends; the bytes
+// read, or -1 when a read fails.
+long long ReadUpTo(int fd, char* at, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(fd, at + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(got);
 }
 
 }  // namespace
@@ -225,13 +290,7 @@ LoadOutcome LoadFile(InputFile& file) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
-  std::int32_t headerLines = Settings.skipFirst;
-  if (Lines.first != nullptr) {
-    headerLines = Settings.skipOthers;
-    // The total is held to the 32-bit range, as the numbers it adds up are.
-    Settings.skipFirst = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
-  }
+  std::int32_t headerLines = HeaderLinesOf(Lines.first != nullptr);
   if (HasFlag(FixedRecords)) {
     LoadRecords(file, contents.bytes, contents.size, headerLines);
   } else {
@@ -239,9 +298,83 @@ LoadOutcome LoadFile(InputFile& file) {
     loader.Run(contents.bytes, contents.size);
     ExpectNodes(UnknownNodeCount);
   }
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  ReportLoaded(file);
+  return LoadOutcome::Loaded;
+}
+
+LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
+  Counters.fileLineCount = 0;
+  const int fd = open(file.path, O_RDONLY);
+  if (fd < 0) return LoadOutcome::Missing;
+  InputFd = fd;
+  struct FileCloser {
+    int fd;
+    ~FileCloser() {
+      InputFd = -1;
+      close(fd);
+    }
+  } closer{fd};
+  std::size_t capacity = std::max<std::size_t>(part.bytes, RecordLength());
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1 + TextSlack]);
+  if (!buffer) LineMemoryFailure(file);
+  std::size_t filled = 0;
+  bool first = true;
+  bool ended = false;
+  std::int32_t headerLines = 0;
+  while (!ended || filled > 0) {
+    if (!ended) {
+      const long long got = ReadUpTo(fd, buffer.get() + filled, capacity - filled);
+      if (got < 0) LineMemoryFailure(file);
+      ended = filled + static_cast<std::size_t>(got) < capacity;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (first) {
+      if (filled == 0) {
+        Print(MsgEmptyFile, Data(file.path));
+        return LoadOutcome::Empty;
+      }
+      first = false;
+      headerLines = HeaderLinesOf(*part.storedBefore);
+      if (HasFlag(FixedRecords)) {
+        struct stat status {};
+        CheckRecordSize(file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
+      }
+    }
+    std::size_t cut = ended ? filled : PartCut(buffer.get(), filled);
+    if (cut == 0) {
+      // Not one line ends in a full part: the part grows to hold the line,
+      // as far as the budget allows.
+      if (capacity >= part.maxBytes) return LoadOutcome::TooLong;
+      const std::size_t grown = std::min(part.maxBytes, capacity * 2);
+      std::unique_ptr<char[]> larger(new (std::nothrow) char[grown + 1 + TextSlack]);
+      if (!larger) LineMemoryFailure(file);
+      std::memcpy(larger.get(), buffer.get(), filled);
+      buffer = std::move(larger);
+      capacity = grown;
+      continue;
+    }
+    if (HasFlag(FixedRecords) && ended) cut = filled / RecordLength() * RecordLength();
+    // The bytes behind the cut start the next part; the loader needs a NUL
+    // and zero slack behind the part's last byte.
+    const std::string carried(buffer.get() + cut, filled - cut);
+    std::memset(buffer.get() + cut, 0, 1 + TextSlack);
+    ReleaseLines();
+    if (HasFlag(FixedRecords)) {
+      LoadRecordBytes(buffer.get(), cut, headerLines);
+    } else {
+      LineLoader loader(file, headerLines);
+      loader.Run(buffer.get(), cut);
+      headerLines = loader.HeaderLinesLeft();
+      ExpectNodes(UnknownNodeCount);
+    }
+    if (Lines.first != nullptr) *part.storedBefore = true;
+    part.loaded();
+    ReleaseLines();
+    std::memcpy(buffer.get(), carried.data(), carried.size());
+    filled = carried.size();
+    // A trailing piece shorter than a record is never loaded.
+    if (ended && HasFlag(FixedRecords)) filled = 0;
   }
+  ReportLoaded(file);
   return LoadOutcome::Loaded;
 }

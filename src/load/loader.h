@@ -2,6 +2,9 @@
 // lines, trimming, set-aside empty lines, headers, range anchors, records.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include "core/line_store.h"
 
 /// What became of a file the loader was given.
@@ -9,8 +12,24 @@ enum class LoadOutcome {
   Loaded,   ///< its lines joined the list
   Empty,    ///< it holds no byte; reported, nothing joined
   Missing,  ///< it could not be opened; nothing reported
+  TooLong,  ///< a line is longer than the largest part; nothing reported
+};
+
+/// How LoadFileInParts cuts a file.
+struct PartLoad {
+  std::size_t bytes;             ///< bytes a part holds at most, unless one line is longer
+  std::size_t maxBytes;          ///< bytes a part may grow to for one long line
+  bool* storedBefore;            ///< a line was stored before: set once one is
+  std::function<void()> loaded;  ///< called with each part's lines in the list
 };
 
 /// Reads file behind the lines loaded so far. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
 LoadOutcome LoadFile(InputFile& file);
+
+/// Reads file as LoadFile does, in parts that end behind a line end (or
+/// after whole records): each part's lines are loaded into the emptied list
+/// and handed to part.loaded, and the list is emptied again afterwards.
+/// Line numbers, header lines, empty lines and reports run on over the
+/// parts as over one whole file.
+LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part);

@@ -39,6 +39,14 @@ void PrintNotSaved(const char* name) {
 bool OpenOutputFile() { return OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize); }
 
 void WriteSideFile() {
+  WriteSideFileWith([] {
+    Lines.cursor = SideList.first;
+    Lines.stop = nullptr;
+    WriteLines(Direction::Forward, SortOrder{});
+  });
+}
+
+void WriteSideFileWith(const std::function<void()>& writeMoved) {
   Print(MsgSideFileStart);
   if (!OpenOutputStream(SideFileName, Settings.outputMode, SideFileBufferSize)) {
     // The moved lines are written nowhere; the run goes on to the output file.
@@ -53,9 +61,7 @@ void WriteSideFile() {
     Counters.movedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
-  Lines.cursor = SideList.first;
-  Lines.stop = nullptr;
-  WriteLines(Direction::Forward, SortOrder{});
+  writeMoved();
   if (!CloseOutputStream()) {
     // Lines were lost: stop before the output file can replace any input.
     PrintNotSaved(SideFileName);
@@ -65,8 +71,12 @@ void WriteSideFile() {
 }
 
 void WriteOpenOutputFile(const SortOrder& order) {
+  WriteOpenOutputFileWith([&order] { WriteResult(order); });
+}
+
+void WriteOpenOutputFileWith(const std::function<void()>& writeResult) {
   if (HasFlag(Verbose)) Print(MsgWriting);
-  WriteResult(order);
+  writeResult();
   if (!CloseOutputStream()) {
     PrintNotSaved(Settings.outputName);
     Terminate(ExitError);

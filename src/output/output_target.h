@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "core/settings.h"
 #include "sort/sort_order.h"
@@ -27,6 +28,10 @@ bool OpenOutputFile();
 /// Writes the result to the opened output file, closes it and reports it;
 /// a failed write ends the run with status 1.
 void WriteOpenOutputFile(const SortOrder& order);
+/// The same with the result written by writeResult to the open stream.
+void WriteOpenOutputFileWith(const std::function<void()>& writeResult);
 
 /// Writes the side list (after -q the set-aside empty lines first) to the side file.
 void WriteSideFile();
+/// The same with the moved lines written by writeMoved to the open stream.
+void WriteSideFileWith(const std::function<void()>& writeMoved);

@@ -12,14 +12,36 @@
 
 namespace {
 
-// Every line of a run starts with this head. A key outside the text (in a
-// sort copy) is stored behind the text, and keyFrom is KeyApart.
-struct RecordHead {
-  std::uint32_t textLength;
-  std::uint32_t keyFrom;
-  std::uint32_t keyLength;
-};
-constexpr std::uint32_t KeyApart = UINT32_MAX;
+// Every line of a run starts with its text's length and where its key
+// starts, each a number of seven bits a byte, the high bit set on all but
+// the last byte: a short line costs two bytes of head. The key's place is
+// its offset in the text plus 1, or 0 for a key of its own (in a sort
+// copy), whose length then follows and whose bytes follow the text. Text
+// and key each end in a NUL, so a line read back is one as in the store.
+constexpr std::size_t MaxHead = 3 * 10;
+
+char* PutNumber(char* at, std::uint64_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<char>(value);
+  return at;
+}
+
+// Reads a number from at, before end; none when it does not end there.
+const char* GetNumber(const char* at, const char* end, std::uint64_t* value) {
+  std::uint64_t result = 0;
+  for (unsigned shift = 0; at < end && shift < 64; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    result |= std::uint64_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80) == 0) {
+      *value = result;
+      return at;
+    }
+  }
+  return nullptr;
+}
 
 // A buffer is at least this large, so even a small budget reads and
 // writes whole lines in few calls.
@@ -31,24 +53,25 @@ bool Within(const char* at, const char* from, const char* to) {
 
 }  // namespace
 
-RunWriter::RunWriter(int fd, std::size_t bufferSize)
+BlockWriter::BlockWriter(int fd, std::size_t bufferSize)
     : fd_(fd), buffer_(new char[std::max(bufferSize, MinimumBuffer)]), capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
 void RunWriter::Take(const LineNode* line) {
-  RecordHead head{};
   const std::size_t textLength = TextLength(line);
-  head.textLength = static_cast<std::uint32_t>(textLength);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
-  head.keyFrom = inText ? static_cast<std::uint32_t>(line->key - line->text) : KeyApart;
-  head.keyLength = static_cast<std::uint32_t>(keyLength);
-  Put(&head, sizeof head);
-  Put(line->text, textLength);
-  Put("", 1);
-  if (!inText) Put(line->key, keyLength + 1);
+  char head[MaxHead];
+  char* end = PutNumber(head, textLength);
+  end = PutNumber(end, inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0);
+  if (!inText) end = PutNumber(end, keyLength);
+  out_.Put(head, static_cast<std::size_t>(end - head));
+  out_.Put(line->text, textLength);
+  out_.Put("", 1);
+  if (!inText) out_.Put(line->key, keyLength + 1);
+  ++lines_;
 }
 
-void RunWriter::Put(const void* bytes, std::size_t count) {
+void BlockWriter::Put(const void* bytes, std::size_t count) {
   if (failed_) return;
   const auto* from = static_cast<const char*>(bytes);
   while (count > 0) {
@@ -64,7 +87,7 @@ void RunWriter::Put(const void* bytes, std::size_t count) {
   }
 }
 
-void RunWriter::Flush() {
+void BlockWriter::Flush() {
   const char* at = buffer_.get();
   std::size_t left = used_;
   while (left > 0 && !failed_) {
@@ -83,7 +106,7 @@ void RunWriter::Flush() {
   used_ = 0;
 }
 
-bool RunWriter::Finish() {
+bool BlockWriter::Finish() {
   if (!failed_) Flush();
   return !failed_;
 }
@@ -136,21 +159,32 @@ bool RunReader::Fill(std::size_t need) {
 const LineNode* RunReader::Next() {
   if (failed_) return nullptr;
   if (begin_ == end_ && offset_ == size_) return nullptr;
-  RecordHead head{};
-  if (!Fill(sizeof head)) {
+  // The head is read from what the buffer holds, filled first with as much
+  // as the longest head when the run has that much left.
+  const std::uint64_t left = (end_ - begin_) + (size_ - offset_);
+  Fill(static_cast<std::size_t>(std::min<std::uint64_t>(MaxHead, left)));
+  const char* at = buffer_.get() + begin_;
+  const char* end = buffer_.get() + end_;
+  std::uint64_t textLength = 0;
+  std::uint64_t keyPlace = 0;
+  std::uint64_t keyLength = 0;
+  at = GetNumber(at, end, &textLength);
+  if (at != nullptr) at = GetNumber(at, end, &keyPlace);
+  if (at != nullptr && keyPlace == 0) at = GetNumber(at, end, &keyLength);
+  if (at == nullptr || (keyPlace > 0 && keyPlace - 1 > textLength)) {
     failed_ = true;
     return nullptr;
   }
-  std::memcpy(&head, buffer_.get() + begin_, sizeof head);
-  const std::size_t keyBytes = head.keyFrom == KeyApart ? std::size_t{head.keyLength} + 1 : 0;
-  const std::size_t length = sizeof head + head.textLength + 1 + keyBytes;
+  const auto headLength = static_cast<std::size_t>(at - (buffer_.get() + begin_));
+  const std::size_t keyBytes = keyPlace == 0 ? static_cast<std::size_t>(keyLength) + 1 : 0;
+  const std::size_t length = headLength + static_cast<std::size_t>(textLength) + 1 + keyBytes;
   if (!Fill(length)) {
     failed_ = true;
     return nullptr;
   }
-  char* text = buffer_.get() + begin_ + sizeof head;
+  char* text = buffer_.get() + begin_ + headLength;
   line_.text = text;
-  line_.key = head.keyFrom == KeyApart ? text + head.textLength + 1 : text + head.keyFrom;
+  line_.key = keyPlace == 0 ? text + textLength + 1 : text + (keyPlace - 1);
   begin_ += length;
   return &line_;
 }

@@ -16,24 +16,22 @@ class LineSink {
   virtual void Take(const LineNode* line) = 0;
 };
 
-/// Writes lines to the descriptor of a run through one large buffer. Each
-/// line is stored with its text and the key the sort compared: an offset
-/// into the text, or the key's own bytes when it lies in a sort copy.
-class RunWriter : public LineSink {
+/// Writes bytes to a descriptor through one large buffer; after a failed
+/// write it drops everything and keeps the error.
+class BlockWriter {
  public:
   /// A buffer of bufferSize bytes; writes go to fd from its current end.
-  RunWriter(int fd, std::size_t bufferSize);
-  void Take(const LineNode* line) override;
-  /// Writes what the buffer holds; false when any write failed (errno
-  /// tells why).
+  BlockWriter(int fd, std::size_t bufferSize);
+  void Put(const void* bytes, std::size_t count);
+  /// Writes what the buffer holds; false when any write failed.
   bool Finish();
   bool Failed() const { return failed_; }
+  /// Why the write failed (errno); ENOSPC for a write of nothing.
   int Error() const { return error_; }
-  /// Bytes of the run so far, the buffer included.
+  /// Bytes put so far, the buffer included.
   std::uint64_t Size() const { return written_ + used_; }
 
  private:
-  void Put(const void* bytes, std::size_t count);
   void Flush();
 
   int fd_;
@@ -43,6 +41,25 @@ class RunWriter : public LineSink {
   std::uint64_t written_ = 0;
   bool failed_ = false;
   int error_ = 0;
+};
+
+/// Writes lines to a run. Each line is stored with its text and the key
+/// the sort compared: an offset into the text, or the key's own bytes when
+/// it lies in a sort copy.
+class RunWriter : public LineSink {
+ public:
+  RunWriter(int fd, std::size_t bufferSize) : out_(fd, bufferSize) {}
+  void Take(const LineNode* line) override;
+  bool Finish() { return out_.Finish(); }
+  bool Failed() const { return out_.Failed(); }
+  int Error() const { return out_.Error(); }
+  std::uint64_t Size() const { return out_.Size(); }
+  /// Lines taken so far.
+  std::uint64_t Lines() const { return lines_; }
+
+ private:
+  BlockWriter out_;
+  std::uint64_t lines_ = 0;
 };
 
 /// Reads the lines of a run back, through one large buffer that grows only

@@ -26,6 +26,8 @@ constexpr char MsgSecondPass[] = "Pass 2...\n";
 // only then does it have to run before the final pass. A record has no bytes
 // behind its end: a key limited to the record's length or more leaves the
 // distribution no position of its own.
+}  // namespace
+
 bool DistributionDecides() {
   if (HasFlag(NumericSort | NumericDeleteOther | IgnoreCase)) return true;
   if (HasFlag(WholeLineKey)) return false;
@@ -34,10 +36,12 @@ bool DistributionDecides() {
   return LimitedLength() < positions;
 }
 
-}  // namespace
+void AnnounceSortPass(bool secondPass) {
+  if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
+}
 
 SortOrder SortRange(std::int32_t step, bool secondPass) {
-  if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
+  AnnounceSortPass(secondPass);
   StartProgress(step);
   SortOrder order;
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);

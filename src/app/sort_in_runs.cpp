@@ -1,0 +1,419 @@
+#include "app/sort_in_runs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/input_files.h"
+#include "app/output_names.h"
+#include "app/run_reports.h"
+#include "cli/help.h"
+#include "core/console.h"
+#include "core/line_store.h"
+#include "core/memory_budget.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/temp_files.h"
+#include "core/terminate.h"
+#include "edit/char_replace.h"
+#include "edit/deletion.h"
+#include "load/loader.h"
+#include "output/line_writer.h"
+#include "output/output_stream.h"
+#include "output/output_target.h"
+#include "runs/sorted_runs.h"
+#include "runs/stream_passes.h"
+#include "sort/collation.h"
+#include "sort/line_key.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+#include "sort/sort_range.h"
+
+namespace {
+
+constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusammengef\x81hrt.\n";
+constexpr char MsgTempNotCreated[] = "Im Ordner %s konnte keine Hilfsdatei angelegt werden.\n";
+constexpr char MsgTempNotWritten[] = "Die Hilfsdatei im Ordner %s konnte nicht geschrieben werden.\n";
+
+// The first bytes of each file tell the length of its lines.
+constexpr std::size_t SampleBytes = 64 << 10;
+// Gathered bytes are copied on in pieces of this size.
+constexpr std::size_t CopyPiece = 1 << 20;
+// Progress is advanced every so many merged lines.
+constexpr std::int64_t ProgressBatch = 4096;
+
+[[noreturn]] void TempFailed(const RunFailure& failure) {
+  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder()));
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+[[noreturn]] void OutOfMemory() {
+  Print(MsgOutOfMemory);
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+// Line ends in the first bytes of fd: an LF, or a CR not followed by one.
+std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
+  std::vector<char> bytes(SampleBytes);
+  const ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
+  *sampled = got > 0 ? static_cast<std::uint64_t>(got) : 0;
+  std::uint64_t ends = 0;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == got || bytes[i + 1] != '\n'))) ++ends;
+  }
+  return ends;
+}
+
+// The bytes and the lines the input files hold, as far as they can be told
+// before loading; false for an input that is not a regular file.
+bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
+  *bytes = 0;
+  *lines = 0;
+  for (const InputFile* file = InputFiles; file != nullptr; file = file->next) {
+    const int fd = open(file->path, O_RDONLY);
+    // A missing file is the loader's to report.
+    if (fd < 0) continue;
+    struct stat status {};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+    std::uint64_t sampled = 0;
+    const std::uint64_t ends = regular && !HasFlag(FixedRecords) ? LineEndsAtStart(fd, &sampled) : 0;
+    close(fd);
+    if (!regular) return false;
+    *bytes += size;
+    if (HasFlag(FixedRecords)) {
+      *lines += size / static_cast<std::uint64_t>(std::max(Settings.recordLength, 1));
+    } else if (sampled > 0) {
+      *lines += ends == 0 ? 1 : static_cast<std::uint64_t>(static_cast<double>(size) * ends / sampled) + 1;
+    }
+  }
+  return true;
+}
+
+// Keys that tie may belong to different texts: keys from a column, behind a
+// pattern or ignore strings, rewritten by the table, or of records (whose
+// comparison ends at a zero byte).
+bool TiesMayDifferInText() {
+  return !HasFlag(WholeLineKey) || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
+         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
+         (HasFlag2(LexicalOrder) && CollationTableInUse());
+}
+
+// The lines that the pattern deletion of the parts shows or saves, gathered
+// while the parts are loaded. Under "+" the last line of a part is owed its
+// successor: the first line of the next part.
+GatheredBytes* PatternRemoved = nullptr;
+bool SuccessorOwed = false;
+
+void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
+  PatternRemoved->PutRemoved(line);
+  if (successor != nullptr) {
+    PatternRemoved->PutRemoved(successor);
+  } else if (HasFlag2(AlsoNextLine)) {
+    SuccessorOwed = true;
+  }
+}
+
+// Hands the gathered bytes to put in pieces; false when a read fails.
+bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, std::size_t)>& put) {
+  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
+  std::vector<char> piece(CopyPiece);
+  for (std::uint64_t at = 0; at < bytes.Size();) {
+    const ssize_t got = pread(bytes.Fd(), piece.data(), piece.size(), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) TempFailed(RunFailure{true, got < 0 ? errno : EIO});
+    put(piece.data(), static_cast<std::size_t>(got));
+    at += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+void OutputGathered(GatheredBytes& bytes) {
+  CopyGathered(bytes, [](const char* at, std::size_t count) { OutputBytes(at, count); });
+}
+
+// Writes the lines of the gathered output backward: the lines end in the
+// line end (texts hold no CR or LF), records are of their fixed length.
+void OutputGatheredBackward(GatheredBytes& bytes) {
+  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
+  const bool records = HasFlag(FixedRecords);
+  const std::string end = records ? std::string() : std::string(Settings.lineEnd);
+  const std::size_t unit = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  std::string carried;  // the start of the part read before, whose lines began earlier
+  std::uint64_t at = bytes.Size();
+  std::vector<std::size_t> starts;
+  while (at > 0) {
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(at, CopyPiece));
+    if (records) piece = static_cast<std::size_t>(std::min<std::uint64_t>(at, std::max(CopyPiece / unit, std::size_t{1}) * unit));
+    std::string data(piece, '\0');
+    for (std::size_t got = 0; got < piece;) {
+      const ssize_t n = pread(bytes.Fd(), data.data() + got, piece - got, static_cast<off_t>(at - piece + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) TempFailed(RunFailure{true, n < 0 ? errno : EIO});
+      got += static_cast<std::size_t>(n);
+    }
+    at -= piece;
+    data += carried;
+    // Lines whose start lies in data: behind the first line end, or from
+    // its start when nothing lies before it.
+    std::size_t first = 0;
+    if (!records && at > 0) {
+      const std::size_t found = data.find(end);
+      if (found == std::string::npos) {
+        carried = std::move(data);
+        continue;
+      }
+      first = found + end.size();
+    }
+    starts.clear();
+    for (std::size_t p = first; p < data.size();) {
+      starts.push_back(p);
+      if (records) {
+        p += unit;
+      } else {
+        const std::size_t found = data.find(end, p);
+        p = found == std::string::npos ? data.size() : found + end.size();
+      }
+    }
+    std::size_t stop = data.size();
+    for (std::size_t i = starts.size(); i-- > 0;) {
+      OutputBytes(data.data() + starts[i], stop - starts[i]);
+      stop = starts[i];
+    }
+    carried.assign(data, 0, first);
+  }
+}
+
+// Passes each line on and advances the progress of the sort.
+class ProgressLines : public LineSink {
+ public:
+  explicit ProgressLines(LineSink& next) : next_(next) {}
+  void Take(const LineNode* line) override {
+    next_.Take(line);
+    if (++pending_ == ProgressBatch) Flush();
+  }
+  void Flush() {
+    AdvanceProgress(pending_);
+    pending_ = 0;
+  }
+
+ private:
+  LineSink& next_;
+  std::int64_t pending_ = 0;
+};
+
+// Writes lines straight to the open output stream.
+class StreamLines : public LineSink {
+ public:
+  void Take(const LineNode* line) override {
+    OutputBytes(line->text, TextLength(line));
+    if (!HasFlag(FixedRecords)) OutputBytes(Settings.lineEnd, std::strlen(Settings.lineEnd));
+  }
+};
+
+// The removed lines of the passes in the order the passes ran: on the
+// console, or in the deleted-lines file, which is made anew as the first
+// pass of the run makes it.
+void PutRemovedLines(const std::vector<GatheredBytes*>& removed, bool passRan) {
+  if (HasFlag(ShowDeleted)) {
+    for (GatheredBytes* bytes : removed) {
+      CopyGathered(*bytes, [](const char* at, std::size_t count) { PrintData(at, count); });
+    }
+    return;
+  }
+  if (!HasFlag(SaveDeleted) || !passRan) return;
+  std::FILE* file = std::fopen(DeletedLinesName, "wb");
+  if (file == nullptr) {
+    Settings.switchFlags &= ~SaveDeleted;
+    return;
+  }
+  for (GatheredBytes* bytes : removed) {
+    CopyGathered(*bytes, [file](const char* at, std::size_t count) { std::fwrite(at, 1, count, file); });
+  }
+  std::fclose(file);
+}
+
+void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
+  if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
+}
+
+}  // namespace
+
+bool PlanRuns(RunsPlan* plan) {
+  const char* variable = std::getenv(MemoryVariable);
+  std::uint64_t budget = Settings.memoryBudget;
+  if (budget == 0 && !ResolveMemoryBudget(nullptr, variable, PhysicalMemory(), &budget))
+    ReportUsageError(InvalidValues);
+  plan->budget = budget;
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+  if (!MeasureInput(&bytes, &lines)) return false;
+  plan->averageLine = lines > 0 ? static_cast<double>(bytes) / static_cast<double>(lines) : 1.0;
+  const std::uint64_t need = bytes + TextSlack + lines * StoreCostPerLine;
+  return need > budget;
+}
+
+const char* RunsRefusal() {
+  if (HasFlag(NumericSort | NumericDeleteOther))
+    return "numeric order: whether a line joins the numeric block depends on the line before it";
+  if (HasFlag(RangeSet)) return "a range (-f, -l): its lines before and after would need parts of their own";
+  if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
+    return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
+  if (HasFlag(SortEnabled) && DistributionDecides())
+    return "letters folded or a key shorter than the distribution's positions: the distribution orders equal keys";
+  if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && TiesMayDifferInText())
+    return "repeats among equal keys: identical lines among other texts of the same key are brought together";
+  if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
+      (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
+    return "backward output with a line end put into the lines";
+  return nullptr;
+}
+
+int SortInRuns(const RunsPlan& plan) {
+  if (RunsRefusal() != nullptr) OutOfMemory();
+  const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
+  SortedRuns runs(sizes);
+  const bool sorting = HasFlag(SortEnabled);
+  const bool keeping = HasFlag(ShowDeleted | SaveDeleted);
+  const bool patternDeletion = HasFlag(DeleteWithoutPattern | DeleteWithPattern);
+  GatheredBytes patternRemoved;
+  if (keeping && patternDeletion) StartGathering(&patternRemoved, sizes.writeBuffer);
+  PatternRemoved = &patternRemoved;
+  SuccessorOwed = false;
+  RedirectRemovedLines(GatherPatternRemoved);
+  struct Redirection {
+    ~Redirection() {
+      RedirectRemovedLines(nullptr);
+      PatternRemoved = nullptr;
+    }
+  } redirection;
+
+  bool stored = false;
+  RunFailure failure{};
+  const PartLoad part{sizes.partBytes, sizes.maxPartBytes, &stored, [&] {
+                        if (SuccessorOwed && Lines.first != nullptr) {
+                          PatternRemoved->PutRemoved(Lines.first);
+                          SuccessorOwed = false;
+                        }
+                        if (!runs.AddPart(sorting, &failure)) TempFailed(failure);
+                      }};
+  LoadInputFilesWith([&part](InputFile& file) {
+    const LoadOutcome outcome = LoadFileInParts(file, part);
+    if (outcome == LoadOutcome::TooLong) OutOfMemory();
+    return outcome;
+  });
+  RedirectRemovedLines(nullptr);
+  ReportLoad();
+  // The empty lines set aside count as deleted beside the lines the pattern
+  // deletion of the parts took.
+  if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
+    Counters.deletedCount += Counters.emptyLineCount;
+    Counters.emptyLineCount = 0;
+  }
+  LowerSortColumn();
+
+  // What the driver's processing stage does after the pattern deletion.
+  if (HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
+  const bool sortRuns = sorting && Counters.lineCount > 1 && runs.LinesWritten() > 0;
+  if (sortRuns) {
+    Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
+                                 ? Counters.deletedCount
+                                 : Counters.emptyLineCount;
+    AnnounceSortPass(false);
+    StartProgress(ProgressStep());
+  }
+  if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs.PartRuns())));
+  const auto compare = sortRuns ? LineOrder : nullptr;
+  if (!runs.ReduceToFanIn(compare, &failure)) TempFailed(failure);
+
+  const bool duplicates = HasFlag(DeleteDuplicates);
+  const bool lengths = HasFlag2(MinLengthFilter | MaxLengthFilter);
+  const bool contained = HasFlag(DeleteContained);
+  const bool moving = HasFlag(WriteWithoutPattern | WriteWithPattern);
+  const bool passes = duplicates || lengths || contained || moving;
+  const bool charactersChanged = HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose);
+
+  if (HasFlag(Ascending) && !passes) {
+    // The result goes from the merge straight into the output file.
+    if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, patternDeletion);
+    FinishProcessing([] {});
+    const bool hasLines = runs.LinesWritten() > 0;
+    if (charactersChanged && hasLines) PrintCharacterReport();
+    return WriteOutputFileWith(hasLines, [&] {
+      WriteOpenOutputFileWith([&] {
+        WriteLineEnds(Counters.emptyLineCount);
+        StreamLines out;
+        ProgressLines progress(out);
+        if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
+        progress.Flush();
+      });
+    });
+  }
+
+  const std::size_t buffer = sizes.writeBuffer;
+  GatheredBytes result;
+  GatheredBytes side;
+  GatheredBytes removedRepeats;
+  GatheredBytes removedLengths;
+  GatheredBytes removedContained;
+  GatheredBytes removedMoved;
+  StartGathering(&result, buffer);
+  if (moving) StartGathering(&side, buffer);
+  OutputLines resultLines(result);
+  OutputLines sideLines(side);
+  // The passes in the order the driver runs them: each hands the lines it
+  // keeps to the next.
+  LineSink* head = &resultLines;
+  std::optional<StreamPass> move;
+  std::optional<StreamPass> contain;
+  std::optional<StreamPass> length;
+  std::optional<StreamPass> repeat;
+  const auto add = [&](bool on, std::optional<StreamPass>& pass, PassKind kind, GatheredBytes& removed) {
+    if (!on) return;
+    if (keeping) StartGathering(&removed, buffer);
+    pass.emplace(kind, *head, removed, &sideLines);
+    head = &*pass;
+  };
+  add(moving, move, PatternMove, removedMoved);
+  add(contained, contain, ContainedDeletion, removedContained);
+  add(lengths, length, LengthDeletion, removedLengths);
+  add(duplicates, repeat, DuplicateDeletion, removedRepeats);
+  ProgressLines progress(*head);
+  if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
+  progress.Flush();
+  for (std::optional<StreamPass>* pass : {&repeat, &length, &contain, &move}) {
+    if (pass->has_value()) (*pass)->Finish();
+  }
+  std::vector<GatheredBytes*> removed;
+  if (patternDeletion && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved);
+  if (duplicates) removed.push_back(&removedRepeats);
+  if (lengths) removed.push_back(&removedLengths);
+  if (contained) removed.push_back(&removedContained);
+  if (moving) removed.push_back(&removedMoved);
+  if (keeping) PutRemovedLines(removed, patternDeletion || passes);
+  FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  const bool hasLines = resultLines.Count() > 0;
+  if (charactersChanged && hasLines) PrintCharacterReport();
+  return WriteOutputFileWith(hasLines, [&result] {
+    WriteOpenOutputFileWith([&result] {
+      if (HasFlag(Ascending)) {
+        WriteLineEnds(Counters.emptyLineCount);
+        OutputGathered(result);
+      } else {
+        OutputGatheredBackward(result);
+        WriteLineEnds(Counters.emptyLineCount);
+      }
+    });
+  });
+}

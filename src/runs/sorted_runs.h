@@ -1,0 +1,80 @@
+// Owns the sorted runs of an input too large for the memory budget: each
+// part's line-by-line steps and sort, its run on disk, and the merge of the
+// runs in rounds of at most FanIn runs, whose final round feeds a sink.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/temp_files.h"
+#include "runs/run_file.h"
+
+/// The sizes a budget gives the parts and the merge.
+struct RunSizes {
+  std::size_t partBytes;     ///< input bytes a part holds
+  std::size_t maxPartBytes;  ///< what a part may grow to for one long line
+  std::size_t writeBuffer;   ///< buffer of a run being written
+  std::size_t readBuffer;    ///< buffer of each run being merged
+  std::size_t fanIn;         ///< runs one merge round reads at once
+};
+
+/// Memory the store takes for a line beside its bytes: its node, its place
+/// in the sort's arrays, the scratch of the sort.
+constexpr std::size_t StoreCostPerLine = 48;
+
+/// At most this many runs are open in one round: with a megabyte of buffer
+/// each, one round of a 256 MiB budget merges a few tens of gigabytes.
+constexpr std::size_t MaxFanIn = 64;
+
+/// Sizes for budget bytes and lines of about averageLine bytes. A small
+/// budget takes small buffers and a small fan-in, down to 2 runs a round.
+RunSizes SizesForBudget(std::uint64_t budget, double averageLine);
+
+/// Where a run could not be made or written.
+struct RunFailure {
+  bool created;  ///< false: the temporary file could not be made
+  int error;     ///< errno of the failure
+};
+
+class SortedRuns {
+ public:
+  explicit SortedRuns(const RunSizes& sizes) : sizes_(sizes) {}
+
+  /// Gives the lines of the list the steps that work line by line (keys
+  /// behind a pattern or past ignore strings, pattern deletion, character
+  /// removal or replacement), sorts them as the whole input would be
+  /// sorted (when sort is set) and writes them as a run. Runs of one level
+  /// are merged into one as soon as FanIn of them lie at the end.
+  /// False, with failure set, when a run could not be written.
+  bool AddPart(bool sort, RunFailure* failure);
+
+  /// Merges the runs at the end in rounds of FanIn consecutive runs, so
+  /// equal lines keep their order, until at most FanIn are left. compare
+  /// none: the runs follow each other as they are.
+  bool ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
+
+  /// Merges every run into sink, after ReduceToFanIn.
+  bool MergeInto(LineSink& sink, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
+
+  /// Runs written from the parts.
+  std::size_t PartRuns() const { return partRuns_; }
+  /// Lines written to the runs of the parts.
+  std::uint64_t LinesWritten() const { return linesWritten_; }
+
+ private:
+  struct Run {
+    TempFile file;
+    std::uint64_t size = 0;
+    unsigned level = 0;
+  };
+
+  /// Merges runs [from, end) into one run in their place.
+  bool MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
+  bool WriteRun(Run* run, RunFailure* failure);
+
+  RunSizes sizes_;
+  std::vector<Run> runs_;
+  std::size_t partRuns_ = 0;
+  std::uint64_t linesWritten_ = 0;
+};

@@ -1,0 +1,113 @@
+#include "runs/stream_passes.h"
+
+#include <cstring>
+
+#include "core/settings.h"
+#include "sort/line_key.h"
+
+void HeldLine::Hold(const LineNode* line) {
+  const std::size_t textLength = TextLength(line);
+  const bool keyInText = line->key >= line->text && line->key <= line->text + textLength;
+  const std::size_t keyLength = keyInText ? 0 : std::strlen(line->key);
+  bytes_.assign(line->text, textLength);
+  bytes_.push_back('\0');
+  if (!keyInText) bytes_.append(line->key, keyLength + 1);
+  // Texts of the store may be read in whole pieces behind their ends.
+  bytes_.append(TextSlack, '\0');
+  node_.text = bytes_.data();
+  node_.key = keyInText ? node_.text + (line->key - line->text) : node_.text + textLength + 1;
+}
+
+bool GatheredBytes::Start(std::size_t bufferSize) {
+  if (!file_.Create(TempFolder())) return false;
+  writer_ = std::make_unique<BlockWriter>(file_.Fd(), bufferSize);
+  return true;
+}
+
+void GatheredBytes::PutRemoved(const LineNode* line) {
+  Put(line->text, TextLength(line));
+  Put("\n", 1);
+}
+
+void GatheredBytes::PutOutput(const LineNode* line) {
+  Put(line->text, TextLength(line));
+  if (!HasFlag(FixedRecords)) Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
+}
+
+StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side)
+    : kind_(kind), next_(next), removed_(removed), side_(side) {
+  // The length pass does anything only with a limit above 0.
+  if (kind == LengthDeletion) {
+    active_ = (HasFlag2(MinLengthFilter) && Settings.minLineLength > 0) ||
+              (HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0);
+  }
+}
+
+bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const {
+  switch (kind_) {
+    case DuplicateDeletion:
+      return successor != nullptr && LinesRepeat(line, successor);
+    case ContainedDeletion:
+      return successor != nullptr && LineContained(line, successor);
+    case LengthDeletion: {
+      const std::size_t n = TextLength(line);
+      const bool shortLine = HasFlag2(MinLengthFilter) && Settings.minLineLength > 0 &&
+                             n <= static_cast<std::size_t>(Settings.minLineLength);
+      const bool longLine = HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0 &&
+                            n > static_cast<std::size_t>(Settings.maxLineLength);
+      return shortLine || longLine;
+    }
+    case PatternMove: {
+      const bool found = LineHasPattern(line, Settings.sidePattern, std::strlen(Settings.sidePattern));
+      return (found && HasFlag(WriteWithPattern)) || (!found && HasFlag(WriteWithoutPattern));
+    }
+    case PatternDeletion:
+      break;
+  }
+  return false;
+}
+
+void StreamPass::Remove(const LineNode* line, const LineNode* successor) {
+  if (HasFlag(ShowDeleted) || HasFlag(SaveDeleted)) {
+    removed_.PutRemoved(line);
+    if (HasFlag2(AlsoNextLine) && successor != nullptr) removed_.PutRemoved(successor);
+  }
+  if (kind_ == PatternMove) {
+    side_->Take(line);
+    ++Counters.movedCount;
+  } else {
+    ++Counters.deletedCount;
+  }
+}
+
+// Every line is judged when its successor is known, as the walk over the
+// list judges it with the line after it in view.
+void StreamPass::Take(const LineNode* line) {
+  if (!active_) {
+    next_.Take(line);
+    return;
+  }
+  if (holding_) {
+    const LineNode* held = held_.Line();
+    if (Removes(held, line)) {
+      Remove(held, line);
+    } else {
+      next_.Take(held);
+    }
+  }
+  held_.Hold(line);
+  holding_ = true;
+}
+
+void StreamPass::Finish() {
+  if (!holding_) return;
+  holding_ = false;
+  const LineNode* held = held_.Line();
+  // The neighbour passes never take the last line; the others judge it alone.
+  const bool neighbours = kind_ == DuplicateDeletion || kind_ == ContainedDeletion;
+  if (!neighbours && Removes(held, nullptr)) {
+    Remove(held, nullptr);
+  } else {
+    next_.Take(held);
+  }
+}

@@ -1,0 +1,82 @@
+// Owns the passes that need the sorted order, run on the merged stream of
+// lines: repeats, length filters, contained lines and the move to the side
+// file, with the removed lines held apart in the order the passes give them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/temp_files.h"
+#include "edit/deletion.h"
+#include "runs/run_file.h"
+
+/// A copy of one line, text and key, that outlives the stream's buffers.
+class HeldLine {
+ public:
+  void Hold(const LineNode* line);
+  const LineNode* Line() const { return &node_; }
+
+ private:
+  std::string bytes_;
+  LineNode node_{};
+};
+
+/// Bytes gathered in a temporary file of their own, to be copied on.
+class GatheredBytes {
+ public:
+  /// False when the file cannot be made.
+  bool Start(std::size_t bufferSize);
+  void Put(const void* bytes, std::size_t count) { writer_->Put(bytes, count); }
+  /// Puts a removed line as the console or the deleted-lines file gets it.
+  void PutRemoved(const LineNode* line);
+  /// Puts a line as the output file gets it: text and line end, or record.
+  void PutOutput(const LineNode* line);
+  /// Writes what is buffered; false when a write failed.
+  bool Finish() { return writer_->Finish(); }
+  int Error() const { return writer_->Error(); }
+  std::uint64_t Size() const { return writer_->Size(); }
+  int Fd() const { return file_.Fd(); }
+
+ private:
+  TempFile file_;
+  std::unique_ptr<BlockWriter> writer_;
+};
+
+/// One pass of kind over the stream: takes lines in sorted order, hands
+/// the lines it keeps to next, counts the removed ones, puts each one the
+/// user is to see or keep (with its successor under "+") to removed, and
+/// the moved ones to side.
+class StreamPass : public LineSink {
+ public:
+  StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side);
+  void Take(const LineNode* line) override;
+  /// The end of the stream: the line still held is judged.
+  void Finish();
+
+ private:
+  bool Removes(const LineNode* line, const LineNode* successor) const;
+  void Remove(const LineNode* line, const LineNode* successor);
+
+  PassKind kind_;
+  LineSink& next_;
+  GatheredBytes& removed_;
+  LineSink* side_;
+  HeldLine held_;
+  bool holding_ = false;
+  bool active_ = true;
+};
+
+/// Writes lines as the output gets them into gathered bytes, counting them.
+class OutputLines : public LineSink {
+ public:
+  explicit OutputLines(GatheredBytes& out) : out_(out) {}
+  void Take(const LineNode* line) override {
+    out_.PutOutput(line);
+    ++count_;
+  }
+  std::uint64_t Count() const { return count_; }
+
+ private:
+  GatheredBytes& out_;
+  std::uint64_t count_ = 0;
+};
