@@ -106,8 +106,7 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
 // comparison ends at a zero byte).
 bool TiesMayDifferInText() {
   return !HasFlag(WholeLineKey) || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
-         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
-         (HasFlag2(LexicalOrder) && CollationTableInUse());
+         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) || (HasFlag2(LexicalOrder) && CollationTableInUse());
 }
 
 // The lines that the pattern deletion of the parts shows or saves, gathered
@@ -155,7 +154,8 @@ void OutputGatheredBackward(GatheredBytes& bytes) {
   std::vector<std::size_t> starts;
   while (at > 0) {
     std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(at, CopyPiece));
-    if (records) piece = static_cast<std::size_t>(std::min<std::uint64_t>(at, std::max(CopyPiece / unit, std::size_t{1}) * unit));
+    if (records)
+      piece = static_cast<std::size_t>(std::min<std::uint64_t>(at, std::max(CopyPiece / unit, std::size_t{1}) * unit));
     std::string data(piece, '\0');
     for (std::size_t got = 0; got < piece;) {
       const ssize_t n = pread(bytes.Fd(), data.data() + got, piece - got, static_cast<off_t>(at - piece + got));
