@@ -282,10 +282,12 @@ TEST(RunsTempFiles, MissingFolderIsReported) {
   dir.Write("out.txt", "old\n");
   RunOptions options;
   options.closedInput = true;
-  const RunResult result = RunLirk(dir, {"-v", SmallBudget, "--temp-dir=" + dir.At("none"), "in.txt", "out.txt"}, "", options);
+  const RunResult result =
+      RunLirk(dir, {"-v", SmallBudget, "--temp-dir=" + dir.At("none"), "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
-            lirktest::Visible("Im Ordner " + dir.At("none") + " konnte keine Hilfsdatei angelegt werden.\nBeende Programm.\n"));
+            lirktest::Visible("Im Ordner " + dir.At("none") +
+                              " konnte keine Hilfsdatei angelegt werden.\nBeende Programm.\n"));
   EXPECT_EQ(dir.Read("out.txt"), "old\n");
 }
 
