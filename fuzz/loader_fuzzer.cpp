@@ -374,7 +374,7 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
   const std::size_t numberedFrom = NumberedSortFrom;
   if ((sortChoice & UseNodeNumbers) != 0) NumberedSortFrom = 0;
-  SortOrder order = SortRange(1000, false);
+  SortOrder order = SortRange(ProcessingRange(), SortPass::First, 1000);
   NumberedSortFrom = numberedFrom;
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
@@ -524,7 +524,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
                 choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
   ReadKeys(nodes);
   if (HasFlag(RemoveChar | ReplaceChar)) {
-    ReplaceCharacters();
+    ReplaceCharacters(ProcessingRange());
     CheckEditedKeys(nodes);
   }
   const SortOrder order = SortAndCheck(nodes, choice.sort);

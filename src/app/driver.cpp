@@ -110,18 +110,19 @@ bool HasLines() { return Lines.first != nullptr; }
 // The processing stage; order is what the sort passes leave for the walks after them.
 void Process(SortOrder& order) {
   const std::int32_t step = ProgressStep();
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, order);
-  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
+  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
+  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
   if (FirstPassRuns() && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
-    order = SortRange(step, false);
+    order = SortRange(ProcessingRange(), SortPass::First, step);
   }
   ConvertRangeBounds();
-  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, order);
-  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion, order);
-  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, order);
+  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, ProcessingRange(), order);
+  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
+    RunDeletionPass(LengthDeletion, ProcessingRange(), order);
+  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, ProcessingRange(), order);
   if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     Print(MsgSetPointers);
@@ -130,9 +131,10 @@ void Process(SortOrder& order) {
     // The first pass's order is stale once the keys have moved: it goes
     // before the second pass takes memory of its own.
     order = SortOrder{};
-    order = SortRange(step, true);
+    order = SortRange(ProcessingRange(), SortPass::Second, step);
   }
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
+    RunDeletionPass(PatternMove, ProcessingRange(), order);
   CloseDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();

@@ -122,7 +122,9 @@ void ResetLineStore() {
 
 LineNode* RangeStart() { return Lines.rangeBefore != nullptr ? Lines.rangeBefore->next : Lines.first; }
 
-void SeekRangeStart() { Lines.cursor = RangeStart(); }
+ListRange ProcessingRange() { return ListRange{Lines.rangeBefore, Lines.rangeEnd}; }
+
+LineNode* FirstOf(const ListRange& range) { return range.before != nullptr ? range.before->next : Lines.first; }
 
 InputFile* AppendInputFile() {
   InputFile* entry = new (std::nothrow) InputFile{};

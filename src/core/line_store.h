@@ -17,8 +17,6 @@ static_assert(sizeof(LineNode) == 32, "a node without sort copy carries four poi
 struct LineList {
   LineNode* first;          ///< first node; none while nothing is loaded
   LineNode* last;           ///< last node
-  LineNode* cursor;         ///< walking position shared by the stages
-  LineNode* stop;           ///< where a walk ends, not visited; none: the end
   LineNode* rangeBefore;    ///< line just before the processing range, or none
   LineNode* rangeEnd;       ///< first line after the processing range, or none
   LineNode* numericBefore;  ///< line before the numeric block, or none
@@ -58,11 +56,22 @@ enum class Direction { Forward, Backward };
 /// Empties the list, the side list, the input files and all counters.
 void ResetLineStore();
 
-/// Sets cursor on the first line of the processing range.
-void SeekRangeStart();
-
 /// First line of the processing range, or none.
 LineNode* RangeStart();
+
+/// A stretch of the list between two lines that are not part of it: the
+/// line before it (none: from the list's start) and the line after it
+/// (none: to the list's end).
+struct ListRange {
+  LineNode* before;
+  LineNode* end;
+};
+
+/// The processing range, between the anchors the loader set.
+ListRange ProcessingRange();
+
+/// The first line of range, or none.
+LineNode* FirstOf(const ListRange& range);
 
 /// Links the run from runFirst to runLast, whose inner links are set, behind
 /// the last node of ends: any record with first and last nodes (the list,

@@ -72,8 +72,7 @@ TEST_F(LineStore, BothBoundsSetBothAnchors) {
   ASSERT_NE(Lines.rangeEnd, nullptr);
   EXPECT_STREQ(Lines.rangeBefore->text, "2");
   EXPECT_STREQ(Lines.rangeEnd->text, "6");
-  SeekRangeStart();
-  EXPECT_STREQ(Lines.cursor->text, "3");
+  EXPECT_STREQ(FirstOf(ProcessingRange())->text, "3");
 }
 
 TEST_F(LineStore, BoundOnAHeaderLineLeavesTheAnchorNone) {
@@ -83,8 +82,7 @@ TEST_F(LineStore, BoundOnAHeaderLineLeavesTheAnchorNone) {
   Load({"h1\nh2\nb\na\n"});
   EXPECT_EQ(Lines.rangeBefore, nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"b", "a"}));
-  SeekRangeStart();
-  EXPECT_EQ(Lines.cursor, Lines.first);
+  EXPECT_EQ(FirstOf(ProcessingRange()), Lines.first);
 }
 
 TEST_F(LineStore, HeadersAcrossJoinedFilesAddUp) {

@@ -123,12 +123,12 @@ TEST_F(LineRemoval, PassesStopAtTheRangeEnd) {
   std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "x");
   std::vector<LineNode*> lines = AppendLines({"x1", "x2", "x3", "x4"});
   Lines.rangeEnd = lines[2];
-  RunDeletionPass(PatternDeletion, SortOrder{});
+  RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
   EXPECT_EQ(Lines.rangeEnd, lines[2]);
   EXPECT_EQ(Counters.deletedCount, 2);
   // The range is empty now: a later pass walks nothing.
-  RunDeletionPass(PatternDeletion, SortOrder{});
+  RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
 }
 
@@ -137,7 +137,7 @@ TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
   std::vector<LineNode*> lines = AppendLines({"a", "a", "b", "b", "b", "b"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[4];
-  RunDeletionPass(DuplicateDeletion, SortOrder{});
+  RunDeletionPass(DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"a", "a", "b", "b", "b"}));
   EXPECT_EQ(Counters.deletedCount, 1);
 }
@@ -150,11 +150,11 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
                                                                        16),
                                                            4);
   Settings.switchFlags |= DeleteDuplicates;
-  RunDeletionPass(DuplicateDeletion, SortOrder{});
+  RunDeletionPass(DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
   Settings.switchFlags2 |= MaxLengthFilter;
   Settings.maxLineLength = 3;
-  RunDeletionPass(LengthDeletion, SortOrder{});
+  RunDeletionPass(LengthDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Lines.first, nullptr);
   EXPECT_EQ(records.size(), 4u);
 }
@@ -167,7 +167,7 @@ TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
                                                            4);
   Settings.switchFlags |= DeleteWithPattern;
   std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "xy");
-  RunDeletionPass(PatternDeletion, SortOrder{});
+  RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"qqqx", "yqqq"}));
   EXPECT_EQ(records.size(), 3u);
 }

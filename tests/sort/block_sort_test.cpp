@@ -166,10 +166,10 @@ TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
   Settings.switchFlags |= Verbose;
   sorttest::LoadLines({"d1", "c9", "b1", "a9"});
   testing::internal::CaptureStdout();
-  SortRange(1000, false);
+  SortRange(ProcessingRange(), SortPass::First, 1000);
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
-  SortRange(1000, true);
+  SortRange(ProcessingRange(), SortPass::Second, 1000);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
 }

@@ -170,7 +170,7 @@ void LiteralSortRange() {
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  const Distribution found = BucketSort();
+  const Distribution found = BucketSort(ProcessingRange());
   if (!numeric || found.numericBlock.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) LiteralTextPass(Lines.rangeBefore, Lines.rangeEnd);
     return;

@@ -49,7 +49,7 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
     sorttest::LiteralSortRange();
   } else {
     FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(1000, false);
+    SortRange(ProcessingRange(), SortPass::First, 1000);
     FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;
