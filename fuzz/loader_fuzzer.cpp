@@ -175,19 +175,19 @@ struct Model {
 // The loading rules, read from the settings the parser left.
 class ModelLoader {
  public:
-  explicit ModelLoader(Model& model) : m_(model) { m_.skipFirst = Settings.skipFirst; }
+  explicit ModelLoader(Model& model) : m_(model) { m_.skipFirst = SettingsRecord.skipFirst; }
 
   void File(std::string_view bytes, std::size_t file) {
     m_.fileLineCount = 0;
     if (bytes.empty()) return;
-    headers_ = Settings.skipFirst;
+    headers_ = SettingsRecord.skipFirst;
     if (!m_.lines.empty()) {
-      headers_ = Settings.skipOthers;
-      m_.skipFirst += Settings.skipOthers;
+      headers_ = SettingsRecord.skipOthers;
+      m_.skipFirst += SettingsRecord.skipOthers;
     }
     file_ = file;
     if (HasFlag(FixedRecords)) {
-      const auto length = static_cast<std::size_t>(Settings.recordLength);
+      const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
       for (std::size_t at = 0; at + length <= bytes.size(); at += length) {
         if (Header()) continue;
         Store(std::string(bytes.substr(at, length)), true, at);
@@ -210,7 +210,8 @@ class ModelLoader {
   bool InRange() const {
     if (!HasFlag(RangeSet)) return true;
     const std::int64_t number = m_.lineCount + 1;
-    return (Settings.rangeFirst == 0 || m_.rangeBefore >= 0) && m_.rangeEnd < 0 && number != Settings.rangeLast;
+    return (SettingsRecord.rangeFirst == 0 || m_.rangeBefore >= 0) && m_.rangeEnd < 0 &&
+           number != SettingsRecord.rangeLast;
   }
 
   bool Header() {
@@ -241,8 +242,8 @@ class ModelLoader {
     m_.lines.push_back(ModelLine{std::move(text), inRange, file_, offset});
     ++m_.fileLineCount;
     ++m_.lineCount;
-    if (m_.lineCount == Settings.rangeFirst) m_.rangeBefore = static_cast<long>(m_.lines.size() - 1);
-    if (m_.lineCount == Settings.rangeLast) m_.rangeEnd = static_cast<long>(m_.lines.size() - 1);
+    if (m_.lineCount == SettingsRecord.rangeFirst) m_.rangeBefore = static_cast<long>(m_.lines.size() - 1);
+    if (m_.lineCount == SettingsRecord.rangeLast) m_.rangeEnd = static_cast<long>(m_.lines.size() - 1);
   }
 
   Model& m_;
@@ -286,7 +287,7 @@ std::vector<LineNode*> CheckLinks(std::size_t most) {
 void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, const std::string_view files[]) {
   const auto where = [&] { return "line " + std::to_string(index) + " " + Visible(line.text); };
   if (HasFlag(FixedRecords)) {
-    const auto length = static_cast<std::size_t>(Settings.recordLength);
+    const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
     Check(Readable(node->text, length), "a record is not readable whole", where);
     Check(std::string_view(node->text, length) == line.text, "a record differs from its bytes", where);
     Check(node->text != nullptr && node->key == node->text, "a record's key is not its text", where);
@@ -297,7 +298,7 @@ void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, c
   Check(Readable(node->text, line.text.size() + 1 + TextSlack), "a text lacks readable bytes behind its NUL", where);
   Check(std::string_view(node->text) == line.text, "a text differs from the loading rules",
         [&] { return where() + ": loaded " + Visible(node->text); });
-  const std::size_t column = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0;
+  const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
   bool expands = false;
   const std::string copy =
       line.inRange && HasFlag2(LexicalOrder) && CollationTableInUse() ? SortCopy(line.text, &expands) : line.text;
@@ -342,7 +343,7 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
     const LineNode* node = nodes[i];
     const auto where = [&] { return "line " + std::to_string(i) + " " + Visible(node->text); };
     if (HasFlag(FixedRecords)) {
-      const auto length = static_cast<std::size_t>(Settings.recordLength);
+      const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
       Check(node->key >= node->text && node->key <= node->text + length, "an edited record's key left it", where);
       continue;
     }
@@ -359,9 +360,9 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 // it kept their places and the range is in order.
 SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
   LowerSortColumn();
-  if (Counters.lineCount < Settings.rangeFirst) return SortOrder{};
-  if (Counters.lineCount < Settings.rangeLast) {
-    Settings.rangeLast = 0;
+  if (Counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
+  if (Counters.lineCount < SettingsRecord.rangeLast) {
+    SettingsRecord.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
   LineNode* start = RangeStart();
@@ -425,10 +426,10 @@ std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
   std::string bytes;
   for (const LineNode* node = from; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     if (HasFlag(FixedRecords)) {
-      bytes.append(node->text, static_cast<std::size_t>(Settings.recordLength));
+      bytes.append(node->text, static_cast<std::size_t>(SettingsRecord.recordLength));
     } else {
       bytes += node->text;
-      bytes += Settings.lineEnd;
+      bytes += SettingsRecord.lineEnd;
     }
   }
   return bytes;
@@ -439,11 +440,11 @@ std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
 // behind a line before the range, the set-aside empty lines, the rest.
 std::string OutputOrder() {
   std::string empties;
-  for (std::int32_t i = 0; i < Counters.emptyLineCount; ++i) empties += Settings.lineEnd;
+  for (std::int32_t i = 0; i < Counters.emptyLineCount; ++i) empties += SettingsRecord.lineEnd;
   const LineNode* start = RangeStart();
   const LineNode* end = Lines.rangeEnd;
   std::string bytes;
-  if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr) bytes += Stretch(Lines.first, start, true);
+  if (SettingsRecord.rangeFirst > 0 && Lines.rangeBefore != nullptr) bytes += Stretch(Lines.first, start, true);
   const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
   if (HasFlag(Ascending)) {
     if (split)
@@ -493,7 +494,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   Check(Counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
   Check(Counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
   Check(Counters.missingFileCount == 0 && Counters.deletedCount == 0, "a counter moved that loading leaves alone");
-  Check(Settings.skipFirst == model.skipFirst, "skipFirst is not the total of the header lines");
+  Check(Figures.headerTotal == model.skipFirst, "the header total is not that of the header lines");
   const std::vector<LineNode*> nodes = CheckLinks(model.lines.size() + 1);
   Check(nodes.size() == model.lines.size(), "the number of stored lines differs from the loading rules", [&] {
     return std::string(std::to_string(nodes.size()) + " instead of " + std::to_string(model.lines.size()));
@@ -511,7 +512,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   // Everything behind the last record of each file is closed to reads.
   std::vector<std::pair<char*, std::size_t>> closed;
   if (HasFlag(FixedRecords)) {
-    const auto length = static_cast<std::size_t>(Settings.recordLength);
+    const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       const ModelLine& line = model.lines[i];
       if (i + 1 < nodes.size() && model.lines[i + 1].file == line.file) continue;
@@ -520,7 +521,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
     }
   }
   for (const auto& [at, count] : closed) __asan_poison_memory_region(at, count);
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "%c",
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%c",
                 choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
   ReadKeys(nodes);
   if (HasFlag(RemoveChar | ReplaceChar)) {
@@ -561,8 +562,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (join) lirkfuzz::WriteFile("b", files[1]);
 
   ResetRunState();
-  Settings.switchFlags &= ~Verbose;
-  Settings.promptSource = NoAnswers();
+  SettingsRecord.switchFlags &= ~Verbose;
+  SettingsRecord.promptSource = NoAnswers();
   const std::string program = "t" + std::to_string(choice.more & TableBits) + "/lirk";
   ReadCollationTable(OpenCollationTable(program.c_str()));
   std::vector<std::string> args = Arguments(choice);

@@ -75,6 +75,8 @@ void CollectInputNames(int argc, char** argv) {
 
 void LoadInputFiles() {
   StartKeys();
+  // The header lines of the first file count also when it is not loaded.
+  Figures.headerTotal = Settings.skipFirst;
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
     while (LoadFile(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
     }

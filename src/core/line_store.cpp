@@ -12,10 +12,7 @@
 
 #include "core/settings.h"
 
-LineList Lines;
-SideLines SideList;
-InputFile* InputFiles = nullptr;
-RunCounters Counters;
+RunData TheRun;
 NodeSupply FreeNodes;
 NodeBlockTable NodeBlocks;
 
@@ -114,10 +111,8 @@ bool KeepBlock(Block block) {
 }  // namespace
 
 void ResetLineStore() {
-  Lines = LineList{};
-  SideList = SideLines{};
-  Counters = RunCounters{};
   ReleaseStore();
+  TheRun = RunData{};
 }
 
 LineNode* RangeStart() { return Lines.rangeBefore != nullptr ? Lines.rangeBefore->next : Lines.first; }

@@ -1,5 +1,5 @@
-// Owns the line list with its anchors, the side list, the input-file list and
-// the run counters, and the memory they live in; knows nothing of sort order.
+// Owns the run's data (line list with its anchors, side list, input files,
+// counters and figures) and the memory it lives in; knows nothing of sort order.
 #pragma once
 
 #include <cstddef>
@@ -46,14 +46,37 @@ struct RunCounters {
   std::int32_t replacedCount;     ///< characters removed or replaced
 };
 
-extern LineList Lines;
-extern SideLines SideList;
-extern InputFile* InputFiles;
-extern RunCounters Counters;
+/// What the run works out from the settings as it goes; the settings
+/// themselves stay as the parser left them.
+struct RunFigures {
+  std::int32_t headerTotal;  ///< header lines skipped over all files
+  std::int32_t rangeFirst;   ///< first line of the range as reported; 0: from the start
+  std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
+  std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
+};
+
+/// The data of one run. A run starts from an empty one, so a second run in
+/// the same process starts clean; the stages reach it through the names below.
+struct RunData {
+  LineList lines;
+  SideLines side;
+  InputFile* inputFiles;
+  RunCounters counters;
+  RunFigures figures;
+};
+
+/// The run of the process.
+extern RunData TheRun;
+inline constexpr LineList& Lines = TheRun.lines;
+inline constexpr SideLines& SideList = TheRun.side;
+inline constexpr InputFile*& InputFiles = TheRun.inputFiles;
+inline constexpr RunCounters& Counters = TheRun.counters;
+inline constexpr RunFigures& Figures = TheRun.figures;
 
 enum class Direction { Forward, Backward };
 
-/// Empties the list, the side list, the input files and all counters.
+/// Empties the run's data: the list, the side list, the input files, all
+/// counters and figures, and the store.
 void ResetLineStore();
 
 /// First line of the processing range, or none.

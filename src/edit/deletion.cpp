@@ -27,14 +27,17 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
+// The file could not be opened: no pass of the run saves, and the report
+// names no file.
+bool SavingFailed = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
 void OpenDeletedLinesFile() {
-  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
+  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || SavingFailed) return;
   DeletedLinesFileOpened = true;
   DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
   if (DeletedLinesFile == nullptr) {
-    Settings.switchFlags &= ~SaveDeleted;
+    SavingFailed = true;
     return;
   }
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
@@ -226,6 +229,11 @@ void CloseDeletedLinesFile() {
   DeletedLinesFileOpened = false;
 }
 
+void ResetDeletedLinesFile() {
+  CloseDeletedLinesFile();
+  SavingFailed = false;
+}
+
 void PrintDeletionReport() {
   if (Counters.deletedCount == 0) return;
   const long count = Counters.deletedCount;
@@ -233,7 +241,7 @@ void PrintDeletionReport() {
     Print(MsgLinesDeleted, Number(count));
   } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
     Print(MsgRepeatsDeleted, Number(count));
-    if (HasFlag(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
+    if (HasFlag(SaveDeleted) && !SavingFailed) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
   } else if (HasFlag(DeleteEmpty)) {
     Print(MsgEmptyDeleted, Number(count));
   }
@@ -242,6 +250,6 @@ void PrintDeletionReport() {
 void PrintRemainingReport() {
   Counters.deletedCount += Counters.movedCount;
   if (Counters.deletedCount != 0) Print(MsgRemaining, Number(Counters.lineCount - Counters.deletedCount));
-  if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Settings.skipFirst == 0)
+  if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Figures.headerTotal == 0)
     Print(MsgNothingDeleted);
 }

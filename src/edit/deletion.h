@@ -33,6 +33,10 @@ bool LineContained(const LineNode* line, const LineNode* successor);
 /// Closes the deleted-lines file that the passes of the run wrote to.
 void CloseDeletedLinesFile();
 
+/// Closes the file and forgets that it could not be opened: the state at
+/// the start of a run.
+void ResetDeletedLinesFile();
+
 /// The count message after the passes (verbose mode).
 void PrintDeletionReport();
 

@@ -66,10 +66,6 @@ class LineLoader {
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
-    if (plain) {
-      Settings.switchFlags2 &= ~LineHasExpansion;
-      Settings.switchFlags |= InRange;
-    }
     if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
@@ -132,13 +128,7 @@ class LineLoader {
   }
 
   void HandleLine(char* start, std::size_t length) {
-    Settings.switchFlags2 &= ~LineHasExpansion;
     const bool inRange = LineInRange();
-    if (inRange) {
-      Settings.switchFlags |= InRange;
-    } else {
-      Settings.switchFlags &= ~InRange;
-    }
     if (headerLines_ > 0) {
       --headerLines_;
       ++Counters.fileLineCount;
@@ -229,8 +219,8 @@ LoadOutcome LoadFile(InputFile& file) {
   if (Lines.first != nullptr) {
     headerLines = Settings.skipOthers;
     // The total is held to the 32-bit range, as the numbers it adds up are.
-    Settings.skipFirst = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
+    Figures.headerTotal = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{Figures.headerTotal} + Settings.skipOthers, INT32_MAX));
   }
   if (HasFlag(FixedRecords)) {
     LoadRecords(file, contents.bytes, contents.size, headerLines);

@@ -11,6 +11,7 @@ enum class LoadOutcome {
   Missing,  ///< it could not be opened; nothing reported
 };
 
-/// Reads file behind the lines loaded so far. A file that cannot be read,
+/// Reads file behind the lines loaded so far; the header lines of a file
+/// behind them are added to Figures.headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
 LoadOutcome LoadFile(InputFile& file);

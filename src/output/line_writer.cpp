@@ -17,8 +17,8 @@ constexpr char MsgRangeFromToEnd[] = "von Zeile %ld bis Fileende ausgef\x81hrt.\
 constexpr char MsgRangeFromStart[] = "vom Fileanfang";
 
 void PrintRangeReport() {
-  const long first = Settings.rangeFirst;
-  const long last = Settings.rangeLast;
+  const long first = Figures.rangeFirst;
+  const long last = Figures.rangeLast;
   if (first > 0 && last > 0) {
     Print(MsgRangeAll);
     Print(MsgRangeFrom, Number(first));

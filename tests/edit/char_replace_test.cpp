@@ -23,13 +23,13 @@ class CharacterStep : public ::testing::Test {
     ResetLineStore();
   }
   void Remove(char c) {
-    Settings.switchFlags |= RemoveChar;
-    Settings.removedChar = c;
+    SettingsRecord.switchFlags |= RemoveChar;
+    SettingsRecord.removedChar = c;
   }
   void Replace(char c, char by) {
-    Settings.switchFlags |= ReplaceChar;
-    Settings.removedChar = c;
-    Settings.replacementChar = by;
+    SettingsRecord.switchFlags |= ReplaceChar;
+    SettingsRecord.removedChar = c;
+    SettingsRecord.replacementChar = by;
   }
 };
 
@@ -72,8 +72,8 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
 // the key pattern, as loading and the first positioning would have set them.
 TEST_F(CharacterStep, KeysFollowTheEdit) {
   edittest::KeysAtColumn(2);
-  Settings.switchFlags2 |= PatternKeyFirst;
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
+  SettingsRecord.switchFlags2 |= PatternKeyFirst;
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});
   PositionKeys(AfterPattern);
@@ -84,7 +84,7 @@ TEST_F(CharacterStep, KeysFollowTheEdit) {
 }
 
 TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
-  Settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  SettingsRecord.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   edittest::AddIgnoreString("cd");
   Remove('-');

@@ -40,8 +40,8 @@ TEST(KeyByteAt, NothingBehindTheEndOfTheKey) {
   EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);
   EXPECT_EQ(KeyByteAt(Lines.first, 6), 0u);
   sorttest::StartClean();
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = 3;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0c", 3)});
   EXPECT_EQ(KeyByteAt(Lines.first, 0), static_cast<unsigned>('a'));
   EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);  // behind a NUL
@@ -114,7 +114,7 @@ TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
 
 TEST(BucketSort, FoldedCaseSharesBuckets) {
   sorttest::StartClean();
-  Settings.switchFlags |= IgnoreCase;
+  SettingsRecord.switchFlags |= IgnoreCase;
   Texts texts;
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "Ab" : "aB");
   texts.push_back("b");
@@ -131,7 +131,7 @@ TEST(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
   // "@" lacks bit 0x20 and joins the run of a "`" line, landing in class 39
   // behind "[", while an "@" line of its own stays in class 12.
   sorttest::StartClean();
-  Settings.switchFlags |= IgnoreCase;
+  SettingsRecord.switchFlags |= IgnoreCase;
   sorttest::LoadLines({"`1", "@2", "[3", "@4"});
   BucketSort(ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
@@ -141,7 +141,7 @@ TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
   // Byte 0 | 0x20 is the space: the ended key joins the run of spaces at
   // position 1 and is distributed at position 2 as an ended key again.
   sorttest::StartClean();
-  Settings.switchFlags |= IgnoreCase;
+  SettingsRecord.switchFlags |= IgnoreCase;
   Texts texts;
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "a b" : "a a");
   texts.insert(texts.begin() + 1, "a");
