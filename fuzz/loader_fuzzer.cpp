@@ -2,11 +2,12 @@
 // their lengths, trimming, a range, header skips, a join of two files, a sort
 // column, a collation table, and for the stages after loading a character
 // step, numeric or descending order, reversal, line ends), the rest are the
-// input bytes. The loaded list is checked against the loading rules, read
-// independently; then its keys are compared, moved, edited and sorted, and
-// the list is written, each step checked, with everything behind each file's
-// last record closed to reads.
+// input bytes, loaded from memory. The loaded list is checked against the
+// loading rules, read independently; then its keys are compared, moved,
+// edited and sorted, and the list is written to a file in memory, each step
+// checked, with everything behind each file's last record closed to reads.
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/input_files.h"
 #include "app/run_state.h"
 #include "cli/command_line.h"
 #include "core/line_store.h"
@@ -27,6 +27,7 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "fuzz_support.h"
+#include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "sort/block_sort.h"
@@ -465,17 +466,31 @@ std::string OutputOrder() {
 
 // Writes the list through a small buffer, so long lines take the stream's
 // own path too, and compares the file with the output order.
+// The output goes to a file in memory, reached by its descriptor's name.
 void WriteAll(const SortOrder& order) {
   constexpr std::size_t SmallBuffer = 4096;
-  constexpr char Output[] = "out";
-  Check(OpenOutputStream(Output, "wb", SmallBuffer), "cannot open the output");
+  const int memory = memfd_create("out", 0);
+  Check(memory >= 0, "cannot make the output in memory");
+  const std::string output = "/proc/self/fd/" + std::to_string(memory);
+  Check(OpenOutputStream(output.c_str(), "wb", SmallBuffer), "cannot open the output");
   WriteResult(order);
   Check(CloseOutputStream(), "writing the output failed");
-  const std::string written = lirkfuzz::ReadFile(Output);
+  const std::string written = lirkfuzz::ReadFile(output);
+  close(memory);
   const std::string expected = OutputOrder();
   Check(written == expected, "the output differs from the output order", [&] {
     return "written " + Visible(written.substr(0, 300)) + "\nexpected " + Visible(expected.substr(0, 300));
   });
+}
+
+// A copy of bytes in a buffer of the store, as a file read whole leaves it:
+// a NUL and TextSlack zero bytes behind them.
+char* InStore(std::string_view bytes) {
+  char* buffer = AllocateFileBuffer(bytes.size() + 1 + TextSlack);
+  Check(buffer != nullptr, "no memory for the input");
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  std::memset(buffer + bytes.size(), 0, 1 + TextSlack);
+  return buffer;
 }
 
 std::FILE* NoAnswers() {
@@ -487,7 +502,9 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   Model model;
   ModelLoader rules(model);
   for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
-  LoadInputFiles();
+  StartLoading();
+  InputFile* file = InputFiles;
+  for (std::size_t f = 0; f < fileCount; ++f, file = file->next) LoadBytes(*file, InStore(files[f]), files[f].size());
   Check(Counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
     return std::string(std::to_string(Counters.lineCount) + " instead of " + std::to_string(model.lineCount));
   });
@@ -556,15 +573,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t split = join ? input.size() * choice.split / 255 : input.size();
   const std::string_view files[2] = {input.substr(0, split), input.substr(split)};
   const std::size_t fileCount = join ? 2 : 1;
-  // Short relative names fit the 127 characters of an input name.
-  if (chdir(lirkfuzz::PrivateFolder().c_str()) != 0) lirkfuzz::Fail("cannot enter the private folder");
-  lirkfuzz::WriteFile("a", files[0]);
-  if (join) lirkfuzz::WriteFile("b", files[1]);
 
   ResetRunState();
   SettingsRecord.switchFlags &= ~Verbose;
   SettingsRecord.promptSource = NoAnswers();
-  const std::string program = "t" + std::to_string(choice.more & TableBits) + "/lirk";
+  const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
   ReadCollationTable(OpenCollationTable(program.c_str()));
   std::vector<std::string> args = Arguments(choice);
   std::vector<char*> argv;
@@ -577,6 +590,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ProgramExit&) {
   }
   ResetRunState();
-  if (chdir(lirkfuzz::StartFolder().c_str()) != 0) lirkfuzz::Fail("cannot return to the start folder");
   return 0;
 }

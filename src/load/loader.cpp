@@ -196,6 +196,12 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
 
 }  // namespace
 
+void StartLoading() {
+  StartKeys();
+  // The header lines of the first file count also when it is not loaded.
+  Figures.headerTotal = Settings.skipFirst;
+}
+
 LoadOutcome LoadFile(InputFile& file) {
   Counters.fileLineCount = 0;
   int fd = open(file.path, O_RDONLY);
@@ -211,7 +217,12 @@ LoadOutcome LoadFile(InputFile& file) {
     if (HasFlag(FixedRecords)) RecordMemoryFailure();
     LineMemoryFailure(file);
   }
-  if (contents.size == 0) {
+  return LoadBytes(file, contents.bytes, contents.size);
+}
+
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+  Counters.fileLineCount = 0;
+  if (size == 0) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
@@ -223,10 +234,10 @@ LoadOutcome LoadFile(InputFile& file) {
         std::min<std::int64_t>(std::int64_t{Figures.headerTotal} + Settings.skipOthers, INT32_MAX));
   }
   if (HasFlag(FixedRecords)) {
-    LoadRecords(file, contents.bytes, contents.size, headerLines);
+    LoadRecords(file, bytes, size, headerLines);
   } else {
     LineLoader loader(file, headerLines);
-    loader.Run(contents.bytes, contents.size);
+    loader.Run(bytes, size);
     ExpectNodes(UnknownNodeCount);
   }
   if (HasFlag(Verbose)) {
