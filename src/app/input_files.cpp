@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "load/loader.h"
-#include "sort/line_key.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ void CollectInputNames(int argc, char** argv) {
 void LoadInputFiles() { LoadInputFilesWith(LoadFile); }
 
 void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load) {
-  StartKeys();
+  StartLoading();
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
     while (load(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
     }

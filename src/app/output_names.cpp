@@ -23,14 +23,15 @@ constexpr char MsgExists[] =
 constexpr char MsgNotSaved[] = "wurde nicht gespeichert.\n";
 
 void SetOutputName(const char* name) {
-  std::snprintf(Settings.outputName, sizeof Settings.outputName, "%.*s", static_cast<int>(OutputNameLimit), name);
+  std::snprintf(SettingsRecord.outputName, sizeof SettingsRecord.outputName, "%.*s", static_cast<int>(OutputNameLimit),
+                name);
 }
 
 // The first input name followed by ".lirk", kept whole: cut to the length of
 // a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
   const std::string name = std::string(InputFiles->path) + DefaultOutputSuffix;
-  std::snprintf(Settings.outputName, sizeof Settings.outputName, "%s", name.c_str());
+  std::snprintf(SettingsRecord.outputName, sizeof SettingsRecord.outputName, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.

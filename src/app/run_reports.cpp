@@ -21,8 +21,8 @@ constexpr std::int32_t ProgressMinimum = 1000;
 
 void ReportLoad() {
   if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
-    Print(MsgHeadersSkipped, Number(Settings.skipFirst));
-    Counters.lineCount -= Settings.skipFirst;
+    Print(MsgHeadersSkipped, Number(Figures.headerTotal));
+    Counters.lineCount -= Figures.headerTotal;
   }
   if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
     Print(MsgJoinedTotal, Number(Counters.lineCount));

@@ -235,7 +235,7 @@ void PutRemovedLines(const std::vector<GatheredBytes*>& removed, bool passRan) {
   if (!HasFlag(SaveDeleted) || !passRan) return;
   std::FILE* file = std::fopen(DeletedLinesName, "wb");
   if (file == nullptr) {
-    Settings.switchFlags &= ~SaveDeleted;
+    ForgetDeletedLinesFile();
     return;
   }
   for (GatheredBytes* bytes : removed) {
@@ -282,6 +282,8 @@ const char* RunsRefusal() {
 
 int SortInRuns(const RunsPlan& plan) {
   if (RunsRefusal() != nullptr) OutOfMemory();
+  // Parts are sorted and merged with the tie-break column of the whole.
+  LowerSortColumn();
   const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
   SortedRuns runs(sizes);
   const bool sorting = HasFlag(SortEnabled);
@@ -321,7 +323,6 @@ int SortInRuns(const RunsPlan& plan) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
-  LowerSortColumn();
 
   // What the driver's processing stage does after the pattern deletion.
   if (HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
@@ -330,7 +331,7 @@ int SortInRuns(const RunsPlan& plan) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
-    AnnounceSortPass(false);
+    AnnounceSortPass(SortPass::First);
     StartProgress(ProgressStep());
   }
   if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs.PartRuns())));

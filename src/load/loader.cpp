@@ -73,10 +73,6 @@ class LineLoader {
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
-    if (plain) {
-      Settings.switchFlags2 &= ~LineHasExpansion;
-      Settings.switchFlags |= InRange;
-    }
     if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
@@ -139,13 +135,7 @@ class LineLoader {
   }
 
   void HandleLine(char* start, std::size_t length) {
-    Settings.switchFlags2 &= ~LineHasExpansion;
     const bool inRange = LineInRange();
-    if (inRange) {
-      Settings.switchFlags |= InRange;
-    } else {
-      Settings.switchFlags &= ~InRange;
-    }
     if (headerLines_ > 0) {
       --headerLines_;
       ++Counters.fileLineCount;
@@ -225,12 +215,12 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
 }
 
 // Header lines of a file: SkipFirst while no line is stored yet, else
-// SkipOthers, which then adds to the total in SkipFirst.
+// SkipOthers, which then adds to the header total.
 std::int32_t HeaderLinesOf(bool storedBefore) {
   if (!storedBefore) return Settings.skipFirst;
   // The total is held to the 32-bit range, as the numbers it adds up are.
-  Settings.skipFirst = static_cast<std::int32_t>(
-      std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
+  Figures.headerTotal = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{Figures.headerTotal} + Settings.skipOthers, INT32_MAX));
   return Settings.skipOthers;
 }
 
@@ -271,6 +261,12 @@ long long ReadUpTo(int fd, char* at, std::size_t count) {
 
 }  // namespace
 
+void StartLoading() {
+  StartKeys();
+  // The header lines of the first file count also when it is not loaded.
+  Figures.headerTotal = Settings.skipFirst;
+}
+
 LoadOutcome LoadFile(InputFile& file) {
   Counters.fileLineCount = 0;
   int fd = open(file.path, O_RDONLY);
@@ -286,16 +282,21 @@ LoadOutcome LoadFile(InputFile& file) {
     if (HasFlag(FixedRecords)) RecordMemoryFailure();
     LineMemoryFailure(file);
   }
-  if (contents.size == 0) {
+  return LoadBytes(file, contents.bytes, contents.size);
+}
+
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+  Counters.fileLineCount = 0;
+  if (size == 0) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
   std::int32_t headerLines = HeaderLinesOf(Lines.first != nullptr);
   if (HasFlag(FixedRecords)) {
-    LoadRecords(file, contents.bytes, contents.size, headerLines);
+    LoadRecords(file, bytes, size, headerLines);
   } else {
     LineLoader loader(file, headerLines);
-    loader.Run(contents.bytes, contents.size);
+    loader.Run(bytes, size);
     ExpectNodes(UnknownNodeCount);
   }
   ReportLoaded(file);

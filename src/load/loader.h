@@ -23,7 +23,12 @@ struct PartLoad {
   std::function<void()> loaded;  ///< called with each part's lines in the list
 };
 
-/// Reads file behind the lines loaded so far. A file that cannot be read,
+/// Starts the loading of a run: keys at the sort column, the header total
+/// at the header lines of the first file.
+void StartLoading();
+
+/// Reads file behind the lines loaded so far; the header lines of a file
+/// behind them are added to Figures.headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
 LoadOutcome LoadFile(InputFile& file);
 
@@ -33,3 +38,7 @@ LoadOutcome LoadFile(InputFile& file);
 /// Line numbers, header lines, empty lines and reports run on over the
 /// parts as over one whole file.
 LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part);
+/// Loads the size bytes at bytes as the contents of file, as LoadFile does
+/// once it has read them. The bytes are split in place and must stay until
+/// the store is released; behind them lie a NUL and TextSlack more bytes.
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size);

@@ -39,11 +39,7 @@ void PrintNotSaved(const char* name) {
 bool OpenOutputFile() { return OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize); }
 
 void WriteSideFile() {
-  WriteSideFileWith([] {
-    Lines.cursor = SideList.first;
-    Lines.stop = nullptr;
-    WriteLines(Direction::Forward, SortOrder{});
-  });
+  WriteSideFileWith([] { WriteLines(SideList.first, nullptr, Direction::Forward, SortOrder{}); });
 }
 
 void WriteSideFileWith(const std::function<void()>& writeMoved) {

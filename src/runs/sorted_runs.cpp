@@ -58,44 +58,21 @@ bool SortedRuns::WriteRun(Run* run, RunFailure* failure) {
   return true;
 }
 
-namespace {
-
-// While a part is sorted and its runs merged, the sort column stands as the
-// driver lowers it after loading, for the tie-break on the texts.
-class ColumnLowered {
- public:
-  ColumnLowered() : column_(Settings.sortColumn) { LowerSortColumn(); }
-  ~ColumnLowered() { Settings.sortColumn = column_; }
-  ColumnLowered(const ColumnLowered&) = delete;
-  ColumnLowered& operator=(const ColumnLowered&) = delete;
-
- private:
-  std::int32_t column_;
-};
-
-}  // namespace
-
 bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
   if (Lines.first == nullptr) return true;
   if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
   if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, SortOrder{});
-  if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters();
+  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
+    RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
+  if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
   if (Lines.first == nullptr) return true;
   if (sort) {
-    // The part is sorted as the whole input is after loading: quietly and
+    // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
-    const std::uint32_t flags = Settings.switchFlags;
     const std::int32_t progress = Counters.fileLineCount;
-    Settings.switchFlags &= ~Verbose;
-    {
-      const ColumnLowered lowered;
-      SortRange(1, false);
-    }
-    Settings.switchFlags = flags;
+    SortRange(ProcessingRange(), SortPass::Part, 0);
     Counters.fileLineCount = progress;
   }
-  const ColumnLowered lowered;
   Run run;
   if (!WriteRun(&run, failure)) return false;
   runs_.push_back(std::move(run));

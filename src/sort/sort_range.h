@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
+#include "core/line_store.h"
 #include "sort/sort_order.h"
+
+/// The two passes of a run: the second sorts again once the keys have moved.
+/// Which sort a call is: the first or second pass over the range, or a part
+/// of an input sorted in runs, which shows no message and no progress.
+enum class SortPass { First, Second, Part };
 
 /// True when the distribution, not only the final order, decides between
 /// lines that the final order finds equal: with letters folded, with a
@@ -12,8 +18,8 @@
 bool DistributionDecides();
 
 /// The start message of a sort pass (verbose mode).
-void AnnounceSortPass(bool secondPass);
+void AnnounceSortPass(SortPass pass);
 
-/// Sorts the processing range in ascending order; the result is the order
-/// the walks after the sort may fetch lines by.
-SortOrder SortRange(std::int32_t step, bool secondPass);
+/// Sorts range in ascending order, showing progress every step lines; the
+/// result is the order the walks after the sort may fetch lines by.
+SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step);

@@ -55,9 +55,9 @@ TEST_F(TempFiles, FolderIsOptionThenVariableThenTmp) {
   TempDir b;
   setenv("TMPDIR", b.path().c_str(), 1);
   EXPECT_EQ(std::string(TempFolder()), b.path());
-  std::snprintf(Settings.tempDir, sizeof Settings.tempDir, "%s", a.path().c_str());
+  std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", a.path().c_str());
   EXPECT_EQ(std::string(TempFolder()), a.path());
-  Settings.tempDir[0] = '\0';
+  SettingsRecord.tempDir[0] = '\0';
   setenv("TMPDIR", "", 1);
   EXPECT_EQ(std::string(TempFolder()), "/tmp");
   unsetenv("TMPDIR");

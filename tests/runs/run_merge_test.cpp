@@ -68,8 +68,8 @@ TEST(RunFile, LinesComeBackWithTextsAndKeys) {
 TEST(RunFile, RecordsKeepEveryByte) {
   TempDir dir;
   sorttest::StartClean();
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = 4;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = 4;
   sorttest::LoadLines({std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}, 0);
   StoredRun run = WriteList(dir.path(), 4096);
   RunReader reader(run.file.Fd(), run.size, 4096);
@@ -101,11 +101,11 @@ struct MergeMode {
 // Sorts texts as one part, as the program sorts in memory.
 void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
   sorttest::StartClean();
-  Settings.switchFlags &= ~mode.cleared;
-  Settings.sortLength = mode.sortLength;
+  SettingsRecord.switchFlags &= ~mode.cleared;
+  SettingsRecord.sortLength = mode.sortLength;
   sorttest::LoadLines(texts, mode.column);
-  Settings.sortColumn = mode.tie;
-  SortRange(1000, false);
+  Figures.tieColumn = mode.tie;
+  SortRange(ProcessingRange(), SortPass::First, 1000);
 }
 
 TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
