@@ -1,6 +1,9 @@
 #include "app/sort_in_runs.h"
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +51,8 @@ constexpr char MsgTempNotWritten[] = "Die Hilfsdatei im Ordner %s konnte nicht g
 constexpr std::size_t SampleBytes = 64 << 10;
 // Gathered bytes are copied on in pieces of this size.
 constexpr std::size_t CopyPiece = 1 << 20;
+// Blocks from this size on are mapped apart from the allocator's heap.
+constexpr int MmapThreshold = 256 << 10;
 // Progress is advanced every so many merged lines.
 constexpr std::int64_t ProgressBatch = 4096;
 
@@ -282,6 +287,12 @@ const char* RunsRefusal() {
 
 int SortInRuns(const RunsPlan& plan) {
   if (RunsRefusal() != nullptr) OutOfMemory();
+#if defined(__GLIBC__)
+  // Every part takes and frees the same large blocks: each goes back to the
+  // system when it is freed, instead of raising the allocator's threshold
+  // and staying in its heap, so the parts do not pile up in memory.
+  mallopt(M_MMAP_THRESHOLD, MmapThreshold);
+#endif
   // Parts are sorted and merged with the tie-break column of the whole.
   LowerSortColumn();
   const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
@@ -346,7 +357,13 @@ int SortInRuns(const RunsPlan& plan) {
   const bool charactersChanged = HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose);
 
   if (HasFlag(Ascending) && !passes) {
-    // The result goes from the merge straight into the output file.
+    // The key ranges of the runs are merged on all threads into files of
+    // their own, written one after the other; a single range goes from the
+    // merge straight into the output file.
+    std::vector<GatheredBytes> ranges;
+    const bool parallel = runs.MergeInParallel(&ranges, compare, &failure);
+    if (!parallel && failure.error != 0) TempFailed(failure);
+    if (parallel) AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
     if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, patternDeletion);
     FinishProcessing([] {});
     const bool hasLines = runs.LinesWritten() > 0;
@@ -354,6 +371,10 @@ int SortInRuns(const RunsPlan& plan) {
     return WriteOutputFileWith(hasLines, [&] {
       WriteOpenOutputFileWith([&] {
         WriteLineEnds(Counters.emptyLineCount);
+        if (parallel) {
+          for (GatheredBytes& range : ranges) OutputGathered(range);
+          return;
+        }
         StreamLines out;
         ProgressLines progress(out);
         if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);

@@ -56,7 +56,7 @@ bool Within(const char* at, const char* from, const char* to) {
 BlockWriter::BlockWriter(int fd, std::size_t bufferSize)
     : fd_(fd), buffer_(new char[std::max(bufferSize, MinimumBuffer)]), capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-void RunWriter::Take(const LineNode* line) {
+void EncodeLine(const LineNode* line, std::string* bytes) {
   const std::size_t textLength = TextLength(line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
@@ -64,11 +64,36 @@ void RunWriter::Take(const LineNode* line) {
   char* end = PutNumber(head, textLength);
   end = PutNumber(end, inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0);
   if (!inText) end = PutNumber(end, keyLength);
+  bytes->append(head, static_cast<std::size_t>(end - head));
+  bytes->append(line->text, textLength);
+  bytes->push_back('\0');
+  if (!inText) bytes->append(line->key, keyLength + 1);
+}
+
+void RunWriter::Take(const LineNode* line) {
+  const std::size_t textLength = TextLength(line);
+  const bool inText = Within(line->key, line->text, line->text + textLength);
+  const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
+  const std::uint64_t keyPlace = inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0;
+  ++lines_;
+  // Most lines fit the buffer whole and are put there in one go.
+  if (inText) {
+    if (char* room = out_.Room(MaxHead + textLength + 1)) {
+      char* end = PutNumber(PutNumber(room, textLength), keyPlace);
+      std::memcpy(end, line->text, textLength);
+      end[textLength] = '\0';
+      out_.Commit(static_cast<std::size_t>(end + textLength + 1 - room));
+      return;
+    }
+  }
+  char head[MaxHead];
+  char* end = PutNumber(head, textLength);
+  end = PutNumber(end, keyPlace);
+  if (!inText) end = PutNumber(end, keyLength);
   out_.Put(head, static_cast<std::size_t>(end - head));
   out_.Put(line->text, textLength);
   out_.Put("", 1);
   if (!inText) out_.Put(line->key, keyLength + 1);
-  ++lines_;
 }
 
 void BlockWriter::Put(const void* bytes, std::size_t count) {
@@ -123,9 +148,10 @@ std::unique_ptr<char[]> ReadingBuffer(std::size_t capacity) {
 
 }  // namespace
 
-RunReader::RunReader(int fd, std::uint64_t size, std::size_t bufferSize)
+RunReader::RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize)
     : fd_(fd),
-      size_(size),
+      size_(end),
+      offset_(start),
       buffer_(ReadingBuffer(std::max(bufferSize, MinimumBuffer))),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 

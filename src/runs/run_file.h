@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/line_store.h"
 
@@ -23,6 +24,10 @@ class BlockWriter {
   /// A buffer of bufferSize bytes; writes go to fd from its current end.
   BlockWriter(int fd, std::size_t bufferSize);
   void Put(const void* bytes, std::size_t count);
+  /// Room for count bytes in the buffer, to be filled and then taken with
+  /// Commit; none when the buffer has not that much room left.
+  char* Room(std::size_t count) { return capacity_ - used_ >= count && !failed_ ? buffer_.get() + used_ : nullptr; }
+  void Commit(std::size_t count) { used_ += count; }
   /// Writes what the buffer holds; false when any write failed.
   bool Finish();
   bool Failed() const { return failed_; }
@@ -43,6 +48,9 @@ class BlockWriter {
   int error_ = 0;
 };
 
+/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded.
+void EncodeLine(const LineNode* line, std::string* bytes);
+
 /// Writes lines to a run. Each line is stored with its text and the key
 /// the sort compared: an offset into the text, or the key's own bytes when
 /// it lies in a sort copy.
@@ -50,6 +58,11 @@ class RunWriter : public LineSink {
  public:
   RunWriter(int fd, std::size_t bufferSize) : out_(fd, bufferSize) {}
   void Take(const LineNode* line) override;
+  /// Takes lines that EncodeLine put into bytes.
+  void TakeEncoded(const std::string& bytes, std::uint64_t lines) {
+    out_.Put(bytes.data(), bytes.size());
+    lines_ += lines;
+  }
   bool Finish() { return out_.Finish(); }
   bool Failed() const { return out_.Failed(); }
   int Error() const { return out_.Error(); }
@@ -66,8 +79,8 @@ class RunWriter : public LineSink {
 /// for a line longer than it.
 class RunReader {
  public:
-  /// The run of size bytes at the start of fd.
-  RunReader(int fd, std::uint64_t size, std::size_t bufferSize);
+  /// The run of the bytes from start up to end in fd.
+  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize);
   /// The next line, or none at the run's end or after a failed read; the
   /// line and its bytes stay valid until the next call.
   const LineNode* Next();

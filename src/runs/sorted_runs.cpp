@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <memory>
 
+#include <string>
+
 #include "core/line_store.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
@@ -20,6 +23,15 @@ constexpr std::size_t LargestBuffer = std::size_t{1} << 20;
 // A part holds at least this much, so a tiny budget still makes progress.
 constexpr std::size_t MinimumPart = 1024;
 
+// A run of this many lines or more is encoded on several threads, in
+// pieces of EncodePiece lines, each fetching texts EncodeAhead lines ahead.
+constexpr std::size_t ParallelEncodeFrom = 100000;
+constexpr std::size_t EncodePiece = 16384;
+constexpr std::size_t EncodeAhead = 8;
+// Key ranges for the threads of the final merge are cut only in a first
+// part with at least this many lines a range.
+constexpr std::size_t MinimumRangeLines = 4096;
+
 // Ties of a merge of runs that are only to follow each other.
 int KeepOrder(const LineNode*, const LineNode*) { return 0; }
 
@@ -30,31 +42,99 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   const auto clamp = [](std::uint64_t value, std::uint64_t low, std::uint64_t high) {
     return static_cast<std::size_t>(std::min(std::max(value, low), high));
   };
-  // A quarter of the budget is for the buffers of the runs, the rest for
+  // An eighth of the budget is for the buffers of the runs, the rest for
   // a part's bytes and its lines in the store.
-  sizes.readBuffer = clamp(budget / (4 * MaxFanIn), MinimumBuffer, LargestBuffer);
-  sizes.fanIn = clamp(budget / (4 * sizes.readBuffer), 2, MaxFanIn);
+  sizes.readBuffer = clamp(budget / (8 * MaxFanIn), MinimumBuffer, LargestBuffer);
+  sizes.fanIn = clamp(budget / (8 * sizes.readBuffer), 2, MaxFanIn);
   sizes.writeBuffer = clamp(budget / 16, MinimumBuffer, LargestBuffer);
   const double perByte = 1.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
-  const auto forParts = static_cast<double>(budget - budget / 4);
+  const auto forParts = static_cast<double>(budget - budget / 8);
   sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
   return sizes;
 }
 
-bool SortedRuns::WriteRun(Run* run, RunFailure* failure) {
+void SortedRuns::ChooseSplitters(const BlockOrder& sorted) {
+  splittersChosen_ = true;
+  const std::size_t n = sorted.Count();
+  const std::size_t ranges = WorkerCount();
+  if (ranges < 2 || n < ranges * MinimumRangeLines) return;
+  splitters_.resize(ranges - 1);
+  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sorted.At(n * j / ranges));
+}
+
+bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure) {
   if (!run->file.Create(TempFolder())) {
     *failure = RunFailure{false, errno};
     return false;
   }
   RunWriter writer(run->file.Fd(), sizes_.writeBuffer);
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) writer.Take(line);
+  const BlockOrder& sorted = order.blocks[0];
+  const std::size_t n = sorted.Count();
+  const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
+  if (inArray && !splittersChosen_) ChooseSplitters(sorted);
+  if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
+    // The sorted lines lie anywhere in memory: a cache miss a line for one
+    // thread. They are encoded on all threads, a window of pieces at a
+    // time, and written in order; each key range starts where the first
+    // line not before its splitter lies.
+    std::vector<std::string> pieces(WorkerCount());
+    std::size_t rangeStart = 0;
+    for (std::size_t j = 0; j < Ranges(); ++j) {
+      std::size_t rangeEnd = n;
+      if (j < splitters_.size()) {
+        const LineNode* splitter = splitters_[j].Line();
+        std::size_t low = rangeStart;
+        std::size_t high = n;
+        while (low < high) {
+          const std::size_t mid = low + (high - low) / 2;
+          if (LineOrder(sorted.At(mid), splitter) < 0) {
+            low = mid + 1;
+          } else {
+            high = mid;
+          }
+        }
+        rangeEnd = low;
+      }
+      run->bounds.push_back(writer.Size());
+      for (std::size_t from = rangeStart; from < rangeEnd; from += pieces.size() * EncodePiece) {
+        const std::size_t count = std::min(pieces.size(), (rangeEnd - from + EncodePiece - 1) / EncodePiece);
+        RunInParallel(WorkerCount(), count, [&pieces, &sorted, from, rangeEnd](std::size_t i) {
+          std::string& bytes = pieces[i];
+          bytes.clear();
+          const std::size_t end = std::min(rangeEnd, from + (i + 1) * EncodePiece);
+          for (std::size_t at = from + i * EncodePiece; at < end; ++at) {
+            if (at + EncodeAhead < end) Prefetch(sorted.At(at + EncodeAhead)->text);
+            EncodeLine(sorted.At(at), &bytes);
+          }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::size_t lines = std::min(rangeEnd, from + (i + 1) * EncodePiece) - (from + i * EncodePiece);
+          writer.TakeEncoded(pieces[i], lines);
+        }
+      }
+      rangeStart = rangeEnd;
+    }
+  } else {
+    // The sorted lines are fetched ahead along the order the sort left.
+    LookAhead ahead(order, Direction::Forward);
+    run->bounds.push_back(0);
+    for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+      ahead.At(line);
+      while (run->bounds.size() < Ranges() && LineOrder(line, splitters_[run->bounds.size() - 1].Line()) >= 0)
+        run->bounds.push_back(writer.Size());
+      writer.Take(line);
+    }
+    while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
+  }
   if (!writer.Finish()) {
     *failure = RunFailure{true, writer.Error()};
     return false;
   }
-  run->size = writer.Size();
+  run->bounds.push_back(writer.Size());
   linesWritten_ += writer.Lines();
+  // Every run is cut at the splitters of the first.
+  splittersChosen_ = true;
   return true;
 }
 
@@ -66,15 +146,16 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
     RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
   if (Lines.first == nullptr) return true;
+  SortOrder order;
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
-    SortRange(ProcessingRange(), SortPass::Part, 0);
+    order = SortRange(ProcessingRange(), SortPass::Part, 0);
     Counters.fileLineCount = progress;
   }
   Run run;
-  if (!WriteRun(&run, failure)) return false;
+  if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));
   ++partRuns_;
   // Like a counter of base FanIn: FanIn runs of one level at the end make
@@ -94,24 +175,31 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
 }
 
 bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  std::vector<std::unique_ptr<RunReader>> readers;
-  std::vector<RunReader*> heads;
-  for (std::size_t i = from; i < runs_.size(); ++i) {
-    readers.push_back(std::make_unique<RunReader>(runs_[i].file.Fd(), runs_[i].size, sizes_.readBuffer));
-    heads.push_back(readers.back().get());
-  }
   Run merged;
   if (!merged.file.Create(TempFolder())) {
     *failure = RunFailure{false, errno};
     return false;
   }
   RunWriter writer(merged.file.Fd(), sizes_.writeBuffer);
-  const bool read = MergeRuns(heads, compare, writer);
+  bool read = true;
+  // Range by range, so the merged run keeps the ranges of its runs.
+  for (std::size_t j = 0; j < Ranges() && read; ++j) {
+    std::vector<std::unique_ptr<RunReader>> readers;
+    std::vector<RunReader*> heads;
+    for (std::size_t i = from; i < runs_.size(); ++i) {
+      const Run& run = runs_[i];
+      readers.push_back(
+          std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], sizes_.readBuffer));
+      heads.push_back(readers.back().get());
+    }
+    merged.bounds.push_back(writer.Size());
+    read = MergeRuns(heads, compare, writer);
+  }
   if (!writer.Finish() || !read) {
     *failure = RunFailure{true, read ? writer.Error() : EIO};
     return false;
   }
-  merged.size = writer.Size();
+  merged.bounds.push_back(writer.Size());
   runs_.resize(from);
   runs_.push_back(std::move(merged));
   return true;
@@ -129,16 +217,57 @@ bool SortedRuns::ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*),
 bool SortedRuns::MergeInto(LineSink& sink, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
   if (compare == nullptr) compare = KeepOrder;
   if (!ReduceToFanIn(compare, failure)) return false;
-  std::vector<std::unique_ptr<RunReader>> readers;
-  std::vector<RunReader*> heads;
-  for (Run& run : runs_) {
-    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.size, sizes_.readBuffer));
-    heads.push_back(readers.back().get());
-  }
-  if (!MergeRuns(heads, compare, sink)) {
-    *failure = RunFailure{true, EIO};
-    return false;
+  for (std::size_t j = 0; j < Ranges(); ++j) {
+    std::vector<std::unique_ptr<RunReader>> readers;
+    std::vector<RunReader*> heads;
+    for (Run& run : runs_) {
+      readers.push_back(
+          std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], sizes_.readBuffer));
+      heads.push_back(readers.back().get());
+    }
+    if (!MergeRuns(heads, compare, sink)) {
+      *failure = RunFailure{true, EIO};
+      return false;
+    }
   }
   runs_.clear();
+  return true;
+}
+
+bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*compare)(const LineNode*, const LineNode*),
+                                 RunFailure* failure) {
+  if (Ranges() < 2 || runs_.empty()) return false;
+  if (compare == nullptr) compare = KeepOrder;
+  if (!ReduceToFanIn(compare, failure)) return false;
+  const std::size_t ranges = Ranges();
+  // The buffers of one round, shared out over the ranges merged at once.
+  const std::size_t buffer =
+      std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(runs_.size(), 1)));
+  std::vector<GatheredBytes> gathered(ranges);
+  for (GatheredBytes& output : gathered) {
+    if (!output.Start(sizes_.writeBuffer)) {
+      *failure = RunFailure{false, errno};
+      return false;
+    }
+  }
+  std::vector<char> read(ranges, 1);
+  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+    std::vector<std::unique_ptr<RunReader>> readers;
+    std::vector<RunReader*> heads;
+    for (Run& run : runs_) {
+      readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+      heads.push_back(readers.back().get());
+    }
+    OutputLines lines(gathered[j]);
+    read[j] = MergeRuns(heads, compare, lines) ? 1 : 0;
+  });
+  for (std::size_t j = 0; j < ranges; ++j) {
+    if (read[j] == 0) {
+      *failure = RunFailure{true, EIO};
+      return false;
+    }
+  }
+  runs_.clear();
+  *outputs = std::move(gathered);
   return true;
 }

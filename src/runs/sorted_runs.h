@@ -9,6 +9,8 @@
 
 #include "core/temp_files.h"
 #include "runs/run_file.h"
+#include "runs/stream_passes.h"
+#include "sort/sort_order.h"
 
 /// The sizes a budget gives the parts and the merge.
 struct RunSizes {
@@ -57,23 +59,38 @@ class SortedRuns {
   /// Merges every run into sink, after ReduceToFanIn.
   bool MergeInto(LineSink& sink, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
 
+  /// Merges every run, after ReduceToFanIn, into the output format, one
+  /// key range on each thread: outputs gets one gathered file a range, to
+  /// be written in order. False, with nothing in outputs, when the runs
+  /// hold a single range; false with failure set when a file failed.
+  bool MergeInParallel(std::vector<GatheredBytes>* outputs, int (*compare)(const LineNode*, const LineNode*),
+                       RunFailure* failure);
+
   /// Runs written from the parts.
   std::size_t PartRuns() const { return partRuns_; }
   /// Lines written to the runs of the parts.
   std::uint64_t LinesWritten() const { return linesWritten_; }
 
  private:
+  /// A run is cut into key ranges, one for each thread of the final merge:
+  /// range j holds the lines from splitter j - 1 on that come before
+  /// splitter j, and starts at the byte bounds[j]; bounds ends in the size.
   struct Run {
     TempFile file;
-    std::uint64_t size = 0;
+    std::vector<std::uint64_t> bounds;
     unsigned level = 0;
   };
 
   /// Merges runs [from, end) into one run in their place.
   bool MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
-  bool WriteRun(Run* run, RunFailure* failure);
+  bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
+  /// Takes the lines at even places of the first sorted part as splitters.
+  void ChooseSplitters(const BlockOrder& sorted);
+  std::size_t Ranges() const { return splitters_.size() + 1; }
 
   RunSizes sizes_;
+  std::vector<HeldLine> splitters_;
+  bool splittersChosen_ = false;
   std::vector<Run> runs_;
   std::size_t partRuns_ = 0;
   std::uint64_t linesWritten_ = 0;

@@ -1,6 +1,7 @@
 #include "sort/sort_compare.h"
 
 #include <climits>
+#include <cstring>
 
 #include "core/line_store.h"
 #include "core/settings.h"
@@ -30,6 +31,12 @@ int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t ro
 namespace {
 
 int CompareKeys(const LineNode* a, const LineNode* b, std::size_t limit) {
+  // Whole keys of lines, compared as bytes, are what strcmp compares: its
+  // own loop is many times faster than one of bytes.
+  if (limit == NoLimit && !HasFlag(IgnoreCase | FixedRecords)) {
+    const int order = std::strcmp(a->key, b->key);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
   return CompareBytes(a->key, KeyRoom(a, a->key), b->key, KeyRoom(b, b->key), limit, HasFlag(IgnoreCase));
 }
 

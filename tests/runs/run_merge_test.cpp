@@ -57,7 +57,7 @@ TEST(RunFile, LinesComeBackWithTextsAndKeys) {
   Lines.first->next->key = Lines.first->next->text + 7;
   Lines.last->key = copy;
   StoredRun run = WriteList(dir.path(), 16);
-  RunReader reader(run.file.Fd(), run.size, 64);
+  RunReader reader(run.file.Fd(), 0, run.size, 64);
   Collected got;
   while (const LineNode* line = reader.Next()) got.Take(line);
   EXPECT_FALSE(reader.Failed());
@@ -72,7 +72,7 @@ TEST(RunFile, RecordsKeepEveryByte) {
   SettingsRecord.recordLength = 4;
   sorttest::LoadLines({std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}, 0);
   StoredRun run = WriteList(dir.path(), 4096);
-  RunReader reader(run.file.Fd(), run.size, 4096);
+  RunReader reader(run.file.Fd(), 0, run.size, 4096);
   Collected got;
   while (const LineNode* line = reader.Next()) got.Take(line);
   EXPECT_EQ(got.texts, (std::vector<std::string>{std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}));
@@ -84,7 +84,7 @@ TEST(RunFile, ShortFileIsAFailedRead) {
   sorttest::LoadLines({"one", "two"}, 0);
   StoredRun run = WriteList(dir.path(), 4096);
   ASSERT_EQ(ftruncate(run.file.Fd(), static_cast<off_t>(run.size - 2)), 0);
-  RunReader reader(run.file.Fd(), run.size, 4096);
+  RunReader reader(run.file.Fd(), 0, run.size, 4096);
   EXPECT_NE(reader.Next(), nullptr);
   EXPECT_EQ(reader.Next(), nullptr);
   EXPECT_TRUE(reader.Failed());
@@ -140,7 +140,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
       std::vector<std::unique_ptr<RunReader>> readers;
       std::vector<RunReader*> heads;
       for (StoredRun& run : runs) {
-        readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.size, 128));
+        readers.push_back(std::make_unique<RunReader>(run.file.Fd(), 0, run.size, 128));
         heads.push_back(readers.back().get());
       }
       Collected merged;
@@ -159,9 +159,9 @@ TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   StoredRun empty = WriteList(dir.path(), 4096);
   sorttest::LoadLines({"b", "d"}, 0);
   StoredRun full = WriteList(dir.path(), 4096);
-  RunReader a(empty.file.Fd(), empty.size, 4096);
-  RunReader b(full.file.Fd(), full.size, 4096);
-  RunReader c(empty.file.Fd(), empty.size, 4096);
+  RunReader a(empty.file.Fd(), 0, empty.size, 4096);
+  RunReader b(full.file.Fd(), 0, full.size, 4096);
+  RunReader c(empty.file.Fd(), 0, empty.size, 4096);
   Collected got;
   EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineOrder, got));
   EXPECT_EQ(got.texts, (std::vector<std::string>{"b", "d"}));

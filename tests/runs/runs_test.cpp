@@ -172,6 +172,27 @@ const SwitchRow SwitchRows[] = {
 INSTANTIATE_TEST_SUITE_P(Switches, RunsEqualMemory, ::testing::ValuesIn(SwitchRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Parts large enough to be written on several threads and cut into key
+// ranges, which the final merge takes on a thread each.
+TEST(Runs, LargePartsMergeOnAllThreadsToTheSameResult) {
+  Files files;
+  files.inputs.push_back({"in0.txt", TextInput(21, 400000)});
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"-v"}, {"-v", "-X"}, {"-v", "-d"}, {"-v", "-u", "-W"}, {"-v", "-c3,0"}}) {
+    std::vector<std::string> args = switches;
+    args.push_back("in0.txt");
+    args.push_back("out.txt");
+    const Outcome memory = RunIn(args, files, false);
+    args.insert(args.begin(), "--memory=8M");
+    const Outcome runs = RunIn(args, files, false);
+    EXPECT_EQ(runs.result.status, 0);
+    for (std::size_t i = 0; i < memory.files.size(); ++i) {
+      EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs with " << switches.back();
+    }
+    EXPECT_EQ(runs.result.console, memory.result.console);
+  }
+}
+
 TEST(Runs, VerboseRunSaysItSortsInRuns) {
   TempDir dir;
   dir.Write("in.txt", TextInput(1, 3000));
