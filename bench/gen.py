@@ -25,6 +25,8 @@ DEFAULT_SEED = 20261222
 # Line counts of the full run; --quick divides each by QUICK_DIVISOR.
 FULL_LINES = 1_000_000
 BIG_LINES = 10_000_000
+# Random lines of about 33 bytes: a file of a little over 2 GB.
+RUNS_LINES = 64_000_000
 GUARD_LINES = 200_000
 QUICK_DIVISOR = 10
 # The fixed-length records: this many random bytes, counted in records of
@@ -226,6 +228,8 @@ def Datasets(quick):
         ("chain-shuffled-quarter", guard // 4, ShuffledChainLines),
         ("records", records, RandomRecords),
         ("random-10m", big, RandomLines),
+        # Larger than the memory budget of its series: sorted in runs on disk.
+        ("random-2g", RUNS_LINES // div, RandomLines),
     ]
 
 
@@ -278,7 +282,7 @@ def Generate(folder, quick=False, seed=DEFAULT_SEED, only=None, log=sys.stderr):
               file=log, flush=True)
         rng = random.Random("%d:%s" % (seed, name))
         copy_bytes = 0
-        if name == "random-10m":
+        if name in ("random-10m", "random-2g"):
             WriteChunked(path, rng, count, RandomLines)
         elif name == "records":
             with open(path, "wb") as f:

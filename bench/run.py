@@ -7,6 +7,9 @@ datasets have further series with other lirk switches: random and umlauts
 ignoring case (-g, beside sort -f), random by its first three characters
 (-c1,3, beside sort -k1.1,1.3), and the fixed-length records as records of
 4 bytes (-Z4) beside lirk on the same bytes as records of 8 and of 1 byte.
+A file of over 2 GB is sorted with --memory=256M, in runs on disk, beside
+sort with the same budget and temporary folder on one thread and on lirk's
+threads, and beside lirk in memory; that series times one round.
 Every dataset also has a row for cat, which copies the file: the floor that
 reading and writing it sets, no peer of any target. The table gives the
 median wall time of each, the ratio lirk/peer, the peak resident memory
@@ -186,6 +189,15 @@ def bench_jobs(busybox):
                  [peer_command("sort1", ["sort", "-s", "-k1.1,1.3", "--parallel=1"], False)]))
     jobs.append(("records", "records", ["-Z%d" % gen.RECORD_LENGTH], None,
                  [lirk_peer("lirk-Z8", ["-Z8"]), lirk_peer("lirk-Z1", ["-Z1"])]))
+    # A file larger than the memory budget, sorted in runs, beside sort with
+    # the same budget and temporary folder on one thread and on as many as
+    # lirk takes, and beside lirk sorting it in memory.
+    temp = tempfile.gettempdir()
+    runs_sort = ["sort", "-S", RUNS_BUDGET, "-T", temp]
+    jobs.append((RUNS_SERIES, "random-2g", ["--memory=" + RUNS_BUDGET], None,
+                 [peer_command("sort1", runs_sort + ["--parallel=1"]),
+                  peer_command("sortN", runs_sort + ["--parallel=%d" % lirk_threads()]),
+                  Command("lirk-mem", [[LIRK, "-v", "--memory=100%"]], None, True, lirk=True)]))
     order = [d[0] for d in gen.Datasets(False)]
     jobs.sort(key=lambda j: order.index(j[1]))
     seen = set()
@@ -196,8 +208,23 @@ def bench_jobs(busybox):
     return jobs
 
 
+# The series sorted in runs: its budget, and the memory lirk may take beyond it.
+RUNS_BUDGET = "256M"
+RUNS_SERIES = "random-2g --memory=" + RUNS_BUDGET
+RUNS_ALLOWANCE_MIB = 64
+# Timed rounds of the series that take minutes each, whatever --runs says.
+SERIES_RUNS = {RUNS_SERIES: 1}
+
+
+def lirk_threads():
+    """The threads lirk sorts with: the processors, at most eight."""
+    return max(1, min(8, len(machine_cpus())))
+
+
 # Target ratios of lirk's median wall time to a peer's: (series, peer, limit).
 TIME_TARGETS = [
+    ((RUNS_SERIES,), "sortN", 0.5),
+    ((RUNS_SERIES,), "lirk-mem", 2.0),
     (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sort1", 0.5),
     (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sortN", 1.0),
     (("random-10m", "random", "urls"), "sort1", 0.25),
@@ -595,7 +622,8 @@ def time_jobs(jobs, manifest, data, links, outdir, args, timeout, notes):
             c.program = links[table]
         run = " ".join(["lirk"] + switches)
         print("%s: %d lines, %s" % (name, info["lines"], run), file=sys.stderr, flush=True)
-        equal, more = bench_series(key, infile, commands, outdir, args.runs, timeout, sys.stderr)
+        runs = SERIES_RUNS.get(key, args.runs)
+        equal, more = bench_series(key, infile, commands, outdir, runs, timeout, sys.stderr)
         notes += more
         lt, lm = median(me.times), median(me.rss)
         res = {"dataset": name, "run": run, "lines": info["lines"], "bytes": info["bytes"],
@@ -750,6 +778,13 @@ def target_checks(results):
         checks.append((ok, "%s: memory lirk %s MiB <= %s %s MiB%s" % (
             key, fmt(mine and mine / 1024, "%.1f"), bare(r["peers"]["sort1"]["command"]),
             fmt(theirs and theirs / 1024, "%.1f"), extra)))
+    runs = results.get(RUNS_SERIES)
+    if runs:
+        mine = runs["lirk"]["kib"]
+        limit = (int(RUNS_BUDGET[:-1]) + RUNS_ALLOWANCE_MIB) * 1024
+        ok = mine is not None and mine <= limit
+        checks.append((ok, "%s: memory lirk %s MiB <= budget + %d MiB" % (
+            RUNS_SERIES, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]
