@@ -144,7 +144,8 @@ bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, st
 }
 
 void OutputGathered(GatheredBytes& bytes) {
-  CopyGathered(bytes, [](const char* at, std::size_t count) { OutputBytes(at, count); });
+  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
+  if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(RunFailure{true, EIO});
 }
 
 // Writes the lines of the gathered output backward: the lines end in the

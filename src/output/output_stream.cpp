@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -147,6 +148,34 @@ void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
 }  // namespace
 
 void OutputBytes(const char* bytes, std::size_t count) { AppendBytes(Out(), bytes, count); }
+
+bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count) {
+  Stream& stream = Out();
+  if (stream.fd < 0 || stream.failed) return true;
+  Flush(stream);
+  auto from = static_cast<off_t>(offset);
+  // The kernel copies between the files without passing the bytes through
+  // this process; where it cannot (other file systems, an appending
+  // stream), they go through the buffer.
+  while (count > 0 && !stream.failed) {
+    const ssize_t copied = copy_file_range(fd, &from, stream.fd, nullptr, count, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) break;
+    count -= static_cast<std::uint64_t>(copied);
+  }
+  while (count > 0 && !stream.failed) {
+    if (stream.used == stream.capacity) Flush(stream);
+    const std::size_t room = stream.capacity > stream.used ? stream.capacity - stream.used : 0;
+    if (room == 0) return false;
+    const ssize_t got = pread(fd, stream.buffer.get() + stream.used, std::min<std::uint64_t>(room, count), from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    stream.used += static_cast<std::size_t>(got);
+    from += got;
+    count -= static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
 
 OutputRoom BorrowOutputRoom() {
   const Stream& stream = Out();

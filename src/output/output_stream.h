@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 /// Opens name for writing ("wb") or appending ("ab") through a buffer of
 /// bufferSize bytes. A "wb" target that is one of the input files is written
@@ -27,6 +28,11 @@ OutputRoom BorrowOutputRoom();
 
 /// Takes back the buffer with what the writer left free of it.
 void ReturnOutputRoom(OutputRoom left);
+
+/// Appends count bytes of the file fd from offset on to the open stream,
+/// copied by the kernel where it can; false when fd could not be read (a
+/// failed write is remembered for the close).
+bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count);
 
 /// Flushes and closes the stream; false when any write, flush, close or the
 /// final rename failed (the temporary file is then removed).

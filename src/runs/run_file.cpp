@@ -99,6 +99,12 @@ void RunWriter::Take(const LineNode* line) {
 void BlockWriter::Put(const void* bytes, std::size_t count) {
   if (failed_) return;
   const auto* from = static_cast<const char*>(bytes);
+  // A piece as large as the buffer goes out without being copied into it.
+  if (count >= capacity_) {
+    Flush();
+    WriteOut(from, count);
+    return;
+  }
   while (count > 0) {
     if (used_ == capacity_) {
       Flush();
@@ -113,8 +119,11 @@ void BlockWriter::Put(const void* bytes, std::size_t count) {
 }
 
 void BlockWriter::Flush() {
-  const char* at = buffer_.get();
-  std::size_t left = used_;
+  WriteOut(buffer_.get(), used_);
+  used_ = 0;
+}
+
+void BlockWriter::WriteOut(const char* at, std::size_t left) {
   while (left > 0 && !failed_) {
     const ssize_t written = write(fd_, at, left);
     if (written < 0 && errno == EINTR) continue;
@@ -128,7 +137,6 @@ void BlockWriter::Flush() {
     left -= static_cast<std::size_t>(written);
     written_ += static_cast<std::uint64_t>(written);
   }
-  used_ = 0;
 }
 
 bool BlockWriter::Finish() {

@@ -38,6 +38,7 @@ class BlockWriter {
 
  private:
   void Flush();
+  void WriteOut(const char* at, std::size_t count);
 
   int fd_;
   std::unique_ptr<char[]> buffer_;

@@ -26,7 +26,7 @@ constexpr std::size_t MinimumPart = 1024;
 // A run of this many lines or more is encoded on several threads, in
 // pieces of EncodePiece lines, each fetching texts EncodeAhead lines ahead.
 constexpr std::size_t ParallelEncodeFrom = 100000;
-constexpr std::size_t EncodePiece = 16384;
+constexpr std::size_t EncodePiece = 65536;
 constexpr std::size_t EncodeAhead = 8;
 // Key ranges for the threads of the final merge are cut only in a first
 // part with at least this many lines a range.
