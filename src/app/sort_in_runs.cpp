@@ -361,10 +361,10 @@ int SortInRuns(const RunsPlan& plan) {
     // The key ranges of the runs are merged on all threads into files of
     // their own, written one after the other; a single range goes from the
     // merge straight into the output file.
+    // Where the output is appended to, the ranges are gathered first.
     std::vector<GatheredBytes> ranges;
-    const bool parallel = runs.MergeInParallel(&ranges, compare, &failure);
-    if (!parallel && failure.error != 0) TempFailed(failure);
-    if (parallel) AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
+    const bool gathered = runs.HasRanges() && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
+    if (!gathered && failure.error != 0) TempFailed(failure);
     if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, patternDeletion);
     FinishProcessing([] {});
     const bool hasLines = runs.LinesWritten() > 0;
@@ -372,7 +372,22 @@ int SortInRuns(const RunsPlan& plan) {
     return WriteOutputFileWith(hasLines, [&] {
       WriteOpenOutputFileWith([&] {
         WriteLineEnds(Counters.emptyLineCount);
-        if (parallel) {
+        int fd = -1;
+        std::uint64_t at = 0;
+        if (!gathered && runs.HasRanges() && LendOutputFile(&fd, &at)) {
+          std::uint64_t written = 0;
+          if (!runs.MergeInParallelTo(fd, at, compare, &written, &failure)) {
+            // A failed write of the output is reported as the close finds it.
+            FailOutput();
+            if (!failure.output) TempFailed(failure);
+            return;
+          }
+          ReturnOutputFile(written);
+          AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
+          return;
+        }
+        if (gathered) {
+          AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
           for (GatheredBytes& range : ranges) OutputGathered(range);
           return;
         }

@@ -177,6 +177,25 @@ bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count) {
   return true;
 }
 
+bool LendOutputFile(int* fd, std::uint64_t* at) {
+  Stream& stream = Out();
+  if (stream.fd < 0 || stream.failed) return false;
+  if ((fcntl(stream.fd, F_GETFL) & O_APPEND) != 0) return false;
+  Flush(stream);
+  const off_t place = lseek(stream.fd, 0, SEEK_CUR);
+  if (place < 0 || stream.failed) return false;
+  *fd = stream.fd;
+  *at = static_cast<std::uint64_t>(place);
+  return true;
+}
+
+void ReturnOutputFile(std::uint64_t count) {
+  Stream& stream = Out();
+  if (stream.fd >= 0 && lseek(stream.fd, static_cast<off_t>(count), SEEK_CUR) < 0) stream.failed = true;
+}
+
+void FailOutput() { Out().failed = true; }
+
 OutputRoom BorrowOutputRoom() {
   const Stream& stream = Out();
   if (stream.fd < 0 || stream.failed || !stream.buffer) return OutputRoom{nullptr, 0};

@@ -34,6 +34,17 @@ void ReturnOutputRoom(OutputRoom left);
 /// failed write is remembered for the close).
 bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count);
 
+/// Flushes the stream and lends its descriptor and the place its next byte
+/// goes to, for writers that put bytes there themselves; false for an
+/// appending stream, whose writes always go to the end, or after a failure.
+bool LendOutputFile(int* fd, std::uint64_t* at);
+
+/// Takes the stream back with count bytes written from the place lent on.
+void ReturnOutputFile(std::uint64_t count);
+
+/// Remembers a failed write to the lent file for the close.
+void FailOutput();
+
 /// Flushes and closes the stream; false when any write, flush, close or the
 /// final rename failed (the temporary file is then removed).
 bool CloseOutputStream();

@@ -53,8 +53,11 @@ bool Within(const char* at, const char* from, const char* to) {
 
 }  // namespace
 
-BlockWriter::BlockWriter(int fd, std::size_t bufferSize)
-    : fd_(fd), buffer_(new char[std::max(bufferSize, MinimumBuffer)]), capacity_(std::max(bufferSize, MinimumBuffer)) {}
+BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
+    : fd_(fd),
+      at_(at),
+      buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
+      capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
 void EncodeLine(const LineNode* line, std::string* bytes) {
   const std::size_t textLength = TextLength(line);
@@ -125,7 +128,9 @@ void BlockWriter::Flush() {
 
 void BlockWriter::WriteOut(const char* at, std::size_t left) {
   while (left > 0 && !failed_) {
-    const ssize_t written = write(fd_, at, left);
+    const ssize_t written = at_ < 0
+                                ? write(fd_, at, left)
+                                : pwrite(fd_, at, left, static_cast<off_t>(at_ + static_cast<std::int64_t>(written_)));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       failed_ = true;

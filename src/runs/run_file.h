@@ -21,8 +21,9 @@ class LineSink {
 /// write it drops everything and keeps the error.
 class BlockWriter {
  public:
-  /// A buffer of bufferSize bytes; writes go to fd from its current end.
-  BlockWriter(int fd, std::size_t bufferSize);
+  /// A buffer of bufferSize bytes; writes go to fd from its current end,
+  /// or, with at given, to the bytes of fd from at on.
+  BlockWriter(int fd, std::size_t bufferSize, std::int64_t at = -1);
   void Put(const void* bytes, std::size_t count);
   /// Room for count bytes in the buffer, to be filled and then taken with
   /// Commit; none when the buffer has not that much room left.
@@ -41,6 +42,7 @@ class BlockWriter {
   void WriteOut(const char* at, std::size_t count);
 
   int fd_;
+  std::int64_t at_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;

@@ -73,12 +73,14 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   const std::size_t n = sorted.Count();
   const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
   if (inArray && !splittersChosen_) ChooseSplitters(sorted);
+  rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
     // The sorted lines lie anywhere in memory: a cache miss a line for one
     // thread. They are encoded on all threads, a window of pieces at a
     // time, and written in order; each key range starts where the first
     // line not before its splitter lies.
     std::vector<std::string> pieces(WorkerCount());
+    std::vector<std::uint64_t> output(WorkerCount());
     std::size_t rangeStart = 0;
     for (std::size_t j = 0; j < Ranges(); ++j) {
       std::size_t rangeEnd = n;
@@ -99,16 +101,19 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       run->bounds.push_back(writer.Size());
       for (std::size_t from = rangeStart; from < rangeEnd; from += pieces.size() * EncodePiece) {
         const std::size_t count = std::min(pieces.size(), (rangeEnd - from + EncodePiece - 1) / EncodePiece);
-        RunInParallel(WorkerCount(), count, [&pieces, &sorted, from, rangeEnd](std::size_t i) {
+        RunInParallel(WorkerCount(), count, [&pieces, &output, &sorted, from, rangeEnd](std::size_t i) {
           std::string& bytes = pieces[i];
           bytes.clear();
+          output[i] = 0;
           const std::size_t end = std::min(rangeEnd, from + (i + 1) * EncodePiece);
           for (std::size_t at = from + i * EncodePiece; at < end; ++at) {
             if (at + EncodeAhead < end) Prefetch(sorted.At(at + EncodeAhead)->text);
             EncodeLine(sorted.At(at), &bytes);
+            output[i] += OutputLength(sorted.At(at));
           }
         });
         for (std::size_t i = 0; i < count; ++i) {
+          rangeOutput_[j] += output[i];
           const std::size_t lines = std::min(rangeEnd, from + (i + 1) * EncodePiece) - (from + i * EncodePiece);
           writer.TakeEncoded(pieces[i], lines);
         }
@@ -123,6 +128,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       ahead.At(line);
       while (run->bounds.size() < Ranges() && LineOrder(line, splitters_[run->bounds.size() - 1].Line()) >= 0)
         run->bounds.push_back(writer.Size());
+      rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
       writer.Take(line);
     }
     while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
@@ -269,5 +275,49 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
   }
   runs_.clear();
   *outputs = std::move(gathered);
+  return true;
+}
+
+bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(const LineNode*, const LineNode*),
+                                   std::uint64_t* written, RunFailure* failure) {
+  if (!HasRanges()) return false;
+  if (compare == nullptr) compare = KeepOrder;
+  if (!ReduceToFanIn(compare, failure)) return false;
+  const std::size_t ranges = Ranges();
+  const std::size_t buffer =
+      std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(runs_.size(), 1)));
+  std::vector<std::uint64_t> starts(ranges);
+  std::uint64_t total = at;
+  for (std::size_t j = 0; j < ranges; ++j) {
+    starts[j] = total;
+    total += rangeOutput_[j];
+  }
+  std::vector<int> errors(ranges, 0);
+  std::vector<char> outputFailed(ranges, 0);
+  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+    std::vector<std::unique_ptr<RunReader>> readers;
+    std::vector<RunReader*> heads;
+    for (Run& run : runs_) {
+      readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+      heads.push_back(readers.back().get());
+    }
+    BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
+    OutputTo lines(out);
+    const bool read = MergeRuns(heads, compare, lines);
+    if (!out.Finish()) {
+      errors[j] = out.Error();
+      outputFailed[j] = 1;
+    } else if (!read || out.Size() != rangeOutput_[j]) {
+      errors[j] = EIO;
+    }
+  });
+  for (std::size_t j = 0; j < ranges; ++j) {
+    if (errors[j] != 0) {
+      *failure = RunFailure{true, errors[j], outputFailed[j] != 0};
+      return false;
+    }
+  }
+  runs_.clear();
+  *written = total - at;
   return true;
 }

@@ -35,8 +35,9 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine);
 
 /// Where a run could not be made or written.
 struct RunFailure {
-  bool created;  ///< false: the temporary file could not be made
-  int error;     ///< errno of the failure
+  bool created;         ///< false: the temporary file could not be made
+  int error;            ///< errno of the failure
+  bool output = false;  ///< the output file, not a temporary one, failed
 };
 
 class SortedRuns {
@@ -66,6 +67,15 @@ class SortedRuns {
   bool MergeInParallel(std::vector<GatheredBytes>* outputs, int (*compare)(const LineNode*, const LineNode*),
                        RunFailure* failure);
 
+  /// The same straight into the file fd from the byte at on: every range
+  /// knows the bytes its lines take in the output, so each thread writes
+  /// its range where it belongs. Returns the bytes written; false as above.
+  bool MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(const LineNode*, const LineNode*),
+                         std::uint64_t* written, RunFailure* failure);
+
+  /// True when the runs hold more than one key range.
+  bool HasRanges() const { return Ranges() > 1 && !runs_.empty(); }
+
   /// Runs written from the parts.
   std::size_t PartRuns() const { return partRuns_; }
   /// Lines written to the runs of the parts.
@@ -90,6 +100,8 @@ class SortedRuns {
 
   RunSizes sizes_;
   std::vector<HeldLine> splitters_;
+  /// Bytes the lines of each key range take in the output.
+  std::vector<std::uint64_t> rangeOutput_;
   bool splittersChosen_ = false;
   std::vector<Run> runs_;
   std::size_t partRuns_ = 0;

@@ -29,6 +29,15 @@ void GatheredBytes::PutRemoved(const LineNode* line) {
   Put("\n", 1);
 }
 
+std::size_t OutputLength(const LineNode* line) {
+  return TextLength(line) + (HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd));
+}
+
+void OutputTo::Take(const LineNode* line) {
+  out_.Put(line->text, TextLength(line));
+  if (!HasFlag(FixedRecords)) out_.Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
+}
+
 void GatheredBytes::PutOutput(const LineNode* line) {
   Put(line->text, TextLength(line));
   if (!HasFlag(FixedRecords)) Put(Settings.lineEnd, std::strlen(Settings.lineEnd));

@@ -66,6 +66,19 @@ class StreamPass : public LineSink {
   bool active_ = true;
 };
 
+/// Writes lines as the output gets them to a writer, counting them.
+class OutputTo : public LineSink {
+ public:
+  explicit OutputTo(BlockWriter& out) : out_(out) {}
+  void Take(const LineNode* line) override;
+
+ private:
+  BlockWriter& out_;
+};
+
+/// Bytes a line takes in the output: its text and line end, or its record.
+std::size_t OutputLength(const LineNode* line);
+
 /// Writes lines as the output gets them into gathered bytes, counting them.
 class OutputLines : public LineSink {
  public:

@@ -177,8 +177,12 @@ INSTANTIATE_TEST_SUITE_P(Switches, RunsEqualMemory, ::testing::ValuesIn(SwitchRo
 TEST(Runs, LargePartsMergeOnAllThreadsToTheSameResult) {
   Files files;
   files.inputs.push_back({"in0.txt", TextInput(21, 400000)});
-  for (const std::vector<std::string>& switches :
-       {std::vector<std::string>{"-v"}, {"-v", "-X"}, {"-v", "-d"}, {"-v", "-u", "-W"}, {"-v", "-c3,0"}}) {
+  for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v"},
+                                                   {"-v", "-X"},
+                                                   {"-v", "-d"},
+                                                   {"-v", "-u", "-W"},
+                                                   {"-v", "-c3,0"},
+                                                   {"-v", "-A"}}) {
     std::vector<std::string> args = switches;
     args.push_back("in0.txt");
     args.push_back("out.txt");
