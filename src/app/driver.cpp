@@ -5,8 +5,11 @@
 #include <new>
 
 #include "app/run_state.h"
+#include "app/stream_roles.h"
+#include "app/table_choice.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
+#include "cli/long_options.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
@@ -18,7 +21,6 @@
 #include "edit/deletion.h"
 #include "load/loader.h"
 #include "output/output_target.h"
-#include "sort/collation.h"
 #include "sort/line_key.h"
 #include "sort/sort_range.h"
 
@@ -55,12 +57,16 @@ void StartUp(int argc, char** argv) {
   ResetRunState();
   StartConsole();
   if (AsksForHelp(argc, argv)) PrintHelp(0);
+  const LongOptions options = TakeLongOptions(argc, argv);
+  if (options.request == LongRequest::Help) PrintLongHelp();
+  if (options.request == LongRequest::Version) PrintVersion();
   QuietPrePass(argc, argv);
+  ForeseeStreamRoles(argc, argv);
   if (HasFlag(Verbose)) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadCollationTable(argc > 0 ? argv[0] : "");
+  LoadRunTable(argc > 0 ? argv[0] : "", options.table);
 }
 
 InputFile* NewInputFile() {
@@ -165,7 +171,7 @@ void Process(SortOrder& order) {
     order = SortRange(step, true);
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
-  CloseDeletedLinesFile();
+  FinishDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
     if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);
@@ -180,7 +186,9 @@ void Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
+  SettleInputRoles();
   SettleOutputNames(argc <= 1, argc, argv);
+  SettleOutputRoles();
   LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;

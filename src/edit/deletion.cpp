@@ -1,10 +1,18 @@
 #include "edit/deletion.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+
 #include "core/console.h"
+#include "core/interrupt.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
+#include "core/terminate.h"
 #include "output/output_target.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
@@ -27,12 +35,24 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
+// The deleted lines go to standard output, where a failed write counts.
+bool DeletedToStandardOutput = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
+
+// Standard output is written where it stands, through a descriptor of its own.
+std::FILE* OpenStandardOutput() {
+  const int fd = dup(STDOUT_FILENO);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 void OpenDeletedLinesFile() {
   if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
   DeletedLinesFileOpened = true;
-  DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
+  DeletedToStandardOutput = NamesStandardOutput(DeletedLinesName);
+  DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
   if (DeletedLinesFile == nullptr) {
     Settings.switchFlags &= ~SaveDeleted;
     return;
@@ -50,6 +70,7 @@ void PutLine(const LineNode* line, bool show) {
   }
   std::fwrite(line->text, 1, TextLength(line), DeletedLinesFile);
   std::fputc('\n', DeletedLinesFile);
+  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
 }
 
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
@@ -224,10 +245,25 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   }
 }
 
-void CloseDeletedLinesFile() {
-  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
+bool CloseDeletedLinesFile() {
+  bool written = true;
+  if (DeletedLinesFile != nullptr) {
+    const bool flushed = std::fflush(DeletedLinesFile) == 0 && !std::ferror(DeletedLinesFile);
+    if (!flushed && DeletedToStandardOutput && errno == EPIPE) EndAtClosedPipe();
+    written = std::fclose(DeletedLinesFile) == 0 && flushed;
+  }
   DeletedLinesFile = nullptr;
   DeletedLinesFileOpened = false;
+  const bool counts = DeletedToStandardOutput;
+  DeletedToStandardOutput = false;
+  return written || !counts;
+}
+
+void FinishDeletedLinesFile() {
+  if (CloseDeletedLinesFile()) return;
+  Print(MsgFileName, Data(DeletedLinesName));
+  Print(MsgCouldNot, Own(MsgSaved));
+  Terminate(ExitError);
 }
 
 void PrintDeletionReport() {

@@ -70,7 +70,9 @@ bool ReadInto(int fd, char* into, std::size_t room, std::size_t* got) {
 ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
   std::size_t room = FirstRoom;
   struct stat info {};
-  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  // A file handed over part read (standard input, say) is read from where
+  // it stands, as one of unknown size.
+  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
   if (sized) room = static_cast<std::size_t>(info.st_size);
   char* bytes = StartFileBuffer(room + Tail);
   if (bytes == nullptr) return ReadOutcome::OutOfMemory;

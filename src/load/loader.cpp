@@ -14,6 +14,7 @@
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 #include "core/terminate.h"
 #include "load/file_reader.h"
 #include "load/line_ends.h"
@@ -216,6 +217,7 @@ bool HandleMissingFile(InputFile& file) {
   if (Settings.joinCount <= 1) Terminate(ExitError);
   if (!HasFlag(Verbose)) return false;
   Print(MsgChangeIgnoreAbort);
+  SetAnswerTopic(TopicMissingFile, file.path);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'a' || answer[0] == 'A') {
     Print(MsgEndProgram);
@@ -234,7 +236,9 @@ bool HandleMissingFile(InputFile& file) {
 void LoadFile(InputFile& file) {
   for (;;) {
     Counters.fileLineCount = 0;
-    int fd = open(file.path, O_RDONLY);
+    // Standard input is read as a pipe is, and stays open.
+    const bool standardInput = IsStandardStreamName(file.path);
+    int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
     if (fd < 0) {
       if (HandleMissingFile(file)) continue;
       return;
@@ -243,7 +247,7 @@ void LoadFile(InputFile& file) {
     FileContents contents;
     const ReadOutcome outcome = ReadWholeFile(fd, &contents);
     InputFd = -1;
-    close(fd);
+    if (!standardInput) close(fd);
     // A file that cannot be read is not empty: the run ends before anything is written.
     if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
     if (outcome == ReadOutcome::OutOfMemory) {

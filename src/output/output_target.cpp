@@ -11,6 +11,7 @@
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 #include "core/terminate.h"
 #include "output/file_suffixes.h"
 #include "output/line_writer.h"
@@ -95,6 +96,7 @@ bool FileExists(const char* name) {
 bool AskForOtherName() {
   PrintNotSaved(Settings.outputName);
   Print(MsgChangeIgnoreAbort);
+  SetAnswerTopic(TopicOtherName, Settings.outputName);
   const char* answer = ReadAnswer(AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
@@ -123,9 +125,12 @@ void SettleOutputNames(bool interactive, int argc, char** argv) {
 
 void CheckOutputTarget(const char* name) {
   if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || Appending()) return;
+  // Standard output is written where it stands: there is nothing to protect.
+  if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
   Print(MsgFileName, Data(name));
   Print(MsgExists);
+  SetAnswerTopic(TopicOverwrite, name);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'y' || answer[0] == 'Y') return;
   Print(MsgEndProgram);
@@ -168,6 +173,12 @@ void WriteOutputFile(const SortOrder& order) {
   }
   for (;;) {
     if (OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize)) break;
+    // Standard output has no other name to give; that it failed is said in
+    // every mode.
+    if (NamesStandardOutput(Settings.outputName)) {
+      PrintNotSaved(Settings.outputName);
+      Terminate(ExitError);
+    }
     if (!HasFlag(Verbose)) Terminate(ExitError);
     // Ignoring and aborting both end the run without an output file.
     if (!AskForOtherName()) Terminate(ExitNormal);

@@ -208,9 +208,10 @@ std::string ReplaceFileName(const std::string& path, const char* name) {
   return path.substr(0, separator + 1) + name;
 }
 
-void LoadCollationTable(const char* programPath) {
-  std::FILE* file = OpenCollationTable(programPath);
-  if (file == nullptr) return;
+namespace {
+
+// Reads the open table file to its end and closes it; false when a read failed.
+bool ReadTableFile(std::FILE* file) {
   ResetCollationTable();
   unsigned char line[TablePieceLength + 1];
   std::size_t length = 0;
@@ -225,9 +226,26 @@ void LoadCollationTable(const char* programPath) {
     }
   }
   if (length > 0) ParseTableLine(line, length);
+  const bool read = std::ferror(file) == 0;
   std::fclose(file);
   BuildSortMap();
   for (unsigned b = 0; b < 256; ++b) TableInUse |= CollationTable[b].count > 0 || LeadsCharacter[b];
+  return read;
+}
+
+}  // namespace
+
+void LoadCollationTable(const char* programPath) {
+  std::FILE* file = OpenCollationTable(programPath);
+  if (file != nullptr) ReadTableFile(file);
+}
+
+bool LoadCollationFile(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  if (ReadTableFile(file)) return true;
+  ResetCollationTable();
+  return false;
 }
 
 std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + RunPiece; }

@@ -40,6 +40,10 @@ void ResetCollationTable();
 /// table empty.
 void LoadCollationTable(const char* programPath);
 
+/// Reads the table file at path; false, with the table left empty, when it
+/// cannot be opened or read.
+bool LoadCollationFile(const char* path);
+
 /// The room RewriteForSort needs for a text of length bytes.
 std::size_t SortCopyRoom(std::size_t length);
 
