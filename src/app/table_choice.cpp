@@ -15,8 +15,7 @@
 namespace {
 
 constexpr char MsgTableUnreadable[] = "Die Sortiertabelle %s konnte nicht gelesen werden.\n";
-constexpr char MsgTableNotFound[] =
-    "Die Sortiertabelle %s wurde unter den installierten Tabellen nicht gefunden.\n";
+constexpr char MsgTableNotFound[] = "Die Sortiertabelle %s wurde unter den installierten Tabellen nicht gefunden.\n";
 
 // A bare name is looked for in these folders beside the program's real file,
 // in this order: the tables of an installation, then those of a build.

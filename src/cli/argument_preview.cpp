@@ -91,8 +91,7 @@ StreamPreview PreviewStreams(int argc, char** argv) {
   std::size_t inputs = static_cast<std::size_t>(names.joinCount);
   if (names.joinAsked) inputs = std::max<std::size_t>(free.size(), 2) - 1;
   StreamPreview preview;
-  for (std::size_t i = 0; i < free.size() && i < inputs; ++i)
-    preview.inputIsStandard |= IsStandardStreamName(free[i]);
+  for (std::size_t i = 0; i < free.size() && i < inputs; ++i) preview.inputIsStandard |= IsStandardStreamName(free[i]);
   const char* output = names.outputName;
   if (output == nullptr && inputs < free.size()) output = free[inputs];
   if (output == nullptr && names.overwriteInput && !free.empty()) output = free[0];

@@ -12,16 +12,17 @@ char AnswerBuffer[AnswerCapacity];
 namespace {
 
 constexpr char MsgNoTerminal[] =
-    "\nDie Daten kommen von der Standardeingabe, und es gibt kein Terminal f\x81r die Frage ";
+    "\nDie Daten kommen von der Standardeingabe, und es gibt kein Terminal f\x81r die Frage";
 constexpr char MsgNoTerminalEnd[] = ".\n";
-constexpr char TopicSwitchValueText[] = "nach dem Wert von -%c";
-constexpr char TopicInputNameText[] = "nach dem Namen der Eingabedatei";
-constexpr char TopicOutputNameText[] = "nach dem Namen der Ausgabedatei";
-constexpr char TopicOverwriteText[] = "ob %s \x81"
-                                      "berschrieben werden soll";
-constexpr char TopicMissingFileText[] = "nach der fehlenden Datei %s";
-constexpr char TopicOtherNameText[] = "nach einem anderen Namen f\x81r %s";
-constexpr char TopicHelpPauseText[] = "nach der Enter-Taste in der Hilfe";
+constexpr char TopicSwitchValueText[] = " nach dem Wert von -%c";
+constexpr char TopicInputNameText[] = " nach dem Namen der Eingabedatei";
+constexpr char TopicOutputNameText[] = " nach dem Namen der Ausgabedatei";
+constexpr char TopicOverwriteText[] =
+    ", ob %s \x81"
+    "berschrieben werden soll";
+constexpr char TopicMissingFileText[] = " nach der fehlenden Datei %s";
+constexpr char TopicOtherNameText[] = " nach einem anderen Namen f\x81r %s";
+constexpr char TopicHelpPauseText[] = " nach der Enter-Taste in der Hilfe";
 
 // The terminal that answers come from while standard input carries data.
 constexpr char TerminalName[] = "/dev/tty";
