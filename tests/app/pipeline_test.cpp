@@ -41,8 +41,8 @@ const std::string kUndefined =
 // UTF-8 lines that each table puts in an order of its own.
 const std::string kWords = "B\xC3\xA4r\nBahn\nBar\nBaer\n";
 const std::string kByteOrder = "Baer\nBahn\nBar\nB\xC3\xA4r\n";
-const std::string kUmlautAsA = "Baer\nBahn\nB\xC3\xA4r\nBar\n";      // ä counts as a
-const std::string kUmlautAsAe = "B\xC3\xA4r\nBaer\nBahn\nBar\n";     // ä counts as ae
+const std::string kUmlautAsA = "Baer\nBahn\nB\xC3\xA4r\nBar\n";   // ä counts as a
+const std::string kUmlautAsAe = "B\xC3\xA4r\nBaer\nBahn\nBar\n";  // ä counts as ae
 const std::string kTableUmlautAsA = "\xC3\xA4 a\n";
 
 // The full help with its pauses left out, and what --help adds to it.
@@ -85,8 +85,8 @@ class ShellFolder {
 struct PipeCase {
   std::string name;
   std::vector<FileSpec> files;
-  std::string command;  ///< run by /bin/sh in the folder, standard input /dev/null
-  std::string out;      ///< exact standard output of the command
+  std::string command;   ///< run by /bin/sh in the folder, standard input /dev/null
+  std::string out;       ///< exact standard output of the command
   std::string err = "";  ///< exact standard error of the command
   int status = 0;
   std::vector<FileSpec> expect = {};  ///< files afterwards; kAbsent: must not exist
