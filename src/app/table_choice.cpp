@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,14 @@ constexpr char MsgTableNotFound[] = "Die Sortiertabelle %s wurde unter den insta
 // in this order: the tables of an installation, then those of a build.
 constexpr const char* TableFolders[] = {"../share/lirk/", "tables/"};
 constexpr char TableSuffix[] = ".chr";
+
+// The table file at path, read whole; false, with the table left empty, when
+// it cannot be opened or read.
+bool LoadTableFile(const char* path) {
+  if (ReadCollationTable(std::fopen(path, "rb"))) return true;
+  ResetCollationTable();
+  return false;
+}
 
 [[noreturn]] void EndWithTableMessage(const char* message, const char* name) {
   Print(message, Data(name));
@@ -48,7 +57,7 @@ void LoadInstalledTable(const char* programPath, const char* name) {
     for (const char* tables : TableFolders) {
       const std::string path = folder + tables + file;
       if (!Exists(path)) continue;
-      if (!LoadCollationFile(path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
+      if (!LoadTableFile(path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
       return;
     }
   }
@@ -63,12 +72,12 @@ void LoadRunTable(const char* programPath, const char* named) {
     if (variable != nullptr && variable[0] != '\0') named = variable;
   }
   if (named == nullptr) {
-    LoadCollationTable(programPath);
+    ReadCollationTable(OpenCollationTable(programPath));
   } else if (std::strcmp(named, NoTableWord) == 0) {
     ResetCollationTable();
   } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr) {
     LoadInstalledTable(programPath, named);
-  } else if (!LoadCollationFile(named)) {
+  } else if (!LoadTableFile(named)) {
     EndWithTableMessage(MsgTableUnreadable, named);
   }
 }

@@ -43,7 +43,7 @@ const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
   if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
   if (EqualsIgnoringCase(argument, KeywordTo)) {
     if (TakenByTo(next)) {
-      CopyCut(Settings.outputName, OutputNameLimit + 1, next);
+      CopyCut(SettingsRecord.outputName, OutputNameLimit + 1, next);
       Blank(next);
     }
     return nullptr;
@@ -56,11 +56,11 @@ void Require(bool allowed) {
 }
 
 void SetWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) Settings.switchFlags |= bits;
+  if (SwitchesAreOpen()) SettingsRecord.switchFlags |= bits;
 }
 
 void ClearWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) Settings.switchFlags &= ~bits;
+  if (SwitchesAreOpen()) SettingsRecord.switchFlags &= ~bits;
 }
 
 // Carries out one switch: its contradiction test, its value with any
@@ -80,7 +80,7 @@ void CarryOut(const char* argument) {
       ClearWhenOpen(Ascending);
       break;
     case 'A':
-      CopyCut(Settings.outputMode, sizeof Settings.outputMode, "ab");
+      CopyCut(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "ab");
       break;
     case 'b':
       Require(sorted);
@@ -122,7 +122,7 @@ void CarryOut(const char* argument) {
       BuildIgnoreList(value, true);
       break;
     case 'J':
-      Settings.switchFlags &= ~SortEnabled;
+      SettingsRecord.switchFlags &= ~SortEnabled;
       SetJoinCount(value);
       break;
     case 'j':
@@ -142,7 +142,7 @@ void CarryOut(const char* argument) {
       ClearWhenOpen(SortEnabled);
       break;
     case 'o':
-      Settings.switchFlags |= OverwriteInput;
+      SettingsRecord.switchFlags |= OverwriteInput;
       break;
     case 'O':
       SetLineEnd(value);
@@ -157,7 +157,7 @@ void CarryOut(const char* argument) {
       SetSearchPattern(letter, value);
       break;
     case 'r':
-      Settings.switchFlags = (Settings.switchFlags & (Verbose | OverwriteInput)) | Reverse;
+      SettingsRecord.switchFlags = (SettingsRecord.switchFlags & (Verbose | OverwriteInput)) | Reverse;
       break;
     case 's':
     case 'S':
@@ -176,13 +176,13 @@ void CarryOut(const char* argument) {
     case 'w':
     case 'W':
       SetWhenOpen(letter == 'w' ? ShowDeleted : SaveDeleted);
-      if (value[0] == '+') Settings.switchFlags2 |= AlsoNextLine;
+      if (value[0] == '+') SettingsRecord.switchFlags2 |= AlsoNextLine;
       break;
     case 'x':
       ClearWhenOpen(SortEnabled);
       break;
     case 'X':
-      if (SwitchesAreOpen()) Settings.switchFlags2 &= ~LexicalOrder;
+      if (SwitchesAreOpen()) SettingsRecord.switchFlags2 &= ~LexicalOrder;
       break;
     case 'y':
       Require(!HasFlag(IgnoreStringsSecond | KeyDuplicates) && sorted);

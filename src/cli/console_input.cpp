@@ -79,17 +79,17 @@ void SetAnswerTopic(AnswerTopic topic, const char* name, char letter) {
 void TakeAnswersFromTerminal(bool terminal) {
   if (!terminal) {
     CloseTerminal();
-    Settings.promptSource = stdin;
+    SettingsRecord.promptSource = stdin;
     return;
   }
   if (Terminal == nullptr) Terminal = std::fopen(TerminalName, "r");
   // No terminal: no source at all, so that no question waits on the data.
-  Settings.promptSource = Terminal;
+  SettingsRecord.promptSource = Terminal;
 }
 
 void ReadAnswerLine() {
   FlushConsole();
-  std::FILE* source = Settings.promptSource;
+  std::FILE* source = SettingsRecord.promptSource;
   if (source == nullptr) EndWithoutTerminal();
   std::size_t length = 0;
   int c;

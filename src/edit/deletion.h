@@ -16,9 +16,9 @@ enum PassKind : int {
 /// Empty lines set aside while loading count as deleted under the deleting rules.
 void AccountEmptyLines();
 
-/// One walk over the processing range with the rule of kind; order is what
-/// the last sort left (empty before sorting), for fetching lines ahead.
-void RunDeletionPass(PassKind kind, const SortOrder& order);
+/// One walk over range with the rule of kind; order is what the last sort
+/// left (empty before sorting), for fetching lines ahead.
+void RunDeletionPass(PassKind kind, const ListRange& range, const SortOrder& order);
 
 /// Takes line out of the list: shown or saved (with successor under "+"),
 /// unlinked, then appended to the side list (move) or dropped.
@@ -37,6 +37,10 @@ bool CloseDeletedLinesFile();
 /// Closes the deleted-lines file; a failed write to standard output is
 /// reported and ends the run with status 1.
 void FinishDeletedLinesFile();
+
+/// Closes the file and forgets that it could not be opened: the state at
+/// the start of a run.
+void ResetDeletedLinesFile();
 
 /// The count message after the passes (verbose mode).
 void PrintDeletionReport();

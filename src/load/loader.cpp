@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
@@ -30,7 +29,6 @@ constexpr char MsgLongLineLength[] = "%d Zeichen lang.\n";
 constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
-constexpr char MsgBlankLine[] = "\n";
 
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
@@ -69,10 +67,6 @@ class LineLoader {
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
-    if (plain) {
-      Settings.switchFlags2 &= ~LineHasExpansion;
-      Settings.switchFlags |= InRange;
-    }
     if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
@@ -135,13 +129,7 @@ class LineLoader {
   }
 
   void HandleLine(char* start, std::size_t length) {
-    Settings.switchFlags2 &= ~LineHasExpansion;
     const bool inRange = LineInRange();
-    if (inRange) {
-      Settings.switchFlags |= InRange;
-    } else {
-      Settings.switchFlags &= ~InRange;
-    }
     if (headerLines_ > 0) {
       --headerLines_;
       ++Counters.fileLineCount;
@@ -207,82 +195,57 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
   }
 }
 
-// The open failed: report it and decide what the run does with the entry.
-// Returns true when the entry is to be tried again under a new name.
-bool HandleMissingFile(InputFile& file) {
-  Print(MsgBlankLine);
-  Print(MsgFileName, Data(file.path));
-  Print(MsgCouldNot, Own(MsgFound));
-  ++Counters.missingFileCount;
-  if (Settings.joinCount <= 1) Terminate(ExitError);
-  if (!HasFlag(Verbose)) return false;
-  Print(MsgChangeIgnoreAbort);
-  SetAnswerTopic(TopicMissingFile, file.path);
-  const char* answer = ReadAnswer(AskPlain);
-  if (answer[0] == 'a' || answer[0] == 'A') {
-    Print(MsgEndProgram);
-    Terminate(ExitError);
-  }
-  if (answer[0] == 'n' || answer[0] == 'N') {
-    Settings.switchFlags &= ~JoinFiles;
-    answer = ReadAnswer(AskInputName);
-    std::snprintf(file.path, sizeof file.path, "%s", answer);
-    Settings.switchFlags |= JoinFiles;
-    return true;
-  }
-  return false;
-}
-
-void LoadFile(InputFile& file) {
-  for (;;) {
-    Counters.fileLineCount = 0;
-    // Standard input is read as a pipe is, and stays open.
-    const bool standardInput = IsStandardStreamName(file.path);
-    int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
-    if (fd < 0) {
-      if (HandleMissingFile(file)) continue;
-      return;
-    }
-    InputFd = fd;
-    FileContents contents;
-    const ReadOutcome outcome = ReadWholeFile(fd, &contents);
-    InputFd = -1;
-    if (!standardInput) close(fd);
-    // A file that cannot be read is not empty: the run ends before anything is written.
-    if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
-    if (outcome == ReadOutcome::OutOfMemory) {
-      if (HasFlag(FixedRecords)) RecordMemoryFailure();
-      LineMemoryFailure(file);
-    }
-    if (contents.size == 0) {
-      Print(MsgEmptyFile, Data(file.path));
-      return;
-    }
-    std::int32_t headerLines = Settings.skipFirst;
-    if (Lines.first != nullptr) {
-      headerLines = Settings.skipOthers;
-      // The total is held to the 32-bit range, as the numbers it adds up are.
-      Settings.skipFirst = static_cast<std::int32_t>(
-          std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
-    }
-    if (HasFlag(FixedRecords)) {
-      LoadRecords(file, contents.bytes, contents.size, headerLines);
-    } else {
-      LineLoader loader(file, headerLines);
-      loader.Run(contents.bytes, contents.size);
-      ExpectNodes(UnknownNodeCount);
-    }
-    if (HasFlag(Verbose)) {
-      Print(MsgFileName, Data(file.path));
-      Print(MsgFileLoaded, Number(Counters.fileLineCount));
-    }
-    return;
-  }
-}
-
 }  // namespace
 
-void LoadInputFiles() {
+void StartLoading() {
   StartKeys();
-  for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
+  // The header lines of the first file count also when it is not loaded.
+  Figures.headerTotal = Settings.skipFirst;
+}
+
+LoadOutcome LoadFile(InputFile& file) {
+  Counters.fileLineCount = 0;
+  // Standard input is read as a pipe is, and stays open.
+  const bool standardInput = IsStandardStreamName(file.path);
+  int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
+  if (fd < 0) return LoadOutcome::Missing;
+  InputFd = fd;
+  FileContents contents;
+  const ReadOutcome outcome = ReadWholeFile(fd, &contents);
+  InputFd = -1;
+  if (!standardInput) close(fd);
+  // A file that cannot be read is not empty: the run ends before anything is written.
+  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
+  if (outcome == ReadOutcome::OutOfMemory) {
+    if (HasFlag(FixedRecords)) RecordMemoryFailure();
+    LineMemoryFailure(file);
+  }
+  return LoadBytes(file, contents.bytes, contents.size);
+}
+
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+  Counters.fileLineCount = 0;
+  if (size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  std::int32_t headerLines = Settings.skipFirst;
+  if (Lines.first != nullptr) {
+    headerLines = Settings.skipOthers;
+    // The total is held to the 32-bit range, as the numbers it adds up are.
+    Figures.headerTotal = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{Figures.headerTotal} + Settings.skipOthers, INT32_MAX));
+  }
+  if (HasFlag(FixedRecords)) {
+    LoadRecords(file, bytes, size, headerLines);
+  } else {
+    LineLoader loader(file, headerLines);
+    loader.Run(bytes, size);
+    ExpectNodes(UnknownNodeCount);
+  }
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+  return LoadOutcome::Loaded;
 }
