@@ -134,6 +134,11 @@ const PipeCase kNameCases[] = {
          "Die Datei wurde unter dem Namen /dev/stdout gespeichert.\n"},
     {"AppendedWhereStandardOutStands", {{"in.txt", "b\na\n"}, {"log.txt", "x\n"}},
      "./lirk -v -A in.txt - >> log.txt", "", kNothingDeleted, 0, {{"log.txt", "x\na\nb\n"}}},
+    {"WrittenWhereStandardOutStands", {{"in.txt", "b\na\n"}, {"log.txt", "x\n"}}, "./lirk -v in.txt - >> log.txt",
+     "", kNothingDeleted, 0, {{"log.txt", "x\na\nb\n"}}},
+    {"DeletedLinesWhereStandardOutStands", {{"d.txt", "a\na\nb\n"}, {"out.txt.dbl", "old\n"}},
+     "./lirk -v -E -W d.txt out.txt >> out.txt.dbl", "", kStillLines, 0,
+     {{"out.txt", "a\nb\n"}, {"out.txt.dbl", "old\na\n"}}},
     {"StandardInInAJoinList", kIn, "printf 'c\\n' | ./lirk -v -j2 in.txt - -", "a\nb\nc\n", kNothingDeleted},
     {"StandardInTwiceInAJoinList", {}, "./lirk -v -j2 - - out.txt",
      "\nDie Standardeingabe (-) kann nur einmal gelesen werden.\n" + kEnd, "", 1, {{"out.txt", kAbsent}}},
@@ -155,6 +160,9 @@ const PipeCase kNameCases[] = {
      "", "\nNur eine Ausgabe kann die Standardausgabe sein.\n" + kEnd, 1, {{"out.txt", ""}}},
     {"FailedWriteToStandardOut", kIn, "./lirk -v in.txt - > /dev/full", "",
      kNothingDeleted + "Die Datei - konnte nicht gespeichert werden.\n", 1},
+    {"FailedWriteOfDeletedLinesToStandardOut", kRepeats,
+     "ln -s /dev/stdout out.txt.dbl && ./lirk -v -E -W d.txt out.txt > /dev/full", "",
+     "Die Datei out.txt.dbl konnte nicht gespeichert werden.\n", 1, {{"out.txt", kAbsent}}},
     {"ConsoleStaysOnStandardOutOtherwise", kIn, "printf 'b\\na\\n' | ./lirk -v - out.txt", kNothingDeleted, "", 0,
      {{"out.txt", "a\nb\n"}}},
 };
@@ -289,6 +297,20 @@ TEST(Pipeline, StandardInGivesWhatTheSameBytesInAFileGive) {
   const std::string result = folder.dir().Read("named.txt");
   EXPECT_GT(result.size(), 1000000u);
   EXPECT_TRUE(folder.dir().Read("piped.txt") == result);
+}
+
+// A large file handed over as standard input after a first line was read
+// from it is loaded from where it stands, also where it is large enough to be
+// read in parts at once.
+TEST(Pipeline, LargeStandardInReadFromWhereItStands) {
+  const std::string rest = LargeInput(900000);
+  ASSERT_GT(rest.size(), std::size_t{9} << 20);
+  ShellFolder folder({{"big.txt", "first line, read by the shell\n" + rest}, {"rest.txt", rest}});
+  const lirktest::ShellRun handed = folder.Run("{ read first; ./lirk -v - handed.txt; } < big.txt");
+  const lirktest::ShellRun named = folder.Run("./lirk -v rest.txt named.txt");
+  EXPECT_EQ(handed.status, 0);
+  EXPECT_EQ(Visible(handed.console), Visible(named.console));
+  EXPECT_TRUE(folder.dir().Read("handed.txt") == folder.dir().Read("named.txt"));
 }
 
 // A reader that stops early ends lirk at once and quietly, killed by
