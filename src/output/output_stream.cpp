@@ -66,7 +66,9 @@ bool IsInputFile(const char* name, struct stat* found) {
   if (stat(name, &target) != 0 || !S_ISREG(target.st_mode)) return false;
   for (InputFile* entry = InputFiles; entry != nullptr; entry = entry->next) {
     struct stat input {};
-    if (stat(entry->path, &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+    // Standard input is the file it was opened on.
+    const int known = IsStandardStreamName(entry->path) ? fstat(STDIN_FILENO, &input) : stat(entry->path, &input);
+    if (known == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
       *found = target;
       return true;
     }

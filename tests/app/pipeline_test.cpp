@@ -2,6 +2,12 @@
 // that are standard output by another name, the console on standard error
 // while the data goes to standard output, questions without a terminal,
 // a reader that stops early, --help, --version and the table by name.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +16,7 @@
 
 #include "cli/expected_help.h"
 #include "support/lirk_runner.h"
+#include "support/pseudo_terminal.h"
 #include "support/shell_run.h"
 
 namespace {
@@ -311,6 +318,59 @@ TEST(Pipeline, LargeStandardInReadFromWhereItStands) {
   EXPECT_EQ(handed.status, 0);
   EXPECT_EQ(Visible(handed.console), Visible(named.console));
   EXPECT_TRUE(folder.dir().Read("handed.txt") == folder.dir().Read("named.txt"));
+}
+
+// With a terminal, the question of -f is answered there while the lines
+// come through standard input.
+TEST(Pipeline, QuestionsReadTheTerminalWhileStandardInCarriesData) {
+  lirktest::PseudoTerminal terminal;
+  if (!terminal.Opened()) GTEST_SKIP() << "no pseudo-terminal to be had";
+  lirktest::TempDir dir;
+  int data[2];
+  ASSERT_EQ(pipe(data), 0);
+  const std::string out = dir.At("console.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A session of its own, with the pseudo-terminal as its terminal.
+    setsid();
+    if (ioctl(terminal.terminal(), TIOCSCTTY, 0) != 0) _exit(126);
+    dup2(data[0], STDIN_FILENO);
+    const int console = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(console, STDOUT_FILENO);
+    close(data[1]);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    execl(LIRK_BINARY, "lirk", "-v", "-f", "-", "out.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(data[0]);
+  const std::string lines = "c\nb\na\n";
+  const std::string answer = "2\n";
+  EXPECT_EQ(write(data[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(data[1]);
+  EXPECT_EQ(write(terminal.reader(), answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Visible(dir.Read("out.txt")), Visible("c\na\nb\n"));
+  EXPECT_EQ(Visible(dir.Read("console.txt")),
+            Visible("Bitte die erste Zeilennummer\ndes zu sortierenden Bereichs angeben: " + kNothingDeleted));
+}
+
+// Standard input redirected from the output file is an input like any
+// other: the result replaces it through a temporary file, a new inode.
+TEST(Pipeline, OutputOverTheFileOfStandardInGoesThroughATemporaryFile) {
+  ShellFolder folder(kIn);
+  struct stat first {};
+  ASSERT_EQ(stat(folder.dir().At("in.txt").c_str(), &first), 0);
+  const lirktest::ShellRun run = folder.Run("./lirk -v - in.txt < in.txt");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Visible(run.console), Visible(kNothingDeleted));
+  EXPECT_EQ(folder.dir().Read("in.txt"), "a\nb\n");
+  struct stat second {};
+  ASSERT_EQ(stat(folder.dir().At("in.txt").c_str(), &second), 0);
+  EXPECT_NE(first.st_ino, second.st_ino);
+  EXPECT_EQ(lirktest::TemporaryFiles(folder.dir()), std::vector<std::string>{});
 }
 
 // A reader that stops early ends lirk at once and quietly, killed by
