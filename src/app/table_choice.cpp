@@ -55,7 +55,8 @@ void LoadInstalledTable(const char* programPath, const char* name) {
   if (!EndsWith(file, TableSuffix)) file += TableSuffix;
   if (!folder.empty()) {
     for (const char* tables : TableFolders) {
-      const std::string path = folder + tables + file;
+      std::string path = folder;
+      path.append(tables).append(file);
       if (!Exists(path)) continue;
       if (!LoadTableFile(path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
       return;

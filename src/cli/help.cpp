@@ -108,17 +108,17 @@ constexpr HelpPiece HelpPieces[] = {
 // What --help adds behind the switch list: the names of the standard
 // streams, the long words and the table by name.
 constexpr const char* StreamHelpPieces[] = {
-    "\n-	als Eingabedatei die Standardeingabe (in einer Liste von -j einmal),\n"
-    "	als Ausgabedatei die Standardausgabe. Geht eine Ausgabe zur\n"
-    "	Standardausgabe (auch /dev/stdout), kommen alle Meldungen auf die\n"
-    "	Standardfehlerausgabe; liest lirk die Standardeingabe, kommen die\n"
-    "	Antworten vom Terminal, ohne Terminal endet eine Frage den Lauf (Status 1)\n",
-    "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n"
-    "	wird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n"
-    "	--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n",
+    "\n-\tals Eingabedatei die Standardeingabe (in einer Liste von -j einmal),\n",
+    "\tals Ausgabedatei die Standardausgabe. Geht eine Ausgabe zur\n",
+    "\tStandardausgabe (auch /dev/stdout), kommen alle Meldungen auf die\n",
+    "\tStandardfehlerausgabe; liest lirk die Standardeingabe, kommen die\n",
+    "\tAntworten vom Terminal, ohne Terminal endet eine Frage den Lauf (Status 1)\n",
+    "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n",
+    "\twird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n",
+    "\t--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n",
     "--help\tdiese Hilfe ohne Pausen\n",
     "--version\tName, Version und Zweck des Programms\n",
-    "Ein Leser der Standardausgabe, der vor dem Ende aufh\x94rt, beendet lirk\n"
+    "Ein Leser der Standardausgabe, der vor dem Ende aufh\x94rt, beendet lirk\n",
     "sofort und ohne Meldung (Signal SIGPIPE, Status 141 in der Shell)\n",
 };
 
