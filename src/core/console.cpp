@@ -60,6 +60,19 @@ bool OnTerminal = false;
 // Where the console goes: standard output, or standard error while the data
 // of the run goes to standard output.
 std::FILE* ConsoleStream = stdout;
+// Standard error is buffered as standard output is while it is the console:
+// by line on a terminal, in large writes otherwise.
+constexpr std::size_t ErrorsBufferSize = 1 << 16;
+char ErrorsBuffer[ErrorsBufferSize];
+
+void BufferErrors(bool buffered) {
+  std::fflush(stderr);
+  if (buffered) {
+    std::setvbuf(stderr, ErrorsBuffer, isatty(STDERR_FILENO) == 1 ? _IOLBF : _IOFBF, sizeof ErrorsBuffer);
+  } else {
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+  }
+}
 
 // Room for the longest number a directive can ask for, its width included.
 constexpr std::size_t NumberRoom = 48;
@@ -108,6 +121,7 @@ void PrintArg(const ConsoleArg& arg, int width) {
 void StartConsole() { OnTerminal = isatty(fileno(ConsoleStream)) == 1; }
 
 void ResetConsole() {
+  if (ConsoleStream == stderr) BufferErrors(false);
   ConsoleStream = stdout;
   ConsoleFd = STDOUT_FILENO;
   OnTerminal = false;
@@ -117,6 +131,7 @@ void SendConsoleToErrors(bool errors) {
   std::FILE* wanted = errors ? stderr : stdout;
   if (wanted == ConsoleStream) return;
   std::fflush(ConsoleStream);
+  BufferErrors(errors);
   ConsoleStream = wanted;
   ConsoleFd = fileno(wanted);
   StartConsole();

@@ -55,7 +55,8 @@ void EndAtClosedPipe() {
     if (TempOutputActive) unlink(TempOutputPath);
     TempOutputActive = 0;
   }
-  // A signal that the parent had ignored is taken as the default ends it.
+  // The default action ends the process, also where the parent had the
+  // signal ignored.
   signal(SIGPIPE, SIG_DFL);
   sigset_t pipe;
   sigemptyset(&pipe);

@@ -42,8 +42,10 @@ bool DeletedToStandardOutput = false;
 bool SavingFailed = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
-// Standard output is written where it stands, through a descriptor of its own.
+// Standard output is written where it stands, through a descriptor of its
+// own, after the console's texts so far.
 std::FILE* OpenStandardOutput() {
+  FlushConsole();
   const int fd = dup(STDOUT_FILENO);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "wb");

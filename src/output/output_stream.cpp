@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/standard_streams.h"
@@ -129,7 +130,9 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
   stream.toStandardOutput = NamesStandardOutput(name);
   if (stream.toStandardOutput) {
     // Written where standard output already stands, appended or not, and
-    // never through a temporary file.
+    // never through a temporary file. The console's texts so far go out
+    // first: a reader that stops early ends the run at once.
+    FlushConsole();
     fd = dup(STDOUT_FILENO);
     if (fd < 0) return false;
     OutputFd = fd;
