@@ -45,12 +45,19 @@ void AskOutputNameOrDefault() {
   }
 }
 
+// The names are as long as the NUL-terminated texts they join: the bounds
+// only tell the compiler so.
+constexpr int NameBound = static_cast<int>(sizeof(RunSettings::outputName) - 1);
+constexpr int SuffixBound = static_cast<int>(sizeof(RunSettings::sideSuffix) - 1);
+
 void BuildSideFileName() {
-  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.outputName, Settings.sideSuffix);
+  std::snprintf(SideFileName, sizeof SideFileName, "%.*s%.*s", NameBound, Settings.outputName, SuffixBound,
+                Settings.sideSuffix);
 }
 
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.outputName, DeletedLinesSuffix);
+  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%.*s%s", NameBound, Settings.outputName,
+                DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.
