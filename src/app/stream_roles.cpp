@@ -8,7 +8,6 @@
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
-#include "output/output_target.h"
 
 namespace {
 

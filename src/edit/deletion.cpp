@@ -9,11 +9,11 @@
 
 #include "core/console.h"
 #include "core/interrupt.h"
+#include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
-#include "output/output_target.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
