@@ -53,8 +53,14 @@ constexpr std::array<Utf8Char, 256> MakeUtf8Table() {
 
 constexpr std::array<Utf8Char, 256> Utf8Table = MakeUtf8Table();
 
+constexpr char MsgConsoleFailed[] = "Die Ausgabe auf die Konsole ist fehlgeschlagen.\n";
+
 // Set by StartConsole: own texts go out as UTF-8.
 bool OnTerminal = false;
+// Where texts go: standard output, or standard error for a copy of a report.
+std::FILE* Target = stdout;
+// Set once the console failure was reported.
+bool FailureReported = false;
 
 // Room for the longest number a directive can ask for, its width included.
 constexpr std::size_t NumberRoom = 48;
@@ -62,7 +68,7 @@ constexpr int MaxWidth = 24;
 
 void PrintOwnBytes(const char* text, std::size_t count) {
   if (!OnTerminal) {
-    std::fwrite(text, 1, count, stdout);
+    std::fwrite(text, 1, count, Target);
     return;
   }
   const char* end = text + count;
@@ -70,10 +76,10 @@ void PrintOwnBytes(const char* text, std::size_t count) {
     // Runs below 0x80 are the same in both, and go out whole.
     const char* run = text;
     while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
-    if (run > text) std::fwrite(text, 1, static_cast<std::size_t>(run - text), stdout);
+    if (run > text) std::fwrite(text, 1, static_cast<std::size_t>(run - text), Target);
     if (run == end) return;
     const Utf8Char& to = Utf8Table[static_cast<unsigned char>(*run)];
-    std::fwrite(to.bytes, 1, to.length, stdout);
+    std::fwrite(to.bytes, 1, to.length, Target);
     text = run + 1;
   }
 }
@@ -87,7 +93,7 @@ void PrintArg(const ConsoleArg& arg, int width) {
       PrintData(arg.text, std::strlen(arg.text));
       break;
     case ConsoleArg::DataChar:
-      std::fputc(static_cast<int>(arg.value), stdout);
+      std::fputc(static_cast<int>(arg.value), Target);
       break;
     case ConsoleArg::Number: {
       char digits[NumberRoom];
@@ -102,7 +108,11 @@ void PrintArg(const ConsoleArg& arg, int width) {
 
 void StartConsole() { OnTerminal = isatty(STDOUT_FILENO) == 1; }
 
-void ResetConsole() { OnTerminal = false; }
+void ResetConsole() {
+  OnTerminal = false;
+  FailureReported = false;
+  std::clearerr(stdout);
+}
 
 bool ConsoleIsTerminal() { return OnTerminal; }
 
@@ -132,9 +142,31 @@ void PrintArgs(const char* format, const ConsoleArg* args, std::size_t count) {
   }
 }
 
-void PrintData(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, stdout); }
+void PrintData(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, Target); }
 
 void FlushConsole() { std::fflush(stdout); }
+
+bool ConsoleFailed() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
+
+void PrintReportArgs(const char* format, const ConsoleArg* args, std::size_t count) {
+  PrintArgs(format, args, count);
+  if (!ConsoleFailed()) return;
+  // The copy takes the form that standard error itself asks for.
+  const bool onTerminal = OnTerminal;
+  OnTerminal = isatty(STDERR_FILENO) == 1;
+  Target = stderr;
+  PrintArgs(format, args, count);
+  std::fflush(stderr);
+  Target = stdout;
+  OnTerminal = onTerminal;
+}
+
+void ReportConsoleFailure() {
+  if (FailureReported) return;
+  FailureReported = true;
+  std::fputs(MsgConsoleFailed, stderr);
+  std::fflush(stderr);
+}
 
 std::string_view Cp437AsUtf8(unsigned char byte) {
   const Utf8Char& to = Utf8Table[byte];

@@ -165,7 +165,7 @@ void Process(SortOrder& order) {
     order = SortRange(step, true);
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
-  CloseDeletedLinesFile();
+  FinishDeletedLines();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
     if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "core/terminate.h"
 #include "output/output_target.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
@@ -27,16 +29,25 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
+// Set once a line was shown: the console then carries lines of the file.
+bool LinesShown = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
+
+// The deleted lines may have no other copy: a file that cannot be made,
+// written or closed ends the run before anything replaces the input.
+[[noreturn]] void DeletedLinesLost() {
+  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
+  DeletedLinesFile = nullptr;
+  PrintReport(MsgFileName, Data(DeletedLinesName));
+  PrintReport(MsgCouldNot, Own(MsgSaved));
+  Terminate(ExitError);
+}
 
 void OpenDeletedLinesFile() {
   if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
   DeletedLinesFileOpened = true;
   DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
-  if (DeletedLinesFile == nullptr) {
-    Settings.switchFlags &= ~SaveDeleted;
-    return;
-  }
+  if (DeletedLinesFile == nullptr) DeletedLinesLost();
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
 }
 
@@ -44,6 +55,7 @@ void OpenDeletedLinesFile() {
 // one line feed: on the console as data, unchanged.
 void PutLine(const LineNode* line, bool show) {
   if (show) {
+    LinesShown = true;
     PrintData(line->text, TextLength(line));
     Print(MsgLineEnd);
     return;
@@ -228,6 +240,23 @@ void CloseDeletedLinesFile() {
   if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
   DeletedLinesFile = nullptr;
   DeletedLinesFileOpened = false;
+  LinesShown = false;
+}
+
+void FinishDeletedLines() {
+  DeletedLinesFileOpened = false;
+  // Shown lines are the only copy of what was deleted: a console that lost
+  // them ends the run as a lost file does.
+  if (LinesShown && ConsoleFailed()) {
+    ReportConsoleFailure();
+    Terminate(ExitError);
+  }
+  if (DeletedLinesFile == nullptr) return;
+  // A write that failed on the way (a full disk, /dev/full) left its mark on the stream.
+  const bool written = std::fflush(DeletedLinesFile) == 0 && std::ferror(DeletedLinesFile) == 0;
+  std::FILE* file = DeletedLinesFile;
+  DeletedLinesFile = nullptr;
+  if (std::fclose(file) != 0 || !written) DeletedLinesLost();
 }
 
 void PrintDeletionReport() {

@@ -30,8 +30,14 @@ bool LinesRepeat(const LineNode* line, const LineNode* successor);
 /// True when line is the beginning of successor (ContainedDeletion's test).
 bool LineContained(const LineNode* line, const LineNode* successor);
 
-/// Closes the deleted-lines file that the passes of the run wrote to.
+/// Closes the deleted-lines file that the passes of the run wrote to,
+/// without checking it: for a run that ends anyway.
 void CloseDeletedLinesFile();
+
+/// After the passes: checks that the lines shown on the console reached it
+/// and closes the deleted-lines file; a failed console, write or close is
+/// reported and ends the run with status 1.
+void FinishDeletedLines();
 
 /// The count message after the passes (verbose mode).
 void PrintDeletionReport();

@@ -79,9 +79,11 @@ void TakeOutputArgument(int argc, char** argv) {
   }
 }
 
+// Reached also when the output is the console itself: the report then goes
+// to standard error too.
 void PrintNotSaved(const char* name) {
-  Print(MsgFileName, Data(name));
-  Print(MsgCouldNot, Own(MsgSaved));
+  PrintReport(MsgFileName, Data(name));
+  PrintReport(MsgCouldNot, Own(MsgSaved));
 }
 
 // Any name is tested, also one the user may write but not read: a file that
