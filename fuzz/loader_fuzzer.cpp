@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/input_files.h"
+#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "core/line_store.h"
-#include "core/loader.h"
-#include "core/run_state.h"
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
@@ -563,7 +564,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Settings.switchFlags &= ~Verbose;
   Settings.promptSource = NoAnswers();
   const std::string program = "t" + std::to_string(choice.more & TableBits) + "/lirk";
-  LoadCollationTable(program.c_str());
+  ReadCollationTable(OpenCollationTable(program.c_str()));
   std::vector<std::string> args = Arguments(choice);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

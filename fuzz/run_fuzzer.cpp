@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/driver.h"
 #include "cli/switch_values.h"
-#include "core/driver.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/settings.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/line_store.h"
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/settings.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"

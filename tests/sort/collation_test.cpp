@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
-#include "core/loader.h"
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
@@ -47,7 +48,7 @@ std::string Entry(unsigned char byte) {
 
 void LoadTable(const lirktest::TempDir& dir, const std::string& contents) {
   dir.Write("lirk.chr", contents);
-  LoadCollationTable(dir.At("prog").c_str());
+  ReadCollationTable(OpenCollationTable(dir.At("prog").c_str()));
 }
 
 struct TableCase {
@@ -119,7 +120,7 @@ TEST_F(CollationTest, InUseOnlyWithAnEntry) {
   LoadTable(dir, "\x84\n\n");
   EXPECT_FALSE(CollationTableInUse());
   LoadTable(dir, "\x84 a\n");
-  LoadCollationTable(dir.At("missing/prog").c_str());
+  ReadCollationTable(OpenCollationTable(dir.At("missing/prog").c_str()));
   EXPECT_TRUE(CollationTableInUse()) << "a missing file changes nothing";
   EXPECT_EQ(Entry(0x84), "a");
 }

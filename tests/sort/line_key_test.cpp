@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "edit/line_list_builder.h"
 #include "sort/collation.h"
@@ -134,7 +135,7 @@ TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
 TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", "\x84 ae\n");
-  LoadCollationTable(dir.At("lirk").c_str());
+  ReadCollationTable(OpenCollationTable(dir.At("lirk").c_str()));
   std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "ae");
   edittest::AddIgnoreString("x");
   std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",

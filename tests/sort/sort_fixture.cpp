@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/run_state.h"
+#include "app/run_state.h"
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"

@@ -1,4 +1,4 @@
-#include "core/loader.h"
+#include "load/loader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/prompts.h"
 #include "core/console.h"
-#include "core/file_reader.h"
 #include "core/interrupt.h"
-#include "core/line_ends.h"
 #include "core/line_store.h"
 #include "core/messages.h"
-#include "core/parallel_loader.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "load/file_reader.h"
+#include "load/line_ends.h"
+#include "load/parallel_loader.h"
 #include "sort/line_key.h"
 
 namespace {
@@ -29,7 +28,6 @@ constexpr char MsgLongLineLength[] = "%d Zeichen lang.\n";
 constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
-constexpr char MsgBlankLine[] = "\n";
 
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
@@ -206,79 +204,44 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
   }
 }
 
-// The open failed: report it and decide what the run does with the entry.
-// Returns true when the entry is to be tried again under a new name.
-bool HandleMissingFile(InputFile& file) {
-  Print(MsgBlankLine);
-  Print(MsgFileName, Data(file.path));
-  Print(MsgCouldNot, Own(MsgFound));
-  ++Counters.missingFileCount;
-  if (Settings.joinCount <= 1) Terminate(ExitError);
-  if (!HasFlag(Verbose)) return false;
-  Print(MsgChangeIgnoreAbort);
-  const char* answer = ReadAnswer(AskPlain);
-  if (answer[0] == 'a' || answer[0] == 'A') {
-    Print(MsgEndProgram);
-    Terminate(ExitError);
-  }
-  if (answer[0] == 'n' || answer[0] == 'N') {
-    Settings.switchFlags &= ~JoinFiles;
-    answer = ReadAnswer(AskInputName);
-    std::snprintf(file.path, sizeof file.path, "%s", answer);
-    Settings.switchFlags |= JoinFiles;
-    return true;
-  }
-  return false;
-}
-
-void LoadFile(InputFile& file) {
-  for (;;) {
-    Counters.fileLineCount = 0;
-    int fd = open(file.path, O_RDONLY);
-    if (fd < 0) {
-      if (HandleMissingFile(file)) continue;
-      return;
-    }
-    InputFd = fd;
-    FileContents contents;
-    const ReadOutcome outcome = ReadWholeFile(fd, &contents);
-    InputFd = -1;
-    close(fd);
-    // A file that cannot be read is not empty: the run ends before anything is written.
-    if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
-    if (outcome == ReadOutcome::OutOfMemory) {
-      if (HasFlag(FixedRecords)) RecordMemoryFailure();
-      LineMemoryFailure(file);
-    }
-    if (contents.size == 0) {
-      Print(MsgEmptyFile, Data(file.path));
-      return;
-    }
-    std::int32_t headerLines = Settings.skipFirst;
-    if (Lines.first != nullptr) {
-      headerLines = Settings.skipOthers;
-      // The total is held to the 32-bit range, as the numbers it adds up are.
-      Settings.skipFirst = static_cast<std::int32_t>(
-          std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
-    }
-    if (HasFlag(FixedRecords)) {
-      LoadRecords(file, contents.bytes, contents.size, headerLines);
-    } else {
-      LineLoader loader(file, headerLines);
-      loader.Run(contents.bytes, contents.size);
-      ExpectNodes(UnknownNodeCount);
-    }
-    if (HasFlag(Verbose)) {
-      Print(MsgFileName, Data(file.path));
-      Print(MsgFileLoaded, Number(Counters.fileLineCount));
-    }
-    return;
-  }
-}
-
 }  // namespace
 
-void LoadInputFiles() {
-  StartKeys();
-  for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
+LoadOutcome LoadFile(InputFile& file) {
+  Counters.fileLineCount = 0;
+  int fd = open(file.path, O_RDONLY);
+  if (fd < 0) return LoadOutcome::Missing;
+  InputFd = fd;
+  FileContents contents;
+  const ReadOutcome outcome = ReadWholeFile(fd, &contents);
+  InputFd = -1;
+  close(fd);
+  // A file that cannot be read is not empty: the run ends before anything is written.
+  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
+  if (outcome == ReadOutcome::OutOfMemory) {
+    if (HasFlag(FixedRecords)) RecordMemoryFailure();
+    LineMemoryFailure(file);
+  }
+  if (contents.size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  std::int32_t headerLines = Settings.skipFirst;
+  if (Lines.first != nullptr) {
+    headerLines = Settings.skipOthers;
+    // The total is held to the 32-bit range, as the numbers it adds up are.
+    Settings.skipFirst = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
+  }
+  if (HasFlag(FixedRecords)) {
+    LoadRecords(file, contents.bytes, contents.size, headerLines);
+  } else {
+    LineLoader loader(file, headerLines);
+    loader.Run(contents.bytes, contents.size);
+    ExpectNodes(UnknownNodeCount);
+  }
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+  return LoadOutcome::Loaded;
 }

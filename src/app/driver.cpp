@@ -1,18 +1,20 @@
-#include "core/driver.h"
+#include "app/driver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "app/input_files.h"
+#include "app/output_names.h"
+#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/messages.h"
-#include "core/run_state.h"
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
-constexpr char MsgDefaults[] = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
 constexpr char MsgHeadersSkipped[] = "Es wurden %ld Zeilen ignoriert.\n";
 constexpr char MsgJoinedTotal[] = "Die Datei enth\x84lt jetzt insgesamt %ld Zeilen.\n";
 constexpr char MsgSetPointers[] = "Pointer setzen\n";
@@ -60,40 +61,7 @@ void StartUp(int argc, char** argv) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadCollationTable(argc > 0 ? argv[0] : "");
-}
-
-InputFile* NewInputFile() {
-  InputFile* entry = AppendInputFile();
-  if (entry == nullptr) {
-    Print(MsgOutOfMemory);
-    Terminate(ExitError);
-  }
-  return entry;
-}
-
-void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, sizeof entry->path, "%s", name); }
-
-// Input names come from the free arguments in order, or are asked for.
-void CollectInputNames(int argc, char** argv) {
-  InputFile* entry = NewInputFile();
-  if (argc <= 1) {
-    Print(MsgDefaults);
-    CopyName(entry, ReadAnswer(AskInputName, 1));
-    return;
-  }
-  const std::int32_t count = Settings.joinCount > 1 ? Settings.joinCount : 1;
-  int next = 1;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    while (next < argc && argv[next][0] == '\0') ++next;
-    if (next < argc) {
-      CopyName(entry, argv[next]);
-      argv[next][0] = '\0';
-    } else {
-      CopyName(entry, ReadAnswer(AskInputName, i));
-    }
-    if (i < count) entry = NewInputFile();
-  }
+  ReadCollationTable(OpenCollationTable(argc > 0 ? argv[0] : ""));
 }
 
 void LoadAndCheck() {
@@ -176,7 +144,7 @@ void Process(SortOrder& order) {
   if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) Print(MsgNotSorted);
 }
 
-void Run(int argc, char** argv) {
+int Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
@@ -192,16 +160,17 @@ void Run(int argc, char** argv) {
     ConvertRangeBounds();
   }
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
-  WriteOutputFile(order);
+  return WriteOutputFile(order);
 }
 
 }  // namespace
 
 int RunLirk(int argc, char** argv) {
+  int status = ExitNormal;
   try {
-    Run(argc, argv);
-    ReleaseAll();
+    status = Run(argc, argv);
   } catch (const ProgramExit& exit) {
+    ReleaseAll();
     FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
@@ -213,6 +182,7 @@ int RunLirk(int argc, char** argv) {
     FlushConsole();
     return ExitError;
   }
+  ReleaseAll();
   FlushConsole();
-  return ExitNormal;
+  return status;
 }

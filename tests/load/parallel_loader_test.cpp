@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
+#include "app/run_state.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/parallel.h"
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 
