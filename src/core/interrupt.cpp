@@ -5,7 +5,7 @@
 
 volatile std::sig_atomic_t InputFd = -1;
 volatile std::sig_atomic_t OutputFd = -1;
-char TempOutputPath[4096];
+char TempOutputPath[PATH_MAX + 16];
 volatile std::sig_atomic_t TempOutputActive = 0;
 
 namespace {

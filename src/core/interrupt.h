@@ -2,13 +2,14 @@
 // file name it may close or remove; it never touches the line list.
 #pragma once
 
+#include <climits>
 #include <csignal>
 
 /// Descriptors the handler closes; -1 when no such stream is open.
 extern volatile std::sig_atomic_t InputFd;
 extern volatile std::sig_atomic_t OutputFd;
 /// Temporary output file the handler removes; empty when there is none.
-extern char TempOutputPath[4096];
+extern char TempOutputPath[PATH_MAX + 16];
 extern volatile std::sig_atomic_t TempOutputActive;
 
 /// Holds the interrupt back while it lives: one that arrives meanwhile is

@@ -25,7 +25,7 @@ struct Stream {
   std::size_t used = 0;
   bool failed = false;
   bool viaTemp = false;
-  char target[4096] = {};
+  char target[PATH_MAX] = {};
 };
 
 Stream TheStream;
