@@ -1,5 +1,6 @@
-// Owns the console interrupt: the handler and the descriptors and temporary
-// file name it may close or remove; it never touches the line list.
+// Owns the console interrupt and the other signals that end a run: the
+// handler and the descriptors and temporary file name it may close or
+// remove; it never touches the line list.
 #pragma once
 
 #include <climits>
@@ -12,8 +13,8 @@ extern volatile std::sig_atomic_t OutputFd;
 extern char TempOutputPath[PATH_MAX + 16];
 extern volatile std::sig_atomic_t TempOutputActive;
 
-/// Holds the interrupt back while it lives: one that arrives meanwhile is
-/// taken when it ends. For steps the handler must see whole, such as a
+/// Holds the interrupt and the other ending signals back while it lives: one
+/// that arrives meanwhile is taken when it ends. For steps the handler must see whole, such as a
 /// temporary file that exists but is not yet known to it.
 class InterruptsHeld {
  public:
@@ -26,8 +27,12 @@ class InterruptsHeld {
   sigset_t before_;
 };
 
-/// Installs OnBreak for SIGINT.
+/// Installs OnBreak for SIGINT, and for the other signals that end a run
+/// (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ) unless the run was
+/// started with them ignored.
 void InstallBreakHandler();
 
-/// Prints the break message, closes the open streams, ends with status 2.
+/// Closes the open streams and removes the temporary output file. After
+/// SIGINT it prints the break message and ends with status 2; after any
+/// other signal the process ends as that signal ends it.
 extern "C" void OnBreak(int signal);
