@@ -45,7 +45,7 @@ bool AsksForHelp(int argc, char** argv) {
 void QuietPrePass(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-' && argv[i][1] == 'v') {
-      Settings.switchFlags &= ~Verbose;
+      SettingsRecord.switchFlags &= ~Verbose;
       argv[i][0] = '\0';
     }
   }
@@ -64,75 +64,83 @@ void StartUp(int argc, char** argv) {
   ReadCollationTable(OpenCollationTable(argc > 0 ? argv[0] : ""));
 }
 
-void LoadAndCheck() {
+// What the driver decides after loading for the stages after it.
+struct Plan {
+  bool sweepAgain;         ///< the keys are swept past the strings to ignore before the second pass
+  std::int32_t rangeLast;  ///< the last bound in force (plus 1, as given); 0: none, or beyond the lines
+};
+
+Plan LoadAndCheck() {
   LoadInputFiles();
+  Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
   if (Lines.first != nullptr) {
     if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
-    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) Settings.switchFlags &= ~IgnoreStringsSecond;
+    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) plan.sweepAgain = false;
   }
   if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
-    Print(MsgHeadersSkipped, Number(Settings.skipFirst));
-    Counters.lineCount -= Settings.skipFirst;
+    Print(MsgHeadersSkipped, Number(Figures.headerTotal));
+    Counters.lineCount -= Figures.headerTotal;
   }
   if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
     Print(MsgJoinedTotal, Number(Counters.lineCount));
   AccountEmptyLines();
   if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
+  // The range as reported: its first and last line. A last line beyond the
+  // lines read leaves the range open to the end.
+  Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
   if (Counters.lineCount < Settings.rangeLast) {
-    Settings.rangeLast = 0;
+    plan.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
+  Figures.rangeLast = plan.rangeLast > 0 ? plan.rangeLast - 1 : 0;
   LowerSortColumn();
+  return plan;
 }
 
 std::int32_t ProgressStep() {
   return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
-bool FirstPassRuns() {
+bool FirstPassRuns(const Plan& plan) {
   if (!HasFlag(SortEnabled)) return false;
   const std::int32_t first = Settings.rangeFirst;
-  const std::int32_t last = Settings.rangeLast;
+  const std::int32_t last = plan.rangeLast;
   const bool boundInForce = first > 0 || (last > 0 && last - first > 1);
   const bool noBound = first == 0 && last == 0;
   return boundInForce || (noBound && Counters.lineCount > 1);
 }
 
-void ConvertRangeBounds() {
-  if (Settings.rangeFirst > 0) ++Settings.rangeFirst;
-  if (Settings.rangeLast > 0) --Settings.rangeLast;
-}
-
 bool HasLines() { return Lines.first != nullptr; }
 
 // The processing stage; order is what the sort passes leave for the walks after them.
-void Process(SortOrder& order) {
+void Process(SortOrder& order, const Plan& plan) {
   const std::int32_t step = ProgressStep();
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, order);
-  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
-  if (FirstPassRuns() && HasLines()) {
+  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
+  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
+  if (FirstPassRuns(plan) && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
-    order = SortRange(step, false);
+    order = SortRange(ProcessingRange(), SortPass::First, step);
   }
-  ConvertRangeBounds();
-  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, order);
-  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion, order);
-  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, order);
-  if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
+  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, ProcessingRange(), order);
+  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
+    RunDeletionPass(LengthDeletion, ProcessingRange(), order);
+  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, ProcessingRange(), order);
+  if ((plan.sweepAgain || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     Print(MsgSetPointers);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
-    if (HasFlag(IgnoreStringsSecond)) PositionKeys(SkipIgnoreStrings);
+    if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
     // The first pass's order is stale once the keys have moved: it goes
     // before the second pass takes memory of its own.
     order = SortOrder{};
-    order = SortRange(step, true);
+    order = SortRange(ProcessingRange(), SortPass::Second, step);
   }
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
+    RunDeletionPass(PatternMove, ProcessingRange(), order);
   FinishDeletedLines();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
@@ -149,16 +157,10 @@ int Run(int argc, char** argv) {
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
   SettleOutputNames(argc <= 1, argc, argv);
-  LoadAndCheck();
+  const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.last) {
-    Process(order);
-  } else {
-    // The report after writing names the range as the user gave it, also
-    // when no processing ran.
-    ConvertRangeBounds();
-  }
+  if (start != nullptr && start != Lines.last) Process(order, plan);
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
   return WriteOutputFile(order);
 }

@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "load/loader.h"
-#include "sort/line_key.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ void CollectInputNames(int argc, char** argv) {
 }
 
 void LoadInputFiles() {
-  StartKeys();
+  StartLoading();
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
     while (LoadFile(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
     }

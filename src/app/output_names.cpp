@@ -23,14 +23,15 @@ constexpr char MsgExists[] =
 constexpr char MsgNotSaved[] = "wurde nicht gespeichert.\n";
 
 void SetOutputName(const char* name) {
-  std::snprintf(Settings.outputName, sizeof Settings.outputName, "%.*s", static_cast<int>(OutputNameLimit), name);
+  std::snprintf(SettingsRecord.outputName, sizeof SettingsRecord.outputName, "%.*s", static_cast<int>(OutputNameLimit),
+                name);
 }
 
 // The first input name followed by ".lirk", kept whole: cut to the length of
 // a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
   const std::string name = std::string(InputFiles->path) + DefaultOutputSuffix;
-  std::snprintf(Settings.outputName, sizeof Settings.outputName, "%s", name.c_str());
+  std::snprintf(SettingsRecord.outputName, sizeof SettingsRecord.outputName, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.
@@ -43,12 +44,16 @@ void AskOutputNameOrDefault() {
   }
 }
 
-void BuildSideFileName() {
-  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.outputName, Settings.sideSuffix);
+// The storage of a side-file name holds any output name with any suffix
+// behind it: the name is never cut.
+void JoinName(char* to, std::size_t size, const char* name, const char* suffix) {
+  if (std::snprintf(to, size, "%s%s", name, suffix) < 0) to[0] = '\0';
 }
 
+void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, Settings.outputName, Settings.sideSuffix); }
+
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.outputName, DeletedLinesSuffix);
+  JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.

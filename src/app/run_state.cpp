@@ -12,7 +12,7 @@
 
 void ResetRunState() {
   AbandonOutputStream();
-  CloseDeletedLinesFile();
+  ResetDeletedLinesFile();
   FreeIgnoreList();
   ResetSettings();
   ResetLineStore();

@@ -17,7 +17,7 @@ bool LastAnswerAtEnd = false;
 
 void ReadAnswerLine() {
   FlushConsole();
-  std::FILE* source = Settings.promptSource;
+  std::FILE* source = SettingsRecord.promptSource;
   std::size_t length = 0;
   int c;
   while ((c = std::getc(source)) != EOF && c != '\n') {

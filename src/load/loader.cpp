@@ -70,10 +70,6 @@ class LineLoader {
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
-    if (plain) {
-      Settings.switchFlags2 &= ~LineHasExpansion;
-      Settings.switchFlags |= InRange;
-    }
     if (fast && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
@@ -136,13 +132,7 @@ class LineLoader {
   }
 
   void HandleLine(char* start, std::size_t length) {
-    Settings.switchFlags2 &= ~LineHasExpansion;
     const bool inRange = LineInRange();
-    if (inRange) {
-      Settings.switchFlags |= InRange;
-    } else {
-      Settings.switchFlags &= ~InRange;
-    }
     if (headerLines_ > 0) {
       --headerLines_;
       ++Counters.fileLineCount;
@@ -220,6 +210,12 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
 
 }  // namespace
 
+void StartLoading() {
+  StartKeys();
+  // The header lines of the first file count also when it is not loaded.
+  Figures.headerTotal = Settings.skipFirst;
+}
+
 LoadOutcome LoadFile(InputFile& file) {
   Counters.fileLineCount = 0;
   int fd = open(file.path, O_RDONLY);
@@ -235,7 +231,12 @@ LoadOutcome LoadFile(InputFile& file) {
     if (HasFlag(FixedRecords)) RecordMemoryFailure();
     LineMemoryFailure(file);
   }
-  if (contents.size == 0) {
+  return LoadBytes(file, contents.bytes, contents.size);
+}
+
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+  Counters.fileLineCount = 0;
+  if (size == 0) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
@@ -243,14 +244,14 @@ LoadOutcome LoadFile(InputFile& file) {
   if (Lines.first != nullptr) {
     headerLines = Settings.skipOthers;
     // The total is held to the 32-bit range, as the numbers it adds up are.
-    Settings.skipFirst = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
+    Figures.headerTotal = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{Figures.headerTotal} + Settings.skipOthers, INT32_MAX));
   }
   if (HasFlag(FixedRecords)) {
-    LoadRecords(file, contents.bytes, contents.size, headerLines);
+    LoadRecords(file, bytes, size, headerLines);
   } else {
     LineLoader loader(file, headerLines);
-    loader.Run(contents.bytes, contents.size);
+    loader.Run(bytes, size);
     ExpectNodes(UnknownNodeCount);
   }
   if (HasFlag(Verbose)) {

@@ -11,6 +11,16 @@ enum class LoadOutcome {
   Missing,  ///< it could not be opened; nothing reported
 };
 
-/// Reads file behind the lines loaded so far. A file that cannot be read,
+/// Starts the loading of a run: keys at the sort column, the header total
+/// at the header lines of the first file.
+void StartLoading();
+
+/// Reads file behind the lines loaded so far; the header lines of a file
+/// behind them are added to Figures.headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
 LoadOutcome LoadFile(InputFile& file);
+
+/// Loads the size bytes at bytes as the contents of file, as LoadFile does
+/// once it has read them. The bytes are split in place and must stay until
+/// the store is released; behind them lie a NUL and TextSlack more bytes.
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size);

@@ -55,9 +55,7 @@ void WriteSideFile() {
     Counters.movedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
-  Lines.cursor = SideList.first;
-  Lines.stop = nullptr;
-  WriteLines(Direction::Forward, SortOrder{});
+  WriteLines(SideList.first, nullptr, Direction::Forward, SortOrder{});
   if (!CloseOutputStream()) {
     // Lines were lost: stop before the output file can replace any input.
     PrintNotSaved(SideFileName);

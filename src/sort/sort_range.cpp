@@ -36,8 +36,8 @@ bool DistributionDecides() {
 
 }  // namespace
 
-SortOrder SortRange(std::int32_t step, bool secondPass) {
-  if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
+SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
+  if (HasFlag(Verbose)) Print(pass == SortPass::Second ? MsgSecondPass : MsgFirstPass);
   StartProgress(step);
   SortOrder order;
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
@@ -49,24 +49,24 @@ SortOrder SortRange(std::int32_t step, bool secondPass) {
     // In text order the range is distributed over arrays and sorted from
     // them; numeric order, which needs no memory of its own there, and a
     // range without memory for the arrays are distributed on the list.
-    DistributedRange range;
-    if (!numeric && DistributeRangeInArrays(&range)) {
-      order.arrays = BlockOrder(range.nodes, range.count);
-      order.blocks[0] = SortTextArray(Lines.rangeBefore, Lines.rangeEnd, range.nodes, range.count);
+    DistributedRange distributed;
+    if (!numeric && DistributeRangeInArrays(range, &distributed)) {
+      order.arrays = BlockOrder(distributed.nodes, distributed.count);
+      order.blocks[0] = SortTextArray(range.before, range.end, distributed.nodes, distributed.count);
       return order;
     }
-    found = BucketSort();
+    found = BucketSort(range);
     rangeLines = static_cast<std::size_t>(found.count);
   }
   Bucket& block = found.numericBlock;
   if (!numeric || block.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) order.blocks[0] = SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
+    if (!HasFlag(NumericDeleteOther)) order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines);
     return order;
   }
-  order.blocks[0] = NumericPass(block);
+  order.blocks[0] = NumericPass(range, block);
   if (HasFlag(NumericDeleteOther)) return order;
   const auto blockLines = static_cast<std::size_t>(block.count);
-  order.blocks[1] = SortTextBlock(block.last, Lines.rangeEnd, rangeLines - blockLines);
+  order.blocks[1] = SortTextBlock(block.last, range.end, rangeLines - blockLines);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the

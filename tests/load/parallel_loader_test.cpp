@@ -26,9 +26,9 @@ struct Loaded {
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
   ResetRunState();
   SetWorkerCount(threads);
-  Settings.switchFlags &= ~Verbose;
-  if (trim) Settings.switchFlags |= TrimTrailing;
-  if (!sorted) Settings.switchFlags &= ~SortEnabled;
+  SettingsRecord.switchFlags &= ~Verbose;
+  if (trim) SettingsRecord.switchFlags |= TrimTrailing;
+  if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
   InputFile* entry = AppendInputFile();
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   LoadInputFiles();

@@ -64,7 +64,7 @@ class CollationTest : public ::testing::Test {
     ResetSettings();
     ResetLineStore();
     ResetCollationTable();
-    Settings.switchFlags &= ~Verbose;
+    SettingsRecord.switchFlags &= ~Verbose;
   }
   void TearDown() override {
     ResetCollationTable();
@@ -192,7 +192,7 @@ TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
 }
 
 TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
-  Settings.sortColumn = 2;
+  SettingsRecord.sortColumn = 2;
   EXPECT_EQ(LoadWithTable("\x84 zz\n",
                           "a\x84"
                           "a\nabb\nx\n"),
@@ -204,15 +204,15 @@ TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
-  Settings.switchFlags2 &= ~LexicalOrder;
+  SettingsRecord.switchFlags2 &= ~LexicalOrder;
   EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
   // Lines 2 and 3 are in range: line 1 lies before it, line 4 after it.
-  Settings.switchFlags |= RangeSet;
-  Settings.rangeFirst = 1;
-  Settings.rangeLast = 4;
+  SettingsRecord.switchFlags |= RangeSet;
+  SettingsRecord.rangeFirst = 1;
+  SettingsRecord.rangeLast = 4;
   EXPECT_EQ(LoadWithTable("\x84 ae\n",
                           "\x84"
                           "1\n\x84"
