@@ -14,8 +14,8 @@ extern char TempOutputPath[PATH_MAX + 16];
 extern volatile std::sig_atomic_t TempOutputActive;
 
 /// Holds the interrupt and the other ending signals back while it lives: one
-/// that arrives meanwhile is taken when it ends. For steps the handler must see whole, such as a
-/// temporary file that exists but is not yet known to it.
+/// that arrives meanwhile is taken when it ends. For steps the handler must
+/// see whole, such as a temporary file that exists but is not yet known to it.
 class InterruptsHeld {
  public:
   InterruptsHeld();

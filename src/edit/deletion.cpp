@@ -244,6 +244,7 @@ void FinishDeletedLines() {
   // Shown lines are the only copy of what was deleted: a console that lost
   // them ends the run as a lost file does.
   if (LinesShown && ConsoleFailed()) {
+    CloseDeletedLinesFile();
     ReportConsoleFailure();
     Terminate(ExitError);
   }
