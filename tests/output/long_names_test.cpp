@@ -102,4 +102,21 @@ TEST(LongNames, RefusedInputNameIsReported) {
   EXPECT_EQ(result.status, 1);
 }
 
+// A name that leaves no room in its folder for the temporary file's suffix
+// still goes through a temporary file, which keeps the name's start: a write
+// that fails leaves the input as it was.
+TEST(LongNames, OverwrittenInputWithTheLongestNameKeptOnAFailedWrite) {
+  TempDir dir;
+  const std::string name = std::string(NAME_MAX - 5, 'n') + ".txt";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string((i * 7919) % 20000 + 100000) + "\n";
+  dir.Write(name, text);
+  lirktest::RunOptions options;
+  options.fileSizeLimit = 64 << 10;
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", name}, "", options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(dir.Read(name) == text) << "the input was changed";
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+}
+
 }  // namespace
