@@ -1,11 +1,13 @@
 // The deleted-lines file of -W holds the only copy of the deleted lines: a
 // file that cannot be made, written or closed ends the run with its name and
 // status 1 before the output file is written, so with -o the input stays.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +107,32 @@ const DeletedFileCase kDeletedFileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, DeletedLinesFile, ::testing::ValuesIn(kDeletedFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A small disk of its own, where one can be mounted, that the deleted
+// lines fill: the input on it keeps every byte.
+TEST(DeletedLinesOnAFullDisk, InputOnTheSameDiskKept) {
+  TempDir dir;
+  const std::string folder = dir.At("small");
+  fs::create_directory(folder);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here (needs the right to mount)";
+  // Every line four times: three of them deleted, each saved with its
+  // successor, more than the disk has left beside the input.
+  std::string input;
+  for (int i = 0; i < 12000; ++i) input += "line " + std::to_string(100000 + i / 4) + "\n";
+  ASSERT_GT(input.size(), 64u << 10);
+  dir.Write("small/d.txt", input);
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "-E", "-W+", "small/d.txt"});
+  const std::string after = dir.Read("small/d.txt");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  umount(folder.c_str());
+  EXPECT_EQ(result.console, "Die Datei small/d.txt.dbl konnte nicht gespeichert werden.\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(after == input) << "the input was changed";
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"d.txt", "d.txt.dbl"}));
+}
 
 // A file that takes every line keeps the run as it was: output written,
 // deleted lines saved, the report names the file.
