@@ -9,8 +9,11 @@
 #include "app/run_reports.h"
 #include "app/run_state.h"
 #include "app/sort_in_runs.h"
+#include "app/stream_roles.h"
+#include "app/table_choice.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
+#include "cli/long_options.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
@@ -22,7 +25,6 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "output/output_target.h"
-#include "sort/collation.h"
 #include "sort/line_key.h"
 #include "sort/sort_range.h"
 
@@ -49,12 +51,16 @@ void StartUp(int argc, char** argv) {
   ResetRunState();
   StartConsole();
   if (AsksForHelp(argc, argv)) PrintHelp(0);
+  const LongOptions options = TakeLongOptions(argc, argv);
+  if (options.request == LongRequest::Help) PrintLongHelp();
+  if (options.request == LongRequest::Version) PrintVersion();
   QuietPrePass(argc, argv);
+  ForeseeStreamRoles(argc, argv);
   if (HasFlag(Verbose)) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  ReadCollationTable(OpenCollationTable(argc > 0 ? argv[0] : ""));
+  LoadRunTable(argc > 0 ? argv[0] : "", options.table);
 }
 
 // What the driver decides after loading for the stages after it.
@@ -125,7 +131,7 @@ void Process(SortOrder& order, const Plan& plan) {
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
     RunDeletionPass(PatternMove, ProcessingRange(), order);
-  CloseDeletedLinesFile();
+  FinishDeletedLines();
   FinishProcessing(WriteSideFile);
 }
 
@@ -133,7 +139,9 @@ int Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
+  SettleInputRoles();
   SettleOutputNames(argc <= 1, argc, argv);
+  SettleOutputRoles();
   // An input larger than the memory budget is sorted in runs on disk.
   RunsPlan runs;
   if (PlanRuns(&runs)) return SortInRuns(runs);

@@ -10,6 +10,7 @@
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 #include "core/terminate.h"
 #include "output/file_suffixes.h"
 #include "output/output_target.h"
@@ -44,19 +45,16 @@ void AskOutputNameOrDefault() {
   }
 }
 
-// The names are as long as the NUL-terminated texts they join: the bounds
-// only tell the compiler so.
-constexpr int NameBound = static_cast<int>(sizeof(RunSettings::outputName) - 1);
-constexpr int SuffixBound = static_cast<int>(sizeof(RunSettings::sideSuffix) - 1);
-
-void BuildSideFileName() {
-  std::snprintf(SideFileName, sizeof SideFileName, "%.*s%.*s", NameBound, Settings.outputName, SuffixBound,
-                Settings.sideSuffix);
+// The storage of a side-file name holds any output name with any suffix
+// behind it: the name is never cut.
+void JoinName(char* to, std::size_t size, const char* name, const char* suffix) {
+  if (std::snprintf(to, size, "%s%s", name, suffix) < 0) to[0] = '\0';
 }
 
+void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, Settings.outputName, Settings.sideSuffix); }
+
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%.*s%s", NameBound, Settings.outputName,
-                DeletedLinesSuffix);
+  JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.
@@ -81,6 +79,7 @@ bool FileExists(const char* name) {
 bool AskForOtherName() {
   PrintNotSaved(Settings.outputName);
   Print(MsgChangeIgnoreAbort);
+  SetAnswerTopic(TopicOtherName, Settings.outputName);
   const char* answer = ReadAnswer(AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
@@ -109,9 +108,12 @@ void SettleOutputNames(bool interactive, int argc, char** argv) {
 
 void CheckOutputTarget(const char* name) {
   if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends()) return;
+  // Standard output is written where it stands: there is nothing to protect.
+  if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
   Print(MsgFileName, Data(name));
   Print(MsgExists);
+  SetAnswerTopic(TopicOverwrite, name);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'y' || answer[0] == 'Y') return;
   Print(MsgEndProgram);
@@ -132,6 +134,12 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
   }
   for (;;) {
     if (OpenOutputFile()) break;
+    // Standard output has no other name to give; that it failed is said in
+    // every mode.
+    if (NamesStandardOutput(Settings.outputName)) {
+      PrintNotSaved(Settings.outputName);
+      return ExitError;
+    }
     if (!HasFlag(Verbose)) return ExitError;
     // Ignoring and aborting both end the run without an output file.
     if (!AskForOtherName()) return ExitNormal;

@@ -229,25 +229,12 @@ class StreamLines : public LineSink {
 };
 
 // The removed lines of the passes in the order the passes ran: on the
-// console, or in the deleted-lines file, which is made anew as the first
-// pass of the run makes it.
+// console, or in the deleted-lines file, which is made as the first pass of
+// the run makes it, also when no line was removed.
 void PutRemovedLines(const std::vector<GatheredBytes*>& removed, bool passRan) {
-  if (HasFlag(ShowDeleted)) {
-    for (GatheredBytes* bytes : removed) {
-      CopyGathered(*bytes, [](const char* at, std::size_t count) { PrintData(at, count); });
-    }
-    return;
-  }
-  if (!HasFlag(SaveDeleted) || !passRan) return;
-  std::FILE* file = std::fopen(DeletedLinesName, "wb");
-  if (file == nullptr) {
-    ForgetDeletedLinesFile();
-    return;
-  }
-  for (GatheredBytes* bytes : removed) {
-    CopyGathered(*bytes, [file](const char* at, std::size_t count) { std::fwrite(at, 1, count, file); });
-  }
-  std::fclose(file);
+  if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
+  PutRemovedBytes(nullptr, 0);
+  for (GatheredBytes* bytes : removed) CopyGathered(*bytes, PutRemovedBytes);
 }
 
 void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
@@ -366,6 +353,7 @@ int SortInRuns(const RunsPlan& plan) {
     const bool gathered = runs.HasRanges() && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
     if (!gathered && failure.error != 0) TempFailed(failure);
     if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, patternDeletion);
+    FinishDeletedLines();
     FinishProcessing([] {});
     const bool hasLines = runs.LinesWritten() > 0;
     if (charactersChanged && hasLines) PrintCharacterReport();
@@ -440,6 +428,7 @@ int SortInRuns(const RunsPlan& plan) {
   if (contained) removed.push_back(&removedContained);
   if (moving) removed.push_back(&removedMoved);
   if (keeping) PutRemovedLines(removed, patternDeletion || passes);
+  FinishDeletedLines();
   FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
   const bool hasLines = resultLines.Count() > 0;
   if (charactersChanged && hasLines) PrintCharacterReport();

@@ -1,7 +1,8 @@
-// Owns everything the program writes to standard output: its own texts, held
-// in code page 437, go out as UTF-8 when standard output is a terminal and as
-// they are otherwise; data (names, line texts, characters, numbers) always
-// goes out unchanged. Knows nothing of what the texts say.
+// Owns everything the program writes to the console, standard output or, while
+// the data goes there, standard error: its own texts, held in code page 437,
+// go out as UTF-8 when the console is a terminal and as they are otherwise;
+// data (names, line texts, characters, numbers) always goes out unchanged.
+// Knows nothing of what the texts say.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +27,20 @@ constexpr ConsoleArg Data(const char* text) { return {ConsoleArg::DataText, text
 constexpr ConsoleArg DataChar(char c) { return {ConsoleArg::DataChar, nullptr, static_cast<unsigned char>(c)}; }
 constexpr ConsoleArg Number(long value) { return {ConsoleArg::Number, nullptr, value}; }
 
-/// Decides, once at the start of a run, whether standard output is a terminal.
+/// Decides, once at the start of a run, whether the console is a terminal.
 void StartConsole();
 
-/// Back to the state at start: own texts go out as code page 437.
+/// Back to the state at start: the console is standard output, own texts go
+/// out as code page 437.
 void ResetConsole();
+
+/// Moves the console to standard error (or back to standard output), after
+/// everything written so far has gone out; decides again whether it is a
+/// terminal.
+void SendConsoleToErrors(bool errors);
+
+/// True while the console is standard error.
+bool ConsoleOnErrors();
 
 /// True when own texts go out as UTF-8.
 bool ConsoleIsTerminal();
@@ -55,6 +65,25 @@ void PrintData(const char* bytes, std::size_t count);
 
 /// Hands everything written so far to the console, before a question waits.
 void FlushConsole();
+
+/// Flushes the console; true when any write to it has failed since the
+/// start (a full disk behind standard output, a closed pipe).
+bool ConsoleFailed();
+
+/// Print for a report of lost data: when the console has failed, the text
+/// goes to standard error as well, so the report is not lost with it.
+void PrintReportArgs(const char* format, const ConsoleArg* args, std::size_t count);
+
+template <typename... Args>
+void PrintReport(const char* format, Args... args) {
+  static_assert((std::is_same_v<Args, ConsoleArg> && ...), "every argument is marked as own text or data");
+  const ConsoleArg list[] = {args..., Number(0)};
+  PrintReportArgs(format, list, sizeof...(Args));
+}
+
+/// Reports on standard error that lines of a file shown on the console did
+/// not reach it; once per run.
+void ReportConsoleFailure();
 
 /// The UTF-8 form of a code page 437 byte; bytes below 0x80 stand for themselves.
 std::string_view Cp437AsUtf8(unsigned char byte);

@@ -2,6 +2,7 @@
 // counters, figures, side-file names) and the memory it lives in; no sort order.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,11 +32,16 @@ struct SideLines {
   LineNode* last;
 };
 
+/// A file name keeps at most this many characters. Every name the system
+/// takes is shorter and fits whole; a longer one is refused by the system
+/// however it is cut here, so no shorter name is ever opened in its place.
+constexpr std::size_t FileNameLimit = PATH_MAX;
+
 /// One input file, in reading order.
 struct InputFile {
-  InputFile* next;    ///< the following entry, or none
-  char path[128];     ///< file name, at most 127 characters
-  std::int32_t size;  ///< byte size; filled in fixed-record mode only
+  InputFile* next;               ///< the following entry, or none
+  char path[FileNameLimit + 1];  ///< file name, at most FileNameLimit characters
+  std::int32_t size;             ///< byte size; filled in fixed-record mode only
 };
 
 struct RunCounters {
@@ -210,11 +216,11 @@ void KeepBytes(std::size_t count);
 char* AllocateFileBuffer(std::size_t count);
 /// The same in steps, for a buffer that may grow while it is filled: a
 /// buffer of count bytes (huge pages for every whole 2 MiB), grown to count
-/// bytes keeping its contents (none on failure: the old one stays valid),
+/// bytes keeping its first used bytes (none on failure: the old one stays valid),
 /// then kept by the store (count: its size), or dropped. KeepFileBuffer
 /// frees the buffer and returns false when it cannot be kept.
 char* StartFileBuffer(std::size_t count);
-char* GrowFileBuffer(char* bytes, std::size_t count);
+char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count);
 bool KeepFileBuffer(char* bytes, std::size_t count);
 void DropFileBuffer(char* bytes);
 

@@ -1,11 +1,18 @@
 #include "edit/deletion.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/console.h"
+#include "core/interrupt.h"
 #include "core/line_store.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
+#include "core/terminate.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
@@ -27,21 +34,42 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
-// The file could not be opened: no pass of the run saves, and the report
-// names no file.
-bool SavingFailed = false;
+// The deleted lines go to standard output, where a failed write counts.
+bool DeletedToStandardOutput = false;
+// Set once a line was shown: the console then carries lines of the file.
+bool LinesShown = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
+// Standard output is written where it stands, through a descriptor of its
+// own, after the console's texts so far.
+std::FILE* OpenStandardOutput() {
+  FlushConsole();
+  const int fd = dup(STDOUT_FILENO);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// The deleted lines may have no other copy: a file that cannot be made,
+// written or closed ends the run before anything replaces the input.
+[[noreturn]] void DeletedLinesLost() {
+  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
+  DeletedLinesFile = nullptr;
+  PrintReport(MsgFileName, Data(DeletedLinesName));
+  PrintReport(MsgCouldNot, Own(MsgSaved));
+  Terminate(ExitError);
+}
+
+// Where removed lines go instead, while a run elsewhere gathers them.
 RemovedLinePut Redirected = nullptr;
 
 void OpenDeletedLinesFile() {
-  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || SavingFailed || Redirected != nullptr) return;
+  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || Redirected != nullptr) return;
   DeletedLinesFileOpened = true;
-  DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
-  if (DeletedLinesFile == nullptr) {
-    SavingFailed = true;
-    return;
-  }
+  DeletedToStandardOutput = NamesStandardOutput(DeletedLinesName);
+  DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
+  if (DeletedLinesFile == nullptr) DeletedLinesLost();
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
 }
 
@@ -49,12 +77,14 @@ void OpenDeletedLinesFile() {
 // one line feed: on the console as data, unchanged.
 void PutLine(const LineNode* line, bool show) {
   if (show) {
+    LinesShown = true;
     PrintData(line->text, TextLength(line));
     Print(MsgLineEnd);
     return;
   }
   std::fwrite(line->text, 1, TextLength(line), DeletedLinesFile);
   std::fputc('\n', DeletedLinesFile);
+  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
 }
 
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
@@ -165,16 +195,6 @@ void LengthWalk(const ListRange& range, const SortOrder& order) {
 
 }  // namespace
 
-void RedirectRemovedLines(RemovedLinePut put) { Redirected = put; }
-
-void ForgetDeletedLinesFile() { SavingFailed = true; }
-
-void ShowOrSaveRemoved(const LineNode* line, const LineNode* successor) { ShowOrSave(line, successor); }
-
-bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length) {
-  return memmem(line->text, TextLength(line), pattern, length) != nullptr;
-}
-
 void AccountEmptyLines() {
   if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
     Counters.deletedCount = Counters.emptyLineCount;
@@ -239,12 +259,49 @@ void CloseDeletedLinesFile() {
   if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
   DeletedLinesFile = nullptr;
   DeletedLinesFileOpened = false;
+  DeletedToStandardOutput = false;
+  LinesShown = false;
 }
 
-void ResetDeletedLinesFile() {
-  CloseDeletedLinesFile();
-  SavingFailed = false;
+void RedirectRemovedLines(RemovedLinePut put) { Redirected = put; }
+
+bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length) {
+  return memmem(line->text, TextLength(line), pattern, length) != nullptr;
 }
+
+void PutRemovedBytes(const char* bytes, std::size_t count) {
+  if (HasFlag(ShowDeleted)) {
+    if (count == 0) return;
+    LinesShown = true;
+    PrintData(bytes, count);
+    return;
+  }
+  OpenDeletedLinesFile();
+  if (DeletedLinesFile == nullptr || count == 0) return;
+  std::fwrite(bytes, 1, count, DeletedLinesFile);
+  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
+}
+
+void FinishDeletedLines() {
+  DeletedLinesFileOpened = false;
+  // Shown lines are the only copy of what was deleted: a console that lost
+  // them ends the run as a lost file does.
+  if (LinesShown && ConsoleFailed()) {
+    CloseDeletedLinesFile();
+    ReportConsoleFailure();
+    Terminate(ExitError);
+  }
+  if (DeletedLinesFile == nullptr) return;
+  // A write that failed on the way (a full disk, /dev/full) left its mark on the stream.
+  const bool written = std::fflush(DeletedLinesFile) == 0 && std::ferror(DeletedLinesFile) == 0;
+  if (!written && DeletedToStandardOutput && errno == EPIPE) EndAtClosedPipe();
+  DeletedToStandardOutput = false;
+  std::FILE* file = DeletedLinesFile;
+  DeletedLinesFile = nullptr;
+  if (std::fclose(file) != 0 || !written) DeletedLinesLost();
+}
+
+void ResetDeletedLinesFile() { CloseDeletedLinesFile(); }
 
 void PrintDeletionReport() {
   if (Counters.deletedCount == 0) return;
@@ -253,7 +310,7 @@ void PrintDeletionReport() {
     Print(MsgLinesDeleted, Number(count));
   } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
     Print(MsgRepeatsDeleted, Number(count));
-    if (HasFlag(SaveDeleted) && !SavingFailed) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
+    if (HasFlag(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
   } else if (HasFlag(DeleteEmpty)) {
     Print(MsgEmptyDeleted, Number(count));
   }

@@ -39,22 +39,24 @@ bool LineContained(const LineNode* line, const LineNode* successor);
 using RemovedLinePut = void (*)(const LineNode* line, const LineNode* successor);
 void RedirectRemovedLines(RemovedLinePut put);
 
-/// Hands a removed line to the redirection, or shows or saves it, as a
-/// pass does with the lines it removes.
-void ShowOrSaveRemoved(const LineNode* line, const LineNode* successor);
-
 /// True when pattern (length bytes) occurs in the text of line.
 bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length);
 
-/// The deleted-lines file could not be made elsewhere: as when no pass can
-/// open it, nothing is saved and the report names no file.
-void ForgetDeletedLinesFile();
+/// Removed lines gathered elsewhere, each text and a line feed: shown on
+/// the console, or saved to the deleted-lines file, which the first call
+/// makes (also with count 0) as the first pass that saves would.
+void PutRemovedBytes(const char* bytes, std::size_t count);
 
-/// Closes the deleted-lines file that the passes of the run wrote to.
+/// Closes the deleted-lines file that the passes of the run wrote to,
+/// without checking it: for a run that ends anyway.
 void CloseDeletedLinesFile();
 
-/// Closes the file and forgets that it could not be opened: the state at
-/// the start of a run.
+/// After the passes: checks that the lines shown on the console reached it
+/// and closes the deleted-lines file; a failed console, write or close is
+/// reported and ends the run with status 1.
+void FinishDeletedLines();
+
+/// Closes the file without checking it: the state at the start of a run.
 void ResetDeletedLinesFile();
 
 /// The count message after the passes (verbose mode).

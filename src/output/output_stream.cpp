@@ -14,10 +14,15 @@
 #include <memory>
 #include <new>
 
+#include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
+#include "core/standard_streams.h"
 
 namespace {
+
+// Behind the name of a file written over: the name of its temporary file.
+constexpr char TempSuffix[] = ".lirk-XXXXXX";
 
 struct Stream {
   int fd = -1;
@@ -26,7 +31,8 @@ struct Stream {
   std::size_t used = 0;
   bool failed = false;
   bool viaTemp = false;
-  char target[4096] = {};
+  bool toStandardOutput = false;  ///< the stream writes to standard output
+  char target[PATH_MAX] = {};
 };
 
 Stream TheStream;
@@ -46,8 +52,15 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
   return true;
 }
 
+// A reader of standard output that has gone wants no more: the run ends
+// there at once. Every other failure is remembered for the close.
+void WriteFailed(Stream& stream) {
+  if (stream.toStandardOutput && errno == EPIPE) EndAtClosedPipe();
+  stream.failed = true;
+}
+
 void Flush(Stream& stream) {
-  if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used)) stream.failed = true;
+  if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used)) WriteFailed(stream);
   stream.used = 0;
 }
 
@@ -58,7 +71,9 @@ bool IsInputFile(const char* name, struct stat* found) {
   if (stat(name, &target) != 0 || !S_ISREG(target.st_mode)) return false;
   for (InputFile* entry = InputFiles; entry != nullptr; entry = entry->next) {
     struct stat input {};
-    if (stat(entry->path, &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+    // Standard input is the file it was opened on.
+    const int known = IsStandardStreamName(entry->path) ? fstat(STDIN_FILENO, &input) : stat(entry->path, &input);
+    if (known == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
       *found = target;
       return true;
     }
@@ -81,7 +96,13 @@ int OpenBesideTarget(const char* name, const struct stat& original, Stream& stre
   if (original.st_nlink != 1) return -1;
   char real[PATH_MAX];
   if (realpath(name, real) == nullptr) return -1;
-  const int length = std::snprintf(TempOutputPath, sizeof TempOutputPath, "%s.lirk-XXXXXX", real);
+  // The temporary name is the file's name and TempSuffix; a name too long
+  // for that keeps as much of its start as a name of the folder may hold.
+  const char* slash = std::strrchr(real, '/');
+  const std::size_t folder = slash != nullptr ? static_cast<std::size_t>(slash + 1 - real) : 0;
+  const std::size_t keep = std::min(std::strlen(real) - folder, std::size_t{NAME_MAX} - (sizeof TempSuffix - 1));
+  const int length =
+      std::snprintf(TempOutputPath, sizeof TempOutputPath, "%.*s%s", static_cast<int>(folder + keep), real, TempSuffix);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof TempOutputPath) return -1;
   int fd = -1;
   {
@@ -116,7 +137,18 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
   struct stat original {};
   int fd = -1;
   stream.viaTemp = false;
-  if (!append && IsInputFile(name, &original)) fd = OpenBesideTarget(name, original, stream);
+  stream.toStandardOutput = NamesStandardOutput(name);
+  if (stream.toStandardOutput) {
+    // Written where standard output already stands, appended or not, and
+    // never through a temporary file. The console's texts so far go out
+    // first: a reader that stops early ends the run at once.
+    FlushConsole();
+    fd = dup(STDOUT_FILENO);
+    if (fd < 0) return false;
+    OutputFd = fd;
+  } else if (!append && IsInputFile(name, &original)) {
+    fd = OpenBesideTarget(name, original, stream);
+  }
   if (fd < 0) {
     fd = open(name, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) return false;
@@ -137,7 +169,7 @@ void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
   if (stream.used + count > stream.capacity) {
     Flush(stream);
     if (count >= stream.capacity) {
-      if (!WriteAll(stream.fd, bytes, count)) stream.failed = true;
+      if (!WriteAll(stream.fd, bytes, count)) WriteFailed(stream);
       return;
     }
   }
