@@ -12,11 +12,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/messages.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
@@ -26,6 +28,9 @@
 #include "sort/line_key.h"
 
 namespace {
+
+// A part is read in pieces of this size, on several threads when it has more.
+constexpr std::size_t PartReadPiece = std::size_t{8} << 20;
 
 constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
 constexpr char MsgFileLoaded[] = "wurde geladen. Sie enth\x84lt %ld Zeilen.\n";
@@ -260,18 +265,35 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
   return 0;
 }
 
-// Reads from fd until count bytes are in at, or the file ends; the bytes
-// read, or -1 when a read fails.
-long long ReadUpTo(int fd, char* at, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = read(fd, at + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+// Reads the count bytes of fd from offset on into at, in pieces on several
+// threads for a large part; the bytes read up to the first piece that the
+// end of the file cut short, or -1 when a read fails.
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
+  const std::size_t pieces = std::max<std::size_t>(1, (count + PartReadPiece - 1) / PartReadPiece);
+  std::vector<long long> got(pieces, 0);
+  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
+    const std::size_t from = i * PartReadPiece;
+    const std::size_t n = std::min(PartReadPiece, count - std::min(count, from));
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = pread(fd, at + from + done, n - done, static_cast<off_t>(offset + from + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        got[i] = -1;
+        return;
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    got[i] = static_cast<long long>(done);
+  });
+  long long total = 0;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (got[i] < 0) return -1;
+    total += got[i];
+    if (static_cast<std::size_t>(got[i]) < std::min(PartReadPiece, count - std::min(count, i * PartReadPiece))) break;
   }
-  return static_cast<long long>(got);
+  return total;
 }
 
 }  // namespace
@@ -336,13 +358,15 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1 + TextSlack]);
   if (!buffer) LineMemoryFailure(file);
   std::size_t filled = 0;
+  std::uint64_t offset = 0;  // where the next read of the file starts
   bool first = true;
   bool ended = false;
   std::int32_t headerLines = 0;
   while (!ended || filled > 0) {
     if (!ended) {
-      const long long got = ReadUpTo(fd, buffer.get() + filled, capacity - filled);
+      const long long got = ReadPart(fd, buffer.get() + filled, capacity - filled, offset);
       if (got < 0) LineMemoryFailure(file);
+      offset += static_cast<std::uint64_t>(got);
       ended = filled + static_cast<std::size_t>(got) < capacity;
       filled += static_cast<std::size_t>(got);
     }
