@@ -13,6 +13,8 @@ namespace {
 
 bool LastAnswerAtEnd = false;
 
+constexpr char MsgInputEnded[] = "\nKeine Antwort: die Standardeingabe ist zu Ende.\n";
+
 }  // namespace
 
 void ReadAnswerLine() {
@@ -37,6 +39,7 @@ void ResetAnswers() {
 }
 
 void EndAtClosedInput() {
+  Print(MsgInputEnded);
   Print(MsgEndProgram);
   Terminate(ExitError);
 }

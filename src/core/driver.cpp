@@ -96,6 +96,17 @@ void CollectInputNames(int argc, char** argv) {
   }
 }
 
+// Free arguments beyond the input names and the output name are refused
+// before any file is read, asked about or written.
+void RefuseSurplusNames(int argc, char** argv) {
+  int outputNames = Settings.outputName[0] == '\0' ? 1 : 0;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '\0') continue;
+    if (outputNames-- > 0) continue;
+    ReportSurplusName(argv[i]);
+  }
+}
+
 void LoadAndCheck() {
   LoadInputFiles();
   if (Lines.first != nullptr) {
@@ -139,12 +150,16 @@ void ConvertRangeBounds() {
 
 bool HasLines() { return Lines.first != nullptr; }
 
-// The processing stage; order is what the sort passes leave for the walks after them.
+// The processing stage; order is what the sort passes leave for the walks
+// after them. Every step runs on a range of one line as well; only the sort
+// passes need two.
 void Process(SortOrder& order) {
   const std::int32_t step = ProgressStep();
+  const LineNode* start = RangeStart();
+  const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, order);
   if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
-  if (FirstPassRuns() && HasLines()) {
+  if (sortable && FirstPassRuns() && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
@@ -154,7 +169,7 @@ void Process(SortOrder& order) {
   if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, order);
   if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion, order);
   if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, order);
-  if ((HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
+  if (sortable && (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     Print(MsgSetPointers);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
@@ -180,11 +195,12 @@ void Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
+  RefuseSurplusNames(argc, argv);
   SettleOutputNames(argc <= 1, argc, argv);
   LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.last) {
+  if (start != nullptr && start != Lines.rangeEnd) {
     Process(order);
   } else {
     // The report after writing names the range as the user gave it, also

@@ -39,9 +39,11 @@ constexpr char MsgBlankLine[] = "\n";
   Terminate(ExitError);
 }
 
-[[noreturn]] void RecordMemoryFailure() {
+[[noreturn]] void RecordMemoryFailure(const InputFile& file) {
   Print(MsgOutOfMemory);
   Print(MsgOnlyLoaded, Number(Counters.fileLineCount));
+  Print(MsgFileName, Data(file.path));
+  Print(MsgCouldNot, Own(MsgLoaded));
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
@@ -54,10 +56,16 @@ void LinkNode(LineNode* node) {
   if (Counters.lineCount == Settings.rangeLast) Lines.rangeEnd = node;
 }
 
+// Header lines skipped so far in all files of the run.
+std::int32_t HeaderLinesSkipped = 0;
+
 class LineLoader {
  public:
   LineLoader(const InputFile& file, std::int32_t headerLines)
       : file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts()) {}
+
+  /// The header lines the file was too short to give.
+  std::int32_t HeaderLinesLeft() const { return headerLines_; }
 
   // Finds every line end, LF or CR, with one scan. A CR followed by an LF
   // ends its line together with it.
@@ -180,13 +188,15 @@ class LineLoader {
   }
 
   const InputFile& file_;
+  // Header lines still to skip; a short file leaves some over.
   std::int32_t headerLines_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
   bool keysAreTexts_;
 };
 
-void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
+// Returns the header records the file was too short to give.
+std::int32_t LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
   const std::size_t recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1;
   file.size = static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX));
   if (size % recordLength != 0) Print(MsgRecordLength);
@@ -199,11 +209,12 @@ void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t he
       continue;
     }
     LineNode* node = AllocateNode();
-    if (node == nullptr) RecordMemoryFailure();
+    if (node == nullptr) RecordMemoryFailure(file);
     node->text = bytes + i * recordLength;
     node->key = node->text;  // a record's key is its text, as SetKey puts it
     LinkNode(node);
   }
+  return headerLines;
 }
 
 // The open failed: report it and decide what the run does with the entry.
@@ -247,27 +258,25 @@ void LoadFile(InputFile& file) {
     // A file that cannot be read is not empty: the run ends before anything is written.
     if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
     if (outcome == ReadOutcome::OutOfMemory) {
-      if (HasFlag(FixedRecords)) RecordMemoryFailure();
+      if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
       LineMemoryFailure(file);
     }
     if (contents.size == 0) {
       Print(MsgEmptyFile, Data(file.path));
       return;
     }
-    std::int32_t headerLines = Settings.skipFirst;
-    if (Lines.first != nullptr) {
-      headerLines = Settings.skipOthers;
-      // The total is held to the 32-bit range, as the numbers it adds up are.
-      Settings.skipFirst = static_cast<std::int32_t>(
-          std::min<std::int64_t>(std::int64_t{Settings.skipFirst} + Settings.skipOthers, INT32_MAX));
-    }
+    const std::int32_t headerLines = Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers;
+    std::int32_t headerLinesLeft = 0;
     if (HasFlag(FixedRecords)) {
-      LoadRecords(file, contents.bytes, contents.size, headerLines);
+      headerLinesLeft = LoadRecords(file, contents.bytes, contents.size, headerLines);
     } else {
       LineLoader loader(file, headerLines);
       loader.Run(contents.bytes, contents.size);
+      headerLinesLeft = loader.HeaderLinesLeft();
       ExpectNodes(UnknownNodeCount);
     }
+    // Every skipped line was counted as read, so the total stays within LineCount.
+    HeaderLinesSkipped += headerLines > 0 ? headerLines - headerLinesLeft : 0;
     if (HasFlag(Verbose)) {
       Print(MsgFileName, Data(file.path));
       Print(MsgFileLoaded, Number(Counters.fileLineCount));
@@ -280,5 +289,8 @@ void LoadFile(InputFile& file) {
 
 void LoadInputFiles() {
   StartKeys();
+  HeaderLinesSkipped = 0;
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
+  // From here on SkipFirst counts the header lines the files really gave.
+  Settings.skipFirst = HeaderLinesSkipped;
 }

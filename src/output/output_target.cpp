@@ -168,7 +168,11 @@ void WriteOutputFile(const SortOrder& order) {
   }
   for (;;) {
     if (OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize)) break;
-    if (!HasFlag(Verbose)) Terminate(ExitError);
+    if (!HasFlag(Verbose)) {
+      // Without questions the run ends, but never without saying why.
+      PrintNotSaved(Settings.outputName);
+      Terminate(ExitError);
+    }
     // Ignoring and aborting both end the run without an output file.
     if (!AskForOtherName()) Terminate(ExitNormal);
     AskOutputNameOrDefault();
