@@ -10,6 +10,7 @@
 #include "sort/block_sort.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
+#include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_progress.h"
 
@@ -34,9 +35,15 @@ bool DistributionDecides() {
   return LimitedLength() < positions;
 }
 
+// Repeated lines are deleted where they are neighbours; where they are
+// deleted on the whole text, the first pass leaves identical lines side by
+// side within each run of equal keys.
+bool GathersRepeats(bool secondPass) { return !secondPass && HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates); }
+
 }  // namespace
 
 SortOrder SortRange(std::int32_t step, bool secondPass) {
+  const bool gather = GathersRepeats(secondPass);
   if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
   StartProgress(step);
   SortOrder order;
@@ -53,6 +60,7 @@ SortOrder SortRange(std::int32_t step, bool secondPass) {
     if (!numeric && DistributeRangeInArrays(&range)) {
       order.arrays = BlockOrder(range.nodes, range.count);
       order.blocks[0] = SortTextArray(Lines.rangeBefore, Lines.rangeEnd, range.nodes, range.count);
+      if (gather) GatherRepeatedTexts(Lines.rangeBefore, Lines.rangeEnd, LineOrder);
       return order;
     }
     found = BucketSort();
@@ -60,17 +68,26 @@ SortOrder SortRange(std::int32_t step, bool secondPass) {
   }
   Bucket& block = found.numericBlock;
   if (!numeric || block.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) order.blocks[0] = SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
+    if (!HasFlag(NumericDeleteOther)) {
+      order.blocks[0] = SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
+      if (gather) GatherRepeatedTexts(Lines.rangeBefore, Lines.rangeEnd, LineOrder);
+    }
     return order;
   }
   order.blocks[0] = NumericPass(block);
-  if (HasFlag(NumericDeleteOther)) return order;
+  if (HasFlag(NumericDeleteOther)) {
+    if (gather) GatherRepeatedTexts(Lines.rangeBefore, block.last->next, NumericOrder);
+    return order;
+  }
   const auto blockLines = static_cast<std::size_t>(block.count);
   order.blocks[1] = SortTextBlock(block.last, Lines.rangeEnd, rangeLines - blockLines);
+  // The text lines first: the block's last line is their bound.
+  if (gather) GatherRepeatedTexts(block.last, Lines.rangeEnd, LineOrder);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
   Lines.numericEnd = block.last->next;
+  if (gather) GatherRepeatedTexts(Lines.rangeBefore, Lines.numericEnd, NumericOrder);
   return order;
 }

@@ -119,8 +119,9 @@ TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
       {"OuterBuckets", {"2000000", "-5000000", "1000001", "-1000000", "-2000000"}, NumericSort,
        {"-5000000", "-2000000", "-1000000", "1000001", "2000000"}, "-", 0},
       {"NoBlockUnderDeleteOther", {"x", "y"}, NumericDeleteOther, {}, "-", 2},
-      {"Saturated", {"99999999999", "2147483647b", "2147483647a"}, NumericSort,
-       {"99999999999", "2147483647a", "2147483647b"}, "-", 0},
+      // Numbers beyond the 32-bit range compare by their true value.
+      {"BeyondThe32BitRange", {"99999999999", "2147483647b", "2147483647a"}, NumericSort,
+       {"2147483647a", "2147483647b", "99999999999"}, "-", 0},
   };
   // clang-format on
   for (const Row& row : rows) {
