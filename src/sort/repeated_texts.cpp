@@ -104,7 +104,7 @@ void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order) {
     // A plain line alone in its run and a plain successor need no comparison:
     // the successor starts the next run, whose first text stays first, so
     // two equal texts stay neighbours.
-    const bool alone = scratch.lines.size() == 1 && plain(previous) && plain(next);
+    const bool alone = !ends && scratch.lines.size() == 1 && plain(previous) && plain(next);
     const bool joins = !ends && !alone && order(previous, next) == 0;
     if (joins) {
       scratch.lines.push_back(next);

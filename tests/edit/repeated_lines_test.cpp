@@ -17,7 +17,9 @@ std::string Remaining(int n) { return "Die Datei enth\x84lt jetzt noch " + std::
 // ä ö ü ß as two letters each, in UTF-8.
 const std::string kTable = "\xC3\xA4 ae\n\xC3\xB6 oe\n\xC3\xBC ue\n\xC3\x9F ss\n\xC3\x96 Oe\n";
 const std::string kMueller = "M\xC3\xBCller";
-const std::string kStrasse = "Stra\xC3\x9F" "e";
+const std::string kStrasse =
+    "Stra\xC3\x9F"
+    "e";
 const std::string kOel = "\xC3\x96l";
 
 // count lines i:k for i = 0, 1, ... taken modulo texts: equal keys behind ':'.
