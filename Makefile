@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure build program demo test install package asan fuzz fuzz-build bench bench-quick format format-check tidy clean
+.PHONY: all configure build program demo test install package asan fuzz fuzz-build bench bench-quick format format-check check-layers tidy clean
 
 all: build
 
@@ -69,6 +69,10 @@ format-check:
 	@if command -v clang-format >/dev/null; then \
 	  $(SOURCES) | xargs clang-format --dry-run --Werror && echo "format: clean"; \
 	else echo "format check skipped: clang-format is not installed"; fi
+
+# No file of src/ includes a header of a folder above its own.
+check-layers:
+	.ci/check-layers
 
 # The checks of .clang-tidy over the program's sources.
 tidy:

@@ -2,7 +2,7 @@
 """Times lirk against GNU sort, busybox sort and shell pipelines.
 
 For every dataset of gen.py, lirk and each peer run on the same file in one
-interleaved series (one warm-up round, then the rounds of RoundOrder). A few
+interleaved series (one warm-up round, then the rounds of round_order). A few
 datasets have further series with other lirk switches: random and umlauts
 ignoring case (-g, beside sort -f), random by its first three characters
 (-c1,3, beside sort -k1.1,1.3), and the fixed-length records as records of
@@ -44,7 +44,7 @@ import gen  # noqa: E402
 C_LOCALE = dict(os.environ, LC_ALL="C")
 
 
-def GnuTime():
+def gnu_time():
     """GNU time, when installed. It reports a child's peak memory from a
     small process of its own, while a child started straight from this
     script inherits the script's own size as the floor of its peak."""
@@ -55,13 +55,13 @@ def GnuTime():
     return path if probe.returncode == 0 and probe.stdout.strip().isdigit() else None
 
 
-TIME_TOOL = GnuTime()
+TIME_TOOL = gnu_time()
 
 # Trims blanks and tabs at line ends, as lirk's -E does while loading.
 TRIM_SCRIPT = "s/[ \t]*$//"
 
 
-def DecorateScript(utf8=False):
+def decorate_script(utf8=False):
     """A sed script that puts the line as the collation table spells it in
     front of the line, behind a tab: in code page 437 or in UTF-8."""
     return ";".join(
@@ -72,7 +72,7 @@ def DecorateScript(utf8=False):
 
 # The word of a command that stands for the link to lirk its series uses.
 LIRK = "{lirk}"
-# The German locale of the sort-de peer, made by GermanLocale.
+# The German locale of the sort-de peer, made by german_locale.
 GERMAN = "de_DE.UTF-8"
 
 
@@ -91,11 +91,11 @@ class Command:
         self.rss = []
         self.failure = None
 
-    def Shell(self):
+    def shell(self):
         """The command as one would type it, for the legend."""
         parts = []
         for i, argv in enumerate(self.stages):
-            words = [Quote(Shown(w)) for w in argv]
+            words = [quote(shown(w)) for w in argv]
             if self.env is C_LOCALE and argv[0] in ("sort", "sed", "grep"):
                 words.insert(0, "LC_ALL=C")
             elif self.shown_env and i == 0:
@@ -106,93 +106,93 @@ class Command:
         return " | ".join(parts)
 
 
-def Shown(word):
+def shown(word):
     """A word of a command as the legend shows it."""
     return {"{in}": "IN", LIRK: "lirk"}.get(word, word)
 
 
-def Quote(word):
+def quote(word):
     if "\t" in word:
         return "$'%s'" % word.replace("\\", "\\\\").replace("'", "\\'").replace("\t", "\\t")
     return shlex.quote(word)
 
 
-def Peer(label, argv, agrees=True):
+def peer_command(label, argv, agrees=True):
     return Command(label, [argv + ["{in}"]], C_LOCALE, agrees)
 
 
-def LirkPeer(label, switches):
+def lirk_peer(label, switches):
     """lirk itself with other switches, as the peer of a lirk run."""
     return Command(label, [[LIRK, "-v"] + switches], None, False, lirk=True)
 
 
-def SortPeers(extra, agrees, busybox):
+def sort_peers(extra, agrees, busybox):
     """The GNU sort and busybox peers for one set of sort options."""
     peers = [
-        Peer("sort1", ["sort"] + extra + ["--parallel=1"], agrees),
-        Peer("sortN", ["sort"] + extra, agrees),
+        peer_command("sort1", ["sort"] + extra + ["--parallel=1"], agrees),
+        peer_command("sortN", ["sort"] + extra, agrees),
     ]
     if busybox:
-        peers.append(Peer("busybox", ["busybox", "sort"] + extra, agrees))
+        peers.append(peer_command("busybox", ["busybox", "sort"] + extra, agrees))
     return peers
 
 
-def DecoratePipe(utf8=False):
+def decorate_pipe(utf8=False):
     """sed, sort and cut doing lirk's lexical order through the umlaut table."""
-    return Command("pipe1", [["sed", DecorateScript(utf8), "{in}"],
+    return Command("pipe1", [["sed", decorate_script(utf8), "{in}"],
                              ["sort", "-s", "-t", "\t", "-k1,1", "--parallel=1"],
                              ["cut", "-f2-"]], C_LOCALE)
 
 
-def Jobs(busybox):
+def bench_jobs(busybox):
     """(key, dataset, lirk switches, collation table, peers) of every series.
     The key names the series: the dataset's own name for its first series,
     the name and lirk's switches for the others. The collation table is
     None, "cp437" or "utf8". The first series of every dataset ends with cat."""
-    plain = lambda: SortPeers(["-s"], True, busybox)  # noqa: E731
+    plain = lambda: sort_peers(["-s"], True, busybox)  # noqa: E731
     jobs = []
     for name in ("random", "urls", "sorted", "reversed", "prefix12", "chain", "chain-shuffled",
                  "random-10m"):
         jobs.append((name, name, [], None, plain()))
     for name in ("prefix12-quarter", "chain-quarter", "chain-shuffled-quarter"):
-        jobs.append((name, name, [], None, [Peer("sort1", ["sort", "-s", "--parallel=1"])]))
-    dups = SortPeers(["-u"], False, busybox)
+        jobs.append((name, name, [], None, [peer_command("sort1", ["sort", "-s", "--parallel=1"])]))
+    dups = sort_peers(["-u"], False, busybox)
     dups.append(Command("pipe1", [["sed", TRIM_SCRIPT, "{in}"], ["grep", "-v", "^$"],
                                   ["sort", "-u", "--parallel=1"]], C_LOCALE))
     jobs.append(("dups", "dups", ["-E"], None, dups))
-    jobs.append(("ints", "ints", ["-b"], None, SortPeers(["-s", "-n"], True, busybox)))
+    jobs.append(("ints", "ints", ["-b"], None, sort_peers(["-s", "-n"], True, busybox)))
     # Equal numbers are ordered by the text behind them: sort's last-resort
     # comparison of whole lines does the same, its stable mode does not.
-    ints_text = [Peer("sort1", ["sort", "-s", "-n", "--parallel=1"], False),
-                 Peer("sort1-w", ["sort", "-n", "--parallel=1"])] + SortPeers(["-n"], True, busybox)[1:]
+    ints_text = [peer_command("sort1", ["sort", "-s", "-n", "--parallel=1"], False),
+                 peer_command("sort1-w", ["sort", "-n", "--parallel=1"])] + sort_peers(["-n"], True, busybox)[1:]
     jobs.append(("ints-text", "ints-text", ["-b"], None, ints_text))
-    umlauts = SortPeers(["-s"], False, busybox)
-    umlauts.append(DecoratePipe())
+    umlauts = sort_peers(["-s"], False, busybox)
+    umlauts.append(decorate_pipe())
     jobs.append(("umlauts", "umlauts", [], "cp437", umlauts))
     # The same lines in UTF-8 through the table in UTF-8. The German locale
     # orders them its own way: sort-de is there for its speed alone.
-    utf8 = SortPeers(["-s"], False, False)
-    utf8.append(DecoratePipe(True))
+    utf8 = sort_peers(["-s"], False, False)
+    utf8.append(decorate_pipe(True))
     utf8.append(Command("sort-de", [["sort", "-s", "{in}"]], None, False,
                         shown_env="LOCPATH=DIR LC_ALL=" + GERMAN))
     jobs.append(("umlauts-utf8", "umlauts-utf8", [], "utf8", utf8))
     # lirk folds A-Z to a-z, sort -f to upper case, and the two leave keys
     # that compare equal in different orders: no peer promises lirk's bytes.
-    jobs.append(("random -g", "random", ["-g"], None, SortPeers(["-s", "-f"], False, False)))
-    jobs.append(("umlauts -g", "umlauts", ["-g"], "cp437", SortPeers(["-s", "-f"], False, False)))
+    jobs.append(("random -g", "random", ["-g"], None, sort_peers(["-s", "-f"], False, False)))
+    jobs.append(("umlauts -g", "umlauts", ["-g"], "cp437", sort_peers(["-s", "-f"], False, False)))
     # sort's first field ends at the first blank, lirk's key of three
     # characters does not.
     jobs.append(("random -c1,3", "random", ["-c1,3"], None,
-                 [Peer("sort1", ["sort", "-s", "-k1.1,1.3", "--parallel=1"], False)]))
+                 [peer_command("sort1", ["sort", "-s", "-k1.1,1.3", "--parallel=1"], False)]))
     jobs.append(("records", "records", ["-Z%d" % gen.RECORD_LENGTH], None,
-                 [LirkPeer("lirk-Z8", ["-Z8"]), LirkPeer("lirk-Z1", ["-Z1"])]))
+                 [lirk_peer("lirk-Z8", ["-Z8"]), lirk_peer("lirk-Z1", ["-Z1"])]))
     order = [d[0] for d in gen.Datasets(False)]
     jobs.sort(key=lambda j: order.index(j[1]))
     seen = set()
     for _, name, _, _, peers in jobs:
         if name not in seen:
             seen.add(name)
-            peers.append(Peer("cat", ["cat"], False))
+            peers.append(peer_command("cat", ["cat"], False))
     return jobs
 
 
@@ -225,14 +225,14 @@ CORE_DATASETS = ("random-10m", "random", "urls")
 RUNNING = []
 
 
-def GroupOption(group):
+def group_option(group):
     """Popen arguments that put the child into process group group (0: its own)."""
     if sys.version_info >= (3, 11):
         return {"process_group": group}
     return {"preexec_fn": lambda: os.setpgid(0, group)}
 
 
-def FirstDifference(a, b):
+def first_difference(a, b):
     """The number of the first line in which files a and b differ."""
     with open(a, "rb") as fa, open(b, "rb") as fb:
         number = 1
@@ -245,7 +245,7 @@ def FirstDifference(a, b):
             number += 1
 
 
-def RunOnce(cmd, infile, outfile, console, timeout):
+def run_once(cmd, infile, outfile, console, timeout):
     """Runs cmd once; returns (wall seconds, peak KiB) or None on a failure."""
     if os.path.exists(outfile):
         os.remove(outfile)
@@ -258,13 +258,13 @@ def RunOnce(cmd, infile, outfile, console, timeout):
     reaped = set()
     expired = []
 
-    def Expire():
+    def expire():
         with lock:
             expired.append(True)
             if procs and procs[0].pid not in reaped:
                 os.killpg(procs[0].pid, signal.SIGKILL)
 
-    timer = threading.Timer(timeout, Expire)
+    timer = threading.Timer(timeout, expire)
     with open(console, "ab") as log:
         start = time.perf_counter()
         previous = None
@@ -284,7 +284,7 @@ def RunOnce(cmd, infile, outfile, console, timeout):
             # One process group per run, so that a run past its time ends whole.
             group = procs[0].pid if procs else 0
             p = subprocess.Popen(argv, stdin=previous or subprocess.DEVNULL, stdout=out,
-                                 stderr=log, env=cmd.env, **GroupOption(group))
+                                 stderr=log, env=cmd.env, **group_option(group))
             if previous:
                 previous.close()
             if out not in (log, subprocess.PIPE):
@@ -328,7 +328,7 @@ SHORT_ROUND = 10.0
 SHORT_RUNS = 11
 
 
-def RoundOrder(count, round_):
+def round_order(count, round_):
     """The order of the commands in one round. A run right after another
     program finds the machine's memory and caches in the state that program
     left, and a command may fare worse after one peer than after another.
@@ -350,7 +350,7 @@ def RoundOrder(count, round_):
     return row
 
 
-def Bench(name, infile, commands, outdir, runs, timeout, log):
+def bench_series(name, infile, commands, outdir, runs, timeout, log):
     """The interleaved series of one dataset; fills times and rss."""
     paths = {c.label: (os.path.join(outdir, "%s.%s.out" % (name, c.label)),
                        os.path.join(outdir, "%s.%s.console" % (name, c.label)))
@@ -358,11 +358,11 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
     round_ = 0
     while round_ <= runs:
         started = time.perf_counter()
-        for c in (commands[i] for i in RoundOrder(len(commands), round_)):
+        for c in (commands[i] for i in round_order(len(commands), round_)):
             if c.failure:
                 continue
             out, console = paths[c.label]
-            result = RunOnce(c, infile, out, console, timeout)
+            result = run_once(c, infile, out, console, timeout)
             if result and round_ > 0:
                 c.times.append(result[0])
                 c.rss.append(result[1])
@@ -384,7 +384,7 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
             equal[c.label] = "yes" if same else "no"
             if not same and not differences:
                 differences.append("%s on %s differs from %s first in line %s" % (
-                    commands[0].label, name, c.label, FirstDifference(lirk_out, paths[c.label][0])))
+                    commands[0].label, name, c.label, first_difference(lirk_out, paths[c.label][0])))
     console = paths[commands[0].label][1]
     notes = differences
     if commands[0].failure and os.path.exists(console):
@@ -401,15 +401,15 @@ def Bench(name, infile, commands, outdir, runs, timeout, log):
     return equal, notes
 
 
-def Median(values):
+def median(values):
     return statistics.median(values) if values else None
 
 
-def Fmt(value, pattern):
+def fmt(value, pattern):
     return "-" if value is None else pattern % value
 
 
-def BusyboxPresent():
+def busybox_present():
     path = shutil.which("busybox")
     if not path:
         return False
@@ -417,7 +417,7 @@ def BusyboxPresent():
     return probe.returncode == 0 and probe.stdout == b"a\nb\n"
 
 
-def GermanLocale(folder):
+def german_locale(folder):
     """(environment, None) for sort in a German UTF-8 locale that localedef
     makes into folder, which LOCPATH then names (nothing of the system
     changes), or (None, the reason it could not be made)."""
@@ -440,7 +440,7 @@ def GermanLocale(folder):
         made.returncode, ": " + said[-1] if said else "")
 
 
-def MachineCpus():
+def machine_cpus():
     """The numbers of the machine's processors, in order."""
     try:
         with open("/sys/devices/system/cpu/online") as f:
@@ -453,7 +453,7 @@ def MachineCpus():
         return list(range(os.cpu_count() or 1))
 
 
-def CpuList(cpus):
+def cpu_list(cpus):
     """The processor numbers as taskset -c takes them: 0-3,8."""
     parts = []
     for c in cpus:
@@ -464,7 +464,7 @@ def CpuList(cpus):
     return ",".join("%d" % lo if lo == hi else "%d-%d" % (lo, hi) for lo, hi in parts)
 
 
-def CoreCounts(text, machine):
+def core_counts(text, machine):
     """The processor counts of --cores in the order given, one first (the
     output every other count is compared with), each once; None when a word
     is neither a count from 1 to machine nor "all"."""
@@ -482,13 +482,13 @@ def CoreCounts(text, machine):
     return counts
 
 
-def CoreCommands(counts, cpus):
+def core_commands(counts, cpus):
     """lirk held by taskset to the first k processors, for each count k."""
-    return [Command("cores%d" % k, [["taskset", "-c", CpuList(cpus[:k]), LIRK, "-v"]], None, True,
+    return [Command("cores%d" % k, [["taskset", "-c", cpu_list(cpus[:k]), LIRK, "-v"]], None, True,
                     lirk=True) for k in counts]
 
 
-def MakeLinks(lirk, work):
+def make_links(lirk, work):
     """lirk reads lirk.chr beside the path it was started by: one link to it
     stands in a folder without a table, one beside the umlaut table in code
     page 437, one beside the same table in UTF-8. Keyed by the table."""
@@ -505,7 +505,7 @@ def MakeLinks(lirk, work):
     return links
 
 
-def PrintTable(head, rows, left):
+def print_table(head, rows, left):
     """rows under head, the columns numbered in left aligned left, the rest right."""
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
     line = "  ".join("%-*s" if i in left else "%*s" for i in range(len(head)))
@@ -515,7 +515,8 @@ def PrintTable(head, rows, left):
     print()
 
 
-def main():
+def parse_arguments():
+    """The command line, checked: (args, counts of --cores or None, the machine's processors)."""
     ap = argparse.ArgumentParser(description="Benchmarks lirk against its peers.")
     ap.add_argument("--lirk", required=True, help="the lirk binary")
     ap.add_argument("--quick", action="store_true", help="1/%d sizes, about a minute" % gen.QUICK_DIVISOR)
@@ -532,19 +533,17 @@ def main():
     args = ap.parse_args()
     if args.runs < 5:
         ap.error("--runs must be at least 5")
-    cpus = MachineCpus()
+    cpus = machine_cpus()
     counts = None
     if args.cores:
-        counts = CoreCounts(args.cores, len(cpus))
+        counts = core_counts(args.cores, len(cpus))
         if counts is None:
             ap.error("--cores takes counts from 1 to %d and all, separated by commas" % len(cpus))
+    return args, counts, cpus
 
-    lirk = os.path.abspath(args.lirk)
-    if not os.access(lirk, os.X_OK):
-        sys.exit("no lirk binary at %s (run make build first)" % args.lirk)
-    timeout = args.timeout or (60 if args.quick else 600)
-    busybox = BusyboxPresent()
-    jobs = Jobs(busybox)
+
+def select_jobs(args, jobs, counts):
+    """The series --only and --peers leave: (jobs, core datasets, counts, notes on what was skipped)."""
     core_names = list(CORE_DATASETS)
     if args.only:
         wanted = set(args.only.split(","))
@@ -566,127 +565,169 @@ def main():
         counts = None
     if not counts:
         core_names = []
+    return jobs, core_names, counts, skipped
+
+
+def set_up_german_locale(jobs, work, skipped):
+    """Gives sort-de its German locale, or leaves it out with a note in skipped."""
+    if not any(c.label == "sort-de" for j in jobs for c in j[4]):
+        return jobs
+    folder = os.path.join(work, "locale")
+    os.mkdir(folder)
+    env, reason = german_locale(folder)
+    for c in (c for j in jobs for c in j[4] if c.label == "sort-de"):
+        c.env = env
+    if reason:
+        jobs = [(k, n, sw, t, [c for c in peers if c.label != "sort-de"]) for k, n, sw, t, peers in jobs]
+        skipped.append("sort-de left out: " + reason)
+    return jobs
+
+
+def time_jobs(jobs, manifest, data, links, outdir, args, timeout, notes):
+    """Times every series of jobs: (table rows, results by series, legend of the peers)."""
+    rows, results, legend = [], {}, {}
+    for key, name, switches, table, peers in jobs:
+        info = manifest["datasets"][name]
+        infile = os.path.join(data, info["file"])
+        me = Command("lirk", [[LIRK, "-v"] + switches], None, True, lirk=True)
+        commands = [me] + peers
+        for c in commands:
+            c.program = links[table]
+        run = " ".join(["lirk"] + switches)
+        print("%s: %d lines, %s" % (name, info["lines"], run), file=sys.stderr, flush=True)
+        equal, more = bench_series(key, infile, commands, outdir, args.runs, timeout, sys.stderr)
+        notes += more
+        lt, lm = median(me.times), median(me.rss)
+        res = {"dataset": name, "run": run, "lines": info["lines"], "bytes": info["bytes"],
+               "copy_bytes": info["copy_bytes"],
+               "lirk": {"seconds": lt, "kib": lm, "failure": me.failure}, "peers": {}}
+        for c in peers:
+            pt, pm = median(c.times), median(c.rss)
+            ratio = lt / pt if lt is not None and pt else None
+            rows.append((name, "{:,}".format(info["lines"]), run, c.label,
+                         fmt(lt, "%.3f"), fmt(pt, "%.3f"), fmt(ratio, "%.2f"),
+                         fmt(lm and lm / 1024, "%.1f"), fmt(pm and pm / 1024, "%.1f"), equal[c.label]))
+            res["peers"][c.label] = {"command": c.shell(), "seconds": pt, "kib": pm, "ratio": ratio,
+                                     "equal": equal[c.label], "failure": c.failure}
+            legend.setdefault((key, c.label), (name, c.shell()))
+        results[key] = res
+    return rows, results, legend
+
+
+def time_cores(core_names, counts, cpus, manifest, data, links, outdir, args, timeout, notes):
+    """Times lirk on the core datasets under taskset: (table rows, results by dataset and count)."""
+    core_rows, core_results = [], {}
+    for name in core_names:
+        info = manifest["datasets"][name]
+        commands = core_commands(counts, cpus)
+        for c in commands:
+            c.program = links[None]
+        print("%s: %d lines, lirk on %s processor(s)" % (
+            name, info["lines"], ",".join(map(str, counts))), file=sys.stderr, flush=True)
+        equal, more = bench_series(name, os.path.join(data, info["file"]), commands, outdir, args.runs,
+                                   timeout, sys.stderr)
+        notes += more
+        core_results[name] = {}
+        for k, c in zip(counts, commands):
+            t, m = median(c.times), median(c.rss)
+            same = equal.get(c.label, "-")
+            core_rows.append((name, "{:,}".format(info["lines"]), k, fmt(t, "%.3f"),
+                              fmt(m and m / 1024, "%.1f"), same))
+            core_results[name][k] = {"command": c.shell(), "seconds": t, "kib": m, "equal": same,
+                                     "failure": c.failure}
+    return core_rows, core_results
+
+
+def print_tables(rows, legend, busybox, core_rows, cpus, runs, notes):
+    """The table of the series, the legend of the peers, the table of the core counts and the notes."""
+    print_table(("dataset", "lines", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB",
+                 "peer MiB", "equal"), rows, {0, 2, 3})
+    print("Peers (input file as last argument, output to a file):")
+    seen = set()
+    for (_, label), (name, shell) in legend.items():
+        if (label, shell) not in seen:
+            seen.add((label, shell))
+            floor = "   the I/O floor, no peer of any target" if label == "cat" else ""
+            print("  %-9s %s   [%s]%s" % (label, shell, name, floor))
+    if not busybox:
+        print("  busybox   not installed: skipped")
+    print("  lirk      lirk -v [switches] IN OUT, standard input from /dev/null; umlauts with the"
+          " code page 437 lirk.chr beside it, umlauts-utf8 with the same table in UTF-8")
+    print("Medians of %d interleaved runs after one warm-up (%d where the warm-up round took under"
+          " %.0f s); memory is the peak resident"
+          " set (summed over a pipeline's processes), %s." % (runs, max(runs, SHORT_RUNS),
+                                                               SHORT_ROUND, "as GNU time reports it"
+          if TIME_TOOL else "from wait4, never below this script's own size (GNU time not found)"))
+    if core_rows:
+        print_table(("dataset", "lines", "cores", "lirk s", "lirk MiB", "equal"), core_rows, {0})
+        print("lirk under taskset -c on the first k of the machine's %d processors; equal: the output"
+              " is the one of a single processor." % len(cpus))
+    for n in notes:
+        print("note: " + n)
+
+
+def print_targets(results, quick):
+    """The PASS and MISS lines of the targets; returns the checks."""
+    print()
+    checks = target_checks(results)
+    for ok, text in checks:
+        print("%s  %s" % ("PASS" if ok else "MISS", text))
+    missed = sum(1 for ok, _ in checks if not ok)
+    print("%d of %d targets met%s." % (len(checks) - missed, len(checks),
+          " (the targets are set for the full sizes; --quick is for orientation)" if quick else ""))
+    return checks
+
+
+def stop_running():
+    """Kills the process group of every command still running."""
+    for group in RUNNING:
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def main():
+    args, counts, cpus = parse_arguments()
+    lirk = os.path.abspath(args.lirk)
+    if not os.access(lirk, os.X_OK):
+        sys.exit("no lirk binary at %s (run make build first)" % args.lirk)
+    timeout = args.timeout or (60 if args.quick else 600)
+    busybox = busybox_present()
+    jobs, core_names, counts, skipped = select_jobs(args, bench_jobs(busybox), counts)
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     work = tempfile.mkdtemp(prefix="lirk-bench-")
     try:
-        if any(c.label == "sort-de" for j in jobs for c in j[4]):
-            folder = os.path.join(work, "locale")
-            os.mkdir(folder)
-            env, reason = GermanLocale(folder)
-            for c in (c for j in jobs for c in j[4] if c.label == "sort-de"):
-                c.env = env
-            if reason:
-                jobs = [(k, n, sw, t, [c for c in peers if c.label != "sort-de"])
-                        for k, n, sw, t, peers in jobs]
-                skipped.append("sort-de left out: " + reason)
+        jobs = set_up_german_locale(jobs, work, skipped)
         data = args.data or os.path.join(work, "data")
         manifest = gen.Generate(data, args.quick, args.seed, {j[1] for j in jobs} | set(core_names))
-        links = MakeLinks(lirk, work)
+        links = make_links(lirk, work)
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
-
-        rows, notes, results = [], [], {}
-        legend = {}
-        for key, name, switches, table, peers in jobs:
-            info = manifest["datasets"][name]
-            infile = os.path.join(data, info["file"])
-            me = Command("lirk", [[LIRK, "-v"] + switches], None, True, lirk=True)
-            commands = [me] + peers
-            for c in commands:
-                c.program = links[table]
-            run = " ".join(["lirk"] + switches)
-            print("%s: %d lines, %s" % (name, info["lines"], run), file=sys.stderr, flush=True)
-            equal, more = Bench(key, infile, commands, outdir, args.runs, timeout, sys.stderr)
-            notes += more
-            lt, lm = Median(me.times), Median(me.rss)
-            res = {"dataset": name, "run": run, "lines": info["lines"], "bytes": info["bytes"],
-                   "copy_bytes": info["copy_bytes"],
-                   "lirk": {"seconds": lt, "kib": lm, "failure": me.failure}, "peers": {}}
-            for c in peers:
-                pt, pm = Median(c.times), Median(c.rss)
-                ratio = lt / pt if lt is not None and pt else None
-                rows.append((name, "{:,}".format(info["lines"]), run, c.label,
-                             Fmt(lt, "%.3f"), Fmt(pt, "%.3f"), Fmt(ratio, "%.2f"),
-                             Fmt(lm and lm / 1024, "%.1f"), Fmt(pm and pm / 1024, "%.1f"), equal[c.label]))
-                res["peers"][c.label] = {"command": c.Shell(), "seconds": pt, "kib": pm, "ratio": ratio,
-                                         "equal": equal[c.label], "failure": c.failure}
-                legend.setdefault((key, c.label), (name, c.Shell()))
-            results[key] = res
-
-        core_rows, core_results = [], {}
-        for name in core_names:
-            info = manifest["datasets"][name]
-            commands = CoreCommands(counts, cpus)
-            for c in commands:
-                c.program = links[None]
-            print("%s: %d lines, lirk on %s processor(s)" % (
-                name, info["lines"], ",".join(map(str, counts))), file=sys.stderr, flush=True)
-            equal, more = Bench(name, os.path.join(data, info["file"]), commands, outdir, args.runs,
-                                timeout, sys.stderr)
-            notes += more
-            core_results[name] = {}
-            for k, c in zip(counts, commands):
-                t, m = Median(c.times), Median(c.rss)
-                same = equal.get(c.label, "-")
-                core_rows.append((name, "{:,}".format(info["lines"]), k, Fmt(t, "%.3f"),
-                                  Fmt(m and m / 1024, "%.1f"), same))
-                core_results[name][k] = {"command": c.Shell(), "seconds": t, "kib": m, "equal": same,
-                                         "failure": c.failure}
-
-        PrintTable(("dataset", "lines", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB",
-                    "peer MiB", "equal"), rows, {0, 2, 3})
-        print("Peers (input file as last argument, output to a file):")
-        seen = set()
-        for (_, label), (name, shell) in legend.items():
-            if (label, shell) not in seen:
-                seen.add((label, shell))
-                floor = "   the I/O floor, no peer of any target" if label == "cat" else ""
-                print("  %-9s %s   [%s]%s" % (label, shell, name, floor))
-        if not busybox:
-            print("  busybox   not installed: skipped")
-        print("  lirk      lirk -v [switches] IN OUT, standard input from /dev/null; umlauts with the"
-              " code page 437 lirk.chr beside it, umlauts-utf8 with the same table in UTF-8")
-        print("Medians of %d interleaved runs after one warm-up (%d where the warm-up round took under"
-              " %.0f s); memory is the peak resident"
-              " set (summed over a pipeline's processes), %s." % (args.runs, max(args.runs, SHORT_RUNS),
-                                                                   SHORT_ROUND, "as GNU time reports it"
-              if TIME_TOOL else "from wait4, never below this script's own size (GNU time not found)"))
-        if core_rows:
-            PrintTable(("dataset", "lines", "cores", "lirk s", "lirk MiB", "equal"), core_rows, {0})
-            print("lirk under taskset -c on the first k of the machine's %d processors; equal: the output"
-                  " is the one of a single processor." % len(cpus))
-        for n in skipped + notes:
-            print("note: " + n)
-
-        print()
-        checks = Targets(results)
-        for ok, text in checks:
-            print("%s  %s" % ("PASS" if ok else "MISS", text))
-        missed = sum(1 for ok, _ in checks if not ok)
-        print("%d of %d targets met%s." % (len(checks) - missed, len(checks),
-              " (the targets are set for the full sizes; --quick is for orientation)" if args.quick else ""))
+        notes = []
+        rows, results, legend = time_jobs(jobs, manifest, data, links, outdir, args, timeout, notes)
+        core_rows, core_results = time_cores(core_names, counts, cpus, manifest, data, links, outdir, args,
+                                             timeout, notes)
+        print_tables(rows, legend, busybox, core_rows, cpus, args.runs, skipped + notes)
+        checks = print_targets(results, args.quick)
         if args.json:
             with open(args.json, "w") as f:
                 json.dump({"quick": args.quick, "runs": args.runs, "results": results,
                            "cores": core_results,
                            "targets": [{"pass": ok, "text": t} for ok, t in checks]}, f, indent=1)
     finally:
-        for group in RUNNING:
-            try:
-                os.killpg(group, signal.SIGKILL)
-            except OSError:
-                pass
+        stop_running()
         shutil.rmtree(work, ignore_errors=True)
 
 
-def Bare(shell):
+def bare(shell):
     """A command without its files and lirk's -v, for the target lines."""
     shell = shell.replace("LC_ALL=C ", "").replace(" IN OUT", "").replace(" IN", "")
     return "lirk" + shell[len("lirk -v"):] if shell.startswith("lirk -v") else shell
 
 
-def Targets(results):
+def target_checks(results):
     """(met, description) of every target that the measured series allow."""
     checks = []
     for keys, peer, limit in TIME_TARGETS:
@@ -697,7 +738,7 @@ def Targets(results):
             ratio = r["peers"][peer]["ratio"]
             ok = ratio is not None and ratio <= limit
             checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
-                r["dataset"], r["run"], Bare(r["peers"][peer]["command"]), Fmt(ratio, "%.2f"), limit)))
+                r["dataset"], r["run"], bare(r["peers"][peer]["command"]), fmt(ratio, "%.2f"), limit)))
     for key, r in results.items():
         # Each dataset's own series; the others differ from it only in the switches.
         if key != r["dataset"] or "sort1" not in r["peers"]:
@@ -707,22 +748,22 @@ def Targets(results):
         ok = mine is not None and theirs is not None and mine <= theirs + allowance
         extra = " + %.1f sort copies" % (allowance / 1024) if allowance else ""
         checks.append((ok, "%s: memory lirk %s MiB <= %s %s MiB%s" % (
-            key, Fmt(mine and mine / 1024, "%.1f"), Bare(r["peers"]["sort1"]["command"]),
-            Fmt(theirs and theirs / 1024, "%.1f"), extra)))
+            key, fmt(mine and mine / 1024, "%.1f"), bare(r["peers"]["sort1"]["command"]),
+            fmt(theirs and theirs / 1024, "%.1f"), extra)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]
         limit = (big["bytes"] + BIG_BYTES_PER_LINE * big["lines"]) / 1024
         ok = mine is not None and mine <= limit
         checks.append((ok, "random-10m: memory lirk %s MiB <= file + %d B/line %.1f MiB" % (
-            Fmt(mine and mine / 1024, "%.1f"), BIG_BYTES_PER_LINE, limit / 1024)))
+            fmt(mine and mine / 1024, "%.1f"), BIG_BYTES_PER_LINE, limit / 1024)))
     for name, quarter in SCALED.items():
         if name in results and quarter in results:
             t, q = results[name]["lirk"]["seconds"], results[quarter]["lirk"]["seconds"]
             growth = t / q if t is not None and q else None
             ok = growth is not None and growth <= SCALING_LIMIT
             checks.append((ok, "%s: no quadratic stage, 4x lines take %sx time <= %.0fx" % (
-                name, Fmt(growth, "%.1f"), SCALING_LIMIT)))
+                name, fmt(growth, "%.1f"), SCALING_LIMIT)))
     for key, r in results.items():
         agreeing = [p for p, v in r["peers"].items() if v["equal"] != "-"]
         if agreeing:

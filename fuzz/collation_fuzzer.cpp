@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/line_store.h"
+#include "core/program_folder.h"
 #include "fuzz_support.h"
 #include "sort/collation.h"
 
@@ -188,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   lirkfuzz::WriteFile(folder + "/" + CollationFileName, file);
   ResetCollationTable();
-  LoadCollationTable(program.c_str());
+  ReadCollationTable(OpenCollationTable(program.c_str()));
   const Model model = ModelTable(file);
   CheckTable(model);
 

@@ -2,11 +2,12 @@
 // their lengths, trimming, a range, header skips, a join of two files, a sort
 // column, a collation table, and for the stages after loading a character
 // step, numeric or descending order, reversal, line ends), the rest are the
-// input bytes. The loaded list is checked against the loading rules, read
-// independently; then its keys are compared, moved, edited and sorted, and
-// the list is written, each step checked, with everything behind each file's
-// last record closed to reads.
+// input bytes, loaded from memory. The loaded list is checked against the
+// loading rules, read independently; then its keys are compared, moved,
+// edited and sorted, and the list is written to a file in memory, each step
+// checked, with everything behind each file's last record closed to reads.
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +18,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "core/line_store.h"
-#include "core/loader.h"
-#include "core/run_state.h"
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "fuzz_support.h"
+#include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "sort/block_sort.h"
@@ -174,19 +176,19 @@ struct Model {
 // The loading rules, read from the settings the parser left.
 class ModelLoader {
  public:
-  explicit ModelLoader(Model& model) : m_(model) { m_.skipFirst = Settings.skipFirst; }
+  explicit ModelLoader(Model& model) : m_(model) { m_.skipFirst = SettingsRecord.skipFirst; }
 
   void File(std::string_view bytes, std::size_t file) {
     m_.fileLineCount = 0;
     if (bytes.empty()) return;
-    headers_ = Settings.skipFirst;
+    headers_ = SettingsRecord.skipFirst;
     if (!m_.lines.empty()) {
-      headers_ = Settings.skipOthers;
-      m_.skipFirst += Settings.skipOthers;
+      headers_ = SettingsRecord.skipOthers;
+      m_.skipFirst += SettingsRecord.skipOthers;
     }
     file_ = file;
     if (HasFlag(FixedRecords)) {
-      const auto length = static_cast<std::size_t>(Settings.recordLength);
+      const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
       for (std::size_t at = 0; at + length <= bytes.size(); at += length) {
         if (Header()) continue;
         Store(std::string(bytes.substr(at, length)), true, at);
@@ -209,7 +211,8 @@ class ModelLoader {
   bool InRange() const {
     if (!HasFlag(RangeSet)) return true;
     const std::int64_t number = m_.lineCount + 1;
-    return (Settings.rangeFirst == 0 || m_.rangeBefore >= 0) && m_.rangeEnd < 0 && number != Settings.rangeLast;
+    return (SettingsRecord.rangeFirst == 0 || m_.rangeBefore >= 0) && m_.rangeEnd < 0 &&
+           number != SettingsRecord.rangeLast;
   }
 
   bool Header() {
@@ -240,8 +243,8 @@ class ModelLoader {
     m_.lines.push_back(ModelLine{std::move(text), inRange, file_, offset});
     ++m_.fileLineCount;
     ++m_.lineCount;
-    if (m_.lineCount == Settings.rangeFirst) m_.rangeBefore = static_cast<long>(m_.lines.size() - 1);
-    if (m_.lineCount == Settings.rangeLast) m_.rangeEnd = static_cast<long>(m_.lines.size() - 1);
+    if (m_.lineCount == SettingsRecord.rangeFirst) m_.rangeBefore = static_cast<long>(m_.lines.size() - 1);
+    if (m_.lineCount == SettingsRecord.rangeLast) m_.rangeEnd = static_cast<long>(m_.lines.size() - 1);
   }
 
   Model& m_;
@@ -285,7 +288,7 @@ std::vector<LineNode*> CheckLinks(std::size_t most) {
 void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, const std::string_view files[]) {
   const auto where = [&] { return "line " + std::to_string(index) + " " + Visible(line.text); };
   if (HasFlag(FixedRecords)) {
-    const auto length = static_cast<std::size_t>(Settings.recordLength);
+    const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
     Check(Readable(node->text, length), "a record is not readable whole", where);
     Check(std::string_view(node->text, length) == line.text, "a record differs from its bytes", where);
     Check(node->text != nullptr && node->key == node->text, "a record's key is not its text", where);
@@ -296,7 +299,7 @@ void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, c
   Check(Readable(node->text, line.text.size() + 1 + TextSlack), "a text lacks readable bytes behind its NUL", where);
   Check(std::string_view(node->text) == line.text, "a text differs from the loading rules",
         [&] { return where() + ": loaded " + Visible(node->text); });
-  const std::size_t column = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0;
+  const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
   bool expands = false;
   const std::string copy =
       line.inRange && HasFlag2(LexicalOrder) && CollationTableInUse() ? SortCopy(line.text, &expands) : line.text;
@@ -341,7 +344,7 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
     const LineNode* node = nodes[i];
     const auto where = [&] { return "line " + std::to_string(i) + " " + Visible(node->text); };
     if (HasFlag(FixedRecords)) {
-      const auto length = static_cast<std::size_t>(Settings.recordLength);
+      const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
       Check(node->key >= node->text && node->key <= node->text + length, "an edited record's key left it", where);
       continue;
     }
@@ -358,9 +361,9 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 // it kept their places and the range is in order.
 SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
   LowerSortColumn();
-  if (Counters.lineCount < Settings.rangeFirst) return SortOrder{};
-  if (Counters.lineCount < Settings.rangeLast) {
-    Settings.rangeLast = 0;
+  if (Counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
+  if (Counters.lineCount < SettingsRecord.rangeLast) {
+    SettingsRecord.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
   LineNode* start = RangeStart();
@@ -373,7 +376,7 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
   const std::size_t numberedFrom = NumberedSortFrom;
   if ((sortChoice & UseNodeNumbers) != 0) NumberedSortFrom = 0;
-  SortOrder order = SortRange(1000, false);
+  SortOrder order = SortRange(ProcessingRange(), SortPass::First, 1000);
   NumberedSortFrom = numberedFrom;
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
@@ -424,10 +427,10 @@ std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
   std::string bytes;
   for (const LineNode* node = from; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     if (HasFlag(FixedRecords)) {
-      bytes.append(node->text, static_cast<std::size_t>(Settings.recordLength));
+      bytes.append(node->text, static_cast<std::size_t>(SettingsRecord.recordLength));
     } else {
       bytes += node->text;
-      bytes += Settings.lineEnd;
+      bytes += SettingsRecord.lineEnd;
     }
   }
   return bytes;
@@ -438,11 +441,11 @@ std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
 // behind a line before the range, the set-aside empty lines, the rest.
 std::string OutputOrder() {
   std::string empties;
-  for (std::int32_t i = 0; i < Counters.emptyLineCount; ++i) empties += Settings.lineEnd;
+  for (std::int32_t i = 0; i < Counters.emptyLineCount; ++i) empties += SettingsRecord.lineEnd;
   const LineNode* start = RangeStart();
   const LineNode* end = Lines.rangeEnd;
   std::string bytes;
-  if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr) bytes += Stretch(Lines.first, start, true);
+  if (SettingsRecord.rangeFirst > 0 && Lines.rangeBefore != nullptr) bytes += Stretch(Lines.first, start, true);
   const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
   if (HasFlag(Ascending)) {
     if (split)
@@ -463,17 +466,31 @@ std::string OutputOrder() {
 
 // Writes the list through a small buffer, so long lines take the stream's
 // own path too, and compares the file with the output order.
+// The output goes to a file in memory, reached by its descriptor's name.
 void WriteAll(const SortOrder& order) {
   constexpr std::size_t SmallBuffer = 4096;
-  constexpr char Output[] = "out";
-  Check(OpenOutputStream(Output, "wb", SmallBuffer), "cannot open the output");
+  const int memory = memfd_create("out", 0);
+  Check(memory >= 0, "cannot make the output in memory");
+  const std::string output = "/proc/self/fd/" + std::to_string(memory);
+  Check(OpenOutputStream(output.c_str(), "wb", SmallBuffer), "cannot open the output");
   WriteResult(order);
   Check(CloseOutputStream(), "writing the output failed");
-  const std::string written = lirkfuzz::ReadFile(Output);
+  const std::string written = lirkfuzz::ReadFile(output);
+  close(memory);
   const std::string expected = OutputOrder();
   Check(written == expected, "the output differs from the output order", [&] {
     return "written " + Visible(written.substr(0, 300)) + "\nexpected " + Visible(expected.substr(0, 300));
   });
+}
+
+// A copy of bytes in a buffer of the store, as a file read whole leaves it:
+// a NUL and TextSlack zero bytes behind them.
+char* InStore(std::string_view bytes) {
+  char* buffer = AllocateFileBuffer(bytes.size() + 1 + TextSlack);
+  Check(buffer != nullptr, "no memory for the input");
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  std::memset(buffer + bytes.size(), 0, 1 + TextSlack);
+  return buffer;
 }
 
 std::FILE* NoAnswers() {
@@ -485,14 +502,16 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   Model model;
   ModelLoader rules(model);
   for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
-  LoadInputFiles();
+  StartLoading();
+  InputFile* file = InputFiles;
+  for (std::size_t f = 0; f < fileCount; ++f, file = file->next) LoadBytes(*file, InStore(files[f]), files[f].size());
   Check(Counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
     return std::string(std::to_string(Counters.lineCount) + " instead of " + std::to_string(model.lineCount));
   });
   Check(Counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
   Check(Counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
   Check(Counters.missingFileCount == 0 && Counters.deletedCount == 0, "a counter moved that loading leaves alone");
-  Check(Settings.skipFirst == model.skipFirst, "skipFirst is not the total of the header lines");
+  Check(Figures.headerTotal == model.skipFirst, "the header total is not that of the header lines");
   const std::vector<LineNode*> nodes = CheckLinks(model.lines.size() + 1);
   Check(nodes.size() == model.lines.size(), "the number of stored lines differs from the loading rules", [&] {
     return std::string(std::to_string(nodes.size()) + " instead of " + std::to_string(model.lines.size()));
@@ -510,7 +529,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   // Everything behind the last record of each file is closed to reads.
   std::vector<std::pair<char*, std::size_t>> closed;
   if (HasFlag(FixedRecords)) {
-    const auto length = static_cast<std::size_t>(Settings.recordLength);
+    const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       const ModelLine& line = model.lines[i];
       if (i + 1 < nodes.size() && model.lines[i + 1].file == line.file) continue;
@@ -519,11 +538,11 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
     }
   }
   for (const auto& [at, count] : closed) __asan_poison_memory_region(at, count);
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "%c",
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%c",
                 choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
   ReadKeys(nodes);
   if (HasFlag(RemoveChar | ReplaceChar)) {
-    ReplaceCharacters();
+    ReplaceCharacters(ProcessingRange());
     CheckEditedKeys(nodes);
   }
   const SortOrder order = SortAndCheck(nodes, choice.sort);
@@ -554,16 +573,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t split = join ? input.size() * choice.split / 255 : input.size();
   const std::string_view files[2] = {input.substr(0, split), input.substr(split)};
   const std::size_t fileCount = join ? 2 : 1;
-  // Short relative names fit the 127 characters of an input name.
-  if (chdir(lirkfuzz::PrivateFolder().c_str()) != 0) lirkfuzz::Fail("cannot enter the private folder");
-  lirkfuzz::WriteFile("a", files[0]);
-  if (join) lirkfuzz::WriteFile("b", files[1]);
 
   ResetRunState();
-  Settings.switchFlags &= ~Verbose;
-  Settings.promptSource = NoAnswers();
-  const std::string program = "t" + std::to_string(choice.more & TableBits) + "/lirk";
-  LoadCollationTable(program.c_str());
+  SettingsRecord.switchFlags &= ~Verbose;
+  SettingsRecord.promptSource = NoAnswers();
+  const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
+  ReadCollationTable(OpenCollationTable(program.c_str()));
   std::vector<std::string> args = Arguments(choice);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -575,6 +590,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ProgramExit&) {
   }
   ResetRunState();
-  if (chdir(lirkfuzz::StartFolder().c_str()) != 0) lirkfuzz::Fail("cannot return to the start folder");
   return 0;
 }

@@ -59,7 +59,7 @@ const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
   if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
   if (EqualsIgnoringCase(argument, KeywordTo)) {
     if (next != nullptr && next[0] != '\0' && next[0] != '-' && std::strcmp(next, KeywordFrom) != 0) {
-      CopyCut(Settings.outputName, OutputNameLimit + 1, next);
+      CopyCut(SettingsRecord.outputName, OutputNameLimit + 1, next);
       Blank(next);
     }
     return nullptr;
@@ -72,11 +72,11 @@ void Require(bool allowed) {
 }
 
 void SetWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) Settings.switchFlags |= bits;
+  if (SwitchesAreOpen()) SettingsRecord.switchFlags |= bits;
 }
 
 void ClearWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) Settings.switchFlags &= ~bits;
+  if (SwitchesAreOpen()) SettingsRecord.switchFlags &= ~bits;
 }
 
 // Carries out one switch: its contradiction test, its value with any
@@ -96,7 +96,7 @@ void CarryOut(const char* argument) {
       ClearWhenOpen(Ascending);
       break;
     case 'A':
-      CopyCut(Settings.outputMode, sizeof Settings.outputMode, "ab");
+      CopyCut(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "ab");
       break;
     case 'b':
       Require(sorted);
@@ -138,7 +138,7 @@ void CarryOut(const char* argument) {
       BuildIgnoreList(value, true);
       break;
     case 'J':
-      Settings.switchFlags &= ~SortEnabled;
+      SettingsRecord.switchFlags &= ~SortEnabled;
       SetJoinCount(value);
       break;
     case 'j':
@@ -158,7 +158,7 @@ void CarryOut(const char* argument) {
       ClearWhenOpen(SortEnabled);
       break;
     case 'o':
-      Settings.switchFlags |= OverwriteInput;
+      SettingsRecord.switchFlags |= OverwriteInput;
       break;
     case 'O':
       SetLineEnd(value);
@@ -173,7 +173,7 @@ void CarryOut(const char* argument) {
       SetSearchPattern(letter, value);
       break;
     case 'r':
-      Settings.switchFlags = (Settings.switchFlags & (Verbose | OverwriteInput)) | Reverse;
+      SettingsRecord.switchFlags = (SettingsRecord.switchFlags & (Verbose | OverwriteInput)) | Reverse;
       break;
     case 's':
     case 'S':
@@ -192,13 +192,13 @@ void CarryOut(const char* argument) {
     case 'w':
     case 'W':
       SetWhenOpen(letter == 'w' ? ShowDeleted : SaveDeleted);
-      if (value[0] == '+') Settings.switchFlags2 |= AlsoNextLine;
+      if (value[0] == '+') SettingsRecord.switchFlags2 |= AlsoNextLine;
       break;
     case 'x':
       ClearWhenOpen(SortEnabled);
       break;
     case 'X':
-      if (SwitchesAreOpen()) Settings.switchFlags2 &= ~LexicalOrder;
+      if (SwitchesAreOpen()) SettingsRecord.switchFlags2 &= ~LexicalOrder;
       break;
     case 'y':
       Require(!HasFlag(IgnoreStringsSecond | KeyDuplicates) && sorted);

@@ -19,7 +19,7 @@ constexpr char MsgInputEnded[] = "\nKeine Antwort: die Standardeingabe ist zu En
 
 void ReadAnswerLine() {
   FlushConsole();
-  std::FILE* source = Settings.promptSource;
+  std::FILE* source = SettingsRecord.promptSource;
   std::size_t length = 0;
   int c;
   while ((c = std::getc(source)) != EOF && c != '\n') {

@@ -27,7 +27,7 @@ void CloseFileSource() {
   if (StringFile == nullptr) return;
   std::fclose(StringFile);
   StringFile = nullptr;
-  Settings.promptSource = ConsoleSource;
+  SettingsRecord.promptSource = ConsoleSource;
 }
 
 void Append(const char* text) {
@@ -62,7 +62,7 @@ int ReadStrings() {
 
 void BuildIgnoreList(const char* value, bool second) {
   FreeIgnoreList();
-  ListEnd = &Settings.ignoreList;
+  ListEnd = &SettingsRecord.ignoreList;
   if (value[0] != '\0' && value[0] != '@') {
     Append(value);
   } else {
@@ -75,8 +75,8 @@ void BuildIgnoreList(const char* value, bool second) {
         Print(MsgCouldNot, Own(MsgFound));
       } else {
         StringFile = file;
-        ConsoleSource = Settings.promptSource;
-        Settings.promptSource = file;
+        ConsoleSource = SettingsRecord.promptSource;
+        SettingsRecord.promptSource = file;
       }
     }
     const int count = ReadStrings();
@@ -85,10 +85,10 @@ void BuildIgnoreList(const char* value, bool second) {
       Print(MsgStringsLoaded, Number(count));
     }
   }
-  if (!SwitchesAreOpen() || Settings.ignoreList == nullptr) return;
+  if (!SwitchesAreOpen() || SettingsRecord.ignoreList == nullptr) return;
   if (second) {
-    Settings.switchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
+    SettingsRecord.switchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
   } else {
-    Settings.switchFlags |= IgnoreStringsFirst;
+    SettingsRecord.switchFlags |= IgnoreStringsFirst;
   }
 }

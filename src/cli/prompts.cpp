@@ -23,7 +23,7 @@ void PrintQuestion(AnswerKind kind, int number) {
       break;
     case AskInputName:
       Print(MsgNameOf);
-      if (HasFlag(JoinFiles)) Print(MsgFileNumber, Number(number));
+      if (HasFlag(JoinFiles) && number > 0) Print(MsgFileNumber, Number(number));
       Print(MsgInputName);
       break;
     case AskMinLength:

@@ -12,7 +12,8 @@ enum AnswerKind : int {
 };
 
 /// Prints the question of kind and reads one answer into AnswerBuffer.
-/// number is the 1-based input file number, used by AskInputName only.
+/// number is the 1-based input file number, used by AskInputName only;
+/// 0 asks without a number.
 /// A question that reads again while empty ends the program with status 1
 /// when its source has ended.
 const char* ReadAnswer(AnswerKind kind, int number = 0);

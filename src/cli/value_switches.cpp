@@ -58,8 +58,8 @@ std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-void SetFlags(std::uint32_t bits) { Settings.switchFlags |= bits; }
-void ClearFlags(std::uint32_t bits) { Settings.switchFlags &= ~bits; }
+void SetFlags(std::uint32_t bits) { SettingsRecord.switchFlags |= bits; }
+void ClearFlags(std::uint32_t bits) { SettingsRecord.switchFlags &= ~bits; }
 
 // The text of a value, or the answer to the pattern question when empty.
 void TakePatternText(char* buffer, const char* value) {
@@ -77,15 +77,16 @@ void SetColumnAndLength(const char* value, bool keyDuplicates) {
   const std::int32_t column = ReadNumber(pair.first);
   if (column <= 0) {
     const std::int32_t asked = AskNumber(MsgAskColumn);
-    Settings.sortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
+    SettingsRecord.sortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
   } else {
-    Settings.sortColumn = column - 1;
+    SettingsRecord.sortColumn = column - 1;
   }
-  Settings.sortLength = ReadNumber(pair.second);
-  if (Settings.sortLength <= 0 && pair.second[0] != '0') Settings.sortLength = AskNumber(MsgAskKeyLength);
+  SettingsRecord.sortLength = ReadNumber(pair.second);
+  if (SettingsRecord.sortLength <= 0 && pair.second[0] != '0') SettingsRecord.sortLength = AskNumber(MsgAskKeyLength);
   // A negative length typed at the question counts like 0: to the line end.
-  if (Settings.sortLength <= 0 || Settings.sortLength > MaxColumnKeyLength) Settings.sortLength = MaxColumnKeyLength;
-  if (Settings.sortColumn != 0 || Settings.sortLength != MaxColumnKeyLength) ClearFlags(WholeLineKey);
+  if (SettingsRecord.sortLength <= 0 || SettingsRecord.sortLength > MaxColumnKeyLength)
+    SettingsRecord.sortLength = MaxColumnKeyLength;
+  if (SettingsRecord.sortColumn != 0 || SettingsRecord.sortLength != MaxColumnKeyLength) ClearFlags(WholeLineKey);
   if (keyDuplicates) SetFlags(KeyDuplicates);
 }
 
@@ -97,27 +98,27 @@ void SetRangeBound(const char* value, bool last) {
   }
   if (!last) {
     if (line >= 2) {
-      Settings.rangeFirst = line - 1;
+      SettingsRecord.rangeFirst = line - 1;
       SetFlags(RangeSet);
       ClearFlags(WholeLineKey);
     } else {
-      Settings.rangeFirst = 0;
+      SettingsRecord.rangeFirst = 0;
     }
-  } else if (static_cast<std::int64_t>(line) - Settings.rangeFirst >= 1) {
-    Settings.rangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
+  } else if (static_cast<std::int64_t>(line) - SettingsRecord.rangeFirst >= 1) {
+    SettingsRecord.rangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
     SetFlags(RangeSet);
     ClearFlags(WholeLineKey);
   } else {
-    Settings.rangeLast = 0;
+    SettingsRecord.rangeLast = 0;
   }
   // A start behind the end: the two change places as line numbers. A start
   // two lines behind the end (-l5 -f7) makes both bounds name the same line,
   // and a range that began behind its own end would run past it: it changes
   // places too.
-  if (Settings.rangeLast > 0 && Settings.rangeFirst >= Settings.rangeLast) {
-    const std::int64_t first = Settings.rangeFirst;
-    Settings.rangeFirst = Settings.rangeLast - 2;
-    Settings.rangeLast = Saturate(first + 2);
+  if (SettingsRecord.rangeLast > 0 && SettingsRecord.rangeFirst >= SettingsRecord.rangeLast) {
+    const std::int64_t first = SettingsRecord.rangeFirst;
+    SettingsRecord.rangeFirst = SettingsRecord.rangeLast - 2;
+    SettingsRecord.rangeLast = Saturate(first + 2);
   }
 }
 
@@ -125,7 +126,7 @@ void SetJoinCount(const char* value) {
   std::int32_t count = ReadNumber(value);
   if (count == 0) count = AskNumberUntil(MsgAskJoinCount, [](std::int32_t n) { return n != 0; });
   // A negative count reads one file, like 1.
-  Settings.joinCount = count < 1 ? 1 : count;
+  SettingsRecord.joinCount = count < 1 ? 1 : count;
   if (SwitchesAreOpen() && count >= 2) SetFlags(JoinFiles);
 }
 
@@ -138,15 +139,15 @@ void SetLineEnd(const char* value) {
   switch (choice) {
     case 'M':
     case 'm':
-      std::strcpy(Settings.lineEnd, "\r");
+      std::strcpy(SettingsRecord.lineEnd, "\r");
       break;
     case 'U':
     case 'u':
-      std::strcpy(Settings.lineEnd, "\n");
+      std::strcpy(SettingsRecord.lineEnd, "\n");
       break;
     case 'D':
     case 'd':
-      std::strcpy(Settings.lineEnd, "\r\n");
+      std::strcpy(SettingsRecord.lineEnd, "\r\n");
       break;
     default:
       break;
@@ -161,69 +162,69 @@ void SetSearchPattern(char letter, const char* value) {
     case 'p':
     case 'P':
       SetFlags(letter == 'p' ? DeleteWithoutPattern : DeleteWithPattern);
-      CopyCut(Settings.deletePattern, sizeof Settings.deletePattern, text);
+      CopyCut(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, text);
       break;
     default:
       SetFlags(letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
-      CopyCut(Settings.sideSuffix, sizeof Settings.sideSuffix,
+      CopyCut(SettingsRecord.sideSuffix, sizeof SettingsRecord.sideSuffix,
               letter == 'q' ? WithoutPatternSuffix : WithPatternSuffix);
-      CopyCut(Settings.sidePattern, sizeof Settings.sidePattern, text);
+      CopyCut(SettingsRecord.sidePattern, sizeof SettingsRecord.sidePattern, text);
       break;
   }
 }
 
 void SetCharacters(const char* value, bool replace) {
-  Settings.removedChar = value[0];
-  if (Settings.removedChar == '\0') {
+  SettingsRecord.removedChar = value[0];
+  if (SettingsRecord.removedChar == '\0') {
     Print(MsgAskRemoved);
-    Settings.removedChar = ReadAnswer(AskPlain)[0];
+    SettingsRecord.removedChar = ReadAnswer(AskPlain)[0];
   }
-  if (replace && Settings.removedChar != '\0') {
-    Settings.replacementChar = value[0] != '\0' ? value[1] : '\0';
-    if (Settings.replacementChar == '\0') {
+  if (replace && SettingsRecord.removedChar != '\0') {
+    SettingsRecord.replacementChar = value[0] != '\0' ? value[1] : '\0';
+    if (SettingsRecord.replacementChar == '\0') {
       Print(MsgAskInserted);
-      Settings.replacementChar = ReadAnswer(AskPlain)[0];
+      SettingsRecord.replacementChar = ReadAnswer(AskPlain)[0];
     }
   }
   if (!SwitchesAreOpen()) return;
   // Without a character there is nothing to remove or replace; a replacement
   // kept from an earlier -S must not make the step look for the NUL byte.
-  if (Settings.removedChar == '\0') {
+  if (SettingsRecord.removedChar == '\0') {
     ClearFlags(RemoveChar | ReplaceChar);
     return;
   }
   SetFlags(RemoveChar);
   ClearFlags(ReplaceChar);
   // A replacement left by an earlier -S still applies to the new character.
-  if (Settings.replacementChar != '\0') {
+  if (SettingsRecord.replacementChar != '\0') {
     SetFlags(ReplaceChar);
     ClearFlags(RemoveChar);
   }
 }
 
 void SetKeyPattern(const char* value, bool second) {
-  TakePatternText(Settings.keyPattern, value);
-  if (!SwitchesAreOpen() || Settings.keyPattern[0] == '\0' || Settings.sortColumn != 0) return;
+  TakePatternText(SettingsRecord.keyPattern, value);
+  if (!SwitchesAreOpen() || SettingsRecord.keyPattern[0] == '\0' || SettingsRecord.sortColumn != 0) return;
   if (second) {
     SetFlags(DeleteEmpty | DeleteDuplicates | TrimTrailing);
-    Settings.switchFlags2 |= PatternKeySecond;
+    SettingsRecord.switchFlags2 |= PatternKeySecond;
   } else {
-    Settings.switchFlags2 |= PatternKeyFirst;
+    SettingsRecord.switchFlags2 |= PatternKeyFirst;
   }
 }
 
 void SetFixedRecords(const char* value) {
-  Settings.sortColumn = 0;
+  SettingsRecord.sortColumn = 0;
   const ValuePair pair = SplitValuePair(value);
-  Settings.recordLength = ReadNumber(pair.first);
-  if (Settings.recordLength <= 0) {
-    Settings.recordLength =
+  SettingsRecord.recordLength = ReadNumber(pair.first);
+  if (SettingsRecord.recordLength <= 0) {
+    SettingsRecord.recordLength =
         AskNumberUntil(MsgAskRecordLength, [](std::int32_t n) { return n >= 1 && n <= MaxAskedRecordLength; });
   }
-  Settings.sortLength = ReadNumber(pair.second);
-  if (Settings.sortLength <= 0 && pair.second[0] != '0') Settings.sortLength = AskNumber(MsgAskKeyLength);
-  if (Settings.sortLength <= 0 || Settings.sortLength > Settings.recordLength)
-    Settings.sortLength = Settings.recordLength;
+  SettingsRecord.sortLength = ReadNumber(pair.second);
+  if (SettingsRecord.sortLength <= 0 && pair.second[0] != '0') SettingsRecord.sortLength = AskNumber(MsgAskKeyLength);
+  if (SettingsRecord.sortLength <= 0 || SettingsRecord.sortLength > SettingsRecord.recordLength)
+    SettingsRecord.sortLength = SettingsRecord.recordLength;
   ClearFlags(WholeLineKey);
   SetFlags(FixedRecords);
 }
@@ -231,22 +232,22 @@ void SetFixedRecords(const char* value) {
 void SetLengthLimit(const char* value, bool longest) {
   std::int32_t length = ReadNumber(value);
   if (length == 0) length = ReadNumber(ReadAnswer(AskMinLength));
-  (longest ? Settings.maxLineLength : Settings.minLineLength) = length;
-  if (SwitchesAreOpen() && length >= 1) Settings.switchFlags2 |= longest ? MaxLengthFilter : MinLengthFilter;
+  (longest ? SettingsRecord.maxLineLength : SettingsRecord.minLineLength) = length;
+  if (SwitchesAreOpen() && length >= 1) SettingsRecord.switchFlags2 |= longest ? MaxLengthFilter : MinLengthFilter;
 }
 
 void SetRecordLines(const char* value) {
   std::int32_t lines = ReadNumber(value);
   if (lines == 0) lines = AskNumber(MsgAskRecordLines);
-  Settings.recordLines = lines;
+  SettingsRecord.recordLines = lines;
 }
 
 void SetHeaderSkips(const char* value) {
   const ValuePair pair = SplitValuePair(value);
   const std::int32_t first = ReadNumber(pair.first);
   const std::int32_t others = ReadNumber(pair.second);
-  Settings.skipFirst = first >= 1 ? first : 0;
+  SettingsRecord.skipFirst = first >= 1 ? first : 0;
   if (first >= 1) SetFlags(SkipHeadFirst);
-  Settings.skipOthers = others >= 1 ? others : 0;
+  SettingsRecord.skipOthers = others >= 1 ? others : 0;
   if (others >= 1) SetFlags(SkipHeadOthers);
 }

@@ -12,10 +12,7 @@
 
 #include "core/settings.h"
 
-LineList Lines;
-SideLines SideList;
-InputFile* InputFiles = nullptr;
-RunCounters Counters;
+RunData TheRun;
 NodeSupply FreeNodes;
 NodeBlockTable NodeBlocks;
 
@@ -114,15 +111,15 @@ bool KeepBlock(Block block) {
 }  // namespace
 
 void ResetLineStore() {
-  Lines = LineList{};
-  SideList = SideLines{};
-  Counters = RunCounters{};
   ReleaseStore();
+  TheRun = RunData{};
 }
 
 LineNode* RangeStart() { return Lines.rangeBefore != nullptr ? Lines.rangeBefore->next : Lines.first; }
 
-void SeekRangeStart() { Lines.cursor = RangeStart(); }
+ListRange ProcessingRange() { return ListRange{Lines.rangeBefore, Lines.rangeEnd}; }
+
+LineNode* FirstOf(const ListRange& range) { return range.before != nullptr ? range.before->next : Lines.first; }
 
 InputFile* AppendInputFile() {
   InputFile* entry = new (std::nothrow) InputFile{};

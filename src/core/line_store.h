@@ -1,5 +1,5 @@
-// Owns the line list with its anchors, the side list, the input-file list and
-// the run counters, and the memory they live in; knows nothing of sort order.
+// Owns the run's data (line list with its anchors, side list, input files,
+// counters and figures) and the memory it lives in; knows nothing of sort order.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,6 @@ static_assert(sizeof(LineNode) == 32, "a node without sort copy carries four poi
 struct LineList {
   LineNode* first;          ///< first node; none while nothing is loaded
   LineNode* last;           ///< last node
-  LineNode* cursor;         ///< walking position shared by the stages
-  LineNode* stop;           ///< where a walk ends, not visited; none: the end
   LineNode* rangeBefore;    ///< line just before the processing range, or none
   LineNode* rangeEnd;       ///< first line after the processing range, or none
   LineNode* numericBefore;  ///< line before the numeric block, or none
@@ -48,21 +46,55 @@ struct RunCounters {
   std::int32_t replacedCount;     ///< characters removed or replaced
 };
 
-extern LineList Lines;
-extern SideLines SideList;
-extern InputFile* InputFiles;
-extern RunCounters Counters;
+/// What the run works out from the settings as it goes; the settings
+/// themselves stay as the parser left them.
+struct RunFigures {
+  std::int32_t headerTotal;  ///< header lines skipped over all files
+  std::int32_t rangeFirst;   ///< first line of the range as reported; 0: from the start
+  std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
+  std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
+};
+
+/// The data of one run. A run starts from an empty one, so a second run in
+/// the same process starts clean; the stages reach it through the names below.
+struct RunData {
+  LineList lines;
+  SideLines side;
+  InputFile* inputFiles;
+  RunCounters counters;
+  RunFigures figures;
+};
+
+/// The run of the process.
+extern RunData TheRun;
+inline constexpr LineList& Lines = TheRun.lines;
+inline constexpr SideLines& SideList = TheRun.side;
+inline constexpr InputFile*& InputFiles = TheRun.inputFiles;
+inline constexpr RunCounters& Counters = TheRun.counters;
+inline constexpr RunFigures& Figures = TheRun.figures;
 
 enum class Direction { Forward, Backward };
 
-/// Empties the list, the side list, the input files and all counters.
+/// Empties the run's data: the list, the side list, the input files, all
+/// counters and figures, and the store.
 void ResetLineStore();
-
-/// Sets cursor on the first line of the processing range.
-void SeekRangeStart();
 
 /// First line of the processing range, or none.
 LineNode* RangeStart();
+
+/// A stretch of the list between two lines that are not part of it: the
+/// line before it (none: from the list's start) and the line after it
+/// (none: to the list's end).
+struct ListRange {
+  LineNode* before;
+  LineNode* end;
+};
+
+/// The processing range, between the anchors the loader set.
+ListRange ProcessingRange();
+
+/// The first line of range, or none.
+LineNode* FirstOf(const ListRange& range);
 
 /// Links the run from runFirst to runLast, whose inner links are set, behind
 /// the last node of ends: any record with first and last nodes (the list,

@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// An installed program lies in PREFIX/bin and its table in PREFIX/share/lirk.
+constexpr char InstalledProgramFolder[] = "bin";
+constexpr char InstalledTableFolder[] = "../share/lirk/";
 
 // The link the kernel keeps to the running program's file.
 constexpr char SelfLink[] = "/proc/self/exe";
@@ -65,4 +70,29 @@ bool FolderIsNamed(const std::string& folder, const char* name) {
   if (folder.size() < length + 2 || folder.back() != '/') return false;
   const std::size_t start = folder.size() - 1 - length;
   return folder[start - 1] == '/' && folder.compare(start, length, name) == 0;
+}
+
+std::string ReplaceFileName(const std::string& path, const char* name) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos) return name;
+  return path.substr(0, separator + 1) + name;
+}
+
+// The table beside the program: beside the path it was started by when that
+// holds a '/', else beside its real file, never in the current folder. When
+// there is none there and the real file lies in a folder named bin, the
+// table of the installation in ../share/lirk of that folder.
+std::FILE* OpenCollationTable(const char* programPath) {
+  const std::string started = programPath != nullptr ? programPath : "";
+  const bool bySlash = started.find('/') != std::string::npos;
+  const std::string realFolder = RealProgramFolder(started.c_str());
+  std::string beside;
+  if (bySlash) {
+    beside = ReplaceFileName(started, CollationFileName);
+  } else if (!realFolder.empty()) {
+    beside = realFolder + CollationFileName;
+  }
+  std::FILE* file = beside.empty() ? nullptr : std::fopen(beside.c_str(), "rb");
+  if (file != nullptr || !FolderIsNamed(realFolder, InstalledProgramFolder)) return file;
+  return std::fopen((realFolder + InstalledTableFolder + CollationFileName).c_str(), "rb");
 }

@@ -2,41 +2,41 @@
 
 #include <cstring>
 
-RunSettings Settings;
+RunSettings SettingsRecord;
 
 void ResetSettings() {
-  Settings.switchFlags = DefaultSwitchFlags;
-  Settings.switchFlags2 = DefaultSwitchFlags2;
-  Settings.sortColumn = 0;
-  Settings.sortLength = DefaultSortLength;
-  Settings.rangeFirst = 0;
-  Settings.rangeLast = 0;
-  Settings.skipFirst = 0;
-  Settings.skipOthers = 0;
-  Settings.joinCount = 1;
-  Settings.recordLines = 1;
-  Settings.recordLength = 0;
-  Settings.minLineLength = 0;
-  Settings.maxLineLength = 0;
-  Settings.removedChar = '\0';
-  Settings.replacementChar = '\0';
-  Settings.deletePattern[0] = '\0';
-  Settings.sidePattern[0] = '\0';
-  Settings.sideSuffix[0] = '\0';
-  Settings.keyPattern[0] = '\0';
-  std::strcpy(Settings.lineEnd, "\n");
-  std::strcpy(Settings.outputMode, "wb");
-  Settings.outputName[0] = '\0';
-  Settings.ignoreList = nullptr;
-  Settings.promptSource = stdin;
+  SettingsRecord.switchFlags = DefaultSwitchFlags;
+  SettingsRecord.switchFlags2 = DefaultSwitchFlags2;
+  SettingsRecord.sortColumn = 0;
+  SettingsRecord.sortLength = DefaultSortLength;
+  SettingsRecord.rangeFirst = 0;
+  SettingsRecord.rangeLast = 0;
+  SettingsRecord.skipFirst = 0;
+  SettingsRecord.skipOthers = 0;
+  SettingsRecord.joinCount = 1;
+  SettingsRecord.recordLines = 1;
+  SettingsRecord.recordLength = 0;
+  SettingsRecord.minLineLength = 0;
+  SettingsRecord.maxLineLength = 0;
+  SettingsRecord.removedChar = '\0';
+  SettingsRecord.replacementChar = '\0';
+  SettingsRecord.deletePattern[0] = '\0';
+  SettingsRecord.sidePattern[0] = '\0';
+  SettingsRecord.sideSuffix[0] = '\0';
+  SettingsRecord.keyPattern[0] = '\0';
+  std::strcpy(SettingsRecord.lineEnd, "\n");
+  std::strcpy(SettingsRecord.outputMode, "wb");
+  SettingsRecord.outputName[0] = '\0';
+  SettingsRecord.ignoreList = nullptr;
+  SettingsRecord.promptSource = stdin;
 }
 
 void FreeIgnoreList() {
-  IgnoreString* entry = Settings.ignoreList;
+  IgnoreString* entry = SettingsRecord.ignoreList;
   while (entry != nullptr) {
     IgnoreString* next = entry->next;
     delete entry;
     entry = next;
   }
-  Settings.ignoreList = nullptr;
+  SettingsRecord.ignoreList = nullptr;
 }

@@ -1,5 +1,5 @@
 // Owns the run settings: the two flag words, the switch values and the list
-// of strings to ignore. Filled by the command-line parser, read by every stage.
+// of strings to ignore. Filled by the parser, then read by every stage as fixed.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ enum : std::uint32_t {
   SkipHeadFirst = 0x00200000,         ///< header lines of the first file are skipped
   SkipHeadOthers = 0x00400000,        ///< header lines of further files are skipped
   FixedRecords = 0x00800000,          ///< the input is fixed-length records
-  InRange = 0x01000000,               ///< loader state: the line lies in the range
+  InRange = 0x01000000,               ///< set by default; nothing reads it
   DeleteContained = 0x02000000,       ///< a line that begins its successor is deleted
   IgnoreStringsSecond = 0x04000000,   ///< second sort pass with ignore strings skipped
   NumericSort = 0x08000000,           ///< numeric order
@@ -45,7 +45,7 @@ enum : std::uint32_t {
 enum : std::uint32_t {
   PatternKeyFirst = 0x002,   ///< key starts behind KeyPattern before the first sort
   PatternKeySecond = 0x004,  ///< the same, for the second sort pass
-  LineHasExpansion = 0x008,  ///< loader state: the line holds expanded characters
+  LineHasExpansion = 0x008,  ///< never set; nothing reads it
   LexicalOrder = 0x010,      ///< lines are ordered through the collation table
   AlsoNextLine = 0x040,      ///< the line after a deleted line is shown or saved too
   MinLengthFilter = 0x080,   ///< short lines are deleted
@@ -99,8 +99,11 @@ struct RunSettings {
   std::FILE* promptSource;   ///< where answers are read from
 };
 
-/// The one settings record of the process.
-extern RunSettings Settings;
+/// The one settings record of the process, written only while the command
+/// line is parsed and the questions before loading are answered.
+extern RunSettings SettingsRecord;
+/// The view every stage reads the settings through: fixed once parsed.
+inline constexpr const RunSettings& Settings = SettingsRecord;
 
 /// Puts every field to its default; the ignore list is dropped, not freed.
 void ResetSettings();

@@ -1,5 +1,5 @@
-// Owns the ways the program ends: the exit statuses, Terminate and ReleaseAll.
-// Every end but the interrupt unwinds to the program entry through Terminate.
+// Owns the ways the program ends: the exit statuses and Terminate, by which an
+// end from inside the run (error, "^", declined question) unwinds to the entry.
 #pragma once
 
 enum ExitStatus : int {
@@ -13,8 +13,5 @@ struct ProgramExit {
   int status;
 };
 
-/// Frees everything the run holds.
-void ReleaseAll();
-
-/// ReleaseAll, then ends the program with status.
+/// Flushes the console, then ends the program with status.
 [[noreturn]] void Terminate(int status);

@@ -68,14 +68,12 @@ void AddToCount(std::size_t count) {
 
 }  // namespace
 
-void ReplaceCharacters() {
+void ReplaceCharacters(const ListRange& range) {
   const char c = Settings.removedChar;
   if (c == '\0') return;
   const bool replacing = Replacing();
   const char by = Settings.replacementChar;
-  SeekRangeStart();
-  for (LineNode* line = Lines.cursor; line != nullptr && line != Lines.rangeEnd; line = line->next) {
-    Lines.cursor = line;
+  for (LineNode* line = FirstOf(range); line != nullptr && line != range.end; line = line->next) {
     // A line keeps its storage: a shortened text ends in zero bytes up to
     // its old end, a record keeps its length.
     const std::size_t length = TextLength(line);

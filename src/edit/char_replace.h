@@ -2,8 +2,10 @@
 // processing range, and its report; the keys of changed lines follow the edit.
 #pragma once
 
-/// Removes or replaces RemovedChar in every line of the range.
-void ReplaceCharacters();
+#include "core/line_store.h"
+
+/// Removes or replaces RemovedChar in every line of range.
+void ReplaceCharacters(const ListRange& range);
 
 /// The sentence on what the character step did.
 void PrintCharacterReport();

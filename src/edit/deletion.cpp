@@ -27,14 +27,17 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
+// The file could not be opened: no pass of the run saves, and the report
+// names no file.
+bool SavingFailed = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
 void OpenDeletedLinesFile() {
-  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
+  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || SavingFailed) return;
   DeletedLinesFileOpened = true;
   DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
   if (DeletedLinesFile == nullptr) {
-    Settings.switchFlags &= ~SaveDeleted;
+    SavingFailed = true;
     return;
   }
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
@@ -83,15 +86,15 @@ bool HasPattern(const LineNode* line, const char* pattern, std::size_t patternLe
   return memmem(line->text, TextLength(line), pattern, patternLength) != nullptr;
 }
 
-bool InRangeEnd(const LineNode* line) { return line == nullptr || line == Lines.rangeEnd; }
+// The walks never take out the line behind their range: its end stays.
+bool AtEnd(const LineNode* line, const ListRange& range) { return line == nullptr || line == range.end; }
 
-// Visits every line of the range from the cursor on and takes out each
-// line that the rule selects: to the side list with move, else freed.
+// Visits every line of range and takes out each line that the rule
+// selects: to the side list with move, else freed.
 template <typename Rule>
-void RemovalWalk(const SortOrder& order, bool move, Rule selects) {
+void RemovalWalk(const ListRange& range, const SortOrder& order, bool move, Rule selects) {
   LookAhead ahead(order, Direction::Forward);
-  for (LineNode* line = Lines.cursor; !InRangeEnd(line);) {
-    Lines.cursor = line;
+  for (LineNode* line = FirstOf(range); !AtEnd(line, range);) {
     ahead.At(line);
     LineNode* successor = line->next;
     if (selects(line)) RemoveLine(line, successor, move);
@@ -99,12 +102,12 @@ void RemovalWalk(const SortOrder& order, bool move, Rule selects) {
   }
 }
 
-void PatternWalk(const SortOrder& order, bool move) {
+void PatternWalk(const ListRange& range, const SortOrder& order, bool move) {
   const char* pattern = move ? Settings.sidePattern : Settings.deletePattern;
   const std::size_t patternLength = std::strlen(pattern);
   const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
   const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
-  RemovalWalk(order, move, [=](const LineNode* line) {
+  RemovalWalk(range, order, move, [=](const LineNode* line) {
     const bool found = HasPattern(line, pattern, patternLength);
     return (found && with) || (!found && without);
   });
@@ -131,13 +134,12 @@ bool PartContained(const Part& a, const Part& b) {
 
 // Whether or not a line goes, its successor is the next line compared, so
 // the compared part of each line is measured once.
-void NeighbourWalk(const SortOrder& order, bool (*test)(const Part&, const Part&)) {
-  LineNode* line = Lines.cursor;
-  if (InRangeEnd(line)) return;
+void NeighbourWalk(const ListRange& range, const SortOrder& order, bool (*test)(const Part&, const Part&)) {
+  LineNode* line = FirstOf(range);
+  if (AtEnd(line, range)) return;
   LookAhead ahead(order, Direction::Forward);
   Part part = ComparedPart(line);
-  while (!InRangeEnd(line->next)) {
-    Lines.cursor = line;
+  while (!AtEnd(line->next, range)) {
     ahead.At(line);
     LineNode* successor = line->next;
     const Part next = ComparedPart(successor);
@@ -145,16 +147,15 @@ void NeighbourWalk(const SortOrder& order, bool (*test)(const Part&, const Part&
     line = successor;
     part = next;
   }
-  Lines.cursor = line;
 }
 
-void LengthWalk(const SortOrder& order) {
+void LengthWalk(const ListRange& range, const SortOrder& order) {
   const bool minimum = HasFlag2(MinLengthFilter) && Settings.minLineLength > 0;
   const bool maximum = HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0;
   if (!minimum && !maximum) return;
   const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.minLineLength) : 0;
   const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.maxLineLength) : 0;
-  RemovalWalk(order, false, [=](const LineNode* line) {
+  RemovalWalk(range, order, false, [=](const LineNode* line) {
     const std::size_t n = TextLength(line);
     return (minimum && n <= atMost) || (maximum && n > moreThan);
   });
@@ -177,25 +178,24 @@ bool LineContained(const LineNode* line, const LineNode* successor) {
   return PartContained(ComparedPart(line), ComparedPart(successor));
 }
 
-void RunDeletionPass(PassKind kind, const SortOrder& order) {
+void RunDeletionPass(PassKind kind, const ListRange& range, const SortOrder& order) {
   SideList = SideLines{};
-  SeekRangeStart();
   OpenDeletedLinesFile();
   switch (kind) {
     case PatternDeletion:
-      PatternWalk(order, false);
+      PatternWalk(range, order, false);
       break;
     case PatternMove:
-      PatternWalk(order, true);
+      PatternWalk(range, order, true);
       break;
     case DuplicateDeletion:
-      NeighbourWalk(order, PartsRepeat);
+      NeighbourWalk(range, order, PartsRepeat);
       break;
     case ContainedDeletion:
-      NeighbourWalk(order, PartContained);
+      NeighbourWalk(range, order, PartContained);
       break;
     case LengthDeletion:
-      LengthWalk(order);
+      LengthWalk(range, order);
       break;
   }
 }
@@ -212,7 +212,6 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   if (Lines.rangeBefore == line) Lines.rangeBefore = before;
   if (Lines.numericEnd == line) Lines.numericEnd = after;
   if (Lines.numericBefore == line) Lines.numericBefore = before;
-  if (Lines.cursor == line) Lines.cursor = after;
   if (move) {
     AppendRun(SideList, line, line);
     ++Counters.movedCount;
@@ -230,6 +229,11 @@ void CloseDeletedLinesFile() {
   DeletedLinesFileOpened = false;
 }
 
+void ResetDeletedLinesFile() {
+  CloseDeletedLinesFile();
+  SavingFailed = false;
+}
+
 void PrintDeletionReport() {
   if (Counters.deletedCount == 0) return;
   const long count = Counters.deletedCount;
@@ -237,7 +241,7 @@ void PrintDeletionReport() {
     Print(MsgLinesDeleted, Number(count));
   } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
     Print(MsgRepeatsDeleted, Number(count));
-    if (HasFlag(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
+    if (HasFlag(SaveDeleted) && !SavingFailed) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
   } else if (HasFlag(DeleteEmpty)) {
     Print(MsgEmptyDeleted, Number(count));
   }
@@ -246,6 +250,6 @@ void PrintDeletionReport() {
 void PrintRemainingReport() {
   Counters.deletedCount += Counters.movedCount;
   if (Counters.deletedCount != 0) Print(MsgRemaining, Number(Counters.lineCount - Counters.deletedCount));
-  if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Settings.skipFirst == 0)
+  if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Figures.headerTotal == 0)
     Print(MsgNothingDeleted);
 }

@@ -16,9 +16,9 @@ enum PassKind : int {
 /// Empty lines set aside while loading count as deleted under the deleting rules.
 void AccountEmptyLines();
 
-/// One walk over the processing range with the rule of kind; order is what
-/// the last sort left (empty before sorting), for fetching lines ahead.
-void RunDeletionPass(PassKind kind, const SortOrder& order);
+/// One walk over range with the rule of kind; order is what the last sort
+/// left (empty before sorting), for fetching lines ahead.
+void RunDeletionPass(PassKind kind, const ListRange& range, const SortOrder& order);
 
 /// Takes line out of the list: shown or saved (with successor under "+"),
 /// unlinked, then appended to the side list (move) or dropped.
@@ -32,6 +32,10 @@ bool LineContained(const LineNode* line, const LineNode* successor);
 
 /// Closes the deleted-lines file that the passes of the run wrote to.
 void CloseDeletedLinesFile();
+
+/// Closes the file and forgets that it could not be opened: the state at
+/// the start of a run.
+void ResetDeletedLinesFile();
 
 /// The count message after the passes (verbose mode).
 void PrintDeletionReport();

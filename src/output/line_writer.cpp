@@ -16,15 +16,9 @@ constexpr char MsgRangeTo[] = " bis Zeile %ld ausgef\x81hrt.\n";
 constexpr char MsgRangeFromToEnd[] = "von Zeile %ld bis Fileende ausgef\x81hrt.\n";
 constexpr char MsgRangeFromStart[] = "vom Fileanfang";
 
-void WriteStretch(LineNode* from, LineNode* stop, Direction direction, const SortOrder& order) {
-  Lines.cursor = from;
-  Lines.stop = stop;
-  WriteLines(direction, order);
-}
-
 void PrintRangeReport() {
-  const long first = Settings.rangeFirst;
-  const long last = Settings.rangeLast;
+  const long first = Figures.rangeFirst;
+  const long last = Figures.rangeLast;
   if (first > 0 && last > 0) {
     Print(MsgRangeAll);
     Print(MsgRangeFrom, Number(first));
@@ -41,7 +35,7 @@ void PrintRangeReport() {
 
 }  // namespace
 
-void WriteLines(Direction direction, const SortOrder& order) {
+void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
   const bool records = HasFlag(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
   const char* lineEnd = Settings.lineEnd;
@@ -50,11 +44,10 @@ void WriteLines(Direction direction, const SortOrder& order) {
   LookAhead ahead(order, direction);
   // The walk keeps the free part of the output buffer in registers and
   // hands it back to the stream before every call into it.
-  const LineNode* const stop = Lines.stop;
   // A long stretch of sorted lines is copied on several threads first.
-  WriteAlongOrder(direction, order);
+  LineNode* const rest = WriteAlongOrder(from, stop, direction, order);
   OutputRoom free = BorrowOutputRoom();
-  for (LineNode* node = Lines.cursor; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
+  for (LineNode* node = rest; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     ahead.At(node);
     const bool put =
         records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
@@ -65,7 +58,6 @@ void WriteLines(Direction direction, const SortOrder& order) {
     free = BorrowOutputRoom();
   }
   ReturnOutputRoom(free);
-  Lines.cursor = Lines.stop;
 }
 
 void WriteLineEnds(std::int32_t n) {
@@ -79,30 +71,30 @@ void WriteResult(const SortOrder& order) {
   LineNode* start = RangeStart();
   LineNode* end = Lines.rangeEnd;
   if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr)
-    WriteStretch(Lines.first, Lines.rangeBefore->next, Direction::Forward, order);
+    WriteLines(Lines.first, Lines.rangeBefore->next, Direction::Forward, order);
   const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
   const bool rangeHasLines = start != nullptr && start != end;
   if (HasFlag(Ascending)) {
     if (split) {
-      WriteStretch(start, Lines.numericEnd, Direction::Forward, order);
+      WriteLines(start, Lines.numericEnd, Direction::Forward, order);
       WriteLineEnds(Counters.emptyLineCount);
-      if (Lines.numericEnd != nullptr) WriteStretch(Lines.numericEnd, nullptr, Direction::Forward, order);
+      if (Lines.numericEnd != nullptr) WriteLines(Lines.numericEnd, nullptr, Direction::Forward, order);
     } else {
       WriteLineEnds(Counters.emptyLineCount);
-      if (start != nullptr) WriteStretch(start, nullptr, Direction::Forward, order);
+      if (start != nullptr) WriteLines(start, nullptr, Direction::Forward, order);
     }
   } else {
     LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
     if (split) {
       LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
-      WriteStretch(blockLast, Lines.numericBefore, Direction::Backward, order);
+      WriteLines(blockLast, Lines.numericBefore, Direction::Backward, order);
       if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
-        WriteStretch(rangeLast, Lines.numericEnd->prev, Direction::Backward, order);
+        WriteLines(rangeLast, Lines.numericEnd->prev, Direction::Backward, order);
     } else if (rangeHasLines) {
-      WriteStretch(rangeLast, start->prev, Direction::Backward, order);
+      WriteLines(rangeLast, start->prev, Direction::Backward, order);
     }
     WriteLineEnds(Counters.emptyLineCount);
-    if (end != nullptr) WriteStretch(end, nullptr, Direction::Forward, order);
+    if (end != nullptr) WriteLines(end, nullptr, Direction::Forward, order);
   }
   if (HasFlag(Verbose)) PrintRangeReport();
 }

@@ -7,9 +7,10 @@
 #include "core/line_store.h"
 #include "sort/sort_order.h"
 
-/// Writes nodes from cursor up to stop (not included) to the output stream,
-/// fetching them ahead along order.
-void WriteLines(Direction direction, const SortOrder& order);
+/// Writes the lines from from on, walking in direction, up to stop (not
+/// written; none: the list's end) to the output stream, fetching them ahead
+/// along order.
+void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order);
 
 /// Writes the line end n times; n of 0 or less writes nothing.
 void WriteLineEnds(std::int32_t n);

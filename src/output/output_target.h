@@ -1,5 +1,5 @@
-// Owns the output file names, the questions before existing files are
-// overwritten, the opening of the output with its rename dialogue, the side file.
+// Owns the files a run writes: the output file with its report, the side
+// file of the moved lines, and the names of the two side files.
 #pragma once
 
 #include <cstddef>
@@ -15,17 +15,18 @@ extern char DeletedLinesName[SideNameCapacity];
 /// OutputName followed by SideSuffix: where -q/-Q write the moved lines.
 extern char SideFileName[SideNameCapacity];
 
-/// Settles OutputName and the side-file names and asks about existing files,
-/// all before loading. interactive: the program was started without arguments;
-/// otherwise the first argument left over names the output.
-void SettleOutputNames(bool interactive, int argc, char** argv);
+/// True when the output is appended to ("ab"), not written anew.
+bool OutputAppends();
 
-/// Asks before an existing file is overwritten; ends the run when declined.
-void CheckOutputTarget(const char* name);
+/// Reports that the file name could not be saved.
+void PrintNotSaved(const char* name);
+
+/// Opens OutputName for the result; false when it cannot be opened.
+bool OpenOutputFile();
+
+/// Writes the result to the opened output file, closes it and reports it;
+/// a failed write ends the run with status 1.
+void WriteOpenOutputFile(const SortOrder& order);
 
 /// Writes the side list (after -q the set-aside empty lines first) to the side file.
 void WriteSideFile();
-
-/// Opens the output file (offering another name when it cannot be opened),
-/// writes the result and ends the program.
-[[noreturn]] void WriteOutputFile(const SortOrder& order);

@@ -55,16 +55,15 @@ const BlockOrder* BlockAt(const SortOrder& order, const LineNode* at, bool forwa
 
 }  // namespace
 
-void WriteAlongOrder(Direction direction, const SortOrder& order) {
+LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
   const unsigned threads = WorkerCount();
   const bool forward = direction == Direction::Forward;
-  if (threads < 2 || Lines.cursor == nullptr || Lines.cursor == Lines.stop) return;
-  const BlockOrder* block = BlockAt(order, Lines.cursor, forward);
-  if (block == nullptr) return;
+  if (threads < 2 || from == nullptr || from == stop) return from;
+  const BlockOrder* block = BlockAt(order, from, forward);
+  if (block == nullptr) return from;
   const std::size_t count = block->Count();
   // The i-th line of the walk.
   auto line = [block, count, forward](std::size_t i) { return block->At(forward ? i : count - 1 - i); };
-  const LineNode* const stop = Lines.stop;
   const bool records = HasFlag(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
   const char* lineEnd = Settings.lineEnd;
@@ -164,7 +163,7 @@ void WriteAlongOrder(Direction direction, const SortOrder& order) {
   for (auto& set : pieces) {
     for (Piece& piece : set) std::free(piece.bytes);
   }
-  if (written == 0) return;
-  const LineNode* last = line(written - 1);
-  Lines.cursor = forward ? last->next : last->prev;
+  if (written == 0) return from;
+  LineNode* last = line(written - 1);
+  return forward ? last->next : last->prev;
 }

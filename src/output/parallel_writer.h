@@ -6,9 +6,9 @@
 #include "core/line_store.h"
 #include "sort/sort_order.h"
 
-/// Writes the lines from cursor on, walking in direction, as far as the
-/// list follows a block of order from there (and stops before stop), and
-/// moves cursor behind them. Does nothing for a short stretch, without
-/// threads, or when no block of order starts at cursor; the walk that
+/// Writes the lines from from on, walking in direction, as far as the list
+/// follows a block of order from there (and stops before stop), and returns
+/// the line behind them. Does nothing and returns from for a short stretch,
+/// without threads, or when no block of order starts at from; the walk that
 /// follows writes the rest.
-void WriteAlongOrder(Direction direction, const SortOrder& order);
+LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order);

@@ -115,9 +115,9 @@ T* Scratch(std::size_t n) {
 
 }  // namespace
 
-bool DistributeRangeInArrays(DistributedRange* range) {
+bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
   std::size_t n = 0;
-  for (LineNode* line = RangeStart(); line != nullptr && line != Lines.rangeEnd; line = line->next) ++n;
+  for (LineNode* line = FirstOf(lines); line != nullptr && line != lines.end; line = line->next) ++n;
   if (n < 2) return false;
   Arrays a{};
   a.fold = HasFlag(IgnoreCase);
@@ -140,7 +140,7 @@ bool DistributeRangeInArrays(DistributedRange* range) {
     return false;
   }
   std::size_t i = 0;
-  for (LineNode* line = RangeStart(); i < n; line = line->next, ++i) {
+  for (LineNode* line = FirstOf(lines); i < n; line = line->next, ++i) {
     if (i + KeyAhead < n) Prefetch(line->next);
     a.nodes[i] = line;
     a.keys[i] = FirstKeyBytes(line);

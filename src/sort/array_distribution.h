@@ -14,7 +14,7 @@ struct DistributedRange {
   std::size_t count = 0;       ///< lines of the range
 };
 
-/// Distributes the lines of the processing range (at least two) into range,
-/// for text order. False, with nothing changed, when the range holds fewer
-/// lines or memory for the arrays could not be had.
-bool DistributeRangeInArrays(DistributedRange* range);
+/// Distributes the lines of lines (at least two) into range, for text
+/// order. False, with nothing changed, when lines holds fewer or memory for
+/// the arrays could not be had.
+bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range);

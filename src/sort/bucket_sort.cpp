@@ -116,13 +116,13 @@ void SplitBucket(int level, Bucket& bucket) {
 
 }  // namespace
 
-Distribution BucketSort() {
+Distribution BucketSort(const ListRange& range) {
   std::memset(BucketLevels, 0, sizeof BucketLevels);
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Distribution found{0, Bucket{0, nullptr, nullptr}};
-  LineNode* start = RangeStart();
-  if (start == nullptr || start == Lines.rangeEnd) return found;
-  DistributeLines(start, 0, 0, Lines.rangeEnd);
+  LineNode* start = FirstOf(range);
+  if (start == nullptr || start == range.end) return found;
+  DistributeLines(start, 0, 0, range.end);
   for (const Bucket& bucket : BucketLevels[0]) found.count += bucket.count;
   if (numeric) found.numericBlock = DistributeNumeric(BucketLevels[0][NumericClass]);
   for (int k = 1; k < ClassCount; ++k) {
@@ -130,9 +130,9 @@ Distribution BucketSort() {
   }
   Bucket chain = CollectBuckets(0, nullptr);
   if (numeric) chain = CompleteNumericRange(found.numericBlock, chain);
-  LinkBetween(Lines.rangeBefore, Lines.rangeEnd, chain.first, chain.last);
+  LinkBetween(range.before, range.end, chain.first, chain.last);
   if (numeric && found.numericBlock.first != nullptr) {
-    Lines.numericBefore = Lines.rangeBefore;
+    Lines.numericBefore = range.before;
     Lines.numericEnd = found.numericBlock.last->next;
   }
   return found;

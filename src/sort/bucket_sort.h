@@ -27,7 +27,7 @@ struct Distribution {
   Bucket numericBlock;  ///< numeric order: the numeric block; first is none without one
 };
 
-/// Distributes the processing range and links it back in place; in numeric
-/// order also builds the numeric block, sets its anchors, and under -B
-/// leaves the block alone in the range.
-Distribution BucketSort();
+/// Distributes range and links it back in place; in numeric order also
+/// builds the numeric block, sets its anchors, and under -B leaves the
+/// block alone in the range.
+Distribution BucketSort(const ListRange& range);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/byte_scan.h"
-#include "core/program_folder.h"
 
 CollationEntry CollationTable[256];
 
@@ -20,10 +19,6 @@ constexpr std::size_t TablePieceLength = 8191;
 constexpr std::size_t MaxReplacement = 3;
 
 bool TableInUse = false;
-
-// An installed program lies in PREFIX/bin and its table in PREFIX/share/lirk.
-constexpr char InstalledProgramFolder[] = "bin";
-constexpr char InstalledTableFolder[] = "../share/lirk/";
 
 // What a byte or a character becomes in a sort copy: its replacement, or
 // itself. Four bytes a byte, so a copy is written with one fixed-size store,
@@ -123,25 +118,6 @@ void ParseTableLine(const unsigned char* line, std::size_t length) {
   entry.count = static_cast<unsigned char>(count);
 }
 
-// The table beside the program: beside the path it was started by when that
-// holds a '/', else beside its real file, never in the current folder. When
-// there is none there and the real file lies in a folder named bin, the
-// table of the installation in ../share/lirk of that folder.
-std::FILE* OpenCollationTable(const char* programPath) {
-  const std::string started = programPath != nullptr ? programPath : "";
-  const bool bySlash = started.find('/') != std::string::npos;
-  const std::string realFolder = RealProgramFolder(started.c_str());
-  std::string beside;
-  if (bySlash) {
-    beside = ReplaceFileName(started, CollationFileName);
-  } else if (!realFolder.empty()) {
-    beside = realFolder + CollationFileName;
-  }
-  std::FILE* file = beside.empty() ? nullptr : std::fopen(beside.c_str(), "rb");
-  if (file != nullptr || !FolderIsNamed(realFolder, InstalledProgramFolder)) return file;
-  return std::fopen((realFolder + InstalledTableFolder + CollationFileName).c_str(), "rb");
-}
-
 // The replacement of the character defined at text[i], within length bytes;
 // none when no defined character starts there.
 const SortBytes* DefinedCharacterAt(const unsigned char* text, std::size_t i, std::size_t length,
@@ -202,14 +178,7 @@ void ResetCollationTable() {
   BuildSortMap();
 }
 
-std::string ReplaceFileName(const std::string& path, const char* name) {
-  const std::size_t separator = path.find_last_of("/\\");
-  if (separator == std::string::npos) return name;
-  return path.substr(0, separator + 1) + name;
-}
-
-void LoadCollationTable(const char* programPath) {
-  std::FILE* file = OpenCollationTable(programPath);
+void ReadCollationTable(std::FILE* file) {
   if (file == nullptr) return;
   ResetCollationTable();
   unsigned char line[TablePieceLength + 1];

@@ -97,9 +97,7 @@ bool SetKey(LineNode* node, bool inRange) {
   return true;
 }
 
-void LowerSortColumn() {
-  if (Settings.sortColumn != 0) --Settings.sortColumn;
-}
+void LowerSortColumn() { Figures.tieColumn = Settings.sortColumn != 0 ? Settings.sortColumn - 1 : 0; }
 
 void PositionLineKey(LineNode* line, int mode) {
   if ((mode & AfterPattern) != 0) MoveBehindPattern(line, KeyEnd(line));

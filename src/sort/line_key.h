@@ -47,8 +47,9 @@ bool KeysAreTexts();
 /// empty key. False when memory for the copy could not be had.
 bool SetKey(LineNode* node, bool inRange);
 
-/// After loading, the sort column decides only between lines whose limited
-/// keys are equal, over the bytes before the column less one.
+/// Works out Figures.tieColumn after loading: the sort column decides only
+/// between lines whose limited keys are equal, over the bytes before the
+/// column less one.
 void LowerSortColumn();
 
 enum KeyMode : int {

@@ -67,10 +67,10 @@ Bucket CompleteNumericRange(const Bucket& block, const Bucket& others) {
   return chain;
 }
 
-BlockOrder NumericPass(Bucket& block) {
+BlockOrder NumericPass(const ListRange& range, Bucket& block) {
   if (block.first == nullptr) return BlockOrder{};
-  BlockOrder order = SortNumericBlock(Lines.rangeBefore, Lines.numericEnd, static_cast<std::size_t>(block.count));
-  block.first = RangeStart();
+  BlockOrder order = SortNumericBlock(range.before, Lines.numericEnd, static_cast<std::size_t>(block.count));
+  block.first = FirstOf(range);
   block.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
   return order;
 }

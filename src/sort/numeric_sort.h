@@ -22,6 +22,7 @@ Bucket DistributeNumeric(Bucket& digits);
 /// lines, or the block alone with the other lines deleted under -B.
 Bucket CompleteNumericRange(const Bucket& block, const Bucket& others);
 
-/// Orders the numeric block exactly (by number, then by the rest of the
-/// key) and takes its ends anew; returns the order the sort left.
-BlockOrder NumericPass(Bucket& block);
+/// Orders the numeric block at the start of range exactly (by number, then
+/// by the rest of the key) and takes its ends anew; returns the order the
+/// sort left.
+BlockOrder NumericPass(const ListRange& range, Bucket& block);

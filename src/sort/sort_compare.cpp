@@ -3,13 +3,14 @@
 #include <climits>
 #include <cstring>
 
+#include "core/line_store.h"
 #include "core/settings.h"
 
 std::size_t LimitedLength() {
   return Settings.sortLength < 0 ? NoLimit : static_cast<std::size_t>(Settings.sortLength);
 }
 
-std::size_t TieLength() { return Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0; }
+std::size_t TieLength() { return Figures.tieColumn > 0 ? static_cast<std::size_t>(Figures.tieColumn) : 0; }
 
 int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t roomB, std::size_t limit, bool fold) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);

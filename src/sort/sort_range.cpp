@@ -38,13 +38,15 @@ bool DistributionDecides() {
 // Repeated lines are deleted where they are neighbours; where they are
 // deleted on the whole text, the first pass leaves identical lines side by
 // side within each run of equal keys.
-bool GathersRepeats(bool secondPass) { return !secondPass && HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates); }
+bool GathersRepeats(SortPass pass) {
+  return pass == SortPass::First && HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates);
+}
 
 }  // namespace
 
-SortOrder SortRange(std::int32_t step, bool secondPass) {
-  const bool gather = GathersRepeats(secondPass);
-  if (HasFlag(Verbose)) Print(secondPass ? MsgSecondPass : MsgFirstPass);
+SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
+  const bool gather = GathersRepeats(pass);
+  if (HasFlag(Verbose)) Print(pass == SortPass::Second ? MsgSecondPass : MsgFirstPass);
   StartProgress(step);
   SortOrder order;
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
@@ -56,38 +58,38 @@ SortOrder SortRange(std::int32_t step, bool secondPass) {
     // In text order the range is distributed over arrays and sorted from
     // them; numeric order, which needs no memory of its own there, and a
     // range without memory for the arrays are distributed on the list.
-    DistributedRange range;
-    if (!numeric && DistributeRangeInArrays(&range)) {
-      order.arrays = BlockOrder(range.nodes, range.count);
-      order.blocks[0] = SortTextArray(Lines.rangeBefore, Lines.rangeEnd, range.nodes, range.count);
-      if (gather) GatherRepeatedTexts(Lines.rangeBefore, Lines.rangeEnd, LineOrder);
+    DistributedRange distributed;
+    if (!numeric && DistributeRangeInArrays(range, &distributed)) {
+      order.arrays = BlockOrder(distributed.nodes, distributed.count);
+      order.blocks[0] = SortTextArray(range.before, range.end, distributed.nodes, distributed.count);
+      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder);
       return order;
     }
-    found = BucketSort();
+    found = BucketSort(range);
     rangeLines = static_cast<std::size_t>(found.count);
   }
   Bucket& block = found.numericBlock;
   if (!numeric || block.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) {
-      order.blocks[0] = SortTextBlock(Lines.rangeBefore, Lines.rangeEnd, rangeLines);
-      if (gather) GatherRepeatedTexts(Lines.rangeBefore, Lines.rangeEnd, LineOrder);
+      order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines);
+      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder);
     }
     return order;
   }
-  order.blocks[0] = NumericPass(block);
+  order.blocks[0] = NumericPass(range, block);
   if (HasFlag(NumericDeleteOther)) {
-    if (gather) GatherRepeatedTexts(Lines.rangeBefore, block.last->next, NumericOrder);
+    if (gather) GatherRepeatedTexts(range.before, block.last->next, NumericOrder);
     return order;
   }
   const auto blockLines = static_cast<std::size_t>(block.count);
-  order.blocks[1] = SortTextBlock(block.last, Lines.rangeEnd, rangeLines - blockLines);
+  order.blocks[1] = SortTextBlock(block.last, range.end, rangeLines - blockLines);
   // The text lines first: the block's last line is their bound.
-  if (gather) GatherRepeatedTexts(block.last, Lines.rangeEnd, LineOrder);
+  if (gather) GatherRepeatedTexts(block.last, range.end, LineOrder);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
   Lines.numericEnd = block.last->next;
-  if (gather) GatherRepeatedTexts(Lines.rangeBefore, Lines.numericEnd, NumericOrder);
+  if (gather) GatherRepeatedTexts(range.before, Lines.numericEnd, NumericOrder);
   return order;
 }

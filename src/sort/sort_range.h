@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+#include "core/line_store.h"
 #include "sort/sort_order.h"
 
-/// Sorts the processing range in ascending order; the result is the order
-/// the walks after the sort may fetch lines by.
-SortOrder SortRange(std::int32_t step, bool secondPass);
+/// The two passes of a run: the second sorts again once the keys have moved.
+enum class SortPass { First, Second };
+
+/// Sorts range in ascending order, showing progress every step lines; the
+/// result is the order the walks after the sort may fetch lines by.
+SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step);

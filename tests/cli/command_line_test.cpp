@@ -30,7 +30,7 @@ constexpr std::int32_t MinInt = std::numeric_limits<std::int32_t>::min();
 
 std::vector<std::string> IgnoreTexts() {
   std::vector<std::string> texts;
-  for (const IgnoreString* entry = Settings.ignoreList; entry != nullptr; entry = entry->next) {
+  for (const IgnoreString* entry = SettingsRecord.ignoreList; entry != nullptr; entry = entry->next) {
     EXPECT_EQ(entry->length, static_cast<std::int32_t>(std::strlen(entry->text)));
     texts.emplace_back(entry->text);
   }
@@ -47,7 +47,7 @@ class Parser {
   }
   ~Parser() {
     FreeIgnoreList();
-    Settings.promptSource = stdin;
+    SettingsRecord.promptSource = stdin;
     if (answers_ != nullptr) std::fclose(answers_);
   }
 
@@ -55,7 +55,7 @@ class Parser {
     answers_ = std::tmpfile();
     std::fwrite(answers.data(), 1, answers.size(), answers_);
     std::rewind(answers_);
-    Settings.promptSource = answers_;
+    SettingsRecord.promptSource = answers_;
     storage_ = {"lirk"};
     storage_.insert(storage_.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -103,8 +103,8 @@ TEST_P(ParseSettings, FlagsFieldsAndArguments) {
   const ParseCase& row = GetParam();
   Parser parser;
   parser.Run(row.args, row.answers);
-  EXPECT_EQ(Settings.switchFlags, row.flags) << std::hex << Settings.switchFlags;
-  EXPECT_EQ(Settings.switchFlags2, row.flags2) << std::hex << Settings.switchFlags2;
+  EXPECT_EQ(SettingsRecord.switchFlags, row.flags) << std::hex << SettingsRecord.switchFlags;
+  EXPECT_EQ(SettingsRecord.switchFlags2, row.flags2) << std::hex << SettingsRecord.switchFlags2;
   row.check();
   EXPECT_EQ(parser.Unread(), row.unread);
   EXPECT_EQ(parser.Left(), row.left);
@@ -117,20 +117,20 @@ const std::string kLongText(100, 'x');
 // clang-format off
 const ParseCase kFlagCases[] = {
     {"NoSwitches", {"in.txt"}, "", Defaults, F2, [] {
-       EXPECT_EQ(Settings.sortLength, 8192);
-       EXPECT_STREQ(Settings.lineEnd, "\n");
+       EXPECT_EQ(SettingsRecord.sortLength, 8192);
+       EXPECT_STREQ(SettingsRecord.lineEnd, "\n");
      }, "", {"in.txt"}},
     {"ReverseKeepsVerboseAndOverwrite", {"-o", "-e", "-g", "-r"}, "", Verbose | OverwriteInput | Reverse, F2},
     {"ReverseThenIgnoreCaseStaysClear", {"-r", "-g"}, "", Verbose | Reverse, F2},
     {"ReverseThenOverwrite", {"-r", "-o"}, "", Verbose | Reverse | OverwriteInput, F2},
     {"ReverseThenAppend", {"-r", "-A"}, "", Verbose | Reverse, F2,
-     [] { EXPECT_STREQ(Settings.outputMode, "ab"); }},
+     [] { EXPECT_STREQ(SettingsRecord.outputMode, "ab"); }},
     {"ReverseClosesTheGate", {"-r", "-t", "-u", "-x", "-X", "-w", "-W", "-j3", "-Sab", "-pz", "-qz", "-ix"}, "",
      Verbose | Reverse, F2, [] {
-       EXPECT_EQ(Settings.joinCount, 3);
-       EXPECT_EQ(Settings.removedChar, 'a');
-       EXPECT_EQ(Settings.replacementChar, 'b');
-       EXPECT_STREQ(Settings.deletePattern, "");
+       EXPECT_EQ(SettingsRecord.joinCount, 3);
+       EXPECT_EQ(SettingsRecord.removedChar, 'a');
+       EXPECT_EQ(SettingsRecord.replacementChar, 'b');
+       EXPECT_STREQ(SettingsRecord.deletePattern, "");
        EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"x"});
      }},
     {"AscendingThenNoSort", {"-a", "-x"}, "", Defaults & ~SortEnabled, F2},
@@ -146,26 +146,26 @@ const ParseCase kFlagCases[] = {
     {"SaveDeleted", {"-W"}, "", Defaults | SaveDeleted, F2},
     {"ShowAfterReverseOnlyNextLine", {"-r", "-w+"}, "", Verbose | Reverse, F2 | AlsoNextLine},
     {"NotProgrammedChangesNothing", {"-m"}, "", Defaults, F2},
-    {"RecordLinesOnly", {"-z7"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.recordLines, 7); }},
-    {"RecordLinesAsked", {"-z"}, "4\n", Defaults, F2, [] { EXPECT_EQ(Settings.recordLines, 4); }},
+    {"RecordLinesOnly", {"-z7"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.recordLines, 7); }},
+    {"RecordLinesAsked", {"-z"}, "4\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.recordLines, 4); }},
     {"HeadersBoth", {"-h2,1"}, "", Defaults | SkipHeadFirst | SkipHeadOthers, F2, [] {
-       EXPECT_EQ(Settings.skipFirst, 2);
-       EXPECT_EQ(Settings.skipOthers, 1);
+       EXPECT_EQ(SettingsRecord.skipFirst, 2);
+       EXPECT_EQ(SettingsRecord.skipOthers, 1);
      }},
     {"HeadersOthersOnly", {"-h0,3"}, "", Defaults | SkipHeadOthers, F2, [] {
-       EXPECT_EQ(Settings.skipFirst, 0);
-       EXPECT_EQ(Settings.skipOthers, 3);
+       EXPECT_EQ(SettingsRecord.skipFirst, 0);
+       EXPECT_EQ(SettingsRecord.skipOthers, 3);
      }},
-    {"MinLengthNegativeNoQuestion", {"-U-3"}, "9\n", Defaults, F2, [] { EXPECT_EQ(Settings.minLineLength, -3); },
+    {"MinLengthNegativeNoQuestion", {"-U-3"}, "9\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.minLineLength, -3); },
      "9\n"},
     {"MinLengthAskedUntilNotEmpty", {"-U"}, "\n\n12\n", Defaults, F2 | MinLengthFilter,
-     [] { EXPECT_EQ(Settings.minLineLength, 12); }},
-    {"MaxLength", {"-V30"}, "", Defaults, F2 | MaxLengthFilter, [] { EXPECT_EQ(Settings.maxLineLength, 30); }},
+     [] { EXPECT_EQ(SettingsRecord.minLineLength, 12); }},
+    {"MaxLength", {"-V30"}, "", Defaults, F2 | MaxLengthFilter, [] { EXPECT_EQ(SettingsRecord.maxLineLength, 30); }},
     {"NumbersSaturate", {"-j99999999999", "-U-99999999999", "-V 2147483647"}, "", Defaults | JoinFiles,
      F2 | MaxLengthFilter, [] {
-       EXPECT_EQ(Settings.joinCount, MaxInt);
-       EXPECT_EQ(Settings.minLineLength, MinInt);
-       EXPECT_EQ(Settings.maxLineLength, MaxInt);
+       EXPECT_EQ(SettingsRecord.joinCount, MaxInt);
+       EXPECT_EQ(SettingsRecord.minLineLength, MinInt);
+       EXPECT_EQ(SettingsRecord.maxLineLength, MaxInt);
      }},
 };
 // clang-format on
@@ -176,70 +176,70 @@ INSTANTIATE_TEST_SUITE_P(Flags, ParseSettings, ::testing::ValuesIn(kFlagCases),
 // clang-format off
 const ParseCase kColumnCases[] = {
     {"ColumnAsksKeyLength", {"-c5"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 4);
-       EXPECT_EQ(Settings.sortLength, 7);
+       EXPECT_EQ(SettingsRecord.sortColumn, 4);
+       EXPECT_EQ(SettingsRecord.sortLength, 7);
      }},
     {"ColumnToLineEndAsksNothing", {"-c5,0"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 4);
-       EXPECT_EQ(Settings.sortLength, 2048);
+       EXPECT_EQ(SettingsRecord.sortColumn, 4);
+       EXPECT_EQ(SettingsRecord.sortLength, 2048);
      }, "7\n"},
     {"FirstColumnWholeLine", {"-c1,0"}, "", Defaults, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 0);
-       EXPECT_EQ(Settings.sortLength, 2048);
+       EXPECT_EQ(SettingsRecord.sortColumn, 0);
+       EXPECT_EQ(SettingsRecord.sortLength, 2048);
      }},
     {"ZeroColumnAsked", {"-c0,10"}, "3\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 2);
-       EXPECT_EQ(Settings.sortLength, 10);
+       EXPECT_EQ(SettingsRecord.sortColumn, 2);
+       EXPECT_EQ(SettingsRecord.sortLength, 10);
      }},
     {"BothAsked", {"-c"}, "3\n12\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 2);
-       EXPECT_EQ(Settings.sortLength, 12);
+       EXPECT_EQ(SettingsRecord.sortColumn, 2);
+       EXPECT_EQ(SettingsRecord.sortLength, 12);
      }},
     {"AskedColumnOutOfRange", {"-c,4"}, "2048\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(Settings.sortColumn, 0); }},
+     [] { EXPECT_EQ(SettingsRecord.sortColumn, 0); }},
     {"NegativeTypedLengthToLineEnd", {"-c5"}, "-4\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(Settings.sortLength, 2048); }},
-    {"LongLengthCut", {"-c5,3000"}, "", Defaults & ~WholeLineKey, F2, [] { EXPECT_EQ(Settings.sortLength, 2048); }},
+     [] { EXPECT_EQ(SettingsRecord.sortLength, 2048); }},
+    {"LongLengthCut", {"-c5,3000"}, "", Defaults & ~WholeLineKey, F2, [] { EXPECT_EQ(SettingsRecord.sortLength, 2048); }},
     {"KeyDuplicates", {"-C3,4"}, "", (Defaults & ~WholeLineKey) | KeyDuplicates, F2},
     {"OverlongPairFieldIsCut", {"-c0000000000000000000005,3"}, "6\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(Settings.sortColumn, 5); }},
+     [] { EXPECT_EQ(SettingsRecord.sortColumn, 5); }},
     {"ColstartNextArgument", {"colstart", "12", "in.txt"}, "", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 11);
-       EXPECT_EQ(Settings.sortLength, 2048);
+       EXPECT_EQ(SettingsRecord.sortColumn, 11);
+       EXPECT_EQ(SettingsRecord.sortLength, 2048);
      }, "", {"in.txt"}},
     {"ColstartZeroAsksAndKeepsArgument", {"COLSTART", "0"}, "4\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(Settings.sortColumn, 3); }, "", {"0"}},
+     [] { EXPECT_EQ(SettingsRecord.sortColumn, 3); }, "", {"0"}},
     {"ColstartAtTheEnd", {"colstart"}, "2\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(Settings.sortColumn, 1); }},
-    {"ColstartBeyondRange", {"colstart", "10000"}, "1\n", Defaults, F2, [] { EXPECT_EQ(Settings.sortColumn, 0); },
+     [] { EXPECT_EQ(SettingsRecord.sortColumn, 1); }},
+    {"ColstartBeyondRange", {"colstart", "10000"}, "1\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.sortColumn, 0); },
      "", {"10000"}},
     {"NumericAndNocaseKeywords", {"NUMERIC", "NoCase"}, "", Defaults | NumericSort | IgnoreCase, F2},
     {"KeyPatternFirst", {"-ykey"}, "", Defaults, F2 | PatternKeyFirst,
-     [] { EXPECT_STREQ(Settings.keyPattern, "key"); }},
+     [] { EXPECT_STREQ(SettingsRecord.keyPattern, "key"); }},
     {"KeyPatternAfterColumn", {"-c3,0", "-ykey"}, "", Defaults & ~WholeLineKey, F2},
     {"KeyPatternSecondAsked", {"-Y"}, "=\n", Defaults | DeleteEmpty | DeleteDuplicates | TrimTrailing,
-     F2 | PatternKeySecond, [] { EXPECT_STREQ(Settings.keyPattern, "="); }},
+     F2 | PatternKeySecond, [] { EXPECT_STREQ(SettingsRecord.keyPattern, "="); }},
     {"ColumnAfterSecondPattern", {"-Ykey", "-c3,0"}, "", (Defaults & ~WholeLineKey) | DeleteEmpty |
      DeleteDuplicates | TrimTrailing, F2 | PatternKeySecond},
     {"RecordsWithKey", {"-Z80,10"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2, [] {
-       EXPECT_EQ(Settings.recordLength, 80);
-       EXPECT_EQ(Settings.sortLength, 10);
+       EXPECT_EQ(SettingsRecord.recordLength, 80);
+       EXPECT_EQ(SettingsRecord.sortLength, 10);
      }},
     {"RecordsResetColumn", {"-c5,0", "-Z80"}, "0\n", (Defaults & ~WholeLineKey) | FixedRecords, F2, [] {
-       EXPECT_EQ(Settings.sortColumn, 0);
-       EXPECT_EQ(Settings.sortLength, 80);
+       EXPECT_EQ(SettingsRecord.sortColumn, 0);
+       EXPECT_EQ(SettingsRecord.sortLength, 80);
      }},
     {"RecordLengthAskedUntilInRange", {"-Z"}, "0\n3000\nx\n64\n\n", (Defaults & ~WholeLineKey) | FixedRecords, F2,
      [] {
-       EXPECT_EQ(Settings.recordLength, 64);
-       EXPECT_EQ(Settings.sortLength, 64);
+       EXPECT_EQ(SettingsRecord.recordLength, 64);
+       EXPECT_EQ(SettingsRecord.sortLength, 64);
      }},
     {"RecordKeyZeroAsksNothing", {"-Z80,0"}, "5\n", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] { EXPECT_EQ(Settings.sortLength, 80); }, "5\n"},
+     [] { EXPECT_EQ(SettingsRecord.sortLength, 80); }, "5\n"},
     {"RecordKeyLongerThanRecord", {"-Z10,20"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] { EXPECT_EQ(Settings.sortLength, 10); }},
+     [] { EXPECT_EQ(SettingsRecord.sortLength, 10); }},
     {"RecordLengthOverLimitStored", {"-Z4000,1"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] { EXPECT_EQ(Settings.recordLength, 4000); }},
+     [] { EXPECT_EQ(SettingsRecord.recordLength, 4000); }},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Columns, ParseSettings, ::testing::ValuesIn(kColumnCases),
@@ -248,54 +248,54 @@ INSTANTIATE_TEST_SUITE_P(Columns, ParseSettings, ::testing::ValuesIn(kColumnCase
 // Range, join count, line ends, output name.
 // clang-format off
 const ParseCase kRangeCases[] = {
-    {"FirstLineOneSetsNoRange", {"-f1"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.rangeFirst, 0); }},
+    {"FirstLineOneSetsNoRange", {"-f1"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.rangeFirst, 0); }},
     {"FirstAndLast", {"-f3", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(Settings.rangeFirst, 2);
-       EXPECT_EQ(Settings.rangeLast, 6);
+       EXPECT_EQ(SettingsRecord.rangeFirst, 2);
+       EXPECT_EQ(SettingsRecord.rangeLast, 6);
      }},
     {"LastThenFirstExchanged", {"-l5", "-f10"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(Settings.rangeFirst, 4);
-       EXPECT_EQ(Settings.rangeLast, 11);
+       EXPECT_EQ(SettingsRecord.rangeFirst, 4);
+       EXPECT_EQ(SettingsRecord.rangeLast, 11);
      }},
     // A start two lines behind the end makes both bounds name one line: exchanged too.
     {"LastThenFirstTwoBehindExchanged", {"-l5", "-f7"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(Settings.rangeFirst, 4);
-       EXPECT_EQ(Settings.rangeLast, 8);
+       EXPECT_EQ(SettingsRecord.rangeFirst, 4);
+       EXPECT_EQ(SettingsRecord.rangeLast, 8);
      }},
     {"LastOneThenFirstThreeExchanged", {"-l1", "-f3"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(Settings.rangeFirst, 0);
-       EXPECT_EQ(Settings.rangeLast, 4);
+       EXPECT_EQ(SettingsRecord.rangeFirst, 0);
+       EXPECT_EQ(SettingsRecord.rangeLast, 4);
      }},
     {"FirstThenEarlierLastDropped", {"-f10", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(Settings.rangeFirst, 9);
-       EXPECT_EQ(Settings.rangeLast, 0);
+       EXPECT_EQ(SettingsRecord.rangeFirst, 9);
+       EXPECT_EQ(SettingsRecord.rangeLast, 0);
      }},
     {"FirstAsked", {"-f"}, "4\n", (Defaults & ~WholeLineKey) | RangeSet, F2,
-     [] { EXPECT_EQ(Settings.rangeFirst, 3); }},
+     [] { EXPECT_EQ(SettingsRecord.rangeFirst, 3); }},
     {"LastAtTheLimit", {"-l2147483647"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2,
-     [] { EXPECT_EQ(Settings.rangeLast, MaxInt); }},
+     [] { EXPECT_EQ(SettingsRecord.rangeLast, MaxInt); }},
     {"JoinAskedUntilNotZero", {"-j"}, "0\nabc\n3\n", Defaults | JoinFiles, F2,
-     [] { EXPECT_EQ(Settings.joinCount, 3); }},
-    {"JoinOneFile", {"-j1"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.joinCount, 1); }},
-    {"JoinNegativeReadsOne", {"-j-2"}, "", Defaults, F2, [] { EXPECT_EQ(Settings.joinCount, 1); }},
+     [] { EXPECT_EQ(SettingsRecord.joinCount, 3); }},
+    {"JoinOneFile", {"-j1"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.joinCount, 1); }},
+    {"JoinNegativeReadsOne", {"-j-2"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.joinCount, 1); }},
     {"JoinWithoutSort", {"-J2"}, "", (Defaults & ~SortEnabled) | JoinFiles, F2},
-    {"LineEndOtherLetterUnchanged", {"-Oq"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.lineEnd, "\n"); }},
-    {"LineEndDos", {"-Od"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.lineEnd, "\r\n"); }},
-    {"LineEndMacThenUnix", {"-OMac", "-Ou"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.lineEnd, "\n"); }},
-    {"LineEndMac", {"-Om"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.lineEnd, "\r"); }},
-    {"LineEndAsked", {"-O"}, "D\n", Defaults, F2, [] { EXPECT_STREQ(Settings.lineEnd, "\r\n"); }},
-    {"LineEndAskedEmpty", {"-Od", "-O"}, "\n", Defaults, F2, [] { EXPECT_STREQ(Settings.lineEnd, "\r\n"); }},
+    {"LineEndOtherLetterUnchanged", {"-Oq"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\n"); }},
+    {"LineEndDos", {"-Od"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r\n"); }},
+    {"LineEndMacThenUnix", {"-OMac", "-Ou"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\n"); }},
+    {"LineEndMac", {"-Om"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r"); }},
+    {"LineEndAsked", {"-O"}, "D\n", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r\n"); }},
+    {"LineEndAskedEmpty", {"-Od", "-O"}, "\n", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r\n"); }},
     {"ToTakesOutputName", {"in.txt", "to", "out.txt"}, "", Defaults, F2,
-     [] { EXPECT_STREQ(Settings.outputName, "out.txt"); }, "", {"in.txt"}},
+     [] { EXPECT_STREQ(SettingsRecord.outputName, "out.txt"); }, "", {"in.txt"}},
     {"ToBeforeSwitch", {"to", "-x", "in.txt"}, "", Defaults & ~SortEnabled, F2,
-     [] { EXPECT_STREQ(Settings.outputName, ""); }, "", {"in.txt"}},
-    {"ToBeforeFrom", {"TO", "from", "in.txt"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.outputName, ""); }, "",
+     [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "", {"in.txt"}},
+    {"ToBeforeFrom", {"TO", "from", "in.txt"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "",
      {"in.txt"}},
-    {"ToBeforeCapitalFrom", {"to", "From"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.outputName, "From"); }},
-    {"ToAtTheEnd", {"in.txt", "to"}, "", Defaults, F2, [] { EXPECT_STREQ(Settings.outputName, ""); }, "",
+    {"ToBeforeCapitalFrom", {"to", "From"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, "From"); }},
+    {"ToAtTheEnd", {"in.txt", "to"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "",
      {"in.txt"}},
     {"ToNameCut", {"to", std::string(200, 'n')}, "", Defaults, F2,
-     [] { EXPECT_EQ(std::string(Settings.outputName), std::string(127, 'n')); }},
+     [] { EXPECT_EQ(std::string(SettingsRecord.outputName), std::string(127, 'n')); }},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases),
@@ -305,34 +305,34 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases)
 // clang-format off
 const ParseCase kTextCases[] = {
     {"DeleteWithoutPattern", {"-pabc"}, "", Defaults | DeleteWithoutPattern, F2,
-     [] { EXPECT_STREQ(Settings.deletePattern, "abc"); }},
+     [] { EXPECT_STREQ(SettingsRecord.deletePattern, "abc"); }},
     {"DeleteWithPatternAsked", {"-P"}, "x y\n", Defaults | DeleteWithPattern, F2,
-     [] { EXPECT_STREQ(Settings.deletePattern, "x y"); }},
+     [] { EXPECT_STREQ(SettingsRecord.deletePattern, "x y"); }},
     {"EmptyPatternSetsNothing", {"-p"}, "\n", Defaults, F2},
     {"PatternCut", {"-p" + kLongText}, "", Defaults | DeleteWithoutPattern, F2,
-     [] { EXPECT_EQ(std::string(Settings.deletePattern), std::string(63, 'x')); }},
+     [] { EXPECT_EQ(std::string(SettingsRecord.deletePattern), std::string(63, 'x')); }},
     {"SidePatternsLastWins", {"-qa", "-Qb", "-Qc", "-qd"}, "", Defaults | WriteWithoutPattern | WriteWithPattern,
      F2, [] {
-       EXPECT_STREQ(Settings.sidePattern, "d");
-       EXPECT_STREQ(Settings.sideSuffix, ".ohne");
+       EXPECT_STREQ(SettingsRecord.sidePattern, "d");
+       EXPECT_STREQ(SettingsRecord.sideSuffix, ".ohne");
      }},
     {"SideWithPattern", {"-Qb"}, "", Defaults | WriteWithPattern, F2,
-     [] { EXPECT_STREQ(Settings.sideSuffix, ".mit"); }},
-    {"RemoveCharacter", {"-sx"}, "", Defaults | RemoveChar, F2, [] { EXPECT_EQ(Settings.removedChar, 'x'); }},
+     [] { EXPECT_STREQ(SettingsRecord.sideSuffix, ".mit"); }},
+    {"RemoveCharacter", {"-sx"}, "", Defaults | RemoveChar, F2, [] { EXPECT_EQ(SettingsRecord.removedChar, 'x'); }},
     {"ReplaceThenRemoveKeepsReplacement", {"-Sab", "-sc"}, "", Defaults | ReplaceChar, F2, [] {
-       EXPECT_EQ(Settings.removedChar, 'c');
-       EXPECT_EQ(Settings.replacementChar, 'b');
+       EXPECT_EQ(SettingsRecord.removedChar, 'c');
+       EXPECT_EQ(SettingsRecord.replacementChar, 'b');
      }},
     {"ReplaceAskedBoth", {"-S"}, "a\nb\n", Defaults | ReplaceChar, F2, [] {
-       EXPECT_EQ(Settings.removedChar, 'a');
-       EXPECT_EQ(Settings.replacementChar, 'b');
+       EXPECT_EQ(SettingsRecord.removedChar, 'a');
+       EXPECT_EQ(SettingsRecord.replacementChar, 'b');
      }},
     {"ReplaceAskedInsertEmpty", {"-Sa"}, "\n", Defaults | RemoveChar, F2,
-     [] { EXPECT_EQ(Settings.replacementChar, '\0'); }},
-    {"ReplaceNothingToRemove", {"-S"}, "\nb\n", Defaults, F2, [] { EXPECT_EQ(Settings.removedChar, '\0'); },
+     [] { EXPECT_EQ(SettingsRecord.replacementChar, '\0'); }},
+    {"ReplaceNothingToRemove", {"-S"}, "\nb\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.removedChar, '\0'); },
      "b\n"},
     {"NoCharacterDropsEarlierReplacement", {"-Sab", "-s"}, "\n", Defaults, F2,
-     [] { EXPECT_EQ(Settings.removedChar, '\0'); }},
+     [] { EXPECT_EQ(SettingsRecord.removedChar, '\0'); }},
     {"IgnoreText", {"-ider"}, "", Defaults | IgnoreStringsFirst, F2,
      [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"der"}); }},
     {"IgnoreTextCut", {"-i" + kLongText}, "", Defaults | IgnoreStringsFirst, F2,
@@ -342,7 +342,7 @@ const ParseCase kTextCases[] = {
      [] { EXPECT_EQ(IgnoreTexts(), (std::vector<std::string>{"der", "die"})); }, "rest\n"},
     {"IgnoreAskedAtEndOfInput", {"-i@"}, "das", Defaults | IgnoreStringsFirst, F2,
      [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"das"}); }},
-    {"IgnoreNoneAsked", {"-i"}, "\n", Defaults, F2, [] { EXPECT_EQ(Settings.ignoreList, nullptr); }},
+    {"IgnoreNoneAsked", {"-i"}, "\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.ignoreList, nullptr); }},
     {"LaterIgnoreReplacesList", {"-ia", "-Ib"}, "",
      Defaults | IgnoreStringsFirst | IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty, F2,
      [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"b"}); }},
@@ -357,7 +357,7 @@ TEST(IgnoreFile, ReadsUpToTheFirstEmptyLine) {
   Parser parser;
   parser.Run({"-i@" + dir.At("strings.txt")}, "console\n");
   EXPECT_EQ(IgnoreTexts(), (std::vector<std::string>{"der", "die", std::string(15, 'x')}));
-  EXPECT_EQ(Settings.switchFlags, Defaults | IgnoreStringsFirst);
+  EXPECT_EQ(SettingsRecord.switchFlags, Defaults | IgnoreStringsFirst);
   EXPECT_EQ(parser.Unread(), "console\n");
 }
 
@@ -366,8 +366,8 @@ TEST(IgnoreFile, EmptyFirstLineBuildsNoList) {
   dir.Write("strings.txt", "\nder\n");
   Parser parser;
   parser.Run({"-I@" + dir.At("strings.txt")}, "");
-  EXPECT_EQ(Settings.ignoreList, nullptr);
-  EXPECT_EQ(Settings.switchFlags, Defaults);
+  EXPECT_EQ(SettingsRecord.ignoreList, nullptr);
+  EXPECT_EQ(SettingsRecord.switchFlags, Defaults);
 }
 
 TEST(IgnoreFile, MissingFileAsksAtTheConsole) {
@@ -512,7 +512,7 @@ TEST(IgnoreFile, MemoryRunningOut) {
   const ParseEnd end = RunCapturingConsole({"-i@" + dir.At("ign.txt")}, 0);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.console, "Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n");
-  EXPECT_EQ(Settings.promptSource, stdin);
+  EXPECT_EQ(SettingsRecord.promptSource, stdin);
 }
 
 }  // namespace

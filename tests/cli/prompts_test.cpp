@@ -22,10 +22,10 @@ class Answers {
     source_ = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), source_);
     std::rewind(source_);
-    Settings.promptSource = source_;
+    SettingsRecord.promptSource = source_;
   }
   ~Answers() {
-    Settings.promptSource = stdin;
+    SettingsRecord.promptSource = stdin;
     std::fclose(source_);
   }
 

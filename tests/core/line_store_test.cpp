@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 
@@ -45,7 +45,7 @@ class LineStore : public ::testing::Test {
 };
 
 TEST_F(LineStore, KeyStartsAtColumnOrAtTheEnd) {
-  Settings.sortColumn = 10;
+  SettingsRecord.sortColumn = 10;
   Load({"abcd\n0123456789vwxyz\n"});
   ASSERT_NE(Lines.first, nullptr);
   EXPECT_STREQ(Lines.first->key, "");
@@ -54,8 +54,8 @@ TEST_F(LineStore, KeyStartsAtColumnOrAtTheEnd) {
 }
 
 TEST_F(LineStore, LastLineWithoutFirstBoundEndsTheRange) {
-  Settings.switchFlags |= RangeSet;
-  Settings.rangeLast = 6;
+  SettingsRecord.switchFlags |= RangeSet;
+  SettingsRecord.rangeLast = 6;
   Load({"1\n2\n3\n4\n5\n6\n7\n"});
   EXPECT_EQ(Lines.rangeBefore, nullptr);
   ASSERT_NE(Lines.rangeEnd, nullptr);
@@ -64,35 +64,33 @@ TEST_F(LineStore, LastLineWithoutFirstBoundEndsTheRange) {
 }
 
 TEST_F(LineStore, BothBoundsSetBothAnchors) {
-  Settings.switchFlags |= RangeSet;
-  Settings.rangeFirst = 2;
-  Settings.rangeLast = 6;
+  SettingsRecord.switchFlags |= RangeSet;
+  SettingsRecord.rangeFirst = 2;
+  SettingsRecord.rangeLast = 6;
   Load({"1\n2\n3\n4\n5\n6\n7\n"});
   ASSERT_NE(Lines.rangeBefore, nullptr);
   ASSERT_NE(Lines.rangeEnd, nullptr);
   EXPECT_STREQ(Lines.rangeBefore->text, "2");
   EXPECT_STREQ(Lines.rangeEnd->text, "6");
-  SeekRangeStart();
-  EXPECT_STREQ(Lines.cursor->text, "3");
+  EXPECT_STREQ(FirstOf(ProcessingRange())->text, "3");
 }
 
 TEST_F(LineStore, BoundOnAHeaderLineLeavesTheAnchorNone) {
-  Settings.switchFlags |= RangeSet | SkipHeadFirst;
-  Settings.skipFirst = 2;
-  Settings.rangeFirst = 1;
+  SettingsRecord.switchFlags |= RangeSet | SkipHeadFirst;
+  SettingsRecord.skipFirst = 2;
+  SettingsRecord.rangeFirst = 1;
   Load({"h1\nh2\nb\na\n"});
   EXPECT_EQ(Lines.rangeBefore, nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"b", "a"}));
-  SeekRangeStart();
-  EXPECT_EQ(Lines.cursor, Lines.first);
+  EXPECT_EQ(FirstOf(ProcessingRange()), Lines.first);
 }
 
 TEST_F(LineStore, HeadersAcrossJoinedFilesAddUp) {
-  Settings.skipFirst = 2;
-  Settings.skipOthers = 1;
+  SettingsRecord.skipFirst = 2;
+  SettingsRecord.skipOthers = 1;
   Load({"h1\nh2\nc\n", "h\nb\n", "h\na\n"});
   EXPECT_EQ(Texts(), (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(Settings.skipFirst, 4);
+  EXPECT_EQ(Figures.headerTotal, 4);
   EXPECT_EQ(Counters.lineCount, 7);
 }
 
@@ -104,15 +102,15 @@ TEST_F(LineStore, EmptyLinesSetAsideWithSorting) {
 }
 
 TEST_F(LineStore, EmptyLinesStoredWithoutSorting) {
-  Settings.switchFlags &= ~SortEnabled;
+  SettingsRecord.switchFlags &= ~SortEnabled;
   Load({"a\n\n"});
   EXPECT_EQ(Texts(), (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(Counters.emptyLineCount, 0);
 }
 
 TEST_F(LineStore, RecordsKeepEveryByte) {
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = 4;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = 4;
   Load({std::string("ab\0\ncd\r\n", 8)});
   ASSERT_NE(Lines.first, nullptr);
   EXPECT_EQ(std::string(Lines.first->text, 4), std::string("ab\0\n", 4));

@@ -23,13 +23,13 @@ class CharacterStep : public ::testing::Test {
     ResetLineStore();
   }
   void Remove(char c) {
-    Settings.switchFlags |= RemoveChar;
-    Settings.removedChar = c;
+    SettingsRecord.switchFlags |= RemoveChar;
+    SettingsRecord.removedChar = c;
   }
   void Replace(char c, char by) {
-    Settings.switchFlags |= ReplaceChar;
-    Settings.removedChar = c;
-    Settings.replacementChar = by;
+    SettingsRecord.switchFlags |= ReplaceChar;
+    SettingsRecord.removedChar = c;
+    SettingsRecord.replacementChar = by;
   }
 };
 
@@ -37,7 +37,7 @@ TEST_F(CharacterStep, RemovalShortensInPlace) {
   Remove('X');
   std::vector<LineNode*> lines = edittest::AppendLines({"aXbXcX", "XXX", "A"});
   char* storage = lines[0]->text;
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"abc", "", "A"}));
   EXPECT_EQ(lines[0]->text, storage);
   EXPECT_EQ(Counters.replacedCount, 6);
@@ -46,7 +46,7 @@ TEST_F(CharacterStep, RemovalShortensInPlace) {
 TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
   Replace('a', 'a');
   edittest::AppendLines({"banana"});
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"banana"}));
   EXPECT_EQ(Counters.replacedCount, 3);
 }
@@ -54,7 +54,7 @@ TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
 TEST_F(CharacterStep, EmptyReplacementRemoves) {
   Replace('a', '\0');
   edittest::AppendLines({"banana"});
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"bnn"}));
 }
 
@@ -63,7 +63,7 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
   std::vector<LineNode*> lines = edittest::AppendLines({"x1", "x2", "x3"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[2];
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"x1", "2", "x3"}));
   EXPECT_EQ(Counters.replacedCount, 1);
 }
@@ -72,24 +72,24 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
 // the key pattern, as loading and the first positioning would have set them.
 TEST_F(CharacterStep, KeysFollowTheEdit) {
   edittest::KeysAtColumn(2);
-  Settings.switchFlags2 |= PatternKeyFirst;
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
+  SettingsRecord.switchFlags2 |= PatternKeyFirst;
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});
   PositionKeys(AfterPattern);
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_STREQ(lines[0]->key, "cd");
   EXPECT_STREQ(lines[1]->key, "");
   EXPECT_STREQ(lines[2]->key, "z");
 }
 
 TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
-  Settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  SettingsRecord.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   edittest::AddIgnoreString("cd");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"a-bcdz"});
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_STREQ(lines[0]->key, "z");
   EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
 }
@@ -97,7 +97,7 @@ TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
 TEST_F(CharacterStep, RecordsKeepTheirLength) {
   Remove('X');
   std::vector<LineNode*> records = edittest::AppendRecords("aXbXXcdX", 4);
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0\0", 4), std::string("cd\0\0", 4)}));
   EXPECT_EQ(Counters.replacedCount, 4);
   EXPECT_EQ(records[1]->key, records[1]->text);
@@ -106,7 +106,7 @@ TEST_F(CharacterStep, RecordsKeepTheirLength) {
 TEST_F(CharacterStep, RecordsReplacedInPlace) {
   Replace('\n', ' ');
   edittest::AppendRecords("a\nb\n\n\ncd", 4);
-  ReplaceCharacters();
+  ReplaceCharacters(ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"a b ", "  cd"}));
   EXPECT_EQ(Counters.replacedCount, 4);
 }

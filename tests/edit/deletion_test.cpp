@@ -37,8 +37,8 @@ class NeighbourComparison : public ::testing::TestWithParam<CompareCase> {
 
 TEST_P(NeighbourComparison, RepeatAndContained) {
   const CompareCase& row = GetParam();
-  Settings.switchFlags |= row.flags;
-  Settings.sortLength = row.sortLength;
+  SettingsRecord.switchFlags |= row.flags;
+  SettingsRecord.sortLength = row.sortLength;
   edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = AppendLines({row.line, row.successor});
   EXPECT_EQ(LinesRepeat(lines[0], lines[1]), row.repeat);
@@ -119,25 +119,25 @@ TEST_F(LineRemoval, NumericEndFollowsItsLine) {
 }
 
 TEST_F(LineRemoval, PassesStopAtTheRangeEnd) {
-  Settings.switchFlags |= DeleteWithPattern;
-  std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "x");
+  SettingsRecord.switchFlags |= DeleteWithPattern;
+  std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "x");
   std::vector<LineNode*> lines = AppendLines({"x1", "x2", "x3", "x4"});
   Lines.rangeEnd = lines[2];
-  RunDeletionPass(PatternDeletion, SortOrder{});
+  RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
   EXPECT_EQ(Lines.rangeEnd, lines[2]);
   EXPECT_EQ(Counters.deletedCount, 2);
   // The range is empty now: a later pass walks nothing.
-  RunDeletionPass(PatternDeletion, SortOrder{});
+  RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
 }
 
 TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
-  Settings.switchFlags |= DeleteDuplicates;
+  SettingsRecord.switchFlags |= DeleteDuplicates;
   std::vector<LineNode*> lines = AppendLines({"a", "a", "b", "b", "b", "b"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[4];
-  RunDeletionPass(DuplicateDeletion, SortOrder{});
+  RunDeletionPass(DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"a", "a", "b", "b", "b"}));
   EXPECT_EQ(Counters.deletedCount, 1);
 }
@@ -149,12 +149,12 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
                                                                        "zzzz",
                                                                        16),
                                                            4);
-  Settings.switchFlags |= DeleteDuplicates;
-  RunDeletionPass(DuplicateDeletion, SortOrder{});
+  SettingsRecord.switchFlags |= DeleteDuplicates;
+  RunDeletionPass(DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
-  Settings.switchFlags2 |= MaxLengthFilter;
-  Settings.maxLineLength = 3;
-  RunDeletionPass(LengthDeletion, SortOrder{});
+  SettingsRecord.switchFlags2 |= MaxLengthFilter;
+  SettingsRecord.maxLineLength = 3;
+  RunDeletionPass(LengthDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Lines.first, nullptr);
   EXPECT_EQ(records.size(), 4u);
 }
@@ -165,9 +165,9 @@ TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
                                                                        "q\0xy",
                                                                        12),
                                                            4);
-  Settings.switchFlags |= DeleteWithPattern;
-  std::snprintf(Settings.deletePattern, sizeof Settings.deletePattern, "xy");
-  RunDeletionPass(PatternDeletion, SortOrder{});
+  SettingsRecord.switchFlags |= DeleteWithPattern;
+  std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "xy");
+  RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"qqqx", "yqqq"}));
   EXPECT_EQ(records.size(), 3u);
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/line_store.h"
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"
@@ -20,7 +20,7 @@ inline void StartClean() { ResetRunState(); }
 
 /// Keys of the lines appended from now on start at column (0-based).
 inline void KeysAtColumn(int column) {
-  Settings.sortColumn = column;
+  SettingsRecord.sortColumn = column;
   StartKeys();
 }
 
@@ -45,8 +45,8 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
 /// The buffer ends with the last record, so a read past it is caught by the
 /// address sanitizer.
 inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int recordLength) {
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = recordLength;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = recordLength;
   char* buffer = AllocateFileBuffer(bytes.size());
   std::memcpy(buffer, bytes.data(), bytes.size());
   std::vector<LineNode*> nodes;
@@ -74,7 +74,7 @@ inline void AddIgnoreString(const std::string& text) {
   IgnoreString* entry = new IgnoreString{};
   entry->length = static_cast<std::int32_t>(text.size());
   std::memcpy(entry->text, text.data(), text.size());
-  IgnoreString** tail = &Settings.ignoreList;
+  IgnoreString** tail = &SettingsRecord.ignoreList;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = entry;
 }

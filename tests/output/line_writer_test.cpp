@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/settings.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
@@ -38,15 +38,10 @@ class LineWriter : public ::testing::Test {
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  Lines.cursor = Lines.first;
-  Lines.stop = Lines.first;
-  WriteLines(Direction::Forward, SortOrder{});
+  WriteLines(Lines.first, Lines.first, Direction::Forward, SortOrder{});
   WriteLineEnds(0);
   WriteLineEnds(-2);
-  Lines.cursor = Lines.last;
-  Lines.stop = nullptr;
-  WriteLines(Direction::Backward, SortOrder{});
-  EXPECT_EQ(Lines.cursor, nullptr);
+  WriteLines(Lines.last, nullptr, Direction::Backward, SortOrder{});
   WriteLineEnds(2);
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
@@ -56,9 +51,7 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  Lines.cursor = Lines.first;
-  Lines.stop = nullptr;
-  WriteLines(Direction::Forward, SortOrder{});
+  WriteLines(Lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }

@@ -54,8 +54,8 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   if (row.existing != nullptr) dir.Write(row.sideName, row.existing);
   ResetSettings();
   ResetLineStore();
-  Settings.switchFlags = (Settings.switchFlags & ~Verbose) | row.flags;
-  std::snprintf(Settings.outputMode, sizeof Settings.outputMode, "%s", row.mode);
+  SettingsRecord.switchFlags = (SettingsRecord.switchFlags & ~Verbose) | row.flags;
+  std::snprintf(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "%s", row.mode);
   std::snprintf(SideFileName, sizeof SideFileName, "%s", path.c_str());
   LineNode* b = AllocateNode();
   LineNode* c = AllocateNode();

@@ -19,8 +19,8 @@ using Texts = std::vector<std::string>;
 
 Texts SortLimited(const Texts& input, std::int32_t length) {
   sorttest::StartClean();
-  Settings.switchFlags &= ~WholeLineKey;
-  Settings.sortLength = length;
+  SettingsRecord.switchFlags &= ~WholeLineKey;
+  SettingsRecord.sortLength = length;
   sorttest::LoadLines(input);
   SortTextBlock(nullptr, nullptr);
   EXPECT_TRUE(sorttest::ListIsConsistent());
@@ -76,7 +76,7 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
   // clang-format on
   for (const Row& row : rows) {
     sorttest::StartClean();
-    Settings.switchFlags |= WholeLineKey;
+    SettingsRecord.switchFlags |= WholeLineKey;
     sorttest::LoadLines(row.input);
     SortTextBlock(nullptr, nullptr);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
@@ -118,7 +118,7 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
   for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled, &chain}) {
     for (const bool known : {false, true}) {
       sorttest::StartClean();
-      Settings.switchFlags |= Verbose;
+      SettingsRecord.switchFlags |= Verbose;
       sorttest::LoadLines(*input);
       Counters.fileLineCount = 0;
       StartProgress(Count * 10);
@@ -146,7 +146,7 @@ TEST(SortProgress, PrintsEveryMultipleReached) {
   StartProgress(40);  // quiet: nothing is counted
   AdvanceProgress(100);
   EXPECT_EQ(Counters.fileLineCount, 30);
-  Settings.switchFlags |= Verbose;
+  SettingsRecord.switchFlags |= Verbose;
   StartProgress(40);
   testing::internal::CaptureStdout();
   AdvanceProgress(5);   // 35: no multiple
@@ -163,13 +163,13 @@ namespace {
 
 TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
   sorttest::StartClean();
-  Settings.switchFlags |= Verbose;
+  SettingsRecord.switchFlags |= Verbose;
   sorttest::LoadLines({"d1", "c9", "b1", "a9"});
   testing::internal::CaptureStdout();
-  SortRange(1000, false);
+  SortRange(ProcessingRange(), SortPass::First, 1000);
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
-  SortRange(1000, true);
+  SortRange(ProcessingRange(), SortPass::Second, 1000);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
 }

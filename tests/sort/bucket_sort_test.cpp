@@ -40,8 +40,8 @@ TEST(KeyByteAt, NothingBehindTheEndOfTheKey) {
   EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);
   EXPECT_EQ(KeyByteAt(Lines.first, 6), 0u);
   sorttest::StartClean();
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = 3;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0c", 3)});
   EXPECT_EQ(KeyByteAt(Lines.first, 0), static_cast<unsigned>('a'));
   EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);  // behind a NUL
@@ -61,7 +61,7 @@ TEST(BucketSort, SplitsFromFortyLines) {
     sorttest::StartClean();
     sorttest::LoadLines(SameFirstByte(count));
     const Texts before = sorttest::ListTexts();
-    BucketSort();
+    BucketSort(ProcessingRange());
     const Texts after = sorttest::ListTexts();
     EXPECT_TRUE(sorttest::ListIsConsistent());
     if (count == 39) {
@@ -81,7 +81,7 @@ TEST(BucketSort, KeysThatEndedStayInClassZero) {
                                : "\x01"
                                  "b");
   sorttest::LoadLines(texts, 0);
-  BucketSort();
+  BucketSort(ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), texts);  // class 0 at position 0 is never split
 }
 
@@ -90,7 +90,7 @@ TEST(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
   sorttest::LoadLines({"x", "!b", "\tc", " a",
                        "\x02"
                        "d"});
-  BucketSort();
+  BucketSort(ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02"
                                           "d",
                                           "!b", "\tc", " a", "x"}));
@@ -103,7 +103,7 @@ TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
   sorttest::LoadLines(texts);
   std::vector<LineNode*> nodes;
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) nodes.push_back(line);
-  BucketSort();
+  BucketSort(ProcessingRange());
   // Positions 0 to 6 agree, so every line stays in its place.
   LineNode* line = Lines.first;
   for (LineNode* node : nodes) {
@@ -114,13 +114,13 @@ TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
 
 TEST(BucketSort, FoldedCaseSharesBuckets) {
   sorttest::StartClean();
-  Settings.switchFlags |= IgnoreCase;
+  SettingsRecord.switchFlags |= IgnoreCase;
   Texts texts;
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "Ab" : "aB");
   texts.push_back("b");
   texts.insert(texts.begin(), "B");
   sorttest::LoadLines(texts);
-  BucketSort();
+  BucketSort(ProcessingRange());
   Texts expected(texts.begin() + 1, texts.end() - 1);
   expected.push_back("B");
   expected.push_back("b");
@@ -131,9 +131,9 @@ TEST(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
   // "@" lacks bit 0x20 and joins the run of a "`" line, landing in class 39
   // behind "[", while an "@" line of its own stays in class 12.
   sorttest::StartClean();
-  Settings.switchFlags |= IgnoreCase;
+  SettingsRecord.switchFlags |= IgnoreCase;
   sorttest::LoadLines({"`1", "@2", "[3", "@4"});
-  BucketSort();
+  BucketSort(ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
 }
 
@@ -141,12 +141,12 @@ TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
   // Byte 0 | 0x20 is the space: the ended key joins the run of spaces at
   // position 1 and is distributed at position 2 as an ended key again.
   sorttest::StartClean();
-  Settings.switchFlags |= IgnoreCase;
+  SettingsRecord.switchFlags |= IgnoreCase;
   Texts texts;
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "a b" : "a a");
   texts.insert(texts.begin() + 1, "a");
   sorttest::LoadLines(texts);
-  BucketSort();
+  BucketSort(ProcessingRange());
   EXPECT_TRUE(sorttest::ListIsConsistent());
   Texts expected = {"a"};
   expected.insert(expected.end(), 22, "a a");
@@ -165,7 +165,7 @@ TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
     sorttest::StartClean();
     sorttest::LoadLines(texts);
     sorttest::SetRange(row.before, row.end);
-    BucketSort();
+    BucketSort(ProcessingRange());
     ASSERT_TRUE(sorttest::ListIsConsistent());
     const Texts after = sorttest::ListTexts();
     const std::size_t from = row.before < 0 ? 0 : static_cast<std::size_t>(row.before) + 1;

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
 #include "core/line_store.h"
-#include "core/loader.h"
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
@@ -47,7 +48,7 @@ std::string Entry(unsigned char byte) {
 
 void LoadTable(const lirktest::TempDir& dir, const std::string& contents) {
   dir.Write("lirk.chr", contents);
-  LoadCollationTable(dir.At("prog").c_str());
+  ReadCollationTable(OpenCollationTable(dir.At("prog").c_str()));
 }
 
 struct TableCase {
@@ -63,7 +64,7 @@ class CollationTest : public ::testing::Test {
     ResetSettings();
     ResetLineStore();
     ResetCollationTable();
-    Settings.switchFlags &= ~Verbose;
+    SettingsRecord.switchFlags &= ~Verbose;
   }
   void TearDown() override {
     ResetCollationTable();
@@ -119,7 +120,7 @@ TEST_F(CollationTest, InUseOnlyWithAnEntry) {
   LoadTable(dir, "\x84\n\n");
   EXPECT_FALSE(CollationTableInUse());
   LoadTable(dir, "\x84 a\n");
-  LoadCollationTable(dir.At("missing/prog").c_str());
+  ReadCollationTable(OpenCollationTable(dir.At("missing/prog").c_str()));
   EXPECT_TRUE(CollationTableInUse()) << "a missing file changes nothing";
   EXPECT_EQ(Entry(0x84), "a");
 }
@@ -191,7 +192,7 @@ TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
 }
 
 TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
-  Settings.sortColumn = 2;
+  SettingsRecord.sortColumn = 2;
   EXPECT_EQ(LoadWithTable("\x84 zz\n",
                           "a\x84"
                           "a\nabb\nx\n"),
@@ -203,15 +204,15 @@ TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
-  Settings.switchFlags2 &= ~LexicalOrder;
+  SettingsRecord.switchFlags2 &= ~LexicalOrder;
   EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
   // Lines 2 and 3 are in range: line 1 lies before it, line 4 after it.
-  Settings.switchFlags |= RangeSet;
-  Settings.rangeFirst = 1;
-  Settings.rangeLast = 4;
+  SettingsRecord.switchFlags |= RangeSet;
+  SettingsRecord.rangeFirst = 1;
+  SettingsRecord.rangeLast = 4;
   EXPECT_EQ(LoadWithTable("\x84 ae\n",
                           "\x84"
                           "1\n\x84"

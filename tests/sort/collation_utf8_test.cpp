@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run_state.h"
 #include "core/line_store.h"
-#include "core/run_state.h"
+#include "core/program_folder.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
 
@@ -37,7 +38,7 @@ TEST_P(Utf8Table, CopyOfTheText) {
   const SyntaxCase& row = GetParam();
   lirktest::TempDir dir;
   dir.Write("lirk.chr", row.table);
-  LoadCollationTable(dir.At("prog").c_str());
+  ReadCollationTable(OpenCollationTable(dir.At("prog").c_str()));
   char* room = ReserveBytes(SortCopyRoom(row.text.size()));
   ASSERT_NE(room, nullptr);
   bool expands = !row.expands;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "edit/line_list_builder.h"
 #include "sort/collation.h"
@@ -37,7 +38,7 @@ class KeyPositioning : public ::testing::TestWithParam<KeyCase> {
 TEST_P(KeyPositioning, KeyStartsWhereExpected) {
   const KeyCase& row = GetParam();
   for (const std::string& entry : row.ignore) edittest::AddIgnoreString(entry);
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "%s", row.pattern);
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%s", row.pattern);
   edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = edittest::AppendLines({row.text});
   PositionKeys(row.mode);
@@ -84,7 +85,7 @@ class KeyPositioningList : public ::testing::Test {
 };
 
 TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2", "c:3", "d:4"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[3];
@@ -100,14 +101,14 @@ TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[1];
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   PositionKeys(AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "b:2");
 }
 
 TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, ":");
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:b:c"});
   PositionKeys(AfterPattern);
   PositionKeys(AfterPattern);
@@ -118,7 +119,7 @@ TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
 // together with -I loses the second pass; one entry, an empty range or the
 // pattern step alone report none. The settings stay as they were.
 TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
-  Settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  SettingsRecord.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   std::vector<LineNode*> lines = edittest::AppendLines({"abx"});
   EXPECT_FALSE(PositionKeys(SkipIgnoreStrings));
@@ -134,8 +135,8 @@ TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
 TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", "\x84 ae\n");
-  LoadCollationTable(dir.At("lirk").c_str());
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "ae");
+  ReadCollationTable(OpenCollationTable(dir.At("lirk").c_str()));
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "ae");
   edittest::AddIgnoreString("x");
   std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",
                                                         "b\x84"
@@ -147,7 +148,7 @@ TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
 
 // Records carry no terminating zero: the searches stop at the record's end.
 TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
-  std::snprintf(Settings.keyPattern, sizeof Settings.keyPattern, "xy");
+  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "xy");
   edittest::AddIgnoreString("ab");
   edittest::AddIgnoreString("b");
   std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx"

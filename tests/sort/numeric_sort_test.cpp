@@ -68,8 +68,8 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
 
 TEST(ReadKeyNumber, StopsAtTheEndOfARecord) {
   sorttest::StartClean();
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = 2;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = 2;
   sorttest::LoadLines({"12"});
   EXPECT_EQ(ReadKeyNumber(Lines.first).value, 12);
 }
@@ -83,10 +83,10 @@ struct Sorted {
 
 Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
   sorttest::StartClean();
-  Settings.switchFlags |= flags;
+  SettingsRecord.switchFlags |= flags;
   sorttest::LoadLines(texts);
   sorttest::SetRange(before, -1);
-  SortRange(1000, false);
+  SortRange(ProcessingRange(), SortPass::First, 1000);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return {sorttest::ListTexts(), Lines.numericEnd != nullptr ? Lines.numericEnd->text : "-",
           Lines.numericBefore != nullptr, Counters.deletedCount};

@@ -48,11 +48,11 @@ TEST(SortCompare, LineOrderTable) {
   // clang-format on
   for (const Row& row : rows) {
     sorttest::StartClean();
-    Settings.switchFlags |= row.flags;
-    if (!row.whole) Settings.switchFlags &= ~WholeLineKey;
-    Settings.sortLength = row.sortLength;
+    SettingsRecord.switchFlags |= row.flags;
+    if (!row.whole) SettingsRecord.switchFlags &= ~WholeLineKey;
+    SettingsRecord.sortLength = row.sortLength;
     sorttest::LoadLines({row.a, row.b}, row.column);
-    Settings.sortColumn = row.tie;
+    Figures.tieColumn = row.tie;
     EXPECT_EQ(Sign(LineOrder(Lines.first, Lines.last)), row.order) << row.name;
     EXPECT_EQ(Sign(LineOrder(Lines.last, Lines.first)), -row.order) << row.name;
   }
@@ -60,17 +60,17 @@ TEST(SortCompare, LineOrderTable) {
 
 TEST(SortCompare, RecordsCompareInsideTheRecordOnly) {
   sorttest::StartClean();
-  Settings.switchFlags |= FixedRecords;
-  Settings.switchFlags &= ~WholeLineKey;
-  Settings.recordLength = 3;
-  Settings.sortLength = 3;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.switchFlags &= ~WholeLineKey;
+  SettingsRecord.recordLength = 3;
+  SettingsRecord.sortLength = 3;
   sorttest::LoadLines({"abc", "abd"});
   EXPECT_LT(LineOrder(Lines.first, Lines.last), 0);
-  Settings.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
+  SettingsRecord.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
   EXPECT_LT(WholeCompare(Lines.first, Lines.last), 0);
   sorttest::StartClean();
-  Settings.switchFlags |= FixedRecords;
-  Settings.recordLength = 3;
+  SettingsRecord.switchFlags |= FixedRecords;
+  SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0x", 3), std::string("a\0y", 3)});
   EXPECT_EQ(WholeCompare(Lines.first, Lines.last), 0);  // a NUL ends the comparison
 }

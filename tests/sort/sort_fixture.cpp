@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/run_state.h"
+#include "app/run_state.h"
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
@@ -38,7 +38,7 @@ void MoveBehind(LineNode* current, LineNode* s) {
 
 void StartClean() {
   ResetRunState();
-  Settings.switchFlags &= ~Verbose;
+  SettingsRecord.switchFlags &= ~Verbose;
   loaded.clear();
 }
 
@@ -47,7 +47,7 @@ void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
   const bool records = HasFlag(FixedRecords);
   for (const std::string& text : texts) {
     LineNode* node = AllocateNode();
-    const std::size_t size = records ? static_cast<std::size_t>(Settings.recordLength) : text.size() + 1;
+    const std::size_t size = records ? static_cast<std::size_t>(SettingsRecord.recordLength) : text.size() + 1;
     char* bytes = AllocateBytes(size);
     std::memset(bytes, 0, size);
     std::memcpy(bytes, text.data(), std::min(text.size(), size));
@@ -170,7 +170,7 @@ void LiteralSortRange() {
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  const Distribution found = BucketSort();
+  const Distribution found = BucketSort(ProcessingRange());
   if (!numeric || found.numericBlock.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) LiteralTextPass(Lines.rangeBefore, Lines.rangeEnd);
     return;

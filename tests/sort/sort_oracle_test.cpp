@@ -38,18 +38,18 @@ long SortBlocksLeft = -1;
 
 Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal) {
   sorttest::StartClean();
-  Settings.switchFlags |= mode.flags;
-  Settings.switchFlags &= ~mode.cleared;
-  Settings.sortLength = mode.sortLength;
-  Settings.recordLength = mode.recordLength;
+  SettingsRecord.switchFlags |= mode.flags;
+  SettingsRecord.switchFlags &= ~mode.cleared;
+  SettingsRecord.sortLength = mode.sortLength;
+  SettingsRecord.recordLength = mode.recordLength;
   sorttest::LoadLines(texts, mode.column);
-  Settings.sortColumn = mode.tie;
+  Figures.tieColumn = mode.tie;
   sorttest::SetRange(mode.before, mode.end);
   if (literal) {
     sorttest::LiteralSortRange();
   } else {
     FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(1000, false);
+    SortRange(ProcessingRange(), SortPass::First, 1000);
     FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <new>
 
-#include "core/driver.h"
+#include "app/driver.h"
 #include "support/allocation_failure.h"
 
 namespace lirktest {

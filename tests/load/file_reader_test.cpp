@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/file_reader.h"
+#include "app/run_state.h"
 #include "core/parallel.h"
-#include "core/run_state.h"
+#include "load/file_reader.h"
 #include "support/lirk_runner.h"
 
 namespace {

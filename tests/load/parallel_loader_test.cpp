@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/input_files.h"
+#include "app/run_state.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/parallel.h"
-#include "core/run_state.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 
@@ -26,9 +26,9 @@ struct Loaded {
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
   ResetRunState();
   SetWorkerCount(threads);
-  Settings.switchFlags &= ~Verbose;
-  if (trim) Settings.switchFlags |= TrimTrailing;
-  if (!sorted) Settings.switchFlags &= ~SortEnabled;
+  SettingsRecord.switchFlags &= ~Verbose;
+  if (trim) SettingsRecord.switchFlags |= TrimTrailing;
+  if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
   InputFile* entry = AppendInputFile();
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   LoadInputFiles();

@@ -1,4 +1,4 @@
-#include "core/loader.h"
+#include "load/loader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/prompts.h"
 #include "core/console.h"
-#include "core/file_reader.h"
 #include "core/interrupt.h"
-#include "core/line_ends.h"
 #include "core/line_store.h"
 #include "core/messages.h"
-#include "core/parallel_loader.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "load/file_reader.h"
+#include "load/line_ends.h"
+#include "load/parallel_loader.h"
 #include "sort/line_key.h"
 
 namespace {
@@ -29,7 +28,6 @@ constexpr char MsgLongLineLength[] = "%d Zeichen lang.\n";
 constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
-constexpr char MsgBlankLine[] = "\n";
 
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
@@ -56,9 +54,6 @@ void LinkNode(LineNode* node) {
   if (Counters.lineCount == Settings.rangeLast) Lines.rangeEnd = node;
 }
 
-// Header lines skipped so far in all files of the run.
-std::int32_t HeaderLinesSkipped = 0;
-
 class LineLoader {
  public:
   LineLoader(const InputFile& file, std::int32_t headerLines)
@@ -76,10 +71,6 @@ class LineLoader {
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
-    if (plain) {
-      Settings.switchFlags2 &= ~LineHasExpansion;
-      Settings.switchFlags |= InRange;
-    }
     if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
@@ -142,13 +133,7 @@ class LineLoader {
   }
 
   void HandleLine(char* start, std::size_t length) {
-    Settings.switchFlags2 &= ~LineHasExpansion;
     const bool inRange = LineInRange();
-    if (inRange) {
-      Settings.switchFlags |= InRange;
-    } else {
-      Settings.switchFlags &= ~InRange;
-    }
     if (headerLines_ > 0) {
       --headerLines_;
       ++Counters.fileLineCount;
@@ -217,80 +202,53 @@ std::int32_t LoadRecords(InputFile& file, char* bytes, std::size_t size, std::in
   return headerLines;
 }
 
-// The open failed: report it and decide what the run does with the entry.
-// Returns true when the entry is to be tried again under a new name.
-bool HandleMissingFile(InputFile& file) {
-  Print(MsgBlankLine);
-  Print(MsgFileName, Data(file.path));
-  Print(MsgCouldNot, Own(MsgFound));
-  ++Counters.missingFileCount;
-  if (Settings.joinCount <= 1) Terminate(ExitError);
-  if (!HasFlag(Verbose)) return false;
-  Print(MsgChangeIgnoreAbort);
-  const char* answer = ReadAnswer(AskPlain);
-  if (answer[0] == 'a' || answer[0] == 'A') {
-    Print(MsgEndProgram);
-    Terminate(ExitError);
-  }
-  if (answer[0] == 'n' || answer[0] == 'N') {
-    Settings.switchFlags &= ~JoinFiles;
-    answer = ReadAnswer(AskInputName);
-    std::snprintf(file.path, sizeof file.path, "%s", answer);
-    Settings.switchFlags |= JoinFiles;
-    return true;
-  }
-  return false;
-}
-
-void LoadFile(InputFile& file) {
-  for (;;) {
-    Counters.fileLineCount = 0;
-    int fd = open(file.path, O_RDONLY);
-    if (fd < 0) {
-      if (HandleMissingFile(file)) continue;
-      return;
-    }
-    InputFd = fd;
-    FileContents contents;
-    const ReadOutcome outcome = ReadWholeFile(fd, &contents);
-    InputFd = -1;
-    close(fd);
-    // A file that cannot be read is not empty: the run ends before anything is written.
-    if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
-    if (outcome == ReadOutcome::OutOfMemory) {
-      if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
-      LineMemoryFailure(file);
-    }
-    if (contents.size == 0) {
-      Print(MsgEmptyFile, Data(file.path));
-      return;
-    }
-    const std::int32_t headerLines = Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers;
-    std::int32_t headerLinesLeft = 0;
-    if (HasFlag(FixedRecords)) {
-      headerLinesLeft = LoadRecords(file, contents.bytes, contents.size, headerLines);
-    } else {
-      LineLoader loader(file, headerLines);
-      loader.Run(contents.bytes, contents.size);
-      headerLinesLeft = loader.HeaderLinesLeft();
-      ExpectNodes(UnknownNodeCount);
-    }
-    // Every skipped line was counted as read, so the total stays within LineCount.
-    HeaderLinesSkipped += headerLines > 0 ? headerLines - headerLinesLeft : 0;
-    if (HasFlag(Verbose)) {
-      Print(MsgFileName, Data(file.path));
-      Print(MsgFileLoaded, Number(Counters.fileLineCount));
-    }
-    return;
-  }
-}
-
 }  // namespace
 
-void LoadInputFiles() {
+void StartLoading() {
   StartKeys();
-  HeaderLinesSkipped = 0;
-  for (InputFile* file = InputFiles; file != nullptr; file = file->next) LoadFile(*file);
-  // From here on SkipFirst counts the header lines the files really gave.
-  Settings.skipFirst = HeaderLinesSkipped;
+  // Only the header lines the files really give are counted.
+  Figures.headerTotal = 0;
+}
+
+LoadOutcome LoadFile(InputFile& file) {
+  Counters.fileLineCount = 0;
+  int fd = open(file.path, O_RDONLY);
+  if (fd < 0) return LoadOutcome::Missing;
+  InputFd = fd;
+  FileContents contents;
+  const ReadOutcome outcome = ReadWholeFile(fd, &contents);
+  InputFd = -1;
+  close(fd);
+  // A file that cannot be read is not empty: the run ends before anything is written.
+  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
+  if (outcome == ReadOutcome::OutOfMemory) {
+    if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
+    LineMemoryFailure(file);
+  }
+  return LoadBytes(file, contents.bytes, contents.size);
+}
+
+LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+  Counters.fileLineCount = 0;
+  if (size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  const std::int32_t headerLines = Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers;
+  std::int32_t headerLinesLeft = 0;
+  if (HasFlag(FixedRecords)) {
+    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
+  } else {
+    LineLoader loader(file, headerLines);
+    loader.Run(bytes, size);
+    headerLinesLeft = loader.HeaderLinesLeft();
+    ExpectNodes(UnknownNodeCount);
+  }
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+  return LoadOutcome::Loaded;
 }

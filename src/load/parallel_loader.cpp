@@ -1,13 +1,13 @@
-#include "core/parallel_loader.h"
+#include "load/parallel_loader.h"
 
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
 
-#include "core/line_ends.h"
 #include "core/line_store.h"
 #include "core/parallel.h"
+#include "load/line_ends.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/file_reader.h"
+#include "load/file_reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

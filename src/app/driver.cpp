@@ -1,18 +1,20 @@
-#include "core/driver.h"
+#include "app/driver.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "app/input_files.h"
+#include "app/output_names.h"
+#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
-#include "core/loader.h"
 #include "core/messages.h"
-#include "core/run_state.h"
+#include "core/program_folder.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
-constexpr char MsgDefaults[] = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
 constexpr char MsgHeadersSkipped[] = "Es wurden %ld Zeilen ignoriert.\n";
 constexpr char MsgJoinedTotal[] = "Die Datei enth\x84lt jetzt insgesamt %ld Zeilen.\n";
 constexpr char MsgSetPointers[] = "Pointer setzen\n";
@@ -44,7 +45,7 @@ bool AsksForHelp(int argc, char** argv) {
 void QuietPrePass(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '-' && argv[i][1] == 'v') {
-      Settings.switchFlags &= ~Verbose;
+      SettingsRecord.switchFlags &= ~Verbose;
       argv[i][0] = '\0';
     }
   }
@@ -60,41 +61,14 @@ void StartUp(int argc, char** argv) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadCollationTable(argc > 0 ? argv[0] : "");
+  ReadCollationTable(OpenCollationTable(argc > 0 ? argv[0] : ""));
 }
 
-InputFile* NewInputFile() {
-  InputFile* entry = AppendInputFile();
-  if (entry == nullptr) {
-    Print(MsgOutOfMemory);
-    Terminate(ExitError);
-  }
-  return entry;
-}
-
-void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, sizeof entry->path, "%s", name); }
-
-// Input names come from the free arguments in order, or are asked for.
-void CollectInputNames(int argc, char** argv) {
-  InputFile* entry = NewInputFile();
-  if (argc <= 1) {
-    Print(MsgDefaults);
-    CopyName(entry, ReadAnswer(AskInputName, 1));
-    return;
-  }
-  const std::int32_t count = Settings.joinCount > 1 ? Settings.joinCount : 1;
-  int next = 1;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    while (next < argc && argv[next][0] == '\0') ++next;
-    if (next < argc) {
-      CopyName(entry, argv[next]);
-      argv[next][0] = '\0';
-    } else {
-      CopyName(entry, ReadAnswer(AskInputName, i));
-    }
-    if (i < count) entry = NewInputFile();
-  }
-}
+// What the driver decides after loading for the stages after it.
+struct Plan {
+  bool sweepAgain;         ///< the keys are swept past the strings to ignore before the second pass
+  std::int32_t rangeLast;  ///< the last bound in force (plus 1, as given); 0: none, or beyond the lines
+};
 
 // Free arguments beyond the input names and the output name are refused
 // before any file is read, asked about or written.
@@ -107,45 +81,46 @@ void RefuseSurplusNames(int argc, char** argv) {
   }
 }
 
-void LoadAndCheck() {
+Plan LoadAndCheck() {
   LoadInputFiles();
+  Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
   if (Lines.first != nullptr) {
     if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
-    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) Settings.switchFlags &= ~IgnoreStringsSecond;
+    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) plan.sweepAgain = false;
   }
   if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
-    Print(MsgHeadersSkipped, Number(Settings.skipFirst));
-    Counters.lineCount -= Settings.skipFirst;
+    Print(MsgHeadersSkipped, Number(Figures.headerTotal));
+    Counters.lineCount -= Figures.headerTotal;
   }
   if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
     Print(MsgJoinedTotal, Number(Counters.lineCount));
   AccountEmptyLines();
   if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
+  // The range as reported: its first and last line. A last line beyond the
+  // lines read leaves the range open to the end.
+  Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
   if (Counters.lineCount < Settings.rangeLast) {
-    Settings.rangeLast = 0;
+    plan.rangeLast = 0;
     Lines.rangeEnd = nullptr;
   }
+  Figures.rangeLast = plan.rangeLast > 0 ? plan.rangeLast - 1 : 0;
   LowerSortColumn();
+  return plan;
 }
 
 std::int32_t ProgressStep() {
   return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
-bool FirstPassRuns() {
+bool FirstPassRuns(const Plan& plan) {
   if (!HasFlag(SortEnabled)) return false;
   const std::int32_t first = Settings.rangeFirst;
-  const std::int32_t last = Settings.rangeLast;
+  const std::int32_t last = plan.rangeLast;
   const bool boundInForce = first > 0 || (last > 0 && last - first > 1);
   const bool noBound = first == 0 && last == 0;
   return boundInForce || (noBound && Counters.lineCount > 1);
-}
-
-void ConvertRangeBounds() {
-  if (Settings.rangeFirst > 0) ++Settings.rangeFirst;
-  if (Settings.rangeLast > 0) --Settings.rangeLast;
 }
 
 bool HasLines() { return Lines.first != nullptr; }
@@ -153,33 +128,34 @@ bool HasLines() { return Lines.first != nullptr; }
 // The processing stage; order is what the sort passes leave for the walks
 // after them. Every step runs on a range of one line as well; only the sort
 // passes need two.
-void Process(SortOrder& order) {
+void Process(SortOrder& order, const Plan& plan) {
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, order);
-  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters();
-  if (sortable && FirstPassRuns() && HasLines()) {
+  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
+  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
+  if (sortable && FirstPassRuns(plan) && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
-    order = SortRange(step, false);
+    order = SortRange(ProcessingRange(), SortPass::First, step);
   }
-  ConvertRangeBounds();
-  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, order);
-  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines()) RunDeletionPass(LengthDeletion, order);
-  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, order);
-  if (sortable && (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond)) && HasLines()) {
+  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, ProcessingRange(), order);
+  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
+    RunDeletionPass(LengthDeletion, ProcessingRange(), order);
+  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, ProcessingRange(), order);
+  if (sortable && (plan.sweepAgain || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     Print(MsgSetPointers);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
-    if (HasFlag(IgnoreStringsSecond)) PositionKeys(SkipIgnoreStrings);
+    if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
     // The first pass's order is stale once the keys have moved: it goes
     // before the second pass takes memory of its own.
     order = SortOrder{};
-    order = SortRange(step, true);
+    order = SortRange(ProcessingRange(), SortPass::Second, step);
   }
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines()) RunDeletionPass(PatternMove, order);
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
+    RunDeletionPass(PatternMove, ProcessingRange(), order);
   CloseDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
@@ -191,33 +167,28 @@ void Process(SortOrder& order) {
   if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) Print(MsgNotSorted);
 }
 
-void Run(int argc, char** argv) {
+int Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
   RefuseSurplusNames(argc, argv);
   SettleOutputNames(argc <= 1, argc, argv);
-  LoadAndCheck();
+  const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) {
-    Process(order);
-  } else {
-    // The report after writing names the range as the user gave it, also
-    // when no processing ran.
-    ConvertRangeBounds();
-  }
+  if (start != nullptr && start != Lines.rangeEnd) Process(order, plan);
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
-  WriteOutputFile(order);
+  return WriteOutputFile(order);
 }
 
 }  // namespace
 
 int RunLirk(int argc, char** argv) {
+  int status = ExitNormal;
   try {
-    Run(argc, argv);
-    ReleaseAll();
+    status = Run(argc, argv);
   } catch (const ProgramExit& exit) {
+    ReleaseAll();
     FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
@@ -229,6 +200,7 @@ int RunLirk(int argc, char** argv) {
     FlushConsole();
     return ExitError;
   }
+  ReleaseAll();
   FlushConsole();
-  return ExitNormal;
+  return status;
 }

@@ -1,4 +1,4 @@
-#include "core/run_state.h"
+#include "app/run_state.h"
 
 #include "cli/console_input.h"
 #include "core/console.h"
@@ -12,7 +12,7 @@
 
 void ResetRunState() {
   AbandonOutputStream();
-  CloseDeletedLinesFile();
+  ResetDeletedLinesFile();
   FreeIgnoreList();
   ResetSettings();
   ResetLineStore();
@@ -22,4 +22,11 @@ void ResetRunState() {
   ResetConsole();
   InputFd = -1;
   OutputFd = -1;
+}
+
+void ReleaseAll() {
+  AbandonOutputStream();
+  FreeIgnoreList();
+  // Nodes of the list and of the side list live in the store's blocks.
+  ReleaseStore();
 }

@@ -1,0 +1,81 @@
+#include "app/input_files.h"
+
+#include <cstdio>
+
+#include "cli/prompts.h"
+#include "core/console.h"
+#include "core/line_store.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "load/loader.h"
+
+namespace {
+
+constexpr char MsgDefaults[] = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
+constexpr char MsgBlankLine[] = "\n";
+
+InputFile* NewInputFile() {
+  InputFile* entry = AppendInputFile();
+  if (entry == nullptr) {
+    Print(MsgOutOfMemory);
+    Terminate(ExitError);
+  }
+  return entry;
+}
+
+void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, sizeof entry->path, "%s", name); }
+
+// The open failed: report it and decide what the run does with the entry.
+// Returns true when the entry is to be tried again under a new name.
+bool HandleMissingFile(InputFile& file) {
+  Print(MsgBlankLine);
+  Print(MsgFileName, Data(file.path));
+  Print(MsgCouldNot, Own(MsgFound));
+  ++Counters.missingFileCount;
+  if (Settings.joinCount <= 1) Terminate(ExitError);
+  if (!HasFlag(Verbose)) return false;
+  Print(MsgChangeIgnoreAbort);
+  const char* answer = ReadAnswer(AskPlain);
+  if (answer[0] == 'a' || answer[0] == 'A') {
+    Print(MsgEndProgram);
+    Terminate(ExitError);
+  }
+  if (answer[0] == 'n' || answer[0] == 'N') {
+    // The new name is asked for without the file's number.
+    CopyName(&file, ReadAnswer(AskInputName));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CollectInputNames(int argc, char** argv) {
+  InputFile* entry = NewInputFile();
+  if (argc <= 1) {
+    Print(MsgDefaults);
+    CopyName(entry, ReadAnswer(AskInputName, 1));
+    return;
+  }
+  const std::int32_t count = Settings.joinCount > 1 ? Settings.joinCount : 1;
+  int next = 1;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    while (next < argc && argv[next][0] == '\0') ++next;
+    if (next < argc) {
+      CopyName(entry, argv[next]);
+      argv[next][0] = '\0';
+    } else {
+      CopyName(entry, ReadAnswer(AskInputName, i));
+    }
+    if (i < count) entry = NewInputFile();
+  }
+}
+
+void LoadInputFiles() {
+  StartLoading();
+  for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
+    while (LoadFile(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
+    }
+  }
+}

@@ -1,0 +1,18 @@
+// Owns the output file names and the questions about them: the name asked
+// for, the question before an existing file is overwritten, the rename
+// dialogue when the output cannot be opened.
+#pragma once
+
+#include "sort/sort_order.h"
+
+/// Settles OutputName and the side-file names and asks about existing files,
+/// all before loading. interactive: the program was started without arguments;
+/// otherwise the first argument left over names the output.
+void SettleOutputNames(bool interactive, int argc, char** argv);
+
+/// Asks before an existing file is overwritten; ends the run when declined.
+void CheckOutputTarget(const char* name);
+
+/// Opens the output file (offering another name when it cannot be opened)
+/// and writes the result; returns the run's exit status.
+int WriteOutputFile(const SortOrder& order);
