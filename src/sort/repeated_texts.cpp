@@ -26,6 +26,12 @@ constexpr std::uint32_t NoGroup = UINT32_MAX;
 
 std::string_view TextOf(const LineNode* line) { return {line->text, TextLength(line)}; }
 
+// Neighbours are compared as texts without measuring them first.
+bool SameText(const LineNode* a, const LineNode* b) {
+  if (HasFlag(FixedRecords)) return std::memcmp(a->text, b->text, TextLength(a)) == 0;
+  return std::strcmp(a->text, b->text) == 0;
+}
+
 // Scratch kept between runs: grows to the largest run, never shrinks.
 struct Scratch {
   std::vector<LineNode*> lines;
@@ -68,8 +74,9 @@ std::uint32_t NumberTexts(Scratch& s) {
   return groups;
 }
 
-// Relinks the run held in s.lines, between before and end, grouped by text.
-void Regroup(Scratch& s, LineNode* before, LineNode* end) {
+// Relinks the run held in s.lines, between before and end, grouped by text;
+// the block's slots from first on take the new order when it describes the list.
+void Regroup(Scratch& s, LineNode* before, LineNode* end, BlockOrder* block, std::size_t first) {
   const std::uint32_t groups = NumberTexts(s);
   const std::size_t n = s.lines.size();
   if (groups == n || groups == 1) return;
@@ -85,34 +92,73 @@ void Regroup(Scratch& s, LineNode* before, LineNode* end) {
     ordered[i]->next = i + 1 < n ? ordered[i + 1] : end;
   }
   LinkBetween(before, end, ordered.front(), ordered.back());
+  if (block != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) block->Put(first + i, ordered[i]);
+  }
 }
+
+// Walks the list alongside the block's order while the two agree, asking for
+// nodes and keys ahead: a sorted list lies all over memory.
+constexpr std::size_t NodeAhead = 16;
+constexpr std::size_t KeyAhead = 8;
+
+struct Follower {
+  BlockOrder* block;
+  std::size_t position = 0;
+
+  // Called with the k-th line of the walk; false once the order no longer describes the list.
+  void At(const LineNode* line) {
+    if (block == nullptr) return;
+    if (position >= block->Count() || block->At(position) != line) {
+      block = nullptr;
+      return;
+    }
+    if (position + NodeAhead < block->Count()) Prefetch(block->At(position + NodeAhead));
+    if (position + KeyAhead < block->Count()) Prefetch(block->At(position + KeyAhead)->key);
+    ++position;
+  }
+};
 
 }  // namespace
 
-void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order) {
+void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block) {
   LineNode* line = before != nullptr ? before->next : Lines.first;
   if (line == nullptr || line == end) return;
-  // Where the key is the whole text as it is, equal keys are equal texts:
-  // two such neighbours need no comparison, and a run of them needs nothing.
-  const bool plainKeys = HasFlag(WholeLineKey) && !HasFlag(IgnoreCase) && order != NumericOrder;
-  auto plain = [plainKeys](const LineNode* node) { return plainKeys && node->key == node->text; };
+  Follower follow{block.Count() > 0 ? &block : nullptr};
+  follow.At(line);
+  // Where a key is the whole text as it is, keys are equal only for equal
+  // texts: two such neighbours are compared as texts alone. In numeric order
+  // this holds for texts that begin with a digit other than 0, whose digits
+  // are the number's only spelling.
+  const bool numeric = order == NumericOrder;
+  const bool plainKeys = (numeric || HasFlag(WholeLineKey)) && !HasFlag(IgnoreCase);
+  // Every key is its text when no line has a sort copy, a column or a moved key.
+  if (!numeric && plainKeys && KeysAreTexts() && !HasFlag2(PatternKeyFirst) && !HasFlag(IgnoreStringsFirst)) return;
+  auto plain = [plainKeys, numeric](const LineNode* node) {
+    return plainKeys && node->key == node->text && (!numeric || (node->key[0] >= '1' && node->key[0] <= '9'));
+  };
   Scratch scratch;
   scratch.lines.push_back(line);
   for (LineNode* next = line->next;; next = next->next) {
     const bool ends = next == end || next == nullptr;
+    if (!ends) follow.At(next);
     const LineNode* previous = scratch.lines.back();
+    const bool plainPair = !ends && plain(previous) && plain(next);
     // A plain line alone in its run and a plain successor need no comparison:
     // the successor starts the next run, whose first text stays first, so
-    // two equal texts stay neighbours.
-    const bool alone = !ends && scratch.lines.size() == 1 && plain(previous) && plain(next);
-    const bool joins = !ends && !alone && order(previous, next) == 0;
+    // two equal texts stay neighbours. Otherwise identical texts have equal
+    // keys, and different ones are compared unless both are plain.
+    const bool alone = plainPair && scratch.lines.size() == 1;
+    const bool joins = !ends && !alone && (SameText(previous, next) || (!plainPair && order(previous, next) == 0));
     if (joins) {
       scratch.lines.push_back(next);
       continue;
     }
     if (scratch.lines.size() > 2) {
       LineNode* runBefore = scratch.lines.front()->prev;
-      Regroup(scratch, runBefore, next);
+      // The run ends where the walk stands: before next, which the follower has passed.
+      const std::size_t passed = follow.position - (ends ? 0 : 1);
+      Regroup(scratch, runBefore, next, follow.block, passed - scratch.lines.size());
     }
     if (ends) return;
     scratch.lines.clear();

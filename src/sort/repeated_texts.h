@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/line_store.h"
+#include "sort/sort_order.h"
 
 /// The order a sort established between two lines: 0 for equal keys.
 using LineOrderRule = int (*)(const LineNode*, const LineNode*);
@@ -11,5 +12,6 @@ using LineOrderRule = int (*)(const LineNode*, const LineNode*);
 /// end), sorted by order, are regrouped so that within each run of equal keys
 /// the lines of one text follow each other; the texts keep the order in which
 /// they first appear in the run, and the lines of one text their order. The
-/// first line of every run stays first.
-void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order);
+/// first line of every run stays first. block: the order the sort left the
+/// lines in (may be empty), which is fetched ahead along and kept in step.
+void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block);

@@ -62,7 +62,7 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
     if (!numeric && DistributeRangeInArrays(range, &distributed)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
       order.blocks[0] = SortTextArray(range.before, range.end, distributed.nodes, distributed.count);
-      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder);
+      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
       return order;
     }
     found = BucketSort(range);
@@ -72,24 +72,24 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
   if (!numeric || block.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) {
       order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines);
-      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder);
+      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
     }
     return order;
   }
   order.blocks[0] = NumericPass(range, block);
   if (HasFlag(NumericDeleteOther)) {
-    if (gather) GatherRepeatedTexts(range.before, block.last->next, NumericOrder);
+    if (gather) GatherRepeatedTexts(range.before, block.last->next, NumericOrder, order.blocks[0]);
     return order;
   }
   const auto blockLines = static_cast<std::size_t>(block.count);
   order.blocks[1] = SortTextBlock(block.last, range.end, rangeLines - blockLines);
   // The text lines first: the block's last line is their bound.
-  if (gather) GatherRepeatedTexts(block.last, range.end, LineOrder);
+  if (gather) GatherRepeatedTexts(block.last, range.end, LineOrder, order.blocks[1]);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
   Lines.numericEnd = block.last->next;
-  if (gather) GatherRepeatedTexts(range.before, Lines.numericEnd, NumericOrder);
+  if (gather) GatherRepeatedTexts(range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
   return order;
 }
