@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/prompts.h"
@@ -44,12 +45,20 @@ void AskOutputNameOrDefault() {
   }
 }
 
-void BuildSideFileName() {
-  std::snprintf(SideFileName, sizeof SideFileName, "%s%s", Settings.outputName, Settings.sideSuffix);
+// name followed by suffix, cut to room: copied by hand, as the compiler
+// cannot see that the two always fit and warns of a cut in a formatted print.
+void JoinName(char* to, std::size_t room, const char* name, const char* suffix) {
+  const std::size_t n = strnlen(name, room - 1);
+  const std::size_t m = strnlen(suffix, room - 1 - n);
+  std::memcpy(to, name, n);
+  std::memcpy(to + n, suffix, m);
+  to[n + m] = '\0';
 }
 
+void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, Settings.outputName, Settings.sideSuffix); }
+
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%s%s", Settings.outputName, DeletedLinesSuffix);
+  JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.
