@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/prompts.h"
@@ -45,20 +44,19 @@ void AskOutputNameOrDefault() {
   }
 }
 
-// name followed by suffix, cut to room: copied by hand, as the compiler
-// cannot see that the two always fit and warns of a cut in a formatted print.
-void JoinName(char* to, std::size_t room, const char* name, const char* suffix) {
-  const std::size_t n = strnlen(name, room - 1);
-  const std::size_t m = strnlen(suffix, room - 1 - n);
-  std::memcpy(to, name, n);
-  std::memcpy(to + n, suffix, m);
-  to[n + m] = '\0';
+// The names are as long as the NUL-terminated texts they join: the bounds
+// only tell the compiler so.
+constexpr int NameBound = static_cast<int>(sizeof(RunSettings::outputName) - 1);
+constexpr int SuffixBound = static_cast<int>(sizeof(RunSettings::sideSuffix) - 1);
+
+void BuildSideFileName() {
+  std::snprintf(SideFileName, sizeof SideFileName, "%.*s%.*s", NameBound, Settings.outputName, SuffixBound,
+                Settings.sideSuffix);
 }
 
-void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, Settings.outputName, Settings.sideSuffix); }
-
 void BuildDeletedLinesName() {
-  JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
+  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%.*s%s", NameBound, Settings.outputName,
+                DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.
