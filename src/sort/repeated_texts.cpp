@@ -132,8 +132,12 @@ void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, B
   // are the number's only spelling.
   const bool numeric = order == NumericOrder;
   const bool plainKeys = (numeric || HasFlag(WholeLineKey)) && !HasFlag(IgnoreCase);
-  // Every key is its text when no line has a sort copy, a column or a moved key.
-  if (!numeric && plainKeys && KeysAreTexts() && !HasFlag2(PatternKeyFirst) && !HasFlag(IgnoreStringsFirst)) return;
+  // Where every key is its whole text (no sort copy, no column, no moved
+  // key), equal keys are texts that the repeat test takes as equal, folded
+  // or not: they are deleted as they stand, and nothing needs gathering.
+  if (!numeric && HasFlag(WholeLineKey) && KeysStayTexts() && !HasFlag2(PatternKeyFirst) &&
+      !HasFlag(IgnoreStringsFirst))
+    return;
   auto plain = [plainKeys, numeric](const LineNode* node) {
     return plainKeys && node->key == node->text && (!numeric || (node->key[0] >= '1' && node->key[0] <= '9'));
   };
