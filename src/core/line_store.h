@@ -1,9 +1,11 @@
 // Owns the run's data (line list with its anchors, side list, input files,
-// counters and figures) and the memory it lives in; knows nothing of sort order.
+// counters, figures, side-file names) and the memory it lives in; no sort order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/settings.h"
 
 /// One line or fixed-length record. Text bytes stay where the loader read them.
 struct LineNode {
@@ -55,6 +57,15 @@ struct RunFigures {
   std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
 };
 
+/// An output name with any suffix behind it fits whole: nothing is cut.
+constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeof(RunSettings::sideSuffix);
+
+/// The names of the files written beside the output, built from its name.
+struct SideNames {
+  char deletedLines[SideNameCapacity];  ///< OutputName followed by ".dbl": where -W saves the deleted lines
+  char sideFile[SideNameCapacity];      ///< OutputName followed by SideSuffix: where -q/-Q write the moved lines
+};
+
 /// The data of one run. A run starts from an empty one, so a second run in
 /// the same process starts clean; the stages reach it through the names below.
 struct RunData {
@@ -63,6 +74,7 @@ struct RunData {
   InputFile* inputFiles;
   RunCounters counters;
   RunFigures figures;
+  SideNames names;
 };
 
 /// The run of the process.
@@ -72,6 +84,8 @@ inline constexpr SideLines& SideList = TheRun.side;
 inline constexpr InputFile*& InputFiles = TheRun.inputFiles;
 inline constexpr RunCounters& Counters = TheRun.counters;
 inline constexpr RunFigures& Figures = TheRun.figures;
+inline constexpr char (&DeletedLinesName)[SideNameCapacity] = TheRun.names.deletedLines;
+inline constexpr char (&SideFileName)[SideNameCapacity] = TheRun.names.sideFile;
 
 enum class Direction { Forward, Backward };
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/line_store.h"
 #include "core/settings.h"
-#include "output/output_target.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 

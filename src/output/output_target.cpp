@@ -11,9 +11,6 @@
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 
-char DeletedLinesName[SideNameCapacity];
-char SideFileName[SideNameCapacity];
-
 namespace {
 
 constexpr char MsgWriting[] = "Schreibe File ...\n";

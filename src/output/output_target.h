@@ -1,19 +1,8 @@
-// Owns the files a run writes: the output file with its report, the side
-// file of the moved lines, and the names of the two side files.
+// Owns the files a run writes: the output file with its report and the side
+// file of the moved lines.
 #pragma once
 
-#include <cstddef>
-
-#include "core/settings.h"
 #include "sort/sort_order.h"
-
-/// An output name with any suffix behind it fits whole: nothing is cut.
-constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeof(RunSettings::sideSuffix);
-
-/// OutputName followed by ".dbl": where -W saves the deleted lines.
-extern char DeletedLinesName[SideNameCapacity];
-/// OutputName followed by SideSuffix: where -q/-Q write the moved lines.
-extern char SideFileName[SideNameCapacity];
 
 /// True when the output is appended to ("ab"), not written anew.
 bool OutputAppends();
