@@ -154,6 +154,9 @@ def bench_jobs(busybox):
     for name in ("random", "urls", "sorted", "reversed", "prefix12", "chain", "chain-shuffled",
                  "random-10m"):
         jobs.append((name, name, [], None, plain()))
+    # lirk in the middle of a pipe: the same bytes through standard input and
+    # output, beside lirk reading and writing the files by name.
+    jobs[0][4].append(Command("lirk-pipe", [["cat", "{in}"], [LIRK, "-v", "-", "-"]], None, True))
     for name in ("prefix12-quarter", "chain-quarter", "chain-shuffled-quarter"):
         jobs.append((name, name, [], None, [peer_command("sort1", ["sort", "-s", "--parallel=1"])]))
     dups = sort_peers(["-u"], False, busybox)
@@ -209,6 +212,10 @@ TIME_TARGETS = [
     # Records of 4 bytes are twice as many as records of 8 bytes in the
     # same file, each with half the key.
     (("records",), "lirk-Z8", 2.0),
+]
+# Target ratios of a peer's median wall time to lirk's: (series, peer, limit).
+PEER_TARGETS = [
+    (("random",), "lirk-pipe", 1.1),
 ]
 # Bytes per line beside the file size that the 10,000,000-line sort may use.
 BIG_BYTES_PER_LINE = 40
@@ -739,6 +746,16 @@ def target_checks(results):
             ok = ratio is not None and ratio <= limit
             checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
                 r["dataset"], r["run"], bare(r["peers"][peer]["command"]), fmt(ratio, "%.2f"), limit)))
+    for keys, peer, limit in PEER_TARGETS:
+        for key in keys:
+            r = results.get(key)
+            if not r or peer not in r["peers"]:
+                continue
+            ratio = r["peers"][peer]["ratio"]
+            inverse = 1 / ratio if ratio else None
+            ok = inverse is not None and inverse <= limit
+            checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
+                r["dataset"], bare(r["peers"][peer]["command"]), r["run"], fmt(inverse, "%.2f"), limit)))
     for key, r in results.items():
         # Each dataset's own series; the others differ from it only in the switches.
         if key != r["dataset"] or "sort1" not in r["peers"]:

@@ -7,8 +7,11 @@
 #include "app/input_files.h"
 #include "app/output_names.h"
 #include "app/run_state.h"
+#include "app/stream_roles.h"
+#include "app/table_choice.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
+#include "cli/long_options.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
@@ -20,7 +23,6 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "output/output_target.h"
-#include "sort/collation.h"
 #include "sort/line_key.h"
 #include "sort/sort_range.h"
 
@@ -56,12 +58,16 @@ void StartUp(int argc, char** argv) {
   ResetRunState();
   StartConsole();
   if (AsksForHelp(argc, argv)) PrintHelp(0);
+  const LongOptions options = TakeLongOptions(argc, argv);
+  if (options.request == LongRequest::Help) PrintLongHelp();
+  if (options.request == LongRequest::Version) PrintVersion();
   QuietPrePass(argc, argv);
+  ForeseeStreamRoles(argc, argv);
   if (HasFlag(Verbose)) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  ReadCollationTable(OpenCollationTable(argc > 0 ? argv[0] : ""));
+  LoadRunTable(argc > 0 ? argv[0] : "", options.table);
 }
 
 // What the driver decides after loading for the stages after it.
@@ -156,7 +162,7 @@ void Process(SortOrder& order, const Plan& plan) {
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
     RunDeletionPass(PatternMove, ProcessingRange(), order);
-  CloseDeletedLinesFile();
+  FinishDeletedLinesFile();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
     if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);
@@ -172,7 +178,9 @@ int Run(int argc, char** argv) {
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
   RefuseSurplusNames(argc, argv);
+  SettleInputRoles();
   SettleOutputNames(argc <= 1, argc, argv);
+  SettleOutputRoles();
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;

@@ -36,6 +36,7 @@ bool HandleMissingFile(InputFile& file) {
   if (Settings.joinCount <= 1) Terminate(ExitError);
   if (!HasFlag(Verbose)) return false;
   Print(MsgChangeIgnoreAbort);
+  SetAnswerTopic(TopicMissingFile, file.path);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'a' || answer[0] == 'A') {
     Print(MsgEndProgram);

@@ -10,6 +10,7 @@
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 #include "core/terminate.h"
 #include "output/file_suffixes.h"
 #include "output/output_target.h"
@@ -81,6 +82,7 @@ bool FileExists(const char* name) {
 bool AskForOtherName() {
   PrintNotSaved(Settings.outputName);
   Print(MsgChangeIgnoreAbort);
+  SetAnswerTopic(TopicOtherName, Settings.outputName);
   const char* answer = ReadAnswer(AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
@@ -109,9 +111,12 @@ void SettleOutputNames(bool interactive, int argc, char** argv) {
 
 void CheckOutputTarget(const char* name) {
   if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends()) return;
+  // Standard output is written where it stands: there is nothing to protect.
+  if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
   Print(MsgFileName, Data(name));
   Print(MsgExists);
+  SetAnswerTopic(TopicOverwrite, name);
   const char* answer = ReadAnswer(AskPlain);
   if (answer[0] == 'y' || answer[0] == 'Y') return;
   Print(MsgEndProgram);
@@ -128,8 +133,9 @@ int WriteOutputFile(const SortOrder& order) {
   }
   for (;;) {
     if (OpenOutputFile()) break;
-    if (!HasFlag(Verbose)) {
-      // Without questions the run ends, but never without saying why.
+    // Standard output has no other name to give, and without questions the
+    // run ends: that it failed is said in every mode.
+    if (NamesStandardOutput(Settings.outputName) || !HasFlag(Verbose)) {
       PrintNotSaved(Settings.outputName);
       return ExitError;
     }

@@ -26,6 +26,8 @@ void ResetRunState() {
 
 void ReleaseAll() {
   AbandonOutputStream();
+  // Answers come from standard input again; a terminal opened for them closes.
+  TakeAnswersFromTerminal(false);
   FreeIgnoreList();
   // Nodes of the list and of the side list live in the store's blocks.
   ReleaseStore();

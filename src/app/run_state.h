@@ -8,5 +8,5 @@
 void ResetRunState();
 
 /// Frees everything the run holds: the open stream (a temporary file is
-/// removed), the ignore list and the store's blocks.
+/// removed), the terminal of answers, the ignore list and the store's blocks.
 void ReleaseAll();

@@ -5,38 +5,22 @@
 #include <cstring>
 #include <limits>
 
+#include "cli/console_input.h"
 #include "cli/help.h"
 #include "cli/ignore_list.h"
+#include "cli/keywords.h"
 #include "cli/switch_values.h"
 #include "cli/value_switches.h"
 #include "core/console.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 
 namespace {
 
 constexpr char MsgNotProgrammed[] = "\n-m Noch nicht programmiert\n";
 
-constexpr char KeywordNumeric[] = "numeric";
-constexpr char KeywordNocase[] = "nocase";
-constexpr char KeywordColstart[] = "colstart";
-constexpr char KeywordFrom[] = "from";
-constexpr char KeywordTo[] = "to";
-
-// colstart takes the next argument as its column only in this range.
-constexpr std::int32_t MaxKeywordColumn = 9999;
 // Room for "-c9999,0" and its NUL.
 constexpr int RewriteCapacity = 16;
-
-// Compares with the letters A to Z folded, as the keywords are matched.
-bool EqualsIgnoringCase(const char* text, const char* keyword) {
-  for (;; ++text, ++keyword) {
-    char a = *text;
-    char b = *keyword;
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != b) return false;
-    if (a == '\0') return true;
-  }
-}
 
 void Blank(char* argument) { argument[0] = '\0'; }
 
@@ -58,7 +42,7 @@ const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
   }
   if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
   if (EqualsIgnoringCase(argument, KeywordTo)) {
-    if (next != nullptr && next[0] != '\0' && next[0] != '-' && std::strcmp(next, KeywordFrom) != 0) {
+    if (TakenByTo(next)) {
       CopyCut(SettingsRecord.outputName, OutputNameLimit + 1, next);
       Blank(next);
     }
@@ -230,7 +214,9 @@ void ParseCommandLine(int argc, char** argv) {
       Blank(argv[i]);
       continue;
     }
-    if (argument[0] != '-') continue;
+    // "-" alone names standard input or output: a file name.
+    if (argument[0] != '-' || IsStandardStreamName(argument)) continue;
+    SetAnswerTopic(TopicSwitchValue, nullptr, argument[1]);
     CarryOut(argument);
     Blank(argv[i]);
   }

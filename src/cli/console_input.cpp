@@ -11,15 +11,88 @@ char AnswerBuffer[AnswerCapacity];
 
 namespace {
 
+constexpr char MsgNoTerminal[] =
+    "\nDie Daten kommen von der Standardeingabe, und es gibt kein Terminal f\x81r die Frage";
+constexpr char MsgNoTerminalEnd[] = ".\n";
+constexpr char TopicSwitchValueText[] = " nach dem Wert von -%c";
+constexpr char TopicInputNameText[] = " nach dem Namen der Eingabedatei";
+constexpr char TopicOutputNameText[] = " nach dem Namen der Ausgabedatei";
+constexpr char TopicOverwriteText[] =
+    ", ob %s \x81"
+    "berschrieben werden soll";
+constexpr char TopicMissingFileText[] = " nach der fehlenden Datei %s";
+constexpr char TopicOtherNameText[] = " nach einem anderen Namen f\x81r %s";
+constexpr char TopicHelpPauseText[] = " nach der Enter-Taste in der Hilfe";
+
+// The terminal that answers come from while standard input carries data.
+constexpr char TerminalName[] = "/dev/tty";
+
 bool LastAnswerAtEnd = false;
+std::FILE* Terminal = nullptr;
+AnswerTopic Topic = TopicSwitchValue;
+const char* TopicName = "";
+char TopicLetter = '\0';
+
+[[noreturn]] void EndWithoutTerminal() {
+  Print(MsgNoTerminal);
+  switch (Topic) {
+    case TopicSwitchValue:
+      Print(TopicSwitchValueText, DataChar(TopicLetter));
+      break;
+    case TopicInputName:
+      Print(TopicInputNameText);
+      break;
+    case TopicOutputName:
+      Print(TopicOutputNameText);
+      break;
+    case TopicOverwrite:
+      Print(TopicOverwriteText, Data(TopicName));
+      break;
+    case TopicMissingFile:
+      Print(TopicMissingFileText, Data(TopicName));
+      break;
+    case TopicOtherName:
+      Print(TopicOtherNameText, Data(TopicName));
+      break;
+    case TopicHelpPause:
+      Print(TopicHelpPauseText);
+      break;
+  }
+  Print(MsgNoTerminalEnd);
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+void CloseTerminal() {
+  if (Terminal != nullptr) std::fclose(Terminal);
+  Terminal = nullptr;
+}
 
 constexpr char MsgInputEnded[] = "\nKeine Antwort: die Standardeingabe ist zu Ende.\n";
 
 }  // namespace
 
+void SetAnswerTopic(AnswerTopic topic, const char* name, char letter) {
+  Topic = topic;
+  TopicName = name != nullptr ? name : "";
+  TopicLetter = letter;
+}
+
+void TakeAnswersFromTerminal(bool terminal) {
+  if (!terminal) {
+    CloseTerminal();
+    SettingsRecord.promptSource = stdin;
+    return;
+  }
+  if (Terminal == nullptr) Terminal = std::fopen(TerminalName, "r");
+  // No terminal: no source at all, so that no question waits on the data.
+  SettingsRecord.promptSource = Terminal;
+}
+
 void ReadAnswerLine() {
   FlushConsole();
   std::FILE* source = SettingsRecord.promptSource;
+  if (source == nullptr) EndWithoutTerminal();
   std::size_t length = 0;
   int c;
   while ((c = std::getc(source)) != EOF && c != '\n') {
@@ -36,6 +109,8 @@ bool AnswerAtEnd() { return LastAnswerAtEnd; }
 void ResetAnswers() {
   AnswerBuffer[0] = '\0';
   LastAnswerAtEnd = false;
+  CloseTerminal();
+  SetAnswerTopic(TopicSwitchValue);
 }
 
 void EndAtClosedInput() {

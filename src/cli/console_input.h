@@ -1,5 +1,6 @@
 // Owns the reading of answers from the prompt source, line by line, into the
-// one answer buffer, and the end of a run whose input has ended.
+// one answer buffer: from standard input, or from the terminal while standard
+// input carries data; and the ends of a run that has no answer to read.
 #pragma once
 
 constexpr int AnswerCapacity = 8192;
@@ -7,16 +8,37 @@ constexpr int AnswerCapacity = 8192;
 /// The last answer, without its line end, NUL-terminated.
 extern char AnswerBuffer[AnswerCapacity];
 
+/// What the next question asks for, named when no answer can be had.
+enum AnswerTopic : int {
+  TopicSwitchValue,  ///< the value of a switch; letter names it
+  TopicInputName,    ///< the name of an input file
+  TopicOutputName,   ///< the name of the output file
+  TopicOverwrite,    ///< whether file name is to be overwritten
+  TopicMissingFile,  ///< what to do about the missing file name
+  TopicOtherName,    ///< another name for the output file name
+  TopicHelpPause,    ///< the Enter key in the help
+};
+
+/// Sets what the next questions ask for; name and letter as the topic needs.
+void SetAnswerTopic(AnswerTopic topic, const char* name = nullptr, char letter = '\0');
+
+/// Standard input carries data (terminal true): answers come from /dev/tty,
+/// or, where there is none, a question ends the run. terminal false: answers
+/// come from standard input again.
+void TakeAnswersFromTerminal(bool terminal);
+
 /// Reads one line from the prompt source into AnswerBuffer. Characters past
 /// the buffer's capacity are read and dropped, so the next answer starts on
-/// the next line.
+/// the next line. Without a source the run ends, with a message naming the
+/// topic, and status 1.
 void ReadAnswerLine();
 
 /// True when the last answer was ended by the end of its source, not by a
 /// line feed: a caller that asks again would wait for ever.
 bool AnswerAtEnd();
 
-/// Empties the answer buffer and forgets how the last answer ended.
+/// Empties the answer buffer, forgets how the last answer ended, and closes
+/// the terminal of answers.
 void ResetAnswers();
 
 /// Prints "Beende Programm." and ends the program with status 1; for

@@ -108,10 +108,33 @@ constexpr HelpPiece HelpPieces[] = {
     {"Mehr Informationen finden Sie im doc-file\n", {}, false},
 };
 
-void PrintSwitchList() {
+// What --help adds behind the switch list: the names of the standard
+// streams, the long words and the table by name.
+constexpr const char* StreamHelpPieces[] = {
+    "\n-\tals Eingabedatei die Standardeingabe (in einer Liste von -j einmal),\n",
+    "\tals Ausgabedatei die Standardausgabe. Geht eine Ausgabe zur\n",
+    "\tStandardausgabe (auch /dev/stdout), kommen alle Meldungen auf die\n",
+    "\tStandardfehlerausgabe; liest lirk die Standardeingabe, kommen die\n",
+    "\tAntworten vom Terminal, ohne Terminal endet eine Frage den Lauf (Status 1)\n",
+    "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n",
+    "\twird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n",
+    "\t--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n",
+    "--help\tdiese Hilfe ohne Pausen\n",
+    "--version\tName, Version und Zweck des Programms\n",
+    "Ein Leser der Standardausgabe, der vor dem Ende aufh\x94rt, beendet lirk\n",
+    "sofort und ohne Meldung (Signal SIGPIPE, Status 141 in der Shell)\n",
+};
+
+constexpr char MsgVersion[] = "lirk 2005\n";
+constexpr char MsgWhatItIs[] = "sortiert und filtert zeilenorientierte Textdateien\n";
+
+// pauses: the two pieces that wait for the Enter key are printed and waited on.
+void PrintSwitchList(bool pauses) {
   for (const HelpPiece& piece : HelpPieces) {
     if (piece.pause) {
+      if (!pauses) continue;
       Print(piece.format);
+      SetAnswerTopic(TopicHelpPause);
       ReadAnswerLine();
     } else {
       // The fragments are texts of the help, converted like the pieces.
@@ -131,8 +154,23 @@ void PrintHelp(int mode) {
   if (mode != 1) PrintBanner();
   Print(MsgUsage, Own(UsageProgramName));
   Print(MsgUsageKeywords, Own(UsageProgramName));
-  if (mode == 0) PrintSwitchList();
+  if (mode == 0) PrintSwitchList(true);
   Terminate(mode);
+}
+
+void PrintLongHelp() {
+  PrintBanner();
+  Print(MsgUsage, Own(UsageProgramName));
+  Print(MsgUsageKeywords, Own(UsageProgramName));
+  PrintSwitchList(false);
+  for (const char* piece : StreamHelpPieces) Print(piece);
+  Terminate(ExitNormal);
+}
+
+void PrintVersion() {
+  Print(MsgVersion);
+  Print(MsgWhatItIs);
+  Terminate(ExitNormal);
 }
 
 void ReportUsageError(UsageErrorKind kind) {

@@ -14,6 +14,13 @@ void PrintBanner();
 /// Mode 0: banner, usage lines and switch list, status 0; mode 1: usage lines, status 1.
 [[noreturn]] void PrintHelp(int mode);
 
+/// Banner, usage lines, the switch list without its pauses and the names of
+/// the standard streams, the long words and the tables; status 0.
+[[noreturn]] void PrintLongHelp();
+
+/// "lirk 2005" and a line on what the program is; status 0.
+[[noreturn]] void PrintVersion();
+
 /// The message of kind, the request to check the command line, the usage lines; status 1.
 [[noreturn]] void ReportUsageError(UsageErrorKind kind);
 

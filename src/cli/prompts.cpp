@@ -37,6 +37,8 @@ void PrintQuestion(AnswerKind kind, int number) {
 }  // namespace
 
 const char* ReadAnswer(AnswerKind kind, int number) {
+  if (kind == AskInputName) SetAnswerTopic(TopicInputName);
+  if (kind == AskOutputName) SetAnswerTopic(TopicOutputName);
   PrintQuestion(kind, number);
   const bool repeats = kind == AskInputName || kind == AskMinLength;
   ReadAnswerLine();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/interrupt.h"
+
 namespace {
 
 // The characters of code page 437 from 0x80 on, as Unicode code points.
@@ -55,6 +57,22 @@ constexpr std::array<Utf8Char, 256> Utf8Table = MakeUtf8Table();
 
 // Set by StartConsole: own texts go out as UTF-8.
 bool OnTerminal = false;
+// Where the console goes: standard output, or standard error while the data
+// of the run goes to standard output.
+std::FILE* ConsoleStream = stdout;
+// Standard error is buffered as standard output is while it is the console:
+// by line on a terminal, in large writes otherwise.
+constexpr std::size_t ErrorsBufferSize = 1 << 16;
+char ErrorsBuffer[ErrorsBufferSize];
+
+void BufferErrors(bool buffered) {
+  std::fflush(stderr);
+  if (buffered) {
+    std::setvbuf(stderr, ErrorsBuffer, isatty(STDERR_FILENO) == 1 ? _IOLBF : _IOFBF, sizeof ErrorsBuffer);
+  } else {
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+  }
+}
 
 // Room for the longest number a directive can ask for, its width included.
 constexpr std::size_t NumberRoom = 48;
@@ -62,7 +80,7 @@ constexpr int MaxWidth = 24;
 
 void PrintOwnBytes(const char* text, std::size_t count) {
   if (!OnTerminal) {
-    std::fwrite(text, 1, count, stdout);
+    std::fwrite(text, 1, count, ConsoleStream);
     return;
   }
   const char* end = text + count;
@@ -70,10 +88,10 @@ void PrintOwnBytes(const char* text, std::size_t count) {
     // Runs below 0x80 are the same in both, and go out whole.
     const char* run = text;
     while (run < end && static_cast<unsigned char>(*run) < 0x80) ++run;
-    if (run > text) std::fwrite(text, 1, static_cast<std::size_t>(run - text), stdout);
+    if (run > text) std::fwrite(text, 1, static_cast<std::size_t>(run - text), ConsoleStream);
     if (run == end) return;
     const Utf8Char& to = Utf8Table[static_cast<unsigned char>(*run)];
-    std::fwrite(to.bytes, 1, to.length, stdout);
+    std::fwrite(to.bytes, 1, to.length, ConsoleStream);
     text = run + 1;
   }
 }
@@ -87,7 +105,7 @@ void PrintArg(const ConsoleArg& arg, int width) {
       PrintData(arg.text, std::strlen(arg.text));
       break;
     case ConsoleArg::DataChar:
-      std::fputc(static_cast<int>(arg.value), stdout);
+      std::fputc(static_cast<int>(arg.value), ConsoleStream);
       break;
     case ConsoleArg::Number: {
       char digits[NumberRoom];
@@ -100,9 +118,26 @@ void PrintArg(const ConsoleArg& arg, int width) {
 
 }  // namespace
 
-void StartConsole() { OnTerminal = isatty(STDOUT_FILENO) == 1; }
+void StartConsole() { OnTerminal = isatty(fileno(ConsoleStream)) == 1; }
 
-void ResetConsole() { OnTerminal = false; }
+void ResetConsole() {
+  if (ConsoleStream == stderr) BufferErrors(false);
+  ConsoleStream = stdout;
+  ConsoleFd = STDOUT_FILENO;
+  OnTerminal = false;
+}
+
+void SendConsoleToErrors(bool errors) {
+  std::FILE* wanted = errors ? stderr : stdout;
+  if (wanted == ConsoleStream) return;
+  std::fflush(ConsoleStream);
+  BufferErrors(errors);
+  ConsoleStream = wanted;
+  ConsoleFd = fileno(wanted);
+  StartConsole();
+}
+
+bool ConsoleOnErrors() { return ConsoleStream == stderr; }
 
 bool ConsoleIsTerminal() { return OnTerminal; }
 
@@ -132,9 +167,9 @@ void PrintArgs(const char* format, const ConsoleArg* args, std::size_t count) {
   }
 }
 
-void PrintData(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, stdout); }
+void PrintData(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, ConsoleStream); }
 
-void FlushConsole() { std::fflush(stdout); }
+void FlushConsole() { std::fflush(ConsoleStream); }
 
 std::string_view Cp437AsUtf8(unsigned char byte) {
   const Utf8Char& to = Utf8Table[byte];

@@ -1,7 +1,8 @@
-// Owns everything the program writes to standard output: its own texts, held
-// in code page 437, go out as UTF-8 when standard output is a terminal and as
-// they are otherwise; data (names, line texts, characters, numbers) always
-// goes out unchanged. Knows nothing of what the texts say.
+// Owns everything the program writes to the console, standard output or, while
+// the data goes there, standard error: its own texts, held in code page 437,
+// go out as UTF-8 when the console is a terminal and as they are otherwise;
+// data (names, line texts, characters, numbers) always goes out unchanged.
+// Knows nothing of what the texts say.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +27,20 @@ constexpr ConsoleArg Data(const char* text) { return {ConsoleArg::DataText, text
 constexpr ConsoleArg DataChar(char c) { return {ConsoleArg::DataChar, nullptr, static_cast<unsigned char>(c)}; }
 constexpr ConsoleArg Number(long value) { return {ConsoleArg::Number, nullptr, value}; }
 
-/// Decides, once at the start of a run, whether standard output is a terminal.
+/// Decides, once at the start of a run, whether the console is a terminal.
 void StartConsole();
 
-/// Back to the state at start: own texts go out as code page 437.
+/// Back to the state at start: the console is standard output, own texts go
+/// out as code page 437.
 void ResetConsole();
+
+/// Moves the console to standard error (or back to standard output), after
+/// everything written so far has gone out; decides again whether it is a
+/// terminal.
+void SendConsoleToErrors(bool errors);
+
+/// True while the console is standard error.
+bool ConsoleOnErrors();
 
 /// True when own texts go out as UTF-8.
 bool ConsoleIsTerminal();

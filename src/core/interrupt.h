@@ -10,6 +10,8 @@ extern volatile std::sig_atomic_t OutputFd;
 /// Temporary output file the handler removes; empty when there is none.
 extern char TempOutputPath[4096];
 extern volatile std::sig_atomic_t TempOutputActive;
+/// The descriptor the break message goes to: that of the console.
+extern volatile std::sig_atomic_t ConsoleFd;
 
 /// Holds the interrupt back while it lives: one that arrives meanwhile is
 /// taken when it ends. For steps the handler must see whole, such as a
@@ -30,3 +32,7 @@ void InstallBreakHandler();
 
 /// Prints the break message, closes the open streams, ends with status 2.
 extern "C" void OnBreak(int signal);
+
+/// Ends the process quietly as killed by SIGPIPE, as a closed pipe ends it
+/// where the signal is not ignored; a temporary output file is removed first.
+[[noreturn]] void EndAtClosedPipe();

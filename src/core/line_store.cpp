@@ -193,8 +193,15 @@ char* AllocateFileBuffer(std::size_t count) {
 
 char* StartFileBuffer(std::size_t count) { return AllocateFilledBlock(count); }
 
-char* GrowFileBuffer(char* bytes, std::size_t count) {
-  return AllocationRefused() ? nullptr : static_cast<char*>(std::realloc(bytes, count));
+char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count) {
+  if (AllocationRefused()) return nullptr;
+  // The larger buffer takes huge pages as the first did; a copy of what is
+  // in costs less than the page faults of a buffer grown in place.
+  char* larger = AllocateFilledBlock(count);
+  if (larger == nullptr) return nullptr;
+  std::memcpy(larger, bytes, used);
+  std::free(bytes);
+  return larger;
 }
 
 bool KeepFileBuffer(char* bytes, std::size_t count) {

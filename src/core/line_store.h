@@ -210,11 +210,11 @@ void KeepBytes(std::size_t count);
 char* AllocateFileBuffer(std::size_t count);
 /// The same in steps, for a buffer that may grow while it is filled: a
 /// buffer of count bytes (huge pages for every whole 2 MiB), grown to count
-/// bytes keeping its contents (none on failure: the old one stays valid),
+/// bytes keeping its first used bytes (none on failure: the old one stays valid),
 /// then kept by the store (count: its size), or dropped. KeepFileBuffer
 /// frees the buffer and returns false when it cannot be kept.
 char* StartFileBuffer(std::size_t count);
-char* GrowFileBuffer(char* bytes, std::size_t count);
+char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count);
 bool KeepFileBuffer(char* bytes, std::size_t count);
 void DropFileBuffer(char* bytes);
 

@@ -1,11 +1,19 @@
 #include "edit/deletion.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+
 #include "core/console.h"
+#include "core/interrupt.h"
 #include "core/line_store.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
+#include "core/terminate.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
@@ -27,15 +35,29 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
+// The deleted lines go to standard output, where a failed write counts.
+bool DeletedToStandardOutput = false;
 // The file could not be opened: no pass of the run saves, and the report
 // names no file.
 bool SavingFailed = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
+// Standard output is written where it stands, through a descriptor of its
+// own, after the console's texts so far.
+std::FILE* OpenStandardOutput() {
+  FlushConsole();
+  const int fd = dup(STDOUT_FILENO);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 void OpenDeletedLinesFile() {
   if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || SavingFailed) return;
   DeletedLinesFileOpened = true;
-  DeletedLinesFile = std::fopen(DeletedLinesName, "wb");
+  DeletedToStandardOutput = NamesStandardOutput(DeletedLinesName);
+  DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
   if (DeletedLinesFile == nullptr) {
     SavingFailed = true;
     return;
@@ -53,6 +75,7 @@ void PutLine(const LineNode* line, bool show) {
   }
   std::fwrite(line->text, 1, TextLength(line), DeletedLinesFile);
   std::fputc('\n', DeletedLinesFile);
+  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
 }
 
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
@@ -223,10 +246,25 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   }
 }
 
-void CloseDeletedLinesFile() {
-  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
+bool CloseDeletedLinesFile() {
+  bool written = true;
+  if (DeletedLinesFile != nullptr) {
+    const bool flushed = std::fflush(DeletedLinesFile) == 0 && !std::ferror(DeletedLinesFile);
+    if (!flushed && DeletedToStandardOutput && errno == EPIPE) EndAtClosedPipe();
+    written = std::fclose(DeletedLinesFile) == 0 && flushed;
+  }
   DeletedLinesFile = nullptr;
   DeletedLinesFileOpened = false;
+  const bool counts = DeletedToStandardOutput;
+  DeletedToStandardOutput = false;
+  return written || !counts;
+}
+
+void FinishDeletedLinesFile() {
+  if (CloseDeletedLinesFile()) return;
+  Print(MsgFileName, Data(DeletedLinesName));
+  Print(MsgCouldNot, Own(MsgSaved));
+  Terminate(ExitError);
 }
 
 void ResetDeletedLinesFile() {

@@ -30,8 +30,13 @@ bool LinesRepeat(const LineNode* line, const LineNode* successor);
 /// True when line is the beginning of successor (ContainedDeletion's test).
 bool LineContained(const LineNode* line, const LineNode* successor);
 
-/// Closes the deleted-lines file that the passes of the run wrote to.
-void CloseDeletedLinesFile();
+/// Closes the deleted-lines file that the passes of the run wrote to; false
+/// when it was standard output and a write to it failed.
+bool CloseDeletedLinesFile();
+
+/// Closes the deleted-lines file; a failed write to standard output is
+/// reported and ends the run with status 1.
+void FinishDeletedLinesFile();
 
 /// Closes the file and forgets that it could not be opened: the state at
 /// the start of a run.

@@ -1,5 +1,6 @@
 #include "load/file_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace {
 // A file of unknown size is read into this much room first; the room
 // doubles whenever it is full.
 constexpr std::size_t FirstRoom = std::size_t{1} << 20;
+// A pipe is asked to hold this much.
+constexpr std::size_t PipeRoom = std::size_t{1} << 20;
 // A full room is probed with a read of this many bytes for more behind it.
 constexpr std::size_t ProbeBytes = 4096;
 // Bytes behind the contents: their NUL and the readable slack of texts.
@@ -70,8 +73,14 @@ bool ReadInto(int fd, char* into, std::size_t room, std::size_t* got) {
 ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
   std::size_t room = FirstRoom;
   struct stat info {};
-  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  // A file handed over part read (standard input, say) is read from where
+  // it stands, as one of unknown size.
+  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
   if (sized) room = static_cast<std::size_t>(info.st_size);
+  // A pipe that holds more lets its writer hand over more with every read:
+  // fewer reads and fewer switches between the two. Where it cannot grow,
+  // it is read as it is.
+  if (S_ISFIFO(info.st_mode)) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(PipeRoom));
   char* bytes = StartFileBuffer(room + Tail);
   if (bytes == nullptr) return ReadOutcome::OutOfMemory;
   std::size_t got = 0;
@@ -98,7 +107,7 @@ ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
     }
     if (more == 0) break;
     const std::size_t grown = room <= SIZE_MAX / 4 ? 2 * room : SIZE_MAX - Tail;
-    char* larger = grown > room ? GrowFileBuffer(bytes, grown + Tail) : nullptr;
+    char* larger = grown > room ? GrowFileBuffer(bytes, got, grown + Tail) : nullptr;
     if (larger == nullptr) {
       DropFileBuffer(bytes);
       return ReadOutcome::OutOfMemory;

@@ -13,6 +13,7 @@
 #include "core/line_store.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 #include "core/terminate.h"
 #include "load/file_reader.h"
 #include "load/line_ends.h"
@@ -212,13 +213,15 @@ void StartLoading() {
 
 LoadOutcome LoadFile(InputFile& file) {
   Counters.fileLineCount = 0;
-  int fd = open(file.path, O_RDONLY);
+  // Standard input is read as a pipe is, and stays open.
+  const bool standardInput = IsStandardStreamName(file.path);
+  int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
   InputFd = fd;
   FileContents contents;
   const ReadOutcome outcome = ReadWholeFile(fd, &contents);
   InputFd = -1;
-  close(fd);
+  if (!standardInput) close(fd);
   // A file that cannot be read is not empty: the run ends before anything is written.
   if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
   if (outcome == ReadOutcome::OutOfMemory) {

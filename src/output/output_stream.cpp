@@ -13,8 +13,10 @@
 #include <memory>
 #include <new>
 
+#include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
+#include "core/standard_streams.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ struct Stream {
   std::size_t used = 0;
   bool failed = false;
   bool viaTemp = false;
+  bool toStandardOutput = false;  ///< the stream writes to standard output
   char target[4096] = {};
 };
 
@@ -45,8 +48,15 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
   return true;
 }
 
+// A reader of standard output that has gone wants no more: the run ends
+// there at once. Every other failure is remembered for the close.
+void WriteFailed(Stream& stream) {
+  if (stream.toStandardOutput && errno == EPIPE) EndAtClosedPipe();
+  stream.failed = true;
+}
+
 void Flush(Stream& stream) {
-  if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used)) stream.failed = true;
+  if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used)) WriteFailed(stream);
   stream.used = 0;
 }
 
@@ -57,7 +67,9 @@ bool IsInputFile(const char* name, struct stat* found) {
   if (stat(name, &target) != 0 || !S_ISREG(target.st_mode)) return false;
   for (InputFile* entry = InputFiles; entry != nullptr; entry = entry->next) {
     struct stat input {};
-    if (stat(entry->path, &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+    // Standard input is the file it was opened on.
+    const int known = IsStandardStreamName(entry->path) ? fstat(STDIN_FILENO, &input) : stat(entry->path, &input);
+    if (known == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
       *found = target;
       return true;
     }
@@ -115,7 +127,18 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
   struct stat original {};
   int fd = -1;
   stream.viaTemp = false;
-  if (!append && IsInputFile(name, &original)) fd = OpenBesideTarget(name, original, stream);
+  stream.toStandardOutput = NamesStandardOutput(name);
+  if (stream.toStandardOutput) {
+    // Written where standard output already stands, appended or not, and
+    // never through a temporary file. The console's texts so far go out
+    // first: a reader that stops early ends the run at once.
+    FlushConsole();
+    fd = dup(STDOUT_FILENO);
+    if (fd < 0) return false;
+    OutputFd = fd;
+  } else if (!append && IsInputFile(name, &original)) {
+    fd = OpenBesideTarget(name, original, stream);
+  }
   if (fd < 0) {
     fd = open(name, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) return false;
@@ -136,7 +159,7 @@ void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
   if (stream.used + count > stream.capacity) {
     Flush(stream);
     if (count >= stream.capacity) {
-      if (!WriteAll(stream.fd, bytes, count)) stream.failed = true;
+      if (!WriteAll(stream.fd, bytes, count)) WriteFailed(stream);
       return;
     }
   }

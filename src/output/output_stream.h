@@ -8,7 +8,8 @@
 /// bufferSize bytes. A "wb" target that is one of the input files is written
 /// to a temporary file beside the file the name leads to and renamed over
 /// it on close, where that keeps its links, owner, group and mode; else it
-/// is written in place.
+/// is written in place. A name of standard output writes to it as it
+/// stands; a reader of it that has gone ends the run as a closed pipe does.
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize);
 
 /// Appends bytes to the open stream; a failure is remembered for the close.

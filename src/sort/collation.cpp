@@ -178,8 +178,8 @@ void ResetCollationTable() {
   BuildSortMap();
 }
 
-void ReadCollationTable(std::FILE* file) {
-  if (file == nullptr) return;
+bool ReadCollationTable(std::FILE* file) {
+  if (file == nullptr) return false;
   ResetCollationTable();
   unsigned char line[TablePieceLength + 1];
   std::size_t length = 0;
@@ -194,9 +194,11 @@ void ReadCollationTable(std::FILE* file) {
     }
   }
   if (length > 0) ParseTableLine(line, length);
+  const bool read = std::ferror(file) == 0;
   std::fclose(file);
   BuildSortMap();
   for (unsigned b = 0; b < 256; ++b) TableInUse |= CollationTable[b].count > 0 || LeadsCharacter[b];
+  return read;
 }
 
 std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + RunPiece; }

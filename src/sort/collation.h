@@ -27,8 +27,10 @@ std::size_t Utf8CharacterLength(const unsigned char* bytes, std::size_t availabl
 /// Empties every entry: the state at start.
 void ResetCollationTable();
 
-/// Reads the table from file and closes it; no file leaves the table as it is.
-void ReadCollationTable(std::FILE* file);
+/// Reads the table from file and closes it; no file leaves the table as it
+/// is. False when there was no file or a read failed (the entries read up to
+/// the failure stay).
+bool ReadCollationTable(std::FILE* file);
 
 /// The room RewriteForSort needs for a text of length bytes.
 std::size_t SortCopyRoom(std::size_t length);

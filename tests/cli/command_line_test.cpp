@@ -120,6 +120,8 @@ const ParseCase kFlagCases[] = {
        EXPECT_EQ(SettingsRecord.sortLength, 8192);
        EXPECT_STREQ(SettingsRecord.lineEnd, "\n");
      }, "", {"in.txt"}},
+    // "-" alone names standard input or output.
+    {"DashAloneStaysAName", {"-", "-e", "-"}, "", Defaults | DeleteEmpty, F2, [] {}, "", {"-", "-"}},
     {"ReverseKeepsVerboseAndOverwrite", {"-o", "-e", "-g", "-r"}, "", Verbose | OverwriteInput | Reverse, F2},
     {"ReverseThenIgnoreCaseStaysClear", {"-r", "-g"}, "", Verbose | Reverse, F2},
     {"ReverseThenOverwrite", {"-r", "-o"}, "", Verbose | Reverse | OverwriteInput, F2},
@@ -456,7 +458,6 @@ const Refusal kRefusals[] = {
     {{"-C1,3", "-ykey"}, Contradictory},
     {{"-x", "-Ykey"}, Contradictory},
     {{"-r", "-ykey"}, Contradictory},
-    {{"-"}, UndefinedSwitch},
     {{"-5"}, UndefinedSwitch},
     {{"-?"}, UndefinedSwitch},
     {{"--"}, UndefinedSwitch},

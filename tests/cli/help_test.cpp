@@ -92,7 +92,8 @@ const CliCase kUsageCases[] = {
     {"SecondDeletionPattern", {"-v", "in.txt", "-pa", "out.txt", "-Pb"}, {{"in.txt", "a\n"}}, "",
      {{"out.txt", kAbsent}}, kContradictory, 1},
     {"VerboseBannerBeforeError", {"-x", "-d"}, {}, "", {}, kBanner + kContradictory, 1},
-    {"DashAlone", {"-v", "-"}, {}, "", {}, kUndefined, 1},
+    // "-" alone names standard input: the input here, read as a file.
+    {"DashAlone", {"-v", "-", "out.txt"}, {}, "b\na\n", {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
     {"DigitLetter", {"-v", "-5"}, {}, "", {}, kUndefined, 1},
     {"DoubleDash", {"-v", "--x"}, {}, "", {}, kUndefined, 1},
     {"LetterWithoutMeaning", {"-v", "in.txt", "-K"}, {{"in.txt", "a\n"}}, "", {{"in.txt.lirk", kAbsent}},

@@ -95,6 +95,8 @@ pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<st
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   signal(SIGINT, SIG_DFL);
+  // A table named in the environment of the tests does not reach the runs.
+  unsetenv("LIRK_TABLE");
   execv(program.c_str(), argv.data());
   _exit(127);
 }

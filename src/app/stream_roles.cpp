@@ -1,0 +1,45 @@
+#include "app/stream_roles.h"
+
+#include "cli/argument_preview.h"
+#include "cli/console_input.h"
+#include "core/console.h"
+#include "core/line_store.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/standard_streams.h"
+#include "core/terminate.h"
+
+namespace {
+
+constexpr char MsgInputTwice[] = "\nDie Standardeingabe (-) kann nur einmal gelesen werden.\n";
+constexpr char MsgOutputTwice[] = "\nNur eine Ausgabe kann die Standardausgabe sein.\n";
+
+[[noreturn]] void EndWith(const char* message) {
+  Print(message);
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+}  // namespace
+
+void ForeseeStreamRoles(int argc, char** argv) {
+  const StreamPreview preview = PreviewStreams(argc, argv);
+  SendConsoleToErrors(preview.outputIsStandard);
+  if (preview.inputIsStandard) TakeAnswersFromTerminal(true);
+}
+
+void SettleInputRoles() {
+  int standard = 0;
+  for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
+    standard += IsStandardStreamName(file->path) ? 1 : 0;
+  if (standard > 1) EndWith(MsgInputTwice);
+  TakeAnswersFromTerminal(standard == 1);
+}
+
+void SettleOutputRoles() {
+  int standard = NamesStandardOutput(Settings.outputName) ? 1 : 0;
+  if (HasFlag(SaveDeleted) && NamesStandardOutput(DeletedLinesName)) ++standard;
+  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && NamesStandardOutput(SideFileName)) ++standard;
+  SendConsoleToErrors(standard > 0);
+  if (standard > 1) EndWith(MsgOutputTwice);
+}

@@ -1,0 +1,84 @@
+#include "app/table_choice.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/console.h"
+#include "core/messages.h"
+#include "core/program_folder.h"
+#include "core/terminate.h"
+#include "sort/collation.h"
+
+namespace {
+
+constexpr char MsgTableUnreadable[] = "Die Sortiertabelle %s konnte nicht gelesen werden.\n";
+constexpr char MsgTableNotFound[] = "Die Sortiertabelle %s wurde unter den installierten Tabellen nicht gefunden.\n";
+
+// A bare name is looked for in these folders beside the program's real file,
+// in this order: the tables of an installation, then those of a build.
+constexpr const char* TableFolders[] = {"../share/lirk/", "tables/"};
+constexpr char TableSuffix[] = ".chr";
+
+// The table file at path, read whole; false, with the table left empty, when
+// it cannot be opened or read.
+bool LoadTableFile(const char* path) {
+  if (ReadCollationTable(std::fopen(path, "rb"))) return true;
+  ResetCollationTable();
+  return false;
+}
+
+[[noreturn]] void EndWithTableMessage(const char* message, const char* name) {
+  Print(message, Data(name));
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+// A table that is there but cannot be read is an error, not a reason to look on.
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  const std::size_t length = std::strlen(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+
+// The installed table of a bare name, with or without its ".chr".
+void LoadInstalledTable(const char* programPath, const char* name) {
+  const std::string folder = RealProgramFolder(programPath);
+  std::string file = name;
+  if (!EndsWith(file, TableSuffix)) file += TableSuffix;
+  if (!folder.empty()) {
+    for (const char* tables : TableFolders) {
+      std::string path = folder;
+      path.append(tables).append(file);
+      if (!Exists(path)) continue;
+      if (!LoadTableFile(path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
+      return;
+    }
+  }
+  EndWithTableMessage(MsgTableNotFound, name);
+}
+
+}  // namespace
+
+void LoadRunTable(const char* programPath, const char* named) {
+  if (named == nullptr) {
+    const char* variable = std::getenv(TableVariable);
+    if (variable != nullptr && variable[0] != '\0') named = variable;
+  }
+  if (named == nullptr) {
+    ReadCollationTable(OpenCollationTable(programPath));
+  } else if (std::strcmp(named, NoTableWord) == 0) {
+    ResetCollationTable();
+  } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr) {
+    LoadInstalledTable(programPath, named);
+  } else if (!LoadTableFile(named)) {
+    EndWithTableMessage(MsgTableUnreadable, named);
+  }
+}

@@ -1,0 +1,13 @@
+// Owns the choice of the collation table of a run: the one named by
+// --table= or LIRK_TABLE, by path or among the installed tables, or else the
+// one found beside the program. A named table that cannot be read ends the run.
+#pragma once
+
+/// The word that chooses no table: lines sort by their byte values.
+constexpr char NoTableWord[] = "none";
+/// The environment variable that names a table when --table= does not.
+constexpr char TableVariable[] = "LIRK_TABLE";
+
+/// Loads the table of the run. named: the value of --table=, or none; then
+/// LIRK_TABLE when it is set and not empty; then the table beside the program.
+void LoadRunTable(const char* programPath, const char* named);
