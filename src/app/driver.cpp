@@ -162,7 +162,7 @@ void Process(SortOrder& order, const Plan& plan) {
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
     RunDeletionPass(PatternMove, ProcessingRange(), order);
-  FinishDeletedLinesFile();
+  FinishDeletedLines();
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
     if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);

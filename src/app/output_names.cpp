@@ -45,19 +45,16 @@ void AskOutputNameOrDefault() {
   }
 }
 
-// The names are as long as the NUL-terminated texts they join: the bounds
-// only tell the compiler so.
-constexpr int NameBound = static_cast<int>(sizeof(RunSettings::outputName) - 1);
-constexpr int SuffixBound = static_cast<int>(sizeof(RunSettings::sideSuffix) - 1);
-
-void BuildSideFileName() {
-  std::snprintf(SideFileName, sizeof SideFileName, "%.*s%.*s", NameBound, Settings.outputName, SuffixBound,
-                Settings.sideSuffix);
+// The storage of a side-file name holds any output name with any suffix
+// behind it: the name is never cut.
+void JoinName(char* to, std::size_t size, const char* name, const char* suffix) {
+  if (std::snprintf(to, size, "%s%s", name, suffix) < 0) to[0] = '\0';
 }
 
+void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, Settings.outputName, Settings.sideSuffix); }
+
 void BuildDeletedLinesName() {
-  std::snprintf(DeletedLinesName, sizeof DeletedLinesName, "%.*s%s", NameBound, Settings.outputName,
-                DeletedLinesSuffix);
+  JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
 }
 
 // Takes the first argument that the parser and the input names left over.

@@ -55,6 +55,8 @@ constexpr std::array<Utf8Char, 256> MakeUtf8Table() {
 
 constexpr std::array<Utf8Char, 256> Utf8Table = MakeUtf8Table();
 
+constexpr char MsgConsoleFailed[] = "Die Ausgabe auf die Konsole ist fehlgeschlagen.\n";
+
 // Set by StartConsole: own texts go out as UTF-8.
 bool OnTerminal = false;
 // Where the console goes: standard output, or standard error while the data
@@ -73,6 +75,8 @@ void BufferErrors(bool buffered) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
   }
 }
+// Set once the console failure was reported.
+bool FailureReported = false;
 
 // Room for the longest number a directive can ask for, its width included.
 constexpr std::size_t NumberRoom = 48;
@@ -125,6 +129,8 @@ void ResetConsole() {
   ConsoleStream = stdout;
   ConsoleFd = STDOUT_FILENO;
   OnTerminal = false;
+  FailureReported = false;
+  std::clearerr(stdout);
 }
 
 void SendConsoleToErrors(bool errors) {
@@ -170,6 +176,28 @@ void PrintArgs(const char* format, const ConsoleArg* args, std::size_t count) {
 void PrintData(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, ConsoleStream); }
 
 void FlushConsole() { std::fflush(ConsoleStream); }
+
+bool ConsoleFailed() { return std::fflush(ConsoleStream) != 0 || std::ferror(ConsoleStream) != 0; }
+
+void PrintReportArgs(const char* format, const ConsoleArg* args, std::size_t count) {
+  PrintArgs(format, args, count);
+  if (ConsoleStream == stderr || !ConsoleFailed()) return;
+  // The copy takes the form that standard error itself asks for.
+  const bool onTerminal = OnTerminal;
+  OnTerminal = isatty(STDERR_FILENO) == 1;
+  ConsoleStream = stderr;
+  PrintArgs(format, args, count);
+  std::fflush(stderr);
+  ConsoleStream = stdout;
+  OnTerminal = onTerminal;
+}
+
+void ReportConsoleFailure() {
+  if (FailureReported) return;
+  FailureReported = true;
+  std::fputs(MsgConsoleFailed, stderr);
+  std::fflush(stderr);
+}
 
 std::string_view Cp437AsUtf8(unsigned char byte) {
   const Utf8Char& to = Utf8Table[byte];

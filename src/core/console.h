@@ -66,5 +66,24 @@ void PrintData(const char* bytes, std::size_t count);
 /// Hands everything written so far to the console, before a question waits.
 void FlushConsole();
 
+/// Flushes the console; true when any write to it has failed since the
+/// start (a full disk behind standard output, a closed pipe).
+bool ConsoleFailed();
+
+/// Print for a report of lost data: when the console has failed, the text
+/// goes to standard error as well, so the report is not lost with it.
+void PrintReportArgs(const char* format, const ConsoleArg* args, std::size_t count);
+
+template <typename... Args>
+void PrintReport(const char* format, Args... args) {
+  static_assert((std::is_same_v<Args, ConsoleArg> && ...), "every argument is marked as own text or data");
+  const ConsoleArg list[] = {args..., Number(0)};
+  PrintReportArgs(format, list, sizeof...(Args));
+}
+
+/// Reports on standard error that lines of a file shown on the console did
+/// not reach it; once per run.
+void ReportConsoleFailure();
+
 /// The UTF-8 form of a code page 437 byte; bytes below 0x80 stand for themselves.
 std::string_view Cp437AsUtf8(unsigned char byte);

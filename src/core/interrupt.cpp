@@ -1,23 +1,39 @@
 #include "core/interrupt.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 volatile std::sig_atomic_t InputFd = -1;
 volatile std::sig_atomic_t OutputFd = -1;
-char TempOutputPath[4096];
+char TempOutputPath[PATH_MAX + 16];
 volatile std::sig_atomic_t TempOutputActive = 0;
 volatile std::sig_atomic_t ConsoleFd = STDOUT_FILENO;
 
 namespace {
 constexpr char MsgUserBreak[] = "\n*** user break lirk\n";
+
+// Signals that end a run from outside besides the user's interrupt: sent to
+// end it (SIGTERM, SIGQUIT), a lost terminal or console pipe (SIGHUP,
+// SIGPIPE), a limit reached (SIGXCPU, SIGXFSZ). Each leaves no temporary
+// file, as the interrupt does.
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ};
+
+void AddHandledSignals(sigset_t* set) {
+  sigaddset(set, SIGINT);
+  for (const int signal : EndingSignals) sigaddset(set, signal);
 }
 
-// Runs at any point of the normal flow: only write(2), close(2), unlink(2)
-// and _exit(2), never stdio, the allocator or the line list.
-extern "C" void OnBreak(int) {
-  ssize_t ignored = write(ConsoleFd, MsgUserBreak, sizeof MsgUserBreak - 1);
-  (void)ignored;
+}  // namespace
+
+// Runs at any point of the normal flow, on any thread: only async-signal-safe
+// calls (write, close, unlink, sigaction, sigprocmask, raise, _exit), never
+// stdio, the allocator or the line list.
+extern "C" void OnBreak(int signal) {
+  if (signal == SIGINT) {
+    ssize_t ignored = write(ConsoleFd, MsgUserBreak, sizeof MsgUserBreak - 1);
+    (void)ignored;
+  }
   int input = InputFd;
   if (input >= 0) {
     InputFd = -1;
@@ -29,24 +45,45 @@ extern "C" void OnBreak(int) {
     close(output);
   }
   if (TempOutputActive) unlink(TempOutputPath);
-  _exit(2);
+  if (signal == SIGINT) _exit(2);
+  // The signal again, with its own action: the run ends as it would have
+  // ended without the handler (killed by it, a core where it leaves one).
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  raise(signal);
+  _exit(128 + signal);
 }
 
 InterruptsHeld::InterruptsHeld() {
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  sigprocmask(SIG_BLOCK, &interrupt, &before_);
+  sigset_t held;
+  sigemptyset(&held);
+  AddHandledSignals(&held);
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
-InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 void InstallBreakHandler() {
   struct sigaction action {};
   action.sa_handler = OnBreak;
+  // One handler at a time: a second signal waits until the first has ended the run.
   sigemptyset(&action.sa_mask);
+  AddHandledSignals(&action.sa_mask);
   action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
+  for (const int signal : EndingSignals) {
+    // A signal ignored from the start (nohup, a shell's background job)
+    // stays ignored: whoever started the run wants it so.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 void EndAtClosedPipe() {

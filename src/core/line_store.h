@@ -2,6 +2,7 @@
 // counters, figures, side-file names) and the memory it lives in; no sort order.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,11 +32,16 @@ struct SideLines {
   LineNode* last;
 };
 
+/// A file name keeps at most this many characters. Every name the system
+/// takes is shorter and fits whole; a longer one is refused by the system
+/// however it is cut here, so no shorter name is ever opened in its place.
+constexpr std::size_t FileNameLimit = PATH_MAX;
+
 /// One input file, in reading order.
 struct InputFile {
-  InputFile* next;    ///< the following entry, or none
-  char path[128];     ///< file name, at most 127 characters
-  std::int32_t size;  ///< byte size; filled in fixed-record mode only
+  InputFile* next;               ///< the following entry, or none
+  char path[FileNameLimit + 1];  ///< file name, at most FileNameLimit characters
+  std::int32_t size;             ///< byte size; filled in fixed-record mode only
 };
 
 struct RunCounters {

@@ -2,6 +2,7 @@
 // of strings to ignore. Filled by the parser, then read by every stage as fixed.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +60,9 @@ static_assert(DefaultSwitchFlags == 0x01018083, "the default bits are fixed");
 /// Lexical order through the collation table.
 constexpr std::uint32_t DefaultSwitchFlags2 = LexicalOrder;
 constexpr std::int32_t DefaultSortLength = 8192;
-/// A given output name keeps at most this many characters.
-constexpr std::size_t OutputNameLimit = 127;
+/// A given output name keeps at most this many characters: every name the
+/// system takes is shorter, and a longer one stays one that it refuses.
+constexpr std::size_t OutputNameLimit = PATH_MAX;
 
 /// One string to skip at the start of a key; never empty.
 struct IgnoreString {
@@ -94,7 +96,7 @@ struct RunSettings {
   /// Output file name: a given name keeps at most OutputNameLimit
   /// characters; the default name (an input name and ".lirk") is kept whole,
   /// so it can never name the input file itself.
-  char outputName[128 + 8];
+  char outputName[OutputNameLimit + 1 + 8];
   IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
   std::FILE* promptSource;   ///< where answers are read from
 };

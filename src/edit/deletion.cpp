@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <cerrno>
 
 #include "core/console.h"
 #include "core/interrupt.h"
@@ -37,9 +36,8 @@ std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
 // The deleted lines go to standard output, where a failed write counts.
 bool DeletedToStandardOutput = false;
-// The file could not be opened: no pass of the run saves, and the report
-// names no file.
-bool SavingFailed = false;
+// Set once a line was shown: the console then carries lines of the file.
+bool LinesShown = false;
 char DeletedFileBuffer[DeletedFileBufferSize];
 
 // Standard output is written where it stands, through a descriptor of its
@@ -53,15 +51,22 @@ std::FILE* OpenStandardOutput() {
   return file;
 }
 
+// The deleted lines may have no other copy: a file that cannot be made,
+// written or closed ends the run before anything replaces the input.
+[[noreturn]] void DeletedLinesLost() {
+  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
+  DeletedLinesFile = nullptr;
+  PrintReport(MsgFileName, Data(DeletedLinesName));
+  PrintReport(MsgCouldNot, Own(MsgSaved));
+  Terminate(ExitError);
+}
+
 void OpenDeletedLinesFile() {
-  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || SavingFailed) return;
+  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened) return;
   DeletedLinesFileOpened = true;
   DeletedToStandardOutput = NamesStandardOutput(DeletedLinesName);
   DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
-  if (DeletedLinesFile == nullptr) {
-    SavingFailed = true;
-    return;
-  }
+  if (DeletedLinesFile == nullptr) DeletedLinesLost();
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
 }
 
@@ -69,6 +74,7 @@ void OpenDeletedLinesFile() {
 // one line feed: on the console as data, unchanged.
 void PutLine(const LineNode* line, bool show) {
   if (show) {
+    LinesShown = true;
     PrintData(line->text, TextLength(line));
     Print(MsgLineEnd);
     return;
@@ -246,31 +252,34 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   }
 }
 
-bool CloseDeletedLinesFile() {
-  bool written = true;
-  if (DeletedLinesFile != nullptr) {
-    const bool flushed = std::fflush(DeletedLinesFile) == 0 && !std::ferror(DeletedLinesFile);
-    if (!flushed && DeletedToStandardOutput && errno == EPIPE) EndAtClosedPipe();
-    written = std::fclose(DeletedLinesFile) == 0 && flushed;
-  }
+void CloseDeletedLinesFile() {
+  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
   DeletedLinesFile = nullptr;
   DeletedLinesFileOpened = false;
-  const bool counts = DeletedToStandardOutput;
   DeletedToStandardOutput = false;
-  return written || !counts;
+  LinesShown = false;
 }
 
-void FinishDeletedLinesFile() {
-  if (CloseDeletedLinesFile()) return;
-  Print(MsgFileName, Data(DeletedLinesName));
-  Print(MsgCouldNot, Own(MsgSaved));
-  Terminate(ExitError);
+void FinishDeletedLines() {
+  DeletedLinesFileOpened = false;
+  // Shown lines are the only copy of what was deleted: a console that lost
+  // them ends the run as a lost file does.
+  if (LinesShown && ConsoleFailed()) {
+    CloseDeletedLinesFile();
+    ReportConsoleFailure();
+    Terminate(ExitError);
+  }
+  if (DeletedLinesFile == nullptr) return;
+  // A write that failed on the way (a full disk, /dev/full) left its mark on the stream.
+  const bool written = std::fflush(DeletedLinesFile) == 0 && std::ferror(DeletedLinesFile) == 0;
+  if (!written && DeletedToStandardOutput && errno == EPIPE) EndAtClosedPipe();
+  DeletedToStandardOutput = false;
+  std::FILE* file = DeletedLinesFile;
+  DeletedLinesFile = nullptr;
+  if (std::fclose(file) != 0 || !written) DeletedLinesLost();
 }
 
-void ResetDeletedLinesFile() {
-  CloseDeletedLinesFile();
-  SavingFailed = false;
-}
+void ResetDeletedLinesFile() { CloseDeletedLinesFile(); }
 
 void PrintDeletionReport() {
   if (Counters.deletedCount == 0) return;
@@ -279,7 +288,7 @@ void PrintDeletionReport() {
     Print(MsgLinesDeleted, Number(count));
   } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
     Print(MsgRepeatsDeleted, Number(count));
-    if (HasFlag(SaveDeleted) && !SavingFailed) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
+    if (HasFlag(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
   } else if (HasFlag(DeleteEmpty)) {
     Print(MsgEmptyDeleted, Number(count));
   }

@@ -30,16 +30,16 @@ bool LinesRepeat(const LineNode* line, const LineNode* successor);
 /// True when line is the beginning of successor (ContainedDeletion's test).
 bool LineContained(const LineNode* line, const LineNode* successor);
 
-/// Closes the deleted-lines file that the passes of the run wrote to; false
-/// when it was standard output and a write to it failed.
-bool CloseDeletedLinesFile();
+/// Closes the deleted-lines file that the passes of the run wrote to,
+/// without checking it: for a run that ends anyway.
+void CloseDeletedLinesFile();
 
-/// Closes the deleted-lines file; a failed write to standard output is
+/// After the passes: checks that the lines shown on the console reached it
+/// and closes the deleted-lines file; a failed console, write or close is
 /// reported and ends the run with status 1.
-void FinishDeletedLinesFile();
+void FinishDeletedLines();
 
-/// Closes the file and forgets that it could not be opened: the state at
-/// the start of a run.
+/// Closes the file without checking it: the state at the start of a run.
 void ResetDeletedLinesFile();
 
 /// The count message after the passes (verbose mode).

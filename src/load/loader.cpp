@@ -27,6 +27,7 @@ constexpr char MsgFileLoaded[] = "wurde geladen. Sie enth\x84lt %ld Zeilen.\n";
 constexpr char MsgLongLine[] = "Zeile %ld ist ";
 constexpr char MsgLongLineLength[] = "%d Zeichen lang.\n";
 constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
+constexpr char MsgNulByte[] = "Zeile %ld enth\x84lt ein Nullbyte.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 
@@ -72,10 +73,13 @@ class LineLoader {
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
-    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
+    // A text ends at its first NUL: the lines that hold one are cut there and
+    // reported, so a file with a NUL goes through the loop of single lines.
+    const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
+    if (fast && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
-      if (plain && headerLines_ == 0 && FreeNodes.left > 0) {
+      if (fast && headerLines_ == 0 && FreeNodes.left > 0) {
         p = LoadPlainLines(p, end);
         if (p == end) break;
       }
@@ -148,6 +152,7 @@ class LineLoader {
       Print(MsgLongLineCut, Number(static_cast<int>(length + 1 - 8192)));
       length = MaxLineLength;
     }
+    ReportNulByte(start, length);
     if ((length == 0 || start[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
       ++Counters.emptyLineCount;
       ++Counters.fileLineCount;
@@ -161,6 +166,15 @@ class LineLoader {
     node->text = start;
     if (!SetKey(node, inRange)) LineMemoryFailure(file_);
     LinkNode(node);
+  }
+
+  // The bytes from a line's first NUL on are lost: the text ends there.
+  static void ReportNulByte(const char* start, std::size_t length) {
+    const void* nul = std::memchr(start, '\0', length);
+    if (nul == nullptr) return;
+    const std::size_t lost = length - static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+    Print(MsgNulByte, Number(Counters.fileLineCount));
+    Print(MsgLongLineCut, Number(static_cast<long>(lost)));
   }
 
   // The lines from start to the end of the file, judged by the length of the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -20,6 +21,9 @@
 
 namespace {
 
+// Behind the name of a file written over: the name of its temporary file.
+constexpr char TempSuffix[] = ".lirk-XXXXXX";
+
 struct Stream {
   int fd = -1;
   std::unique_ptr<char[]> buffer;
@@ -28,7 +32,7 @@ struct Stream {
   bool failed = false;
   bool viaTemp = false;
   bool toStandardOutput = false;  ///< the stream writes to standard output
-  char target[4096] = {};
+  char target[PATH_MAX] = {};
 };
 
 Stream TheStream;
@@ -92,7 +96,13 @@ int OpenBesideTarget(const char* name, const struct stat& original, Stream& stre
   if (original.st_nlink != 1) return -1;
   char real[PATH_MAX];
   if (realpath(name, real) == nullptr) return -1;
-  const int length = std::snprintf(TempOutputPath, sizeof TempOutputPath, "%s.lirk-XXXXXX", real);
+  // The temporary name is the file's name and TempSuffix; a name too long
+  // for that keeps as much of its start as a name of the folder may hold.
+  const char* slash = std::strrchr(real, '/');
+  const std::size_t folder = slash != nullptr ? static_cast<std::size_t>(slash + 1 - real) : 0;
+  const std::size_t keep = std::min(std::strlen(real) - folder, std::size_t{NAME_MAX} - (sizeof TempSuffix - 1));
+  const int length =
+      std::snprintf(TempOutputPath, sizeof TempOutputPath, "%.*s%s", static_cast<int>(folder + keep), real, TempSuffix);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof TempOutputPath) return -1;
   int fd = -1;
   {

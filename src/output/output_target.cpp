@@ -28,9 +28,11 @@ constexpr std::size_t SideFileBufferSize = 32766;
 
 bool OutputAppends() { return std::strcmp(Settings.outputMode, "wb") != 0; }
 
+// Reached also when the output is the console itself: the report then goes
+// to standard error too.
 void PrintNotSaved(const char* name) {
-  Print(MsgFileName, Data(name));
-  Print(MsgCouldNot, Own(MsgSaved));
+  PrintReport(MsgFileName, Data(name));
+  PrintReport(MsgCouldNot, Own(MsgSaved));
 }
 
 bool OpenOutputFile() { return OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize); }

@@ -296,8 +296,8 @@ const ParseCase kRangeCases[] = {
     {"ToBeforeCapitalFrom", {"to", "From"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, "From"); }},
     {"ToAtTheEnd", {"in.txt", "to"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "",
      {"in.txt"}},
-    {"ToNameCut", {"to", std::string(200, 'n')}, "", Defaults, F2,
-     [] { EXPECT_EQ(std::string(SettingsRecord.outputName), std::string(127, 'n')); }},
+    {"ToNameKeptWhole", {"to", std::string(200, 'n')}, "", Defaults, F2,
+     [] { EXPECT_EQ(std::string(SettingsRecord.outputName), std::string(200, 'n')); }},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases),

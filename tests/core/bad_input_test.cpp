@@ -42,11 +42,15 @@ const CliCase kFileCases[] = {
     {"EmptyFile", {"-v", "e.txt", "out.txt"}, {{"e.txt", ""}}, "", {{"out.txt", kAbsent}}, "Datei e.txt ist leer.\n", 0},
     {"EmptyFileVerbose", {"e.txt", "out.txt"}, {{"e.txt", ""}}, "", {{"out.txt", kAbsent}},
      kBanner + "Datei e.txt ist leer.\nDie Datei out.txt wurde nicht gespeichert.\n", 0},
-    // A line that starts with NUL is empty; the text of a line ends at its first NUL.
+    // A line that starts with NUL is empty; the text of a line ends at its
+    // first NUL, and the bytes lost so are reported.
     {"NulBytesOnly", {"-v", "n.txt", "out.txt"}, {{"n.txt", std::string(1000, '\0')}}, "", {{"out.txt", kAbsent}},
-     "", 0},
+     "Zeile 0 enth\x84lt ein Nullbyte.\nEs wurden 1000 Zeichen abgeschnitten.\n", 0},
     {"NulBytesInLines", {"-v", "-x", "n.txt", "out.txt"}, {{"n.txt", std::string("\0a\nb\0c\n\0\0\n", 10)}}, "",
-     {{"out.txt", "\nb\n\n"}}, lirktest::kNotSorted, 0},
+     {{"out.txt", "\nb\n\n"}},
+     "Zeile 0 enth\x84lt ein Nullbyte.\nEs wurden 2 Zeichen abgeschnitten.\n"
+     "Zeile 1 enth\x84lt ein Nullbyte.\nEs wurden 2 Zeichen abgeschnitten.\n"
+     "Zeile 2 enth\x84lt ein Nullbyte.\nEs wurden 2 Zeichen abgeschnitten.\n" + lirktest::kNotSorted, 0},
     {"CarriageReturnsOnly", {"-v", "c.txt", "out.txt"}, {{"c.txt", "c\rb\ra\r"}}, "", {{"out.txt", "a\nb\nc\n"}},
      kNothingDeleted, 0},
     {"CarriageReturnLineFeedMixed", {"-v", "c.txt", "out.txt"}, {{"c.txt", "c\r\nb\ra\n\r\n"}}, "",

@@ -33,4 +33,23 @@ TEST(InterruptsHeld, AnInterruptWaitsForTheEndOfTheStep) {
   sigaction(SIGINT, &before, nullptr);
 }
 
+// The other signals that end a run wait as well.
+TEST(InterruptsHeld, EveryEndingSignalWaits) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ}) {
+    struct sigaction before {};
+    struct sigaction action {};
+    action.sa_handler = Take;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(signal, &action, &before), 0);
+    Taken = 0;
+    {
+      const InterruptsHeld held;
+      std::raise(signal);
+      EXPECT_EQ(Taken, 0) << "signal " << signal;
+    }
+    EXPECT_EQ(Taken, 1) << "signal " << signal;
+    sigaction(signal, &before, nullptr);
+  }
+}
+
 }  // namespace

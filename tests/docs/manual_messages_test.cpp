@@ -97,7 +97,10 @@ void CollectTexts(const std::string& file, const std::string& code, std::vector<
     }
     value = SkipBlanks(code, value);
     if (code[value] != '{') continue;
-    const std::size_t end = code.find("\n};", value);
+    // A table written on one line ends at its own brace.
+    std::size_t end = code.find("\n};", value);
+    if (end == std::string::npos || end > code.find("};", value)) end = code.find("};", value);
+    if (end == std::string::npos) continue;
     for (int entry = 0; value < end; ++value) {
       bytes.clear();
       if (code[value] == '"' && ReadLiterals(code, value, bytes))

@@ -141,18 +141,17 @@ const CliCase kReportCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reports, DeletionRuns, ::testing::ValuesIn(kReportCases),
                          [](const auto& info) { return info.param.name; });
 
-// A deleted-lines file that cannot be made costs its lines and the report's
-// line about it, and nothing else.
-TEST(DeletionFile, UnwritableFileIsSkippedSilently) {
+// A deleted-lines file that cannot be made ends the run before the output
+// file is written: the deleted lines have no other copy.
+TEST(DeletionFile, UnwritableFileEndsTheRunBeforeTheOutput) {
   lirktest::TempDir dir;
   dir.Write("in.txt", "a\na\nb\n");
   ASSERT_EQ(mkdir(dir.At("out.txt.dbl").c_str(), 0700), 0);
   lirktest::RunResult result = lirktest::RunLirk(dir, {"-N", "-W", "in.txt", "out.txt"});
   EXPECT_EQ(lirktest::Visible(result.console),
-            lirktest::Visible(kBanner + Loaded(3) + "Es wurden 1 Leerzeilen oder doppelte Eintr\x84ge gel\x94scht.\n" +
-                              Remaining(2) + kNotSorted + kWriting + kSaved));
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(dir.Read("out.txt"), "a\nb\n");
+            lirktest::Visible(kBanner + Loaded(3) + "Die Datei out.txt.dbl konnte nicht gespeichert werden.\n"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(dir.Exists("out.txt"));
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ const CliCase kPlainCases[] = {
      kBanner + Loaded("in.txt", 1) + kNothingDeleted + kWriting + SavedAs("out.txt"), 0},
     {"QuietOverwritesSilently", {"-v", "in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
      {{"out.txt", kOne}}, kNothingDeleted, 0},
-    // A given output name keeps at most 127 characters.
-    {"GivenNameKeepsAt127", {"-v", "in.txt", std::string(130, 'o')}, {{"in.txt", kOne}}, "",
-     {{std::string(127, 'o'), kOne}, {std::string(130, 'o'), kAbsent}}, kNothingDeleted, 0},
+    // A given output name is kept whole, also past 127 characters.
+    {"GivenNameKeptWhole", {"-v", "in.txt", std::string(130, 'o')}, {{"in.txt", kOne}}, "",
+     {{std::string(130, 'o'), kOne}, {std::string(127, 'o'), kAbsent}}, kNothingDeleted, 0},
     // Cannot be opened: quietly status 1 with the failed save named, verbosely
     // the rename dialogue.
     {"UnopenableQuiet", {"-v", "in.txt", "no/such/out.txt"}, {{"in.txt", kOne}}, "", {{"in.txt.lirk", kAbsent}},

@@ -71,8 +71,16 @@ pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<st
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   if (chdir(dir.path().c_str()) != 0) _exit(127);
+  // The signals lirk cleans up after reach it as they would from a shell,
+  // whatever the test process does with them; a killed run leaves no core.
+  for (const int caught : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) signal(caught, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   if (options.fileSizeLimit >= 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    if (!options.fileSizeSignal) signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
@@ -94,7 +102,6 @@ pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<st
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  signal(SIGINT, SIG_DFL);
   // A table named in the environment of the tests does not reach the runs.
   unsetenv("LIRK_TABLE");
   execv(program.c_str(), argv.data());
@@ -102,6 +109,7 @@ pid_t Spawn(const TempDir& dir, const std::string& program, const std::vector<st
 }
 
 int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+int SignalOf(int raw) { return WIFSIGNALED(raw) ? WTERMSIG(raw) : 0; }
 
 // Every run of a sanitizer build is checked: a leak, an invalid access or
 // undefined behaviour in lirk fails the test that ran it.
@@ -139,6 +147,11 @@ RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, cons
     outPipe[0] = dup(terminal->reader());
     terminal.reset();
   }
+  if (options.fullConsole) {
+    close(outPipe[1]);
+    outPipe[1] = open("/dev/full", O_WRONLY);
+    if (outPipe[1] < 0) ADD_FAILURE() << "/dev/full cannot be opened";
+  }
   pid_t pid = Spawn(dir, program, args, in, outPipe[1], errPipe[1], options);
   close(in);
   close(outPipe[1]);
@@ -173,6 +186,7 @@ RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, cons
   int raw = 0;
   waitpid(pid, &raw, 0);
   result.status = timedOut ? -1 : StatusOf(raw);
+  result.signal = timedOut ? 0 : SignalOf(raw);
   unlink(inputPath.c_str());
   ExpectNoSanitizerReport(result.errors);
   return result;
@@ -250,6 +264,7 @@ bool LirkProcess::Running() {
   if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
   pid_ = -1;
   exitStatus_ = StatusOf(raw);
+  endSignal_ = SignalOf(raw);
   return false;
 }
 
@@ -265,7 +280,9 @@ int LirkProcess::Wait(int timeoutMs) {
   }
   pid_ = -1;
   if (out_ >= 0) ReadUntil("\x01\x02never", 200);
-  return StatusOf(raw);
+  exitStatus_ = StatusOf(raw);
+  endSignal_ = SignalOf(raw);
+  return exitStatus_;
 }
 
 std::vector<std::string> TemporaryFiles(const TempDir& dir) {

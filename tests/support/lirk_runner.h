@@ -51,6 +51,8 @@ struct RunOptions {
   bool closedInput = false;              ///< standard input at its end from the start
   int timeoutSeconds = 60;
   long fileSizeLimit = -1;      ///< RLIMIT_FSIZE in bytes, SIGXFSZ ignored: writes past it fail
+  bool fileSizeSignal = false;  ///< with fileSizeLimit: SIGXFSZ left to lirk, as a shell leaves it
+  bool fullConsole = false;     ///< standard output is /dev/full: every write to the console fails
   long addressSpaceLimit = -1;  ///< RLIMIT_AS in bytes: memory runs out there
   bool unprivileged = false;    ///< run as the user nobody when the test runs as root
   bool oneProcessor = false;    ///< the run may use the first processor only
@@ -60,7 +62,8 @@ struct RunOptions {
 struct RunResult {
   std::string console;  ///< everything written to standard output
   std::string errors;   ///< standard error (sanitizer reports land here)
-  int status = -1;      ///< exit status; -1 when killed by the timeout
+  int status = -1;      ///< exit status; -1 when killed by the timeout or a signal
+  int signal = 0;       ///< the signal that ended the run, 0 when it exited
 };
 
 /// Runs lirk in dir with args; input is fed as standard input. With
@@ -82,11 +85,14 @@ class LirkProcess {
   bool Running();
   /// Waits for the end; returns the exit status (-1 on timeout or a signal).
   int Wait(int timeoutMs = 10000);
+  /// The signal that ended the process once it has ended; 0 when it exited.
+  int EndSignal() const { return endSignal_; }
   const std::string& console() const { return console_; }
 
  private:
   pid_t pid_ = -1;
   int exitStatus_ = -1;     ///< once reaped by Running
+  int endSignal_ = 0;       ///< once reaped, the signal that ended it
   std::string errorsPath_;  ///< standard error, checked for sanitizer reports
   int in_ = -1;
   int out_ = -1;
