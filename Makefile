@@ -3,7 +3,13 @@
 # `make install` installs into PREFIX, `make package` builds a Debian package,
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 BUILD ?= build
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Jobs: make -jN runs N at once (the build joins make's own job slots);
+# without -j, JOBS sets them, all processors by default.
+MAKE_JOBS := $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
+JOBS ?= $(or $(MAKE_JOBS),$(shell nproc 2>/dev/null || echo 2))
+BUILD_JOBS = $(if $(filter -j%,$(MAKEFLAGS)),,-j $(JOBS))
+# The nested makes of the build do not announce their folders.
+MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 FUZZ_BUILD ?= build-fuzz
@@ -17,21 +23,26 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 # The program alone, without the tests.
 program: configure
-	cmake --build $(BUILD) -j $(JOBS) --target lirk
+	+cmake --build $(BUILD) $(BUILD_JOBS) --target lirk
 
+# The example is written in code page 437; on the terminal it is shown in
+# UTF-8 where iconv is at hand.
 demo: program
 	@rm -f $(BUILD)/demo-names.txt.lirk
 	@cp examples/names.txt $(BUILD)/demo-names.txt
 	@cp examples/lirk.chr $(BUILD)/lirk.chr
-	cd $(BUILD) && ./lirk -v demo-names.txt demo-names.txt.lirk < /dev/null
-	@echo "Sorted result written to $(BUILD)/demo-names.txt.lirk:"
-	@cat $(BUILD)/demo-names.txt.lirk
+	@echo "Sorting examples/names.txt: cd $(BUILD) && ./lirk -v demo-names.txt demo-names.txt.lirk"
+	@cd $(BUILD) && ./lirk -v demo-names.txt demo-names.txt.lirk < /dev/null
+	@echo "Sorted result written to $(BUILD)/demo-names.txt.lirk (code page 437):"
+	@iconv -f CP437 -t UTF-8 $(BUILD)/demo-names.txt.lirk 2>/dev/null || cat $(BUILD)/demo-names.txt.lirk
 
+# The tests need GoogleTest; the program, the demo and install do not.
 test: build
+	@test -x $(BUILD)/lirk_test || { echo "make test needs GoogleTest (Debian: apt-get install libgtest-dev)"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # PREFIX/bin/lirk, its man pages, its manual and README, and its tables.

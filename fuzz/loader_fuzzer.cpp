@@ -168,24 +168,20 @@ struct Model {
   std::int64_t lineCount = 0;
   std::int64_t fileLineCount = 0;
   std::int64_t emptyLineCount = 0;
-  std::int64_t skipFirst = 0;
-  long rangeBefore = -1;  // index of the line, -1: none
+  std::int64_t headerTotal = 0;  // header lines really skipped
+  long rangeBefore = -1;         // index of the line, -1: none
   long rangeEnd = -1;
 };
 
 // The loading rules, read from the settings the parser left.
 class ModelLoader {
  public:
-  explicit ModelLoader(Model& model) : m_(model) { m_.skipFirst = SettingsRecord.skipFirst; }
+  explicit ModelLoader(Model& model) : m_(model) {}
 
   void File(std::string_view bytes, std::size_t file) {
     m_.fileLineCount = 0;
     if (bytes.empty()) return;
-    headers_ = SettingsRecord.skipFirst;
-    if (!m_.lines.empty()) {
-      headers_ = SettingsRecord.skipOthers;
-      m_.skipFirst += SettingsRecord.skipOthers;
-    }
+    headers_ = m_.lines.empty() ? SettingsRecord.skipFirst : SettingsRecord.skipOthers;
     file_ = file;
     if (HasFlag(FixedRecords)) {
       const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
@@ -218,6 +214,7 @@ class ModelLoader {
   bool Header() {
     if (headers_ <= 0) return false;
     --headers_;
+    ++m_.headerTotal;
     ++m_.fileLineCount;
     ++m_.lineCount;
     return true;
@@ -511,7 +508,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   Check(Counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
   Check(Counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
   Check(Counters.missingFileCount == 0 && Counters.deletedCount == 0, "a counter moved that loading leaves alone");
-  Check(Figures.headerTotal == model.skipFirst, "the header total is not that of the header lines");
+  Check(Figures.headerTotal == model.headerTotal, "the header total is not that of the header lines skipped");
   const std::vector<LineNode*> nodes = CheckLinks(model.lines.size() + 1);
   Check(nodes.size() == model.lines.size(), "the number of stored lines differs from the loading rules", [&] {
     return std::string(std::to_string(nodes.size()) + " instead of " + std::to_string(model.lines.size()));

@@ -69,6 +69,17 @@ struct Plan {
   std::int32_t rangeLast;  ///< the last bound in force (plus 1, as given); 0: none, or beyond the lines
 };
 
+// Free arguments beyond the input names and the output name are refused
+// before any file is read, asked about or written.
+void RefuseSurplusNames(int argc, char** argv) {
+  int outputNames = Settings.outputName[0] == '\0' ? 1 : 0;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '\0') continue;
+    if (outputNames-- > 0) continue;
+    ReportSurplusName(argv[i]);
+  }
+}
+
 Plan LoadAndCheck() {
   LoadInputFiles();
   Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
@@ -104,12 +115,16 @@ bool FirstPassRuns(const Plan& plan) {
 
 bool HasLines() { return Lines.first != nullptr; }
 
-// The processing stage; order is what the sort passes leave for the walks after them.
+// The processing stage; order is what the sort passes leave for the walks
+// after them. Every step runs on a range of one line as well; only the sort
+// passes need two.
 void Process(SortOrder& order, const Plan& plan) {
   const std::int32_t step = ProgressStep();
+  const LineNode* start = RangeStart();
+  const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
   if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
-  if (FirstPassRuns(plan) && HasLines()) {
+  if (sortable && FirstPassRuns(plan) && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
@@ -119,7 +134,7 @@ void Process(SortOrder& order, const Plan& plan) {
   if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
     RunDeletionPass(LengthDeletion, ProcessingRange(), order);
   if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, ProcessingRange(), order);
-  if ((plan.sweepAgain || HasFlag2(PatternKeySecond)) && HasLines()) {
+  if (sortable && (plan.sweepAgain || HasFlag2(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     Print(MsgSetPointers);
     if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
@@ -139,6 +154,7 @@ int Run(int argc, char** argv) {
   StartUp(argc, argv);
   ParseCommandLine(argc, argv);
   CollectInputNames(argc, argv);
+  RefuseSurplusNames(argc, argv);
   SettleInputRoles();
   SettleOutputNames(argc <= 1, argc, argv);
   SettleOutputRoles();
@@ -148,7 +164,7 @@ int Run(int argc, char** argv) {
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.last) Process(order, plan);
+  if (start != nullptr && start != Lines.rangeEnd) Process(order, plan);
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
   return WriteOutputFile(order);
 }

@@ -134,13 +134,12 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
   }
   for (;;) {
     if (OpenOutputFile()) break;
-    // Standard output has no other name to give; that it failed is said in
-    // every mode.
-    if (NamesStandardOutput(Settings.outputName)) {
+    // Standard output has no other name to give, and without questions the
+    // run ends: that it failed is said in every mode.
+    if (NamesStandardOutput(Settings.outputName) || !HasFlag(Verbose)) {
       PrintNotSaved(Settings.outputName);
       return ExitError;
     }
-    if (!HasFlag(Verbose)) return ExitError;
     // Ignoring and aborting both end the run without an output file.
     if (!AskForOtherName()) return ExitNormal;
     AskOutputNameOrDefault();

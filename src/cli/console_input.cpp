@@ -68,6 +68,8 @@ void CloseTerminal() {
   Terminal = nullptr;
 }
 
+constexpr char MsgInputEnded[] = "\nKeine Antwort: die Standardeingabe ist zu Ende.\n";
+
 }  // namespace
 
 void SetAnswerTopic(AnswerTopic topic, const char* name, char letter) {
@@ -112,6 +114,7 @@ void ResetAnswers() {
 }
 
 void EndAtClosedInput() {
+  Print(MsgInputEnded);
   Print(MsgEndProgram);
   Terminate(ExitError);
 }

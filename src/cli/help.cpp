@@ -15,6 +15,9 @@ constexpr char MsgInvalidValues[] = "\nEs wurden unzul\x84ssige Werte f\x81r Sch
 constexpr char MsgSwitchesThat[] = "\nEs wurden Schalter gesetzt, die ";
 constexpr char MsgUndefined[] = "nicht definiert sind.\n";
 constexpr char MsgContradictory[] = "sich widersprechen.\n";
+constexpr char MsgSurplusName[] =
+    "\nDer Dateiname %s ist \x81"
+    "berz\x84hlig: mehrere Eingabedateien werden mit -j zusammengef\x81gt.\n";
 constexpr char MsgCheckCommandLine[] =
     "Bitte pr\x81"
     "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n";
@@ -177,6 +180,12 @@ void ReportUsageError(UsageErrorKind kind) {
     Print(MsgSwitchesThat);
     Print(kind == UndefinedSwitch ? MsgUndefined : MsgContradictory);
   }
+  Print(MsgCheckCommandLine);
+  PrintHelp(1);
+}
+
+void ReportSurplusName(const char* name) {
+  Print(MsgSurplusName, Data(name));
   Print(MsgCheckCommandLine);
   PrintHelp(1);
 }

@@ -23,3 +23,7 @@ void PrintBanner();
 
 /// The message of kind, the request to check the command line, the usage lines; status 1.
 [[noreturn]] void ReportUsageError(UsageErrorKind kind);
+
+/// A free argument that no input or output name took: its message, the
+/// request to check the command line, the usage lines; status 1.
+[[noreturn]] void ReportSurplusName(const char* name);

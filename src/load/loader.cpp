@@ -49,9 +49,11 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
   Terminate(ExitError);
 }
 
-[[noreturn]] void RecordMemoryFailure() {
+[[noreturn]] void RecordMemoryFailure(const InputFile& file) {
   Print(MsgOutOfMemory);
   Print(MsgOnlyLoaded, Number(Counters.fileLineCount));
+  Print(MsgFileName, Data(file.path));
+  Print(MsgCouldNot, Own(MsgLoaded));
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
@@ -69,6 +71,7 @@ class LineLoader {
   LineLoader(const InputFile& file, std::int32_t headerLines)
       : file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts()) {}
 
+  /// The header lines the file was too short to give.
   std::int32_t HeaderLinesLeft() const { return headerLines_; }
 
   // Finds every line end, LF or CR, with one scan. A CR followed by an LF
@@ -195,6 +198,7 @@ class LineLoader {
   }
 
   const InputFile& file_;
+  // Header lines still to skip; a short file leaves some over.
   std::int32_t headerLines_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
@@ -211,7 +215,7 @@ void CheckRecordSize(InputFile& file, std::uint64_t size) {
 
 // Loads the whole records of bytes; headerLines counts down the header
 // records still to skip.
-void LoadRecordBytes(char* bytes, std::size_t size, std::int32_t& headerLines) {
+void LoadRecordBytes(const InputFile& file, char* bytes, std::size_t size, std::int32_t& headerLines) {
   const std::size_t recordLength = RecordLength();
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
@@ -222,33 +226,18 @@ void LoadRecordBytes(char* bytes, std::size_t size, std::int32_t& headerLines) {
       continue;
     }
     LineNode* node = AllocateNode();
-    if (node == nullptr) RecordMemoryFailure();
+    if (node == nullptr) RecordMemoryFailure(file);
     node->text = bytes + i * recordLength;
     node->key = node->text;  // a record's key is its text, as SetKey puts it
     LinkNode(node);
   }
 }
 
-void LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
+// Returns the header records the file was too short to give.
+std::int32_t LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
   CheckRecordSize(file, size);
-  LoadRecordBytes(bytes, size, headerLines);
-}
-
-// Header lines of a file: SkipFirst while no line is stored yet, else
-// SkipOthers, which then adds to the header total.
-std::int32_t HeaderLinesOf(bool storedBefore) {
-  if (!storedBefore) return Settings.skipFirst;
-  // The total is held to the 32-bit range, as the numbers it adds up are.
-  Figures.headerTotal = static_cast<std::int32_t>(
-      std::min<std::int64_t>(std::int64_t{Figures.headerTotal} + Settings.skipOthers, INT32_MAX));
-  return Settings.skipOthers;
-}
-
-void ReportLoaded(const InputFile& file) {
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
+  LoadRecordBytes(file, bytes, size, headerLines);
+  return headerLines;
 }
 
 // Where a part of filled bytes ends: behind its last whole record, or
@@ -300,8 +289,8 @@ long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
 
 void StartLoading() {
   StartKeys();
-  // The header lines of the first file count also when it is not loaded.
-  Figures.headerTotal = Settings.skipFirst;
+  // Only the header lines the files really give are counted.
+  Figures.headerTotal = 0;
 }
 
 LoadOutcome LoadFile(InputFile& file) {
@@ -318,7 +307,7 @@ LoadOutcome LoadFile(InputFile& file) {
   // A file that cannot be read is not empty: the run ends before anything is written.
   if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
   if (outcome == ReadOutcome::OutOfMemory) {
-    if (HasFlag(FixedRecords)) RecordMemoryFailure();
+    if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
     LineMemoryFailure(file);
   }
   return LoadBytes(file, contents.bytes, contents.size);
@@ -330,15 +319,22 @@ LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
-  std::int32_t headerLines = HeaderLinesOf(Lines.first != nullptr);
+  const std::int32_t headerLines = Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers;
+  std::int32_t headerLinesLeft = 0;
   if (HasFlag(FixedRecords)) {
-    LoadRecords(file, bytes, size, headerLines);
+    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
   } else {
     LineLoader loader(file, headerLines);
     loader.Run(bytes, size);
+    headerLinesLeft = loader.HeaderLinesLeft();
     ExpectNodes(UnknownNodeCount);
   }
-  ReportLoaded(file);
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
   return LoadOutcome::Loaded;
 }
 
@@ -362,6 +358,7 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
   bool first = true;
   bool ended = false;
   std::int32_t headerLines = 0;
+  std::int32_t headerLinesLeft = 0;
   while (!ended || filled > 0) {
     if (!ended) {
       const long long got = ReadPart(fd, buffer.get() + filled, capacity - filled, offset);
@@ -376,7 +373,8 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
         return LoadOutcome::Empty;
       }
       first = false;
-      headerLines = HeaderLinesOf(*part.storedBefore);
+      headerLines = *part.storedBefore ? Settings.skipOthers : Settings.skipFirst;
+      headerLinesLeft = headerLines;
       if (HasFlag(FixedRecords)) {
         struct stat status {};
         CheckRecordSize(file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
@@ -402,11 +400,11 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
     std::memset(buffer.get() + cut, 0, 1 + TextSlack);
     ReleaseLines();
     if (HasFlag(FixedRecords)) {
-      LoadRecordBytes(buffer.get(), cut, headerLines);
+      LoadRecordBytes(file, buffer.get(), cut, headerLinesLeft);
     } else {
-      LineLoader loader(file, headerLines);
+      LineLoader loader(file, headerLinesLeft);
       loader.Run(buffer.get(), cut);
-      headerLines = loader.HeaderLinesLeft();
+      headerLinesLeft = loader.HeaderLinesLeft();
       ExpectNodes(UnknownNodeCount);
     }
     if (Lines.first != nullptr) *part.storedBefore = true;
@@ -417,6 +415,11 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
     // A trailing piece shorter than a record is never loaded.
     if (ended && HasFlag(FixedRecords)) filled = 0;
   }
-  ReportLoaded(file);
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
   return LoadOutcome::Loaded;
 }

@@ -24,11 +24,11 @@ struct PartLoad {
 };
 
 /// Starts the loading of a run: keys at the sort column, the header total
-/// at the header lines of the first file.
+/// at 0.
 void StartLoading();
 
-/// Reads file behind the lines loaded so far; the header lines of a file
-/// behind them are added to Figures.headerTotal. A file that cannot be read,
+/// Reads file behind the lines loaded so far; the header lines it skips are
+/// added to Figures.headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
 LoadOutcome LoadFile(InputFile& file);
 

@@ -130,6 +130,26 @@ void SortSlots(Slot* a, unsigned char* bytes, std::size_t n) {
   CountPlaced(PlacedInParallel.exchange(0));
 }
 
+// The radix sort orders numbers by their value held to the 32-bit range, so
+// all larger magnitudes share the value at the limit and come out at the ends
+// of the block, by their rests. Only those lines are ordered once more, by
+// their true values; the order they keep between equal numbers and rests is
+// still the block's. Blocks without such numbers cost a look at each end.
+template <typename Slot>
+void OrderHeldNumbers(Slot* a, std::size_t n) {
+  auto held = [a](std::size_t i, std::int32_t limit) {
+    const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(Prefix(N(a[i])) >> 32) ^ 0x80000000u);
+    return value == limit;
+  };
+  auto trueOrder = [](Slot x, Slot y) { return NumericOrder(N(x), N(y)) < 0; };
+  std::size_t low = 0;
+  while (low < n && held(low, INT32_MIN)) ++low;
+  if (low > 1) std::stable_sort(a, a + low, trueOrder);
+  std::size_t high = n;
+  while (high > low && held(high - 1, INT32_MAX)) --high;
+  if (n - high > 1) std::stable_sort(a + high, a + n, trueOrder);
+}
+
 inline LineNode* SlotOf(LineNode* line, LineNode*) { return line; }
 inline std::uint32_t SlotOf(LineNode* line, std::uint32_t) { return NodeNumber(line); }
 inline bool Named(LineNode*) { return true; }
@@ -166,6 +186,7 @@ BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_
   if (n > 0) {
     PrepareAll(a, n);
     SortSlots(a, bytes, n);
+    if (Pass.numeric) OrderHeldNumbers(a, n);
     Relink(before, end, a, n);
   }
   FreeScratch(bytes);

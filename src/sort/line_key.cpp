@@ -14,6 +14,9 @@ constexpr unsigned char FirstPrintable = 32;
 // the driver lowers it for the tie-break).
 std::size_t KeyColumn = 0;
 
+// Whether a line of the run has got a sort copy, at load or after an edit.
+bool KeysRewritten = false;
+
 bool Rewrites() { return HasFlag2(LexicalOrder) && CollationTableInUse(); }
 
 void MoveBehindPattern(LineNode* line, const char* end) {
@@ -66,9 +69,14 @@ void SkipControlBytes(LineNode* line, const char* end) {
 
 }  // namespace
 
-void StartKeys() { KeyColumn = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0; }
+void StartKeys() {
+  KeyColumn = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0;
+  KeysRewritten = false;
+}
 
 bool KeysAreTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !Rewrites()); }
+
+bool KeysStayTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !KeysRewritten); }
 
 bool SetKey(LineNode* node, bool inRange) {
   if (HasFlag(FixedRecords)) {
@@ -89,6 +97,7 @@ bool SetKey(LineNode* node, bool inRange) {
   bool expands = false;
   const std::size_t copyLength = RewriteForSort(base, length, room, &expands);
   if (expands) {
+    KeysRewritten = true;
     KeepBytes(copyLength + 1);
     base = room;
     length = copyLength;

@@ -41,6 +41,10 @@ void StartKeys();
 /// records, or lines without a column and without sort copies.
 bool KeysAreTexts();
 
+/// The same after the fact: no column, and no line of the run has got a
+/// sort copy (the table may have had no entry for any of their bytes).
+bool KeysStayTexts();
+
 /// Sets the key of a stored line at the sort column of its sort string:
 /// its sort copy, built here when the line is in range and the collation
 /// table rewrites it, or its text. A line shorter than the column has the

@@ -77,7 +77,7 @@ KeyNumber ParseKeyNumber(At at) {
     if (magnitude <= UINT32_MAX) magnitude = magnitude * 10 + (at(i) - '0');
     ++i;
   }
-  KeyNumber number{0, 0, false};
+  KeyNumber number{0, digitsFrom, 0, false};
   if (i == digitsFrom) return number;
   if (negative) {
     number.value =
@@ -100,10 +100,37 @@ KeyNumber ReadKeyNumber(const LineNode* node) {
   return ParseKeyNumber([key, room](std::size_t i) -> unsigned { return i < room ? key[i] : 0u; });
 }
 
+int CompareHeldNumbers(const LineNode* a, const KeyNumber& x, const LineNode* b, const KeyNumber& y) {
+  // Both have the same sign here: leading zeros aside, more digits make the
+  // greater magnitude, and digits of the same count compare as bytes.
+  auto significant = [](const LineNode* node, const KeyNumber& number) {
+    std::size_t from = number.digitsFrom;
+    while (from + 1 < number.restFrom && node->key[from] == '0') ++from;
+    return from;
+  };
+  const std::size_t fromA = significant(a, x);
+  const std::size_t fromB = significant(b, y);
+  const std::size_t digitsA = x.restFrom - fromA;
+  const std::size_t digitsB = y.restFrom - fromB;
+  int order = 0;
+  if (digitsA != digitsB) {
+    order = digitsA < digitsB ? -1 : 1;
+  } else {
+    order = std::memcmp(a->key + fromA, b->key + fromB, digitsA);
+    order = order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  return x.value < 0 ? -order : order;
+}
+
 int NumericOrder(const LineNode* a, const LineNode* b) {
   const KeyNumber x = ReadKeyNumber(a);
   const KeyNumber y = ReadKeyNumber(b);
+  // Holding a number at a limit keeps the order of different values.
   if (x.value != y.value) return x.value < y.value ? -1 : 1;
+  if (HeldAtLimit(x.value)) {
+    const int order = CompareHeldNumbers(a, x, b, y);
+    if (order != 0) return order;
+  }
   const char* restA = a->key + x.restFrom;
   const char* restB = b->key + y.restFrom;
   return CompareBytes(restA, KeyRoom(a, restA), restB, KeyRoom(b, restB), NoLimit, HasFlag(IgnoreCase));

@@ -33,14 +33,23 @@ int TieCompare(const LineNode* a, const LineNode* b);
 int LineOrder(const LineNode* a, const LineNode* b);
 
 /// The number at the start of a key as strtol reads it in base 10, held to
-/// the signed 32-bit range, and where the rest of the key begins.
+/// the signed 32-bit range, and where its digits and the rest of the key begin.
 struct KeyNumber {
-  std::int32_t value;    ///< 0 when no digit was read
-  std::size_t restFrom;  ///< offset of the rest in the key; 0 when no digit was read
-  bool holdsNumber;      ///< the value is not 0 or the key begins with the digit 0
+  std::int32_t value;      ///< 0 when no digit was read
+  std::size_t digitsFrom;  ///< offset of the first digit in the key
+  std::size_t restFrom;    ///< offset of the rest in the key; 0 when no digit was read
+  bool holdsNumber;        ///< the value is not 0 or the key begins with the digit 0
 };
+
+/// True when the value stands for a number beyond the 32-bit range as well.
+inline bool HeldAtLimit(std::int32_t value) { return value == INT32_MAX || value == INT32_MIN; }
 
 KeyNumber ReadKeyNumber(const LineNode* node);
 
 /// The order of the numeric block: by number, then the rests compared whole.
+/// Numbers beyond the 32-bit range compare by their true value.
 int NumericOrder(const LineNode* a, const LineNode* b);
+
+/// Orders a and b, whose numbers x and y are held to the same limit of the
+/// 32-bit range, by their true values: their digits decide.
+int CompareHeldNumbers(const LineNode* a, const KeyNumber& x, const LineNode* b, const KeyNumber& y);

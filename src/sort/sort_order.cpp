@@ -6,6 +6,15 @@ BlockOrder::BlockOrder(LineNode** nodes, std::size_t count, bool owned)
 BlockOrder::BlockOrder(std::uint32_t* numbers, std::size_t count)
     : owned_(numbers), slots_(numbers), count_(count), numbered_(true) {}
 
+void BlockOrder::Put(std::size_t i, LineNode* node) {
+  // The slots are the order's own memory, or that of the order it looks at.
+  if (numbered_) {
+    const_cast<std::uint32_t*>(static_cast<const std::uint32_t*>(slots_))[i] = NodeNumber(node);
+  } else {
+    const_cast<LineNode**>(static_cast<LineNode* const*>(slots_))[i] = node;
+  }
+}
+
 namespace {
 
 // A sorted list lies all over memory: each line costs a cache miss for its

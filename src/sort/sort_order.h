@@ -20,6 +20,9 @@ class BlockOrder {
   BlockOrder(std::uint32_t* numbers, std::size_t count);
 
   std::size_t Count() const { return count_; }
+  /// Puts node into slot i: for a step that rearranges the lines of the
+  /// block after its sort, so that the order still describes the list.
+  void Put(std::size_t i, LineNode* node);
   LineNode* At(std::size_t i) const {
     return numbered_ ? NumberedNode(static_cast<const std::uint32_t*>(slots_)[i])
                      : static_cast<LineNode* const*>(slots_)[i];

@@ -10,6 +10,7 @@
 #include "sort/block_sort.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
+#include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_progress.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr char MsgFirstPass[] = "Moment, ich sortiere...\n";
 constexpr char MsgSecondPass[] = "Pass 2...\n";
+
+}  // namespace
 
 // Lines whose keys are equal under the final order agree in every byte the
 // distribution looks at, unless letters are folded (its run rule joins bytes
@@ -26,8 +29,6 @@ constexpr char MsgSecondPass[] = "Pass 2...\n";
 // only then does it have to run before the final pass. A record has no bytes
 // behind its end: a key limited to the record's length or more leaves the
 // distribution no position of its own.
-}  // namespace
-
 bool DistributionDecides() {
   if (HasFlag(NumericSort | NumericDeleteOther | IgnoreCase)) return true;
   if (HasFlag(WholeLineKey)) return false;
@@ -36,11 +37,23 @@ bool DistributionDecides() {
   return LimitedLength() < positions;
 }
 
+namespace {
+
+// Repeated lines are deleted where they are neighbours; where they are
+// deleted on the whole text, the first pass leaves identical lines side by
+// side within each run of equal keys.
+bool GathersRepeats(SortPass pass) {
+  return pass == SortPass::First && HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates);
+}
+
+}  // namespace
+
 void AnnounceSortPass(SortPass pass) {
   if (HasFlag(Verbose) && pass != SortPass::Part) Print(pass == SortPass::Second ? MsgSecondPass : MsgFirstPass);
 }
 
 SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
+  const bool gather = GathersRepeats(pass);
   AnnounceSortPass(pass);
   StartProgress(pass == SortPass::Part ? 0 : step);
   SortOrder order;
@@ -57,6 +70,7 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
     if (!numeric && DistributeRangeInArrays(range, &distributed)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
       order.blocks[0] = SortTextArray(range.before, range.end, distributed.nodes, distributed.count);
+      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
       return order;
     }
     found = BucketSort(range);
@@ -64,17 +78,26 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
   }
   Bucket& block = found.numericBlock;
   if (!numeric || block.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines);
+    if (!HasFlag(NumericDeleteOther)) {
+      order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines);
+      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
+    }
     return order;
   }
   order.blocks[0] = NumericPass(range, block);
-  if (HasFlag(NumericDeleteOther)) return order;
+  if (HasFlag(NumericDeleteOther)) {
+    if (gather) GatherRepeatedTexts(range.before, block.last->next, NumericOrder, order.blocks[0]);
+    return order;
+  }
   const auto blockLines = static_cast<std::size_t>(block.count);
   order.blocks[1] = SortTextBlock(block.last, range.end, rangeLines - blockLines);
+  // The text lines first: the block's last line is their bound.
+  if (gather) GatherRepeatedTexts(block.last, range.end, LineOrder, order.blocks[1]);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
   Lines.numericEnd = block.last->next;
+  if (gather) GatherRepeatedTexts(range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
   return order;
 }

@@ -20,6 +20,10 @@ using lirktest::TempDir;
 using lirktest::kNothingDeleted;
 const std::string kInputQuestion = "\nBitte den Namen des zu\nsortierenden Files angeben: ";
 const std::string kUserBreak = "\n*** user break lirk\n";
+const std::string kCheckAndUsage =
+    "Bitte pr\x81"
+    "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n"
+    "\nUsage:\nLirk [switches] infile [outfile] or\nLirk FROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n";
 
 class DriverRuns : public ::testing::TestWithParam<CliCase> {};
 
@@ -27,8 +31,30 @@ TEST_P(DriverRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
 // clang-format off
 const CliCase kDriverCases[] = {
-    {"OneLineRunsNoProcessing", {"-v", "in.txt", "out.txt"}, {{"in.txt", "only\n"}}, "",
-     {{"out.txt", "only\n"}}, "", 0},
+    // A range of one line is processed like any other; only the sort passes
+    // need two lines.
+    {"OneLineIsProcessed", {"-v", "in.txt", "out.txt"}, {{"in.txt", "only\n"}}, "",
+     {{"out.txt", "only\n"}}, kNothingDeleted, 0},
+    {"OneLineFilteredByPattern", {"-v", "-x", "-PDEBUG", "in.txt", "out.txt"}, {{"in.txt", "DEBUG only line\n"}},
+     "", {{"out.txt", kAbsent}}, "Die Datei enth\x84lt jetzt noch 0 Zeilen\nDie Datei wurde nicht sortiert.\n", 0},
+    {"OneLineOfRangeFiltered", {"-v", "-f2", "-l2", "-u", "-V2", "in.txt", "out.txt"}, {{"in.txt", "b\nlong\na\n"}},
+     "", {{"out.txt", "b\na\n"}}, "Die Datei enth\x84lt jetzt noch 2 Zeilen\n", 0},
+    // Names left over after the input and the output name: a usage error
+    // before any file is read or written.
+    {"LeftOverNameRefused", {"-v", "a.txt", "b.txt", "c.txt"}, {{"a.txt", "b\na\n"}, {"b.txt", "keep\n"}}, "",
+     {{"b.txt", "keep\n"}, {"a.txt.lirk", kAbsent}},
+     "\nDer Dateiname c.txt ist \x81" "berz\x84hlig: mehrere Eingabedateien werden mit -j zusammengef\x81gt.\n" +
+         kCheckAndUsage, 1},
+    {"LeftOverNameAfterKeywordTo", {"-v", "a.txt", "to", "o.txt", "b.txt"}, {{"a.txt", "b\na\n"}}, "",
+     {{"o.txt", kAbsent}},
+     "\nDer Dateiname b.txt ist \x81" "berz\x84hlig: mehrere Eingabedateien werden mit -j zusammengef\x81gt.\n" +
+         kCheckAndUsage, 1},
+    {"LeftOverNameBeforeQuestions", {"a.txt", "b.txt", "c.txt"}, {{"a.txt", "b\na\n"}, {"b.txt", "keep\n"}}, "y\n",
+     {{"b.txt", "keep\n"}},
+     kBanner + "\nDer Dateiname c.txt ist \x81" "berz\x84hlig: mehrere Eingabedateien werden mit -j "
+     "zusammengef\x81gt.\n" + kCheckAndUsage, 1},
+    {"JoinedNamesAreNotLeftOver", {"-v", "-j3", "a.txt", "b.txt", "c.txt", "o.txt"},
+     {{"a.txt", "b\n"}, {"b.txt", "c\n"}, {"c.txt", "a\n"}}, "", {{"o.txt", "a\nb\nc\n"}}, kNothingDeleted, 0},
     {"NoArgumentsAsksBothNames", {}, {{"in.txt", "b\na\n"}}, "in.txt\n\n", {{"in.txt.lirk", "a\nb\n"}},
      kBanner + "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n" + kInputQuestion +
          "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): "
@@ -42,8 +68,9 @@ const CliCase kDriverCases[] = {
      "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> " + std::string(127, 'i') + ".lirk): " +
          kNothingDeleted,
      0},
+    // Every end with status 1 names what failed and the file.
     {"OutputFolderMissing", {"-v", "in.txt", "no/such/out.txt"}, {{"in.txt", "b\na\n"}}, "", {},
-     kNothingDeleted, 1},
+     kNothingDeleted + "Die Datei no/such/out.txt konnte nicht gespeichert werden.\n", 1},
 };
 // clang-format on
 

@@ -226,7 +226,7 @@ const PipeCase kNoTerminalCases[] = {
          "werden.\nM\x94" "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? " + kNoTerminal +
          " nach der fehlenden Datei nothere.txt.\n" + kEnd, "", 1, {{"out.txt", kAbsent}}},
     {"OtherOutputName", {}, "printf 'b\\n' | setsid -w ./lirk - nodir/out.txt",
-     kBanner + "Die Datei - wurde geladen. Sie enth\x84lt 1 Zeilen.\n"
+     kBanner + "Die Datei - wurde geladen. Sie enth\x84lt 1 Zeilen.\n" + lirktest::kNothingDeleted +
          "Die Datei nodir/out.txt konnte nicht gespeichert werden.\nM\x94" "chten Sie den (N)amen \x84ndern, "
          "(I)gnorieren oder (A)bbrechen? " + kNoTerminal + " nach einem anderen Namen f\x81r nodir/out.txt.\n" + kEnd,
      "", 1},

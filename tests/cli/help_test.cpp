@@ -63,19 +63,19 @@ const CliCase kAnswerCases[] = {
      {{"in.txt.lirk", "a\nb\n"}}, kAskInput + AskOutput("in.txt") + kNothingDeleted, 0},
     {"InteractiveEmptyNamesAskedAgain", {}, {{"s.txt", "a\n"}}, "\n\ns.txt\n\n", {{"s.txt.lirk", "a\n"}},
      kBanner + kDefaults + kAskInput + AskOutput("s.txt") + "Die Datei s.txt wurde geladen. Sie enth\x84lt 1 Zeilen.\n" +
-         "Schreibe File ...\nDie Datei wurde unter dem Namen s.txt.lirk gespeichert.\n",
+         lirktest::kNothingDeleted + "Schreibe File ...\nDie Datei wurde unter dem Namen s.txt.lirk gespeichert.\n",
      0},
     {"InputNameWithCarriageReturn", {"-v", "-x"}, {{"in.txt", "b\na\n"}}, "in.txt\r\nout.txt\r\n",
      {{"out.txt", "b\na\n"}}, kAskInput + AskOutput("in.txt") + "Die Datei wurde nicht sortiert.\n", 0},
-    {"EndOfInputAtInputName", {}, {}, "", {}, kBanner + kDefaults + kAskInput + kEnd, 1},
-    {"EndOfInputAfterEmptyInputNames", {"-v"}, {}, "\n\n", {}, kAskInput + kEnd, 1},
+    {"EndOfInputAtInputName", {}, {}, "", {}, kBanner + kDefaults + kAskInput + lirktest::kInputEnded, 1},
+    {"EndOfInputAfterEmptyInputNames", {"-v"}, {}, "\n\n", {}, kAskInput + lirktest::kInputEnded, 1},
     {"SecondJoinedFileNumbered", {"-v", "-J2", "a.txt"}, {{"a.txt", "a\n"}, {"b.txt", "b\n"}}, "b.txt\n\n",
      {{"a.txt.lirk", "a\nb\n"}},
      "\nBitte den Namen des 2. zu\nsortierenden Files angeben: " + AskOutput("a.txt") +
          "Die Datei wurde nicht sortiert.\n",
      0},
     {"EndOfInputAtSecondJoinedFile", {"-v", "-j2", "a.txt"}, {{"a.txt", "a\n"}}, "",
-     {{"a.txt.lirk", kAbsent}}, "\nBitte den Namen des 2. zu\nsortierenden Files angeben: " + kEnd, 1},
+     {{"a.txt.lirk", kAbsent}}, "\nBitte den Namen des 2. zu\nsortierenden Files angeben: " + lirktest::kInputEnded, 1},
     {"EmptyOutputNameTakesDefault", {"-v", "in.txt"}, {{"in.txt", "a\nb\n"}}, "\n", {{"in.txt.lirk", "a\nb\n"}},
      AskOutput("in.txt") + kNothingDeleted, 0},
 };

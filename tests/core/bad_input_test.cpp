@@ -60,13 +60,14 @@ const CliCase kFileCases[] = {
      {{"out.txt", kAbsent}}, "", 0},
     {"HundredThousandEmptyLinesUnsorted", {"-v", "-x", "e.txt", "out.txt"}, {{"e.txt", std::string(100000, '\n')}},
      "", {{"out.txt", std::string(100000, '\n')}}, lirktest::kNotSorted, 0},
-    {"FolderAsOutputQuiet", {"-v", "in.txt", "."}, {{"in.txt", kTwo}}, "", {{"in.txt", kTwo}}, kNothingDeleted, 1},
+    {"FolderAsOutputQuiet", {"-v", "in.txt", "."}, {{"in.txt", kTwo}}, "", {{"in.txt", kTwo}},
+     kNothingDeleted + "Die Datei . konnte nicht gespeichert werden.\n", 1},
     {"FolderAsOutputAsked", {"in.txt", "."}, {{"in.txt", kTwo}}, "y\n", {{"in.txt", kTwo}},
      kBanner + "Die Datei . existiert bereits.\nM\x94" "chten Sie die Datei \x81" "berschreiben (Y = Ja) ? " +
          kLoadedTwo + lirktest::kSorting + kNothingDeleted + "Die Datei . konnte nicht gespeichert werden.\n" +
          kAskOtherName, 0},
     {"OutputInAMissingFolderQuiet", {"-v", "in.txt", "none/out.txt"}, {{"in.txt", kTwo}}, "", {{"none", kAbsent}},
-     kNothingDeleted, 1},
+     kNothingDeleted + "Die Datei none/out.txt konnte nicht gespeichert werden.\n", 1},
     {"OutputInAMissingFolder", {"in.txt", "none/out.txt"}, {{"in.txt", kTwo}}, "", {{"none", kAbsent}},
      kBanner + kLoadedTwo + lirktest::kSorting + kNothingDeleted +
          "Die Datei none/out.txt konnte nicht gespeichert werden.\n" + kAskOtherName, 0},
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(kFileCases),
 const CliCase kClosedInputCases[] = {
     {"InputName", {}, {{"in.txt", kTwo}}, "", {},
      kBanner + "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n\nBitte den Namen des zu\n"
-               "sortierenden Files angeben: " + kEnd, 1},
+               "sortierenden Files angeben: " + lirktest::kInputEnded, 1},
     {"OutputName", {"in.txt"}, {{"in.txt", kTwo}}, "", {{"in.txt.lirk", kTwoSorted}},
      kBanner + "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): " + kLoadedTwo +
          lirktest::kSorting + kNothingDeleted + lirktest::kWriting +
@@ -106,7 +107,7 @@ const CliCase kClosedInputCases[] = {
     {"IgnoreStrings", {"-v", "-i", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
      "Bitte den zu ignorierenden String angeben: " + kNothingDeleted, 0},
     {"JoinCount", {"-v", "-j", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
-     "Bitte die Anzahl der zu joinenden Files angeben: " + kEnd, 1},
+     "Bitte die Anzahl der zu joinenden Files angeben: " + lirktest::kInputEnded, 1},
     {"LineEnd", {"-v", "-O", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
      "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): " + kNothingDeleted, 0},
     {"Pattern", {"-v", "-p", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
@@ -118,9 +119,9 @@ const CliCase kClosedInputCases[] = {
     {"RecordLines", {"-v", "-z", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
      "Bitte die Anzahl der Zeilen pro Datensatz angeben: " + kNothingDeleted, 0},
     {"RecordLength", {"-v", "-Z", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
-     "Bitte die L\x84nge der Datens\x84tze angeben: " + kEnd, 1},
+     "Bitte die L\x84nge der Datens\x84tze angeben: " + lirktest::kInputEnded, 1},
     {"LineLength", {"-v", "-U", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
-     "Geben Sie die minimale Zeilenl\x84nge an:" + kEnd, 1},
+     "Geben Sie die minimale Zeilenl\x84nge an:" + lirktest::kInputEnded, 1},
 };
 // clang-format on
 
@@ -168,11 +169,11 @@ const LongValue kLongValues[] = {
     {'c', '9', kAskKeyLength + kNothingDeleted, 0, kTwoSorted},
     {'C', '9', kAskKeyLength + kNothingDeleted, 0, kTwoSorted},
     {'f', '9', kInvalid, 1, kAbsent},
-    {'h', '9', "Es wurden 2147483647 Zeilen ignoriert.\n" + kInvalid, 1, kAbsent},
+    {'h', '9', "Es wurden 2 Zeilen ignoriert.\n", 0, kAbsent},
     {'i', 'x', kNothingDeleted, 0, kTwoSorted},
     {'I', 'x', "Pointer setzen\n" + kNothingDeleted, 0, kTwoSorted},
-    {'j', '9', "\nBitte den Namen des 3. zu\nsortierenden Files angeben: " + kEnd, 1, kAbsent},
-    {'J', '9', "\nBitte den Namen des 3. zu\nsortierenden Files angeben: " + kEnd, 1, kAbsent},
+    {'j', '9', "\nBitte den Namen des 3. zu\nsortierenden Files angeben: " + lirktest::kInputEnded, 1, kAbsent},
+    {'J', '9', "\nBitte den Namen des 3. zu\nsortierenden Files angeben: " + lirktest::kInputEnded, 1, kAbsent},
     {'l', '9', kNothingDeleted, 0, kTwoSorted},
     {'O', 'x', kNothingDeleted, 0, kTwoSorted},
     {'p', 'x', kNoneLeft, 0, kAbsent},
@@ -221,7 +222,8 @@ TEST(BadInputFiles, LineOfFiftyMegabytes) {
   dir.Write("l.txt", std::string(50 << 20, 'x') + "\n");
   const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "l.txt", "out.txt"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, "Zeile 0 ist 52428801 Zeichen lang.\nEs wurden 52420609 Zeichen abgeschnitten.\n");
+  EXPECT_EQ(result.console, "Zeile 0 ist 52428801 Zeichen lang.\nEs wurden 52420609 Zeichen abgeschnitten.\n" +
+                                lirktest::kNothingDeleted);
   EXPECT_TRUE(dir.Read("out.txt") == std::string(8191, 'x') + "\n");
 }
 

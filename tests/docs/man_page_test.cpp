@@ -69,12 +69,27 @@ TEST(ManPageContents, GermanLettersAsUtf8) {
     EXPECT_NE(page.find(letter), std::string::npos) << "the page has no " << letter;
 }
 
+// The footer names the version and the date of the page.
+TEST(ManPageContents, FooterNamesVersionAndDate) {
+  const std::string page = lirktest::ReadBytes(kPage);
+  const std::size_t title = page.find("\n.TH LIRK 1 ");
+  ASSERT_NE(title, std::string::npos);
+  const std::string line = page.substr(title + 1, page.find('\n', title + 1) - title - 1);
+  EXPECT_NE(line.find("\"lirk " LIRK_VERSION "\""), std::string::npos) << line;
+  EXPECT_NE(line.find(" 20"), std::string::npos) << "no date in " << line;
+}
+
+// The synopsis quotes the question mark, which a shell would expand.
+TEST(ManPageContents, HelpRequestQuoted) {
+  EXPECT_NE(lirktest::ReadBytes(kPage).find("\n.B lirk \\(aq?\\(aq\n"), std::string::npos);
+}
+
 TEST(ManPageContents, StandardSectionsAndEverySwitch) {
   const std::string page = lirktest::ReadBytes(kPage);
   ASSERT_FALSE(page.empty()) << kPage << " cannot be read";
   EXPECT_EQ(page.rfind(".\\\" -*- coding: UTF-8 -*-\n", 0), 0u) << "the first line names the encoding for preconv";
-  for (const char* section :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
+  for (const char* section : {"BEZEICHNUNG", "ÜBERSICHT", "BESCHREIBUNG", "OPTIONEN", "DATEIEN", "EXIT\\-STATUS",
+                              "BEISPIELE", "FEHLER", "SIEHE AUCH"}) {
     const std::string name = section;
     const bool found = page.find("\n.SH " + name + "\n") != std::string::npos ||
                        page.find("\n.SH \"" + name + "\"") != std::string::npos;

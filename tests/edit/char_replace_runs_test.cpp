@@ -52,8 +52,10 @@ const CliCase kCharacterCases[] = {
      kBanner + Loaded(3) + kNotSorted + "Das Zeichen X wurde entfernt.\nEs trat 2 mal in dem definierten Bereich auf.\n" +
          kWriting + "Alle Operationen wurden von Zeile 2 bis Fileende ausgef\x81hrt.\n" + kSaved,
      0},
-    {"OneLineIsNotEdited", {"-sX", "in.txt", "out.txt"}, {{"in.txt", "aX\n"}}, "", {{"out.txt", "aX\n"}},
-     kBanner + Loaded(1) + "Das Zeichen X trat nicht in der Datei auf.\n" + kWriting + kSaved, 0},
+    // A file of one line is edited as well.
+    {"OneLineIsEdited", {"-sX", "in.txt", "out.txt"}, {{"in.txt", "aX\n"}}, "", {{"out.txt", "a\n"}},
+     kBanner + Loaded(1) + "Das Zeichen X wurde entfernt.\nEs trat 1 mal in der Datei auf.\n" + kWriting + kSaved, 0},
+    {"OneLineReplaced", {"-v", "-SXy", "in.txt", "out.txt"}, {{"in.txt", "aXX\n"}}, "", {{"out.txt", "ayy\n"}}, "", 0},
     {"ExactByteOnly", {"-v", "-g", "-sa", "in.txt", "out.txt"}, {{"in.txt", "A\nB\n"}}, "", {{"out.txt", "A\nB\n"}},
      kNothingDeleted, 0},
     {"ReplacedCountsAsChange", {"-v", "-sa", "in.txt", "out.txt"}, {{"in.txt", "a1\na2\n"}}, "",

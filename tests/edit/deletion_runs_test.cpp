@@ -128,8 +128,13 @@ const CliCase kReportCases[] = {
      kNothingDeleted, 0},
     {"NothingDeletedNeedsSorting", {"-v", "-x", "in.txt", "out.txt"}, {{"in.txt", "a\nb\n"}}, "",
      {{"out.txt", "a\nb\n"}}, kNotSorted, 0},
-    {"OneLineHasNoProcessing", {"-v", "-Pa", "in.txt", "out.txt"}, {{"in.txt", "a\n"}}, "", {{"out.txt", "a\n"}},
-     "", 0},
+    // A file of one line goes through every deletion rule too.
+    {"OneLineDeletedByPattern", {"-v", "-Pa", "in.txt", "out.txt"}, {{"in.txt", "a\n"}}, "", {{"out.txt", kAbsent}},
+     "Die Datei enth\x84lt jetzt noch 0 Zeilen\n", 0},
+    {"OneLineKeptByPattern", {"-v", "-pa", "-w", "in.txt", "out.txt"}, {{"in.txt", "a\n"}}, "", {{"out.txt", "a\n"}},
+     kNothingDeleted, 0},
+    {"OneLineTooLong", {"-v", "-V1", "-w", "in.txt", "out.txt"}, {{"in.txt", "ab\n"}}, "", {{"out.txt", kAbsent}},
+     "ab\nDie Datei enth\x84lt jetzt noch 0 Zeilen\n", 0},
 };
 // clang-format on
 

@@ -37,13 +37,19 @@ const CliCase kReadCases[] = {
     {"FolderAsInput", {"-v", ".", "out.txt"}, {}, "", {{"out.txt", kAbsent}}, "Die Datei ." + kNotLoaded, 1},
     {"FolderAmongJoinedInputs", {"-v", "-j2", "a.txt", ".", "out.txt"}, {{"a.txt", "b\na\n"}}, "",
      {{"out.txt", kAbsent}}, "Die Datei ." + kNotLoaded, 1},
-    // Header sums are held to the 32-bit range: no negative count is shown,
-    // and a header longer than the files leaves an invalid range start.
-    {"HeaderSumsHeldToTheRange", {"-v", "-j2", "-h1,2147483647", "a.txt", "b.txt", "o.txt"},
-     {{"a.txt", "x\ny\nz\n"}, {"b.txt", "p\nq\n"}}, "", {{"o.txt", kAbsent}},
-     "Es wurden 2147483647 Zeilen ignoriert.\n\nEs wurden unzul\x84ssige Werte f\x81r Schalter angegeben.\n"
-     "Bitte pr\x81" "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n"
-     "\nUsage:\nLirk [switches] infile [outfile] or\nLirk FROM/A,TO/A,COLSTART/K,NOCASE/S,NUMERIC/S\n\n", 1},
+    // The header count is the number of lines really skipped, however many
+    // were asked for: no count is ever negative.
+    {"HeaderCountIsLinesSkipped", {"-v", "-j2", "-h1,2147483647", "a.txt", "b.txt", "o.txt"},
+     {{"a.txt", "x\nz\ny\n"}, {"b.txt", "p\nq\n"}}, "", {{"o.txt", "y\nz\n"}},
+     "Es wurden 3 Zeilen ignoriert.\n", 0},
+    {"HeaderCountOfJoinedFiles", {"-j2", "-h1,2147483647", "a.txt", "b.txt", "o.txt"},
+     {{"a.txt", "x\ny\n"}, {"b.txt", "p\n"}}, "", {{"o.txt", "y\n"}},
+     lirktest::kBanner + "Die Datei a.txt wurde geladen. Sie enth\x84lt 2 Zeilen.\n"
+     "Die Datei b.txt wurde geladen. Sie enth\x84lt 1 Zeilen.\nEs wurden 2 Zeilen ignoriert.\n"
+     "Die Datei enth\x84lt jetzt insgesamt 1 Zeilen.\nSchreibe File ...\n"
+     "Die Datei wurde unter dem Namen o.txt gespeichert.\n", 0},
+    {"HeaderLongerThanTheFile", {"-v", "-h5", "a.txt", "o.txt"}, {{"a.txt", "x\ny\n"}}, "",
+     {{"o.txt", kAbsent}}, "Es wurden 2 Zeilen ignoriert.\n", 0},
 };
 // clang-format on
 

@@ -41,8 +41,8 @@ std::string SideWritten(int lines, const std::string& name) {
 }
 std::string Remaining(int lines) { return "Die Datei enth\x84lt jetzt noch " + std::to_string(lines) + " Zeilen\n"; }
 
-// One stored line: no processing stage runs, so the console shows only what
-// the output handling prints around the load report.
+// One stored line: the processing stage runs on it and finds nothing to
+// delete; the console shows that and what the output handling prints.
 const std::string kOne = "x\n";
 const std::string kOld = "old\n";
 
@@ -55,9 +55,9 @@ TEST_P(OutputRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 const CliCase kPlainCases[] = {
     // The question comes before loading; declining leaves every file as it was.
     {"ExistingOutputAnsweredY", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "y\n",
-     {{"out.txt", kOne}}, kBanner + Exists("out.txt") + Loaded("in.txt", 1) + kWriting + SavedAs("out.txt"), 0},
+     {{"out.txt", kOne}}, kBanner + Exists("out.txt") + Loaded("in.txt", 1) + kNothingDeleted + kWriting + SavedAs("out.txt"), 0},
     {"ExistingOutputAnsweredUpperY", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "Yes\n",
-     {{"out.txt", kOne}}, kBanner + Exists("out.txt") + Loaded("in.txt", 1) + kWriting + SavedAs("out.txt"), 0},
+     {{"out.txt", kOne}}, kBanner + Exists("out.txt") + Loaded("in.txt", 1) + kNothingDeleted + kWriting + SavedAs("out.txt"), 0},
     {"ExistingOutputAnsweredJ", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "j\n",
      {{"out.txt", kOld}, {"in.txt", kOne}}, kBanner + Exists("out.txt") + kEnd, 0},
     {"ExistingOutputAnsweredN", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "n\n",
@@ -67,50 +67,52 @@ const CliCase kPlainCases[] = {
     {"ExistingOutputInputEnded", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
      {{"out.txt", kOld}, {"in.txt", kOne}}, kBanner + Exists("out.txt") + kEnd, 0},
     {"NewOutputIsNotAskedAbout", {"in.txt", "out.txt"}, {{"in.txt", kOne}}, "", {{"out.txt", kOne}},
-     kBanner + Loaded("in.txt", 1) + kWriting + SavedAs("out.txt"), 0},
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + kWriting + SavedAs("out.txt"), 0},
     {"QuietOverwritesSilently", {"-v", "in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
-     {{"out.txt", kOne}}, "", 0},
+     {{"out.txt", kOne}}, kNothingDeleted, 0},
     // A given output name is kept whole, also past 127 characters.
     {"GivenNameKeptWhole", {"-v", "in.txt", std::string(130, 'o')}, {{"in.txt", kOne}}, "",
-     {{std::string(130, 'o'), kOne}, {std::string(127, 'o'), kAbsent}}, "", 0},
-    // Cannot be opened: quietly status 1, verbosely the rename dialogue.
+     {{std::string(130, 'o'), kOne}, {std::string(127, 'o'), kAbsent}}, kNothingDeleted, 0},
+    // Cannot be opened: quietly status 1 with the failed save named, verbosely
+    // the rename dialogue.
     {"UnopenableQuiet", {"-v", "in.txt", "no/such/out.txt"}, {{"in.txt", kOne}}, "", {{"in.txt.lirk", kAbsent}},
-     "", 1},
+     kNothingDeleted + NotSaved("no/such/out.txt"), 1},
     {"UnopenableIgnored", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "i\n", {{"in.txt.lirk", kAbsent}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
     {"UnopenableAborted", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "A\n", {{"in.txt.lirk", kAbsent}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
     {"UnopenableInputEnded", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "", {{"in.txt.lirk", kAbsent}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
     {"RenameToGivenName", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\nnew.txt\n", {{"new.txt", kOne}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          kWriting + SavedAs("new.txt"),
      0},
     // An empty answer gives the default name, which is asked about first.
     {"RenameEmptyAnswerAsksForDefault", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}, {"in.txt.lirk", kOld}},
      "N\n\ny\n", {{"in.txt.lirk", kOne}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          Exists("in.txt.lirk") + kWriting + SavedAs("in.txt.lirk"),
      0},
     {"RenameToExistingDeclined", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}, {"in.txt.lirk", kOld}},
      "n\n\nn\n", {{"in.txt.lirk", kOld}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          Exists("in.txt.lirk") + kEnd,
      0},
     {"RenameTwice", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\nno/b.txt\nn\nc.txt\n", {{"c.txt", kOne}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          NotSaved("no/b.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") + kWriting + SavedAs("c.txt"),
      0},
     {"RenameAnsweredWithEnd", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\n^\n", {{"in.txt.lirk", kAbsent}},
-     kBanner + Loaded("in.txt", 1) + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk"), 0},
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk"), 0},
     // Nothing stored: no file is opened, an existing one keeps its contents.
     {"EmptyResultList", {"in.txt", "out.txt"}, {{"in.txt", "\n\n"}, {"out.txt", kOld}}, "y\n", {{"out.txt", kOld}},
      kBanner + Exists("out.txt") + Loaded("in.txt", 2) + "Die Datei out.txt wurde nicht gespeichert.\n", 0},
     {"EmptyResultListQuiet", {"-v", "in.txt", "out.txt"}, {{"in.txt", "\n"}}, "", {{"out.txt", kAbsent}}, "", 0},
     // A full disk is a failed save, never reported as saved.
     {"FullDiskVerbose", {"in.txt", "/dev/full"}, {{"in.txt", kOne}}, "y\n", {},
-     kBanner + Exists("/dev/full") + Loaded("in.txt", 1) + kWriting + NotSaved("/dev/full"), 1},
-    {"FullDiskQuiet", {"-v", "in.txt", "/dev/full"}, {{"in.txt", kOne}}, "", {}, NotSaved("/dev/full"), 1},
+     kBanner + Exists("/dev/full") + Loaded("in.txt", 1) + kNothingDeleted + kWriting + NotSaved("/dev/full"), 1},
+    {"FullDiskQuiet", {"-v", "in.txt", "/dev/full"}, {{"in.txt", kOne}}, "", {},
+     kNothingDeleted + NotSaved("/dev/full"), 1},
     // Without arguments both names are asked; the default output is asked about.
     {"InteractiveDefaultExistingDeclined", {}, {{"in.txt", kOne}, {"in.txt.lirk", kOld}}, "in.txt\n\nn\n",
      {{"in.txt.lirk", kOld}},
@@ -131,9 +133,9 @@ const std::string kMixed = "b\n\nax\n\nc\n";
 // clang-format off
 const CliCase kSwitchCases[] = {
     {"AppendNeverAsks", {"-A", "in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
-     {{"out.txt", kOld + kOne}}, kBanner + Loaded("in.txt", 1) + kWriting + AppendedTo("out.txt"), 0},
-    {"AppendCreatesMissingFile", {"-v", "-A", "in.txt", "out.txt"}, {{"in.txt", kOne}}, "", {{"out.txt", kOne}}, "",
-     0},
+     {{"out.txt", kOld + kOne}}, kBanner + Loaded("in.txt", 1) + kNothingDeleted + kWriting + AppendedTo("out.txt"), 0},
+    {"AppendCreatesMissingFile", {"-v", "-A", "in.txt", "out.txt"}, {{"in.txt", kOne}}, "", {{"out.txt", kOne}},
+     kNothingDeleted, 0},
     // -o: the first input is the output; nothing is asked though it exists.
     {"OverwriteInput", {"-o", "-r", "in.txt"}, {{"in.txt", "a\nb\n"}}, "", {{"in.txt", "b\na\n"}},
      kBanner + Loaded("in.txt", 2) + "Die Reihenfolge der Zeilen wurde umgekehrt.\n" + kWriting + SavedAs("in.txt"),

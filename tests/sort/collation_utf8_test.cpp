@@ -114,14 +114,15 @@ const char* const kWords[] = {"Äpfel", "Apfel", "Ärger", "Bär", "Bad", "Bahn"
                               "Öl", "Oel", "Straße", "Strasse", "Zebra", "anton"};
 // clang-format on
 
-// UTF-8 text in code page 437 or ISO 8859-1, for the letters of the list.
+// UTF-8 text in code page 437 or ISO 8859-1, for the letters of the lists.
 std::string Encode(const std::string& utf8, const std::string& encoding) {
   if (encoding == "utf8") return utf8;
-  const char* letters[] = {"ä", "ö", "ü", "ß", "Ä", "Ö", "Ü"};
-  const char* cp437 = "\x84\x94\x81\xE1\x8E\x99\x9A";
-  const char* latin1 = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC";
+  const char* letters[] = {"ä", "ö", "ü", "ß", "Ä", "Ö", "Ü", "É", "é", "è",
+                           "ê", "Å", "å", "Ç", "ç", "ñ", "á", "Æ", "ô", "ú"};
+  const char* cp437 = "\x84\x94\x81\xE1\x8E\x99\x9A\x90\x82\x8A\x88\x8F\x86\x80\x87\xA4\xA0\x92\x93\xA3";
+  const char* latin1 = "\xE4\xF6\xFC\xDF\xC4\xD6\xDC\xC9\xE9\xE8\xEA\xC5\xE5\xC7\xE7\xF1\xE1\xC6\xF4\xFA";
   std::string text = utf8;
-  for (int i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < sizeof letters / sizeof letters[0]; ++i) {
     const std::string byte(1, (encoding == "cp437" ? cp437 : latin1)[i]);
     for (std::size_t at; (at = text.find(letters[i])) != std::string::npos;)
       text.replace(at, std::strlen(letters[i]), byte);
@@ -196,6 +197,72 @@ const OrderCase kOrders[] = {
     {"DictionaryWithPattern", "din1", {"-pa"}, {"Bad", "Bahn", "Straße", "Strasse", "Zebra", "anton"}},
 };
 // clang-format on
+
+// European names, in letters that code page 437 has too: each accented
+// letter counts as its base letter, so Éclair sorts among the E.
+// clang-format off
+const char* const kNames[] = {"Zorn", "Éclair", "Ångström", "Çelik", "Núñez", "Müller", "Mueller", "Æsop",
+                              "Lefèvre", "Lefebvre", "Hôtel", "Ibáñez", "Ibanez", "Eck", "Ångel", "Angel"};
+// clang-format on
+
+class EuropeanOrder : public ::testing::TestWithParam<std::tuple<OrderCase, const char*>> {};
+
+TEST_P(EuropeanOrder, ShippedTable) {
+  const OrderCase& row = std::get<0>(GetParam());
+  const std::string encoding = std::get<1>(GetParam());
+  const std::string table = ShippedTable(std::string("de-") + row.variant + "-" + encoding + ".chr");
+  lirktest::TempDir dir;
+  dir.Write("in.txt", Lines(std::vector<std::string>(std::begin(kNames), std::end(kNames)), encoding));
+  lirktest::RunOptions options;
+  options.collation = table;
+  std::vector<std::string> args{"-v"};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  args.push_back("in.txt");
+  args.push_back("out.txt");
+  const lirktest::RunResult result = lirktest::RunLirk(dir, args, "", options);
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")), lirktest::Visible(Lines(row.order, encoding)));
+}
+
+// clang-format off
+const OrderCase kEuropeanOrders[] = {
+    {"NamesAscending", "din2", {},
+     {"Æsop", "Ångel", "Angel", "Ångström", "Çelik", "Eck", "Éclair", "Hôtel", "Ibáñez", "Ibanez", "Lefebvre",
+      "Lefèvre", "Müller", "Mueller", "Núñez", "Zorn"}},
+    {"DictionaryAscending", "din1", {},
+     {"Æsop", "Ångel", "Angel", "Ångström", "Çelik", "Eck", "Éclair", "Hôtel", "Ibáñez", "Ibanez", "Lefebvre",
+      "Lefèvre", "Mueller", "Müller", "Núñez", "Zorn"}},
+    // Equal keys keep their first appearance's order; -E leaves each text once.
+    {"NamesWithoutRepeats", "din2", {"-E"},
+     {"Æsop", "Ångel", "Angel", "Ångström", "Çelik", "Eck", "Éclair", "Hôtel", "Ibáñez", "Ibanez", "Lefebvre",
+      "Lefèvre", "Müller", "Mueller", "Núñez", "Zorn"}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EuropeanOrder,
+                         ::testing::Combine(::testing::ValuesIn(kEuropeanOrders),
+                                            ::testing::Values("utf8", "cp437", "latin1")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
+
+// Letters only UTF-8 and its table have: Latin Extended-A and the capital sharp s.
+TEST(EuropeanOrder, LettersBeyondLatin1) {
+  const std::string table = ShippedTable("de-din2-utf8.chr");
+  lirktest::TempDir dir;
+  dir.Write("in.txt",
+            "\xC5\xBDivkovi\xC4\x87\nZorn\nDvo\xC5\x99\xC3\xA1k\nDvorak\n\xC5\x81\xC3\xB3"
+            "d\xC5\xBA\n"
+            "Lodz\nGRO\xE1\xBA\x9E\nGROSS\nGROS\nS\xC3\xB8rensen\nSorensen\n\xC5\x92uvre\nOeuvre\n");
+  lirktest::RunOptions options;
+  options.collation = table;
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "in.txt", "out.txt"}, "", options);
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")),
+            lirktest::Visible("Dvo\xC5\x99\xC3\xA1k\nDvorak\nGROS\nGRO\xE1\xBA\x9E\nGROSS\n\xC5\x81\xC3\xB3"
+                              "d\xC5\xBA\nLodz\n\xC5\x92uvre\nOeuvre\nS\xC3\xB8rensen\nSorensen\n"
+                              "\xC5\xBDivkovi\xC4\x87\nZorn\n"));
+}
 
 INSTANTIATE_TEST_SUITE_P(Shipped, GermanOrder,
                          ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Values("utf8", "cp437", "latin1")),

@@ -20,6 +20,8 @@ inline const std::string kSorting = "Moment, ich sortiere...\n";
 inline const std::string kWriting = "Schreibe File ...\n";
 inline const std::string kReversed = "Die Reihenfolge der Zeilen wurde umgekehrt.\n";
 inline const std::string kEnd = "Beende Programm.\n";
+// Standard input ended where an answer was needed.
+inline const std::string kInputEnded = "\nKeine Antwort: die Standardeingabe ist zu Ende.\n" + kEnd;
 inline const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespeichert.\n";
 /// Marks an expected file that must not exist after the run.
 inline const std::string kAbsent = "\x01<absent>\x01";
