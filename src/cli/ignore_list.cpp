@@ -14,8 +14,6 @@ namespace {
 
 constexpr char MsgAskIgnoreString[] = "Bitte den zu ignorierenden String angeben: ";
 constexpr char MsgStringsLoaded[] = "%d zu ignorierende Strings geladen.\n";
-// The file name behind "@" keeps at most 63 characters.
-constexpr int FileNameCapacity = 64;
 
 // The end of the list, where the next entry is linked.
 IgnoreString** ListEnd = nullptr;
@@ -67,8 +65,8 @@ void BuildIgnoreList(const char* value, bool second) {
     Append(value);
   } else {
     if (value[0] == '@' && value[1] != '\0') {
-      char name[FileNameCapacity];
-      CopyCut(name, sizeof name, value + 1);
+      // The name is kept whole: a cut one would name another file.
+      const char* name = value + 1;
       std::FILE* file = std::fopen(name, "r");
       if (file == nullptr) {
         Print(MsgFileName, Data(name));

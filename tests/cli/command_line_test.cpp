@@ -363,6 +363,17 @@ TEST(IgnoreFile, ReadsUpToTheFirstEmptyLine) {
   EXPECT_EQ(parser.Unread(), "console\n");
 }
 
+TEST(IgnoreFile, LongNameIsReadWhole) {
+  lirktest::TempDir dir;
+  const std::string path = dir.At(std::string(100, 'n') + ".txt");
+  // A file at the name cut to 63 characters must not be read instead.
+  dir.Write(path.substr(dir.At("").size(), 63 - dir.At("").size()), "cut\n");
+  dir.Write(std::string(100, 'n') + ".txt", "whole\n");
+  Parser parser;
+  parser.Run({"-i@" + path}, "");
+  EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"whole"});
+}
+
 TEST(IgnoreFile, EmptyFirstLineBuildsNoList) {
   lirktest::TempDir dir;
   dir.Write("strings.txt", "\nder\n");
