@@ -25,6 +25,7 @@
 #include "core/memory_budget.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/standard_streams.h"
 #include "core/temp_files.h"
 #include "core/terminate.h"
 #include "edit/char_replace.h"
@@ -86,8 +87,14 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
   *bytes = 0;
   *lines = 0;
   for (const InputFile* file = InputFiles; file != nullptr; file = file->next) {
-    const int fd = open(file->path, O_RDONLY);
+    // Standard input, a pipe or a device is opened by the loader alone: an
+    // open here would take a pipe's writer for this reader, or wait for one.
+    if (IsStandardStreamName(file->path)) return false;
+    struct stat named {};
     // A missing file is the loader's to report.
+    if (stat(file->path, &named) != 0) continue;
+    if (!S_ISREG(named.st_mode)) return false;
+    const int fd = open(file->path, O_RDONLY);
     if (fd < 0) continue;
     struct stat status {};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -105,6 +107,37 @@ TEST(ReadInput, PipeLongerThanTheFirstBuffer) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, lirktest::kNothingDeleted);
   EXPECT_TRUE(dir.Read("out.txt") == sorted) << dir.Read("out.txt").size() << " of " << sorted.size() << " bytes";
+}
+
+// A named pipe is opened by the loader alone: a reader that opens and
+// closes it before takes the writer's bytes with it, and the loader then
+// waits for a writer that never comes.
+TEST(ReadInput, NamedPipeIsOpenedOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+  // A writer that meets no reader gets an error, not the signal.
+  const auto before = signal(SIGPIPE, SIG_IGN);
+  // The writer comes while the run already waits for it, and is gone at
+  // once, as a shell's `printf ... > pipe` is.
+  std::thread writer([&dir] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int fd = open(dir.At("pipe").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const ssize_t written = write(fd, "b\na\n", 4);
+    (void)written;
+    close(fd);
+  });
+  lirktest::RunOptions options;
+  options.timeoutSeconds = 10;
+  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "pipe", "out.txt"}, "", options);
+  // Should the run never have opened the pipe, the writer still waits for
+  // a reader, which this open gives it.
+  const int release = open(dir.At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (release >= 0) close(release);
+  signal(SIGPIPE, before);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.Read("out.txt"), "a\nb\n");
 }
 
 // A device that never ends fills all the memory there is: the load fails
