@@ -140,6 +140,36 @@ TEST(ReadInput, NamedPipeIsOpenedOnce) {
   EXPECT_EQ(dir.Read("out.txt"), "a\nb\n");
 }
 
+// A pipe's bytes land in a buffer that grows from 1 MiB, probed for more
+// with 4 KiB whenever it is full: at every size around those bounds, the
+// pipe gives exactly what the same bytes give as a file, NUL warning and a
+// last line without its end included.
+TEST(ReadInput, PipeGivesWhatTheFileGivesAroundTheBufferBounds) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  for (const std::size_t size :
+       {MiB - 1, MiB, MiB + 1, MiB + 4095, MiB + 4096, MiB + 4097, 2 * MiB, 2 * MiB + 1, 4 * MiB + 4096}) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < size; ++i) bytes += "line " + std::to_string((i * 7919) % 100003) + "\n";
+    bytes.resize(size);
+    bytes[size / 2] = '\0';
+    TempDir dir;
+    dir.Write("in.txt", bytes);
+    const lirktest::RunResult fromFile = lirktest::RunLirk(dir, {"-v", "in.txt", "file.txt"});
+    ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+    std::thread writer([&dir, &bytes] {
+      std::ofstream pipe(dir.At("pipe"), std::ios::binary);
+      pipe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    const lirktest::RunResult fromPipe = lirktest::RunLirk(dir, {"-v", "pipe", "pipe.txt"});
+    writer.join();
+    EXPECT_EQ(fromFile.status, 0) << size << " bytes";
+    EXPECT_EQ(fromPipe.status, fromFile.status) << size << " bytes";
+    EXPECT_EQ(fromPipe.console, fromFile.console) << size << " bytes";
+    EXPECT_TRUE(dir.Read("pipe.txt") == dir.Read("file.txt")) << size << " bytes";
+    EXPECT_FALSE(dir.Read("file.txt").empty()) << size << " bytes";
+  }
+}
+
 // A device that never ends fills all the memory there is: the load fails
 // with its message, nothing is written, no abort.
 TEST(ReadInput, EndlessDeviceRunsOutOfMemory) {
