@@ -109,7 +109,7 @@ constexpr HelpPiece HelpPieces[] = {
 };
 
 // What --help adds behind the switch list: the names of the standard
-// streams, the long words and the table by name.
+// streams, the long words, the table by name and the memory budget.
 constexpr const char* StreamHelpPieces[] = {
     "\n-\tals Eingabedatei die Standardeingabe (in einer Liste von -j einmal),\n",
     "\tals Ausgabedatei die Standardausgabe. Geht eine Ausgabe zur\n",
@@ -119,6 +119,12 @@ constexpr const char* StreamHelpPieces[] = {
     "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n",
     "\twird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n",
     "\t--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n",
+    "--memory=gr\x94\xE1"
+    "e\tso viel Arbeitsspeicher darf lirk belegen (Bytes, K, M, G\n",
+    "\toder n%%); ohne --memory gilt LIRK_MEMORY, sonst die H\x84lfte. Eine\n",
+    "\tgr\x94\xE1"
+    "ere Datei wird in Teilen mit Hilfsdateien sortiert\n",
+    "--temp-dir=ordner\tOrdner der Hilfsdateien (sonst TMPDIR, sonst /tmp)\n",
     "--help\tdiese Hilfe ohne Pausen\n",
     "--version\tName, Version und Zweck des Programms\n",
     "Ein Leser der Standardausgabe, der vor dem Ende aufh\x94rt, beendet lirk\n",
