@@ -258,12 +258,9 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
   }
   std::vector<char> read(ranges, 1);
   RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
-    std::vector<std::unique_ptr<RunReader>> readers;
+    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
     std::vector<RunReader*> heads;
-    for (Run& run : runs_) {
-      readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
-      heads.push_back(readers.back().get());
-    }
+    for (const auto& reader : readers) heads.push_back(reader.get());
     OutputLines lines(gathered[j]);
     read[j] = MergeRuns(heads, compare, lines) ? 1 : 0;
   });
@@ -276,6 +273,13 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
   runs_.clear();
   *outputs = std::move(gathered);
   return true;
+}
+
+std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, std::size_t buffer) {
+  std::vector<std::unique_ptr<RunReader>> readers;
+  for (Run& run : runs_)
+    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+  return readers;
 }
 
 bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(const LineNode*, const LineNode*),
@@ -295,12 +299,9 @@ bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(cons
   std::vector<int> errors(ranges, 0);
   std::vector<char> outputFailed(ranges, 0);
   RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
-    std::vector<std::unique_ptr<RunReader>> readers;
+    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
     std::vector<RunReader*> heads;
-    for (Run& run : runs_) {
-      readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
-      heads.push_back(readers.back().get());
-    }
+    for (const auto& reader : readers) heads.push_back(reader.get());
     BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
     OutputTo lines(out);
     const bool read = MergeRuns(heads, compare, lines);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/temp_files.h"
@@ -97,6 +98,8 @@ class SortedRuns {
   /// Takes the lines at even places of the first sorted part as splitters.
   void ChooseSplitters(const BlockOrder& sorted);
   std::size_t Ranges() const { return splitters_.size() + 1; }
+  /// Readers of key range j of every run, each with a buffer of the given size.
+  std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer);
 
   RunSizes sizes_;
   std::vector<HeldLine> splitters_;

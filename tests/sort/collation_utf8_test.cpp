@@ -154,14 +154,13 @@ void PrintTo(const OrderCase& row, std::ostream* os) { *os << row.name; }
 
 class GermanOrder : public ::testing::TestWithParam<std::tuple<OrderCase, const char*>> {};
 
-// Every encoding with its own table gives the same order.
-TEST_P(GermanOrder, ShippedTable) {
-  const OrderCase& row = std::get<0>(GetParam());
-  const std::string encoding = std::get<1>(GetParam());
+// Sorts words, written in the encoding, with the shipped table of the
+// row's variant for that encoding, and compares with the row's order.
+void ExpectShippedOrder(const OrderCase& row, const std::string& encoding, const std::vector<std::string>& words) {
   const std::string table = ShippedTable(std::string("de-") + row.variant + "-" + encoding + ".chr");
   ASSERT_FALSE(table.empty()) << "tables/de-" << row.variant << "-" << encoding << ".chr is missing";
   lirktest::TempDir dir;
-  dir.Write("in.txt", Lines(std::vector<std::string>(std::begin(kWords), std::end(kWords)), encoding));
+  dir.Write("in.txt", Lines(words, encoding));
   lirktest::RunOptions options;
   options.collation = table;
   std::vector<std::string> args{"-v"};
@@ -171,6 +170,12 @@ TEST_P(GermanOrder, ShippedTable) {
   const lirktest::RunResult result = lirktest::RunLirk(dir, args, "", options);
   EXPECT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")), lirktest::Visible(Lines(row.order, encoding)));
+}
+
+// Every encoding with its own table gives the same order.
+TEST_P(GermanOrder, ShippedTable) {
+  ExpectShippedOrder(std::get<0>(GetParam()), std::get<1>(GetParam()),
+                     std::vector<std::string>(std::begin(kWords), std::end(kWords)));
 }
 
 // clang-format off
@@ -208,20 +213,8 @@ const char* const kNames[] = {"Zorn", "Éclair", "Ångström", "Çelik", "Núñe
 class EuropeanOrder : public ::testing::TestWithParam<std::tuple<OrderCase, const char*>> {};
 
 TEST_P(EuropeanOrder, ShippedTable) {
-  const OrderCase& row = std::get<0>(GetParam());
-  const std::string encoding = std::get<1>(GetParam());
-  const std::string table = ShippedTable(std::string("de-") + row.variant + "-" + encoding + ".chr");
-  lirktest::TempDir dir;
-  dir.Write("in.txt", Lines(std::vector<std::string>(std::begin(kNames), std::end(kNames)), encoding));
-  lirktest::RunOptions options;
-  options.collation = table;
-  std::vector<std::string> args{"-v"};
-  args.insert(args.end(), row.args.begin(), row.args.end());
-  args.push_back("in.txt");
-  args.push_back("out.txt");
-  const lirktest::RunResult result = lirktest::RunLirk(dir, args, "", options);
-  EXPECT_EQ(result.status, 0) << result.console;
-  EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")), lirktest::Visible(Lines(row.order, encoding)));
+  ExpectShippedOrder(std::get<0>(GetParam()), std::get<1>(GetParam()),
+                     std::vector<std::string>(std::begin(kNames), std::end(kNames)));
 }
 
 // clang-format off
