@@ -762,28 +762,27 @@ def bare(shell):
     return "lirk" + shell[len("lirk -v"):] if shell.startswith("lirk -v") else shell
 
 
+def target_rows(results, targets):
+    """(series, peer, limit, ratio) of every target whose series measured the peer."""
+    for keys, peer, limit in targets:
+        for key in keys:
+            r = results.get(key)
+            if r and peer in r["peers"]:
+                yield r, peer, limit, r["peers"][peer]["ratio"]
+
+
 def target_checks(results):
     """(met, description) of every target that the measured series allow."""
     checks = []
-    for keys, peer, limit in TIME_TARGETS:
-        for key in keys:
-            r = results.get(key)
-            if not r or peer not in r["peers"]:
-                continue
-            ratio = r["peers"][peer]["ratio"]
-            ok = ratio is not None and ratio <= limit
-            checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
-                r["dataset"], r["run"], bare(r["peers"][peer]["command"]), fmt(ratio, "%.2f"), limit)))
-    for keys, peer, limit in PEER_TARGETS:
-        for key in keys:
-            r = results.get(key)
-            if not r or peer not in r["peers"]:
-                continue
-            ratio = r["peers"][peer]["ratio"]
-            inverse = 1 / ratio if ratio else None
-            ok = inverse is not None and inverse <= limit
-            checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
-                r["dataset"], bare(r["peers"][peer]["command"]), r["run"], fmt(inverse, "%.2f"), limit)))
+    for r, peer, limit, ratio in target_rows(results, TIME_TARGETS):
+        ok = ratio is not None and ratio <= limit
+        checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
+            r["dataset"], r["run"], bare(r["peers"][peer]["command"]), fmt(ratio, "%.2f"), limit)))
+    for r, peer, limit, ratio in target_rows(results, PEER_TARGETS):
+        inverse = 1 / ratio if ratio else None
+        ok = inverse is not None and inverse <= limit
+        checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
+            r["dataset"], bare(r["peers"][peer]["command"]), r["run"], fmt(inverse, "%.2f"), limit)))
     for key, r in results.items():
         # Each dataset's own series; the others differ from it only in the switches.
         if key != r["dataset"] or "sort1" not in r["peers"]:

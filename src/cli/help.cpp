@@ -156,18 +156,24 @@ void PrintSwitchList(bool pauses) {
 
 void PrintBanner() { Print(MsgBanner); }
 
-void PrintHelp(int mode) {
-  if (mode != 1) PrintBanner();
+namespace {
+
+void PrintUsage(bool banner) {
+  if (banner) PrintBanner();
   Print(MsgUsage, Own(UsageProgramName));
   Print(MsgUsageKeywords, Own(UsageProgramName));
+}
+
+}  // namespace
+
+void PrintHelp(int mode) {
+  PrintUsage(mode != 1);
   if (mode == 0) PrintSwitchList(true);
   Terminate(mode);
 }
 
 void PrintLongHelp() {
-  PrintBanner();
-  Print(MsgUsage, Own(UsageProgramName));
-  Print(MsgUsageKeywords, Own(UsageProgramName));
+  PrintUsage(true);
   PrintSwitchList(false);
   for (const char* piece : StreamHelpPieces) Print(piece);
   Terminate(ExitNormal);

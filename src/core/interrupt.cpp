@@ -24,6 +24,20 @@ void AddHandledSignals(sigset_t* set) {
   for (const int signal : EndingSignals) sigaddset(set, signal);
 }
 
+// Ends the process by signal with its default action; async-signal-safe.
+[[noreturn]] void RaiseWithDefaultAction(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
 }  // namespace
 
 // Runs at any point of the normal flow, on any thread: only async-signal-safe
@@ -48,16 +62,7 @@ extern "C" void OnBreak(int signal) {
   if (signal == SIGINT) _exit(2);
   // The signal again, with its own action: the run ends as it would have
   // ended without the handler (killed by it, a core where it leaves one).
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signal, &standard, nullptr);
-  sigset_t self;
-  sigemptyset(&self);
-  sigaddset(&self, signal);
-  sigprocmask(SIG_UNBLOCK, &self, nullptr);
-  raise(signal);
-  _exit(128 + signal);
+  RaiseWithDefaultAction(signal);
 }
 
 InterruptsHeld::InterruptsHeld() {
@@ -94,11 +99,5 @@ void EndAtClosedPipe() {
   }
   // The default action ends the process, also where the parent had the
   // signal ignored.
-  signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-  raise(SIGPIPE);
-  _exit(128 + SIGPIPE);
+  RaiseWithDefaultAction(SIGPIPE);
 }

@@ -115,11 +115,11 @@ void ResetLineStore() {
   TheRun = RunData{};
 }
 
-LineNode* RangeStart() { return Lines.rangeBefore != nullptr ? Lines.rangeBefore->next : Lines.first; }
-
 ListRange ProcessingRange() { return ListRange{Lines.rangeBefore, Lines.rangeEnd}; }
 
 LineNode* FirstOf(const ListRange& range) { return range.before != nullptr ? range.before->next : Lines.first; }
+
+LineNode* RangeStart() { return FirstOf(ProcessingRange()); }
 
 InputFile* AppendInputFile() {
   InputFile* entry = new (std::nothrow) InputFile{};

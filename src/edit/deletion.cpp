@@ -64,6 +64,11 @@ std::FILE* OpenStandardOutput() {
 // Where removed lines go instead, while a run elsewhere gathers them.
 RemovedLinePut Redirected = nullptr;
 
+// A reader of standard output that has gone ends the run at once.
+void EndIfPipeClosed() {
+  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
+}
+
 void OpenDeletedLinesFile() {
   if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || Redirected != nullptr) return;
   DeletedLinesFileOpened = true;
@@ -84,7 +89,7 @@ void PutLine(const LineNode* line, bool show) {
   }
   std::fwrite(line->text, 1, TextLength(line), DeletedLinesFile);
   std::fputc('\n', DeletedLinesFile);
-  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
+  EndIfPipeClosed();
 }
 
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
@@ -279,7 +284,7 @@ void PutRemovedBytes(const char* bytes, std::size_t count) {
   OpenDeletedLinesFile();
   if (DeletedLinesFile == nullptr || count == 0) return;
   std::fwrite(bytes, 1, count, DeletedLinesFile);
-  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
+  EndIfPipeClosed();
 }
 
 void FinishDeletedLines() {

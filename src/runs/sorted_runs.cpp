@@ -18,6 +18,13 @@
 
 namespace {
 
+// The heads the merge walks, one for each reader.
+std::vector<RunReader*> HeadsOf(const std::vector<std::unique_ptr<RunReader>>& readers) {
+  std::vector<RunReader*> heads;
+  for (const auto& reader : readers) heads.push_back(reader.get());
+  return heads;
+}
+
 constexpr std::size_t MinimumBuffer = 4096;
 constexpr std::size_t LargestBuffer = std::size_t{1} << 20;
 // A part holds at least this much, so a tiny budget still makes progress.
@@ -190,14 +197,8 @@ bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, con
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
   for (std::size_t j = 0; j < Ranges() && read; ++j) {
-    std::vector<std::unique_ptr<RunReader>> readers;
-    std::vector<RunReader*> heads;
-    for (std::size_t i = from; i < runs_.size(); ++i) {
-      const Run& run = runs_[i];
-      readers.push_back(
-          std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], sizes_.readBuffer));
-      heads.push_back(readers.back().get());
-    }
+    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, sizes_.readBuffer, from);
+    const std::vector<RunReader*> heads = HeadsOf(readers);
     merged.bounds.push_back(writer.Size());
     read = MergeRuns(heads, compare, writer);
   }
@@ -224,13 +225,8 @@ bool SortedRuns::MergeInto(LineSink& sink, int (*compare)(const LineNode*, const
   if (compare == nullptr) compare = KeepOrder;
   if (!ReduceToFanIn(compare, failure)) return false;
   for (std::size_t j = 0; j < Ranges(); ++j) {
-    std::vector<std::unique_ptr<RunReader>> readers;
-    std::vector<RunReader*> heads;
-    for (Run& run : runs_) {
-      readers.push_back(
-          std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], sizes_.readBuffer));
-      heads.push_back(readers.back().get());
-    }
+    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, sizes_.readBuffer);
+    const std::vector<RunReader*> heads = HeadsOf(readers);
     if (!MergeRuns(heads, compare, sink)) {
       *failure = RunFailure{true, EIO};
       return false;
@@ -259,8 +255,7 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
   std::vector<char> read(ranges, 1);
   RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
-    std::vector<RunReader*> heads;
-    for (const auto& reader : readers) heads.push_back(reader.get());
+    const std::vector<RunReader*> heads = HeadsOf(readers);
     OutputLines lines(gathered[j]);
     read[j] = MergeRuns(heads, compare, lines) ? 1 : 0;
   });
@@ -275,10 +270,12 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
   return true;
 }
 
-std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, std::size_t buffer) {
+std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, std::size_t buffer, std::size_t from) {
   std::vector<std::unique_ptr<RunReader>> readers;
-  for (Run& run : runs_)
+  for (std::size_t i = from; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
     readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+  }
   return readers;
 }
 
@@ -300,8 +297,7 @@ bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(cons
   std::vector<char> outputFailed(ranges, 0);
   RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
-    std::vector<RunReader*> heads;
-    for (const auto& reader : readers) heads.push_back(reader.get());
+    const std::vector<RunReader*> heads = HeadsOf(readers);
     BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
     OutputTo lines(out);
     const bool read = MergeRuns(heads, compare, lines);

@@ -98,8 +98,8 @@ class SortedRuns {
   /// Takes the lines at even places of the first sorted part as splitters.
   void ChooseSplitters(const BlockOrder& sorted);
   std::size_t Ranges() const { return splitters_.size() + 1; }
-  /// Readers of key range j of every run, each with a buffer of the given size.
-  std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer);
+  /// Readers of key range j of the runs from from on, each with a buffer of the given size.
+  std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   RunSizes sizes_;
   std::vector<HeldLine> splitters_;

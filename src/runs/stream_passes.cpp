@@ -33,9 +33,12 @@ std::size_t OutputLength(const LineNode* line) {
   return TextLength(line) + (HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd));
 }
 
+OutputTo::OutputTo(BlockWriter& out)
+    : out_(out), endLength_(HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd)) {}
+
 void OutputTo::Take(const LineNode* line) {
   out_.Put(line->text, TextLength(line));
-  if (!HasFlag(FixedRecords)) out_.Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
+  if (endLength_ > 0) out_.Put(Settings.lineEnd, endLength_);
 }
 
 void GatheredBytes::PutOutput(const LineNode* line) {
@@ -44,12 +47,15 @@ void GatheredBytes::PutOutput(const LineNode* line) {
 }
 
 StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side)
-    : kind_(kind), next_(next), removed_(removed), side_(side) {
+    : kind_(kind),
+      next_(next),
+      removed_(removed),
+      side_(side),
+      minimum_(HasFlag2(MinLengthFilter) && Settings.minLineLength > 0),
+      maximum_(HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0),
+      patternLength_(kind == PatternMove ? std::strlen(Settings.sidePattern) : 0) {
   // The length pass does anything only with a limit above 0.
-  if (kind == LengthDeletion) {
-    active_ = (HasFlag2(MinLengthFilter) && Settings.minLineLength > 0) ||
-              (HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0);
-  }
+  if (kind == LengthDeletion) active_ = minimum_ || maximum_;
 }
 
 bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const {
@@ -60,14 +66,12 @@ bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const 
       return successor != nullptr && LineContained(line, successor);
     case LengthDeletion: {
       const std::size_t n = TextLength(line);
-      const bool shortLine = HasFlag2(MinLengthFilter) && Settings.minLineLength > 0 &&
-                             n <= static_cast<std::size_t>(Settings.minLineLength);
-      const bool longLine = HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0 &&
-                            n > static_cast<std::size_t>(Settings.maxLineLength);
+      const bool shortLine = minimum_ && n <= static_cast<std::size_t>(Settings.minLineLength);
+      const bool longLine = maximum_ && n > static_cast<std::size_t>(Settings.maxLineLength);
       return shortLine || longLine;
     }
     case PatternMove: {
-      const bool found = LineHasPattern(line, Settings.sidePattern, std::strlen(Settings.sidePattern));
+      const bool found = LineHasPattern(line, Settings.sidePattern, patternLength_);
       return (found && HasFlag(WriteWithPattern)) || (!found && HasFlag(WriteWithoutPattern));
     }
     case PatternDeletion:

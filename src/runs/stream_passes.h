@@ -61,6 +61,9 @@ class StreamPass : public LineSink {
   LineSink& next_;
   GatheredBytes& removed_;
   LineSink* side_;
+  bool minimum_;               ///< short lines are deleted
+  bool maximum_;               ///< long lines are deleted
+  std::size_t patternLength_;  ///< length of the side-file pattern
   HeldLine held_;
   bool holding_ = false;
   bool active_ = true;
@@ -69,11 +72,12 @@ class StreamPass : public LineSink {
 /// Writes lines as the output gets them to a writer, counting them.
 class OutputTo : public LineSink {
  public:
-  explicit OutputTo(BlockWriter& out) : out_(out) {}
+  explicit OutputTo(BlockWriter& out);
   void Take(const LineNode* line) override;
 
  private:
   BlockWriter& out_;
+  std::size_t endLength_;  ///< bytes of the line end behind each line
 };
 
 /// Bytes a line takes in the output: its text and line end, or its record.
