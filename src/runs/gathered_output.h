@@ -1,0 +1,47 @@
+// Owns what a run on disk does with bytes gathered in temporary files: copied
+// on, written to the output forward or backward, and the end a failed one makes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "runs/run_file.h"
+#include "runs/sorted_runs.h"
+#include "runs/stream_passes.h"
+
+/// Ends the run with the message for a temporary file that could not be
+/// made or written, status 1.
+[[noreturn]] void TempFailed(const RunFailure& failure);
+
+/// Hands the gathered bytes to put in pieces.
+bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, std::size_t)>& put);
+
+/// Writes the gathered bytes to the open output stream.
+void OutputGathered(GatheredBytes& bytes);
+
+/// Writes the lines of the gathered output backward: the lines end in the
+/// line end (texts hold no CR or LF), records are of their fixed length.
+void OutputGatheredBackward(GatheredBytes& bytes);
+
+/// Passes each line on and advances the progress of the sort.
+class ProgressLines : public LineSink {
+ public:
+  explicit ProgressLines(LineSink& next) : next_(next) {}
+  void Take(const LineNode* line) override {
+    next_.Take(line);
+    if (++pending_ == ProgressBatch) Flush();
+  }
+  void Flush();
+
+ private:
+  // Progress is advanced every so many merged lines.
+  static constexpr std::int64_t ProgressBatch = 4096;
+  LineSink& next_;
+  std::int64_t pending_ = 0;
+};
+
+/// Writes lines straight to the open output stream.
+class StreamLines : public LineSink {
+ public:
+  void Take(const LineNode* line) override;
+};
