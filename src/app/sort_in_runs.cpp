@@ -35,6 +35,7 @@
 #include "output/output_stream.h"
 #include "output/output_target.h"
 #include "runs/gathered_output.h"
+#include "runs/numeric_runs.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -155,12 +156,11 @@ bool PlanRuns(RunsPlan* plan) {
 }
 
 const char* RunsRefusal() {
-  if (HasFlag(NumericSort | NumericDeleteOther))
-    return "numeric order: whether a line joins the numeric block depends on the line before it";
+  if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
   if (HasFlag(RangeSet)) return "a range (-f, -l): its lines before and after would need parts of their own";
   if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
-  if (HasFlag(SortEnabled) && DistributionDecides())
+  if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
     return "letters folded or a key shorter than the distribution's positions: the distribution orders equal keys";
   if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && TiesMayDifferInText())
     return "repeats among equal keys: identical lines among other texts of the same key are brought together";
@@ -181,8 +181,8 @@ int SortInRuns(const RunsPlan& plan) {
   // Parts are sorted and merged with the tie-break column of the whole.
   LowerSortColumn();
   const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
-  SortedRuns runs(sizes);
   const bool sorting = HasFlag(SortEnabled);
+  SortedRuns runs(sizes, sorting && HasFlag(NumericSort | NumericDeleteOther));
   const bool keeping = HasFlag(ShowDeleted | SaveDeleted);
   const bool patternDeletion = HasFlag(DeleteWithoutPattern | DeleteWithPattern);
   GatheredBytes patternRemoved;
@@ -212,6 +212,7 @@ int SortInRuns(const RunsPlan& plan) {
     return outcome;
   });
   RedirectRemovedLines(nullptr);
+  if (!runs.FinishParts(&failure)) TempFailed(failure);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
@@ -222,7 +223,7 @@ int SortInRuns(const RunsPlan& plan) {
 
   // What the driver's processing stage does after the pattern deletion.
   if (HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
-  const bool sortRuns = sorting && Counters.lineCount > 1 && runs.LinesWritten() > 0;
+  const bool sortRuns = sorting && runs.Sorted();
   if (sortRuns) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
@@ -231,7 +232,7 @@ int SortInRuns(const RunsPlan& plan) {
     StartProgress(ProgressStep());
   }
   if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs.PartRuns())));
-  const auto compare = sortRuns ? LineOrder : nullptr;
+  const auto compare = sortRuns ? runs.MergeOrder() : nullptr;
   if (!runs.ReduceToFanIn(compare, &failure)) TempFailed(failure);
 
   const bool duplicates = HasFlag(DeleteDuplicates);

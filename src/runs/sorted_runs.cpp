@@ -70,15 +70,19 @@ void SortedRuns::ChooseSplitters(const BlockOrder& sorted) {
   for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sorted.At(n * j / ranges));
 }
 
+bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
+  if (run->file.Create(TempFolder())) return true;
+  *failure = RunFailure{false, errno};
+  return false;
+}
+
 bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure) {
-  if (!run->file.Create(TempFolder())) {
-    *failure = RunFailure{false, errno};
-    return false;
-  }
-  RunWriter writer(run->file.Fd(), sizes_.writeBuffer);
+  if (!CreateRun(run, failure)) return false;
+  RunWriter writer(run->file.Fd(), sizes_.writeBuffer, ranked_);
   const BlockOrder& sorted = order.blocks[0];
   const std::size_t n = sorted.Count();
-  const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
+  // Ranked runs are written line by line, each with its rank, as one key range.
+  const bool inArray = !ranked_ && n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
   if (inArray && !splittersChosen_) ChooseSplitters(sorted);
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
@@ -136,7 +140,11 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       while (run->bounds.size() < Ranges() && LineOrder(line, splitters_[run->bounds.size() - 1].Line()) >= 0)
         run->bounds.push_back(writer.Size());
       rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
-      writer.Take(line);
+      if (ranked_) {
+        writer.TakeRanked(line, numeric_.RankOf(line));
+      } else {
+        writer.Take(line);
+      }
     }
     while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
   }
@@ -153,19 +161,27 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
 
 bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
   if (Lines.first == nullptr) return true;
+  const std::uint64_t storedBefore = storedLines_;
+  for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
   if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
   if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
     RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
   if (Lines.first == nullptr) return true;
+  linesSorted_ = true;
   SortOrder order;
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
-    order = SortRange(ProcessingRange(), SortPass::Part, 0);
+    if (ranked_) {
+      numeric_.SortPart(storedBefore);
+    } else {
+      order = SortRange(ProcessingRange(), SortPass::Part, 0);
+    }
     Counters.fileLineCount = progress;
+    if (Lines.first == nullptr) return true;
   }
   Run run;
   if (!WriteRun(&run, order, failure)) return false;
@@ -181,19 +197,38 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
     bool same = true;
     for (std::size_t i = from; i < count; ++i) same = same && runs_[i].level == level;
     if (!same) break;
-    if (!MergeTail(from, sort ? LineOrder : KeepOrder, failure)) return false;
+    if (!MergeTail(from, sort ? MergeOrder() : KeepOrder, failure)) return false;
     runs_.back().level = level + 1;
   }
   return true;
 }
 
-bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  Run merged;
-  if (!merged.file.Create(TempFolder())) {
-    *failure = RunFailure{false, errno};
+bool SortedRuns::FinishParts(RunFailure* failure) {
+  const LineNode* kept = numeric_.Kept();
+  if (kept == nullptr || storedLines_ != 1) return true;
+  --Counters.deletedCount;
+  Run run;
+  if (!CreateRun(&run, failure)) return false;
+  RunWriter writer(run.file.Fd(), sizes_.writeBuffer, ranked_);
+  writer.TakeRanked(kept, numeric_.KeptRank());
+  rangeOutput_.resize(Ranges());
+  rangeOutput_[0] += OutputLength(kept);
+  run.bounds = {0};
+  if (!writer.Finish()) {
+    *failure = RunFailure{true, writer.Error()};
     return false;
   }
-  RunWriter writer(merged.file.Fd(), sizes_.writeBuffer);
+  run.bounds.push_back(writer.Size());
+  linesWritten_ += writer.Lines();
+  runs_.push_back(std::move(run));
+  ++partRuns_;
+  return true;
+}
+
+bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
+  Run merged;
+  if (!CreateRun(&merged, failure)) return false;
+  RunWriter writer(merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
   for (std::size_t j = 0; j < Ranges() && read; ++j) {
@@ -274,7 +309,7 @@ std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, 
   std::vector<std::unique_ptr<RunReader>> readers;
   for (std::size_t i = from; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
-    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer, ranked_));
   }
   return readers;
 }

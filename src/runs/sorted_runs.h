@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/temp_files.h"
+#include "runs/numeric_runs.h"
 #include "runs/run_file.h"
 #include "runs/stream_passes.h"
+#include "sort/sort_compare.h"
 #include "sort/sort_order.h"
 
 /// The sizes a budget gives the parts and the merge.
@@ -43,7 +45,8 @@ struct RunFailure {
 
 class SortedRuns {
  public:
-  explicit SortedRuns(const RunSizes& sizes) : sizes_(sizes) {}
+  /// numeric: the parts are sorted in numeric order, and their runs ranked.
+  explicit SortedRuns(const RunSizes& sizes, bool numeric = false) : sizes_(sizes), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings, pattern deletion, character
@@ -52,6 +55,17 @@ class SortedRuns {
   /// are merged into one as soon as FanIn of them lie at the end.
   /// False, with failure set, when a run could not be written.
   bool AddPart(bool sort, RunFailure* failure);
+
+  /// After the last part: a line that only a sort would have deleted, when
+  /// the input stored no other, becomes a run of its own.
+  bool FinishParts(RunFailure* failure);
+
+  /// The order the runs of sorted parts are merged by.
+  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : LineOrder; }
+
+  /// True when the whole input in memory would have been sorted: two lines
+  /// stored, and one left after the steps before the sort.
+  bool Sorted() const { return storedLines_ >= 2 && linesSorted_; }
 
   /// Merges the runs at the end in rounds of FanIn consecutive runs, so
   /// equal lines keep their order, until at most FanIn are left. compare
@@ -95,6 +109,8 @@ class SortedRuns {
   /// Merges runs [from, end) into one run in their place.
   bool MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
+  /// Makes run a file of its own and starts writing it.
+  bool CreateRun(Run* run, RunFailure* failure);
   /// Takes the lines at even places of the first sorted part as splitters.
   void ChooseSplitters(const BlockOrder& sorted);
   std::size_t Ranges() const { return splitters_.size() + 1; }
@@ -102,6 +118,13 @@ class SortedRuns {
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   RunSizes sizes_;
+  /// The lines of the runs carry their rank of numeric order.
+  bool ranked_;
+  NumericParts numeric_;
+  /// Lines stored by the loader, counted up to 2.
+  std::uint64_t storedLines_ = 0;
+  /// A line of the parts reached the sort.
+  bool linesSorted_ = false;
   std::vector<HeldLine> splitters_;
   /// Bytes the lines of each key range take in the output.
   std::vector<std::uint64_t> rangeOutput_;

@@ -1,0 +1,87 @@
+#include "runs/numeric_runs.h"
+
+#include <algorithm>
+
+#include "core/settings.h"
+#include "runs/run_file.h"
+#include "sort/block_sort.h"
+#include "sort/bucket.h"
+#include "sort/bucket_sort.h"
+#include "sort/numeric_sort.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+
+// In memory the distribution sends each run of lines (a line and the lines
+// holding numbers directly behind it) to the class of its first line, and the
+// lines of class 2 make the numeric block; the final passes are stable, so
+// among lines the text pass finds equal the class decides first, then the
+// input order. A part knows the class of the run its first line may join
+// from the part before: the ranks of the whole input are those of one
+// distribution, and a stable sort by class and then by the final order gives
+// each part the order of the whole.
+
+void NumericParts::SortPart(std::uint64_t storedBefore) {
+  ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
+  Bucket classes[ClassCount] = {};
+  std::uint64_t lines = 0;
+  for (LineNode* line = Lines.first; line != nullptr;) {
+    LineNode* next = line->next;
+    if (leadClass_ < 0 || !ReadKeyNumber(line).holdsNumber) leadClass_ = NumericLeadClass(line);
+    ranks_[NodeNumber(line)] = static_cast<unsigned char>(leadClass_);
+    AppendRun(classes[leadClass_], line, line, 1);
+    line = next;
+    ++lines;
+  }
+  Bucket block = classes[NumericClass];
+  classes[NumericClass] = Bucket{0, nullptr, nullptr};
+  Bucket others{0, nullptr, nullptr};
+  ChainBuckets(classes, ClassCount, others);
+  if (HasFlag(NumericDeleteOther) && others.first != nullptr) {
+    // The lines leave the list; their memory goes with the part.
+    Counters.deletedCount += others.count;
+    // A lone line of the input is never sorted, so never deleted: it is
+    // kept aside in case no other line comes.
+    if (storedBefore == 0 && lines == 1) {
+      held_.Hold(others.first);
+      keptRank_ = ranks_[NodeNumber(others.first)];
+      kept_ = true;
+    }
+    others = Bucket{0, nullptr, nullptr};
+  }
+  Bucket chain = block;
+  if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
+  LinkBetween(nullptr, nullptr, chain.first, chain.last);
+  StartProgress(0);
+  if (block.count > 1) SortNumericBlock(nullptr, others.first, static_cast<std::size_t>(block.count));
+  if (others.count > 1) {
+    LineNode* blockLast = others.first->prev;
+    SortTextBlock(blockLast, nullptr, static_cast<std::size_t>(others.count));
+  }
+}
+
+int NumericRunOrder(const LineNode* a, const LineNode* b) {
+  const unsigned x = RankOf(a);
+  const unsigned y = RankOf(b);
+  const bool numberA = x == NumericClass;
+  const bool numberB = y == NumericClass;
+  if (numberA != numberB) return numberA ? -1 : 1;
+  if (numberA) return NumericOrder(a, b);
+  const int order = LineOrder(a, b);
+  if (order != 0) return order;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+const char* NumericRunsRefusal() {
+  if (!HasFlag(SortEnabled)) return nullptr;
+  if (HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates))
+    return "repeats among equal numbers: identical lines among other texts of the same key are brought together";
+  // The text lines, which -B deletes, tie where their keys are shorter than
+  // the positions of the distribution, whose buckets then decide.
+  if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {
+    std::size_t positions = LevelCount;
+    if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
+    if (LimitedLength() < positions)
+      return "a key shorter than the distribution's positions: the distribution orders equal text lines";
+  }
+  return nullptr;
+}

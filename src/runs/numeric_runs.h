@@ -1,0 +1,43 @@
+// Owns numeric order in runs on disk: which lines join the numeric block,
+// carried from part to part in input order, the sort of a part into the order
+// of the whole input, and the order by which ranked runs are merged.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/line_store.h"
+#include "runs/stream_passes.h"
+
+/// The rank of a line in numeric order is its class of level 0: NumericClass
+/// for the numeric block, else the class its run of the distribution goes to.
+/// Equal text lines come out by class, then in input order.
+class NumericParts {
+ public:
+  /// Ranks the lines of the list, which follow the lines of the parts before,
+  /// and sorts them as the whole input is sorted: the numeric block by number,
+  /// then the other lines by the order of the text pass and by rank, or, with
+  /// -B, the other lines deleted. storedBefore: lines stored before this
+  /// part's, up to 2; the whole input is sorted only from two lines on.
+  void SortPart(std::uint64_t storedBefore);
+  /// The rank of a line of the part sorted last.
+  unsigned RankOf(const LineNode* line) const { return ranks_[NodeNumber(line)]; }
+  /// A line that -B deleted while it was the only line stored, which stays
+  /// when the input stores no other line; none otherwise.
+  const LineNode* Kept() const { return kept_ ? held_.Line() : nullptr; }
+  unsigned KeptRank() const { return keptRank_; }
+
+ private:
+  int leadClass_ = -1;  ///< class of the run the next line may join; -1 before the first line
+  std::vector<unsigned char> ranks_;
+  HeldLine held_;
+  bool kept_ = false;
+  unsigned keptRank_ = 0;
+};
+
+/// The order of ranked runs: the numeric block by NumericOrder, then the
+/// other lines by LineOrder and rank. a and b are lines of ranked runs.
+int NumericRunOrder(const LineNode* a, const LineNode* b);
+
+/// Why numeric order cannot give in runs what it gives in memory, or none.
+const char* NumericRunsRefusal();
