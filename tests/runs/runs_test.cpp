@@ -257,8 +257,6 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
 }
 
 const RefusedRow RefusedRows[] = {
-    {"Numeric", {"-b"}},
-    {"NumericDeletingText", {"-B"}},
     {"RangeFirst", {"-f3"}},
     {"RangeLast", {"-l5"}},
     {"IgnoringCase", {"-g"}},
