@@ -36,6 +36,7 @@
 #include "output/output_target.h"
 #include "runs/gathered_output.h"
 #include "runs/numeric_runs.h"
+#include "runs/repeat_gathering.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -50,6 +51,9 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 
 // The first bytes of each file tell the length of its lines.
 constexpr std::size_t SampleBytes = 64 << 10;
+// The texts of one run of ties that -E gathers may take half the budget,
+// and this much under a small one.
+constexpr std::uint64_t GatheringFloor = 16 << 20;
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
 
@@ -162,7 +166,8 @@ const char* RunsRefusal() {
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
     return "letters folded or a key shorter than the distribution's positions: the distribution orders equal keys";
-  if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && TiesMayDifferInText())
+  if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && !HasFlag(NumericSort | NumericDeleteOther) &&
+      TiesMayDifferInText())
     return "repeats among equal keys: identical lines among other texts of the same key are brought together";
   if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
       (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
@@ -313,9 +318,17 @@ int SortInRuns(const RunsPlan& plan) {
   add(contained, contain, ContainedDeletion, removedContained);
   add(lengths, length, LengthDeletion, removedLengths);
   add(duplicates, repeat, DuplicateDeletion, removedRepeats);
+  // In numeric order the sort gathers identical lines among ties first.
+  std::optional<RepeatGathering> gathering;
+  if (sortRuns && duplicates && HasFlag(NumericSort | NumericDeleteOther) && NumericRunsGatherRepeats()) {
+    gathering.emplace(*head, NumericRunTie, std::max<std::uint64_t>(plan.budget / 2, GatheringFloor), OutOfMemory,
+                      true);
+    head = &*gathering;
+  }
   ProgressLines progress(*head);
   if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
   progress.Flush();
+  if (gathering.has_value()) gathering->Finish();
   for (std::optional<StreamPass>* pass : {&repeat, &length, &contain, &move}) {
     if (pass->has_value()) (*pass)->Finish();
   }
@@ -325,7 +338,8 @@ int SortInRuns(const RunsPlan& plan) {
   if (lengths) removed.push_back(&removedLengths);
   if (contained) removed.push_back(&removedContained);
   if (moving) removed.push_back(&removedMoved);
-  if (keeping) PutRemovedLines(removed, patternDeletion || passes);
+  // The passes run only on lines left by the sort, which -B may leave none.
+  if (keeping) PutRemovedLines(removed, patternDeletion || (passes && runs.LinesWritten() > 0));
   FinishDeletedLines();
   FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
   const bool hasLines = resultLines.Count() > 0;

@@ -8,6 +8,7 @@
 #include "sort/bucket.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
+#include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_progress.h"
 
@@ -71,10 +72,17 @@ int NumericRunOrder(const LineNode* a, const LineNode* b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+bool NumericRunsGatherRepeats() { return HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates); }
+
+bool NumericRunTie(const LineNode* a, const LineNode* b) {
+  const bool numberA = RankOf(a) == NumericClass;
+  if (numberA != (RankOf(b) == NumericClass)) return false;
+  if (numberA) return NumericOrder(a, b) == 0;
+  return !TextTiesAreRepeats() && LineOrder(a, b) == 0;
+}
+
 const char* NumericRunsRefusal() {
   if (!HasFlag(SortEnabled)) return nullptr;
-  if (HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates))
-    return "repeats among equal numbers: identical lines among other texts of the same key are brought together";
   // The text lines, which -B deletes, tie where their keys are shorter than
   // the positions of the distribution, whose buckets then decide.
   if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {

@@ -39,5 +39,13 @@ class NumericParts {
 /// other lines by LineOrder and rank. a and b are lines of ranked runs.
 int NumericRunOrder(const LineNode* a, const LineNode* b);
 
+/// True when the sort in memory gathers identical lines among ties, for -E.
+bool NumericRunsGatherRepeats();
+
+/// Whether two lines of ranked runs lie in one run of ties whose identical
+/// lines the sort in memory gathers: of one number in the numeric block, or
+/// of one key among the text lines where keys of other texts can tie.
+bool NumericRunTie(const LineNode* a, const LineNode* b);
+
 /// Why numeric order cannot give in runs what it gives in memory, or none.
 const char* NumericRunsRefusal();

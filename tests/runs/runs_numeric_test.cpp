@@ -35,9 +35,9 @@ enum class Shape { NumbersFirst, TextFirst, AllNumbers };
 // blank in front, beyond the 32-bit range, many of equal value, often with a
 // rest behind it that differs only in case. held: the line holds a number.
 std::string Number(std::mt19937& random, bool held) {
-  static const long long often[] = {0,    1,     5,     7,      9,        10,         42,          99,
-                                    100,  101,   1000,  1001,   123456,   -1,         -5,          -100,
-                                    -99,  -9999, 2000000, -3000000, 99999999999, -99999999999, 1000000, -1000000};
+  static const long long often[] = {0,   1,     5,       7,        9,           10,           42,      99,
+                                    100, 101,   1000,    1001,     123456,      -1,           -5,      -100,
+                                    -99, -9999, 2000000, -3000000, 99999999999, -99999999999, 1000000, -1000000};
   long long value = often[random() % (sizeof often / sizeof often[0])];
   if (random() % 3 == 0) value = static_cast<long long>(random() % 4001) - 2000;
   std::string number = std::to_string(value);
@@ -50,8 +50,8 @@ std::string Number(std::mt19937& random, bool held) {
 }
 
 std::string Text(std::mt19937& random) {
-  static const char* const heads[] = {"a",  "A",  "b",   "B",    "x",  "xy", "abc", "-", "--5",
-                                      "@",  "`",  "+-1", "\t1",  "Ab", "aB", " 0",  "+0", "\x84"};
+  static const char* const heads[] = {"a", "A", "b",   "B",   "x",  "xy", "abc", "-",  "--5",
+                                      "@", "`", "+-1", "\t1", "Ab", "aB", " 0",  "+0", "\x84"};
   static const char* const tails[] = {"", "1", "a", "A", "xy", "  "};
   return std::string(heads[random() % (sizeof heads / sizeof heads[0])]) + tails[random() % 6];
 }
@@ -191,6 +191,13 @@ const NumericRow NumericRows[] = {
     {"ContainedLines", {"-v", "-b", "-u", "-W"}},
     {"LengthFilters", {"-b", "-U2", "-V6"}},
     {"EveryPassSaved", {"-v", "-b", "-PB", "-U1", "-u", "-Qxy", "-W+"}},
+    {"Repeats", {"-b", "-E"}},
+    {"RepeatsIgnoringCaseSavedWithSuccessor", {"-v", "-B", "-E", "-g", "-W+"}},
+    {"RepeatsFromColumnShown", {"-v", "-b", "-E", "-c3,0", "-w"}},
+    {"RepeatsBehindPatternDescending", {"-v", "-b", "-E", "-yx", "-d", "-W"}},
+    {"RepeatsPastIgnoreStrings", {"-v", "-b", "-E", "-X", "-i-", "-u"}},
+    {"RepeatsOfKeys", {"-v", "-b", "-E", "-C3,0", "-W"}},
+    {"RepeatsWhereNoLineIsLeft", {"-v", "-B", "-E", "-W", "-Qa"}, {Shape::TextFirst}},
     {"CharacterRemoved", {"-v", "-b", "-s-"}},
     {"CharacterReplaced", {"-v", "-b", "-S0a", "-d"}},
     {"DosLineEnds", {"-v", "-b", "-OD"}},
@@ -202,6 +209,7 @@ const NumericRow NumericRows[] = {
     {"Records", {"-v", "-b", "-Z8,0"}, {Shape::NumbersFirst}, true},
     {"RecordsDeletingTextDescending", {"-v", "-B", "-Z8,0", "-d"}, {Shape::NumbersFirst}, true},
     {"RecordsFromColumn", {"-v", "-b", "-Z8,0", "-c3,0", "-g"}, {Shape::NumbersFirst}, true},
+    {"RecordsRepeats", {"-v", "-b", "-Z8,0", "-E", "-W"}, {Shape::NumbersFirst}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Switches, RunsNumericEqualMemory, ::testing::ValuesIn(NumericRows),
@@ -212,7 +220,8 @@ TEST(RunsNumeric, LargePartsGiveTheSameResult) {
   const Inputs inputs = {{"in0.txt", NumericInput(41, 400000, Shape::NumbersFirst)}};
   for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v", "-b"},
                                                    {"-v", "-B", "-d"},
-                                                   {"-v", "-b", "-g", "-u", "-W"}}) {
+                                                   {"-v", "-b", "-g", "-u", "-W"},
+                                                   {"-v", "-b", "-E", "-c2,0", "-W"}}) {
     ExpectRunsEqualMemory(switches, inputs, "--memory=8M");
   }
 }
@@ -255,13 +264,10 @@ TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
   EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
 }
 
-// Repeats among lines of one number but of other texts are brought together
-// in memory; text lines with keys shorter than the distribution's positions
-// are ordered by its buckets.
+// Text lines with keys shorter than the distribution's positions are
+// ordered by its buckets.
 INSTANTIATE_TEST_SUITE_P(Switches, RunsNumericRefuse,
-                         ::testing::Values(std::vector<std::string>{"-b", "-E", "-X"},
-                                           std::vector<std::string>{"-B", "-E", "-X", "-W"},
-                                           std::vector<std::string>{"-b", "-c1,3"},
-                                           std::vector<std::string>{"-b", "-X", "-c4,6"}));
+                         ::testing::Values(std::vector<std::string>{"-b", "-c1,3"},
+                                           std::vector<std::string>{"-b", "-X", "-E", "-c4,6", "-W"}));
 
 }  // namespace
