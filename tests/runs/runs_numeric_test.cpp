@@ -241,6 +241,31 @@ TEST(RunsNumeric, LoneTextLineStaysUnlessAnotherLineWasStored) {
   EXPECT_EQ(kept.files[0], "abc\n");
 }
 
+// -E holds each text of a run of equal numbers once; texts of one number
+// beyond what the budget allows end the run with the memory message before
+// any file is written.
+TEST(RunsNumeric, RepeatsOfTooManyTextsEndWithTheMemoryMessage) {
+  TempDir dir;
+  std::string input;
+  const std::string filler(50, 'x');
+  for (int i = 0; i < 300000; ++i) {
+    std::string number = std::to_string(i);
+    input += std::string(12 - number.size(), '0') + number + filler + " 7\n";
+  }
+  dir.Write("in.txt", input);
+  dir.Write("out.txt", "old\n");
+  RunOptions options;
+  options.closedInput = true;
+  const RunResult result =
+      RunLirk(dir, {"-v", "--memory=32M", "-b", "-E", "-W", "-c64,0", "in.txt", "out.txt"}, "", options);
+  EXPECT_EQ(result.status, 1);
+  const std::string end = "Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n";
+  EXPECT_EQ(lirktest::Visible(result.console), lirktest::Visible(end));
+  EXPECT_EQ(dir.Read("out.txt"), "old\n");
+  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+}
+
 class RunsNumericRefuse : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 // What numeric order cannot give in runs ends with the memory message and
