@@ -1,6 +1,7 @@
 #include "runs/numeric_runs.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/settings.h"
 #include "runs/run_file.h"
@@ -21,8 +22,22 @@
 // distribution, and a stable sort by class and then by the final order gives
 // each part the order of the whole.
 
-void NumericParts::SortPart(std::uint64_t storedBefore) {
+unsigned NumericParts::RankOf(const LineNode* line) const {
+  // The last block that starts at or before the line.
+  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line, [](const LineNode* node, const auto& block) {
+    return std::less<const LineNode*>()(node, block.first);
+  });
+  const auto& block = *(after - 1);
+  return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
+}
+
+SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
+  blocks_.clear();
+  for (std::size_t i = 0; i < NodeBlocks.count; ++i)
+    blocks_.emplace_back(NodeBlocks.blocks[i], static_cast<std::uint32_t>(i));
+  std::sort(blocks_.begin(), blocks_.end(),
+            [](const auto& x, const auto& y) { return std::less<const LineNode*>()(x.first, y.first); });
   Bucket classes[ClassCount] = {};
   std::uint64_t lines = 0;
   for (LineNode* line = Lines.first; line != nullptr;) {
@@ -53,11 +68,13 @@ void NumericParts::SortPart(std::uint64_t storedBefore) {
   if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
   LinkBetween(nullptr, nullptr, chain.first, chain.last);
   StartProgress(0);
-  if (block.count > 1) SortNumericBlock(nullptr, others.first, static_cast<std::size_t>(block.count));
+  SortOrder order;
+  if (block.count > 1) order.blocks[0] = SortNumericBlock(nullptr, others.first, static_cast<std::size_t>(block.count));
   if (others.count > 1) {
     LineNode* blockLast = others.first->prev;
-    SortTextBlock(blockLast, nullptr, static_cast<std::size_t>(others.count));
+    order.blocks[1] = SortTextBlock(blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
+  return order;
 }
 
 int NumericRunOrder(const LineNode* a, const LineNode* b) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/line_store.h"
 #include "runs/stream_passes.h"
+#include "sort/sort_order.h"
 
 /// The rank of a line in numeric order is its class of level 0: NumericClass
 /// for the numeric block, else the class its run of the distribution goes to.
@@ -19,9 +21,10 @@ class NumericParts {
   /// then the other lines by the order of the text pass and by rank, or, with
   /// -B, the other lines deleted. storedBefore: lines stored before this
   /// part's, up to 2; the whole input is sorted only from two lines on.
-  void SortPart(std::uint64_t storedBefore);
-  /// The rank of a line of the part sorted last.
-  unsigned RankOf(const LineNode* line) const { return ranks_[NodeNumber(line)]; }
+  /// Returns the order of the numeric block and of the text lines.
+  SortOrder SortPart(std::uint64_t storedBefore);
+  /// The rank of a line of the part sorted last; safe on several threads.
+  unsigned RankOf(const LineNode* line) const;
   /// A line that -B deleted while it was the only line stored, which stays
   /// when the input stores no other line; none otherwise.
   const LineNode* Kept() const { return kept_ ? held_.Line() : nullptr; }
@@ -29,7 +32,10 @@ class NumericParts {
 
  private:
   int leadClass_ = -1;  ///< class of the run the next line may join; -1 before the first line
+  /// Rank of each node of the part, by node number.
   std::vector<unsigned char> ranks_;
+  /// The part's node blocks by address, with their numbers.
+  std::vector<std::pair<const LineNode*, std::uint32_t>> blocks_;
   HeldLine held_;
   bool kept_ = false;
   unsigned keptRank_ = 0;

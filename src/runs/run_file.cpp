@@ -60,7 +60,7 @@ BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
       buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-void EncodeLine(const LineNode* line, std::string* bytes) {
+void EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned rank) {
   const std::size_t textLength = TextLength(line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
@@ -68,6 +68,7 @@ void EncodeLine(const LineNode* line, std::string* bytes) {
   char* end = PutNumber(head, textLength);
   end = PutNumber(end, inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0);
   if (!inText) end = PutNumber(end, keyLength);
+  if (ranked) *end++ = static_cast<char>(rank);
   bytes->append(head, static_cast<std::size_t>(end - head));
   bytes->append(line->text, textLength);
   bytes->push_back('\0');

@@ -51,8 +51,9 @@ class BlockWriter {
   int error_ = 0;
 };
 
-/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded.
-void EncodeLine(const LineNode* line, std::string* bytes);
+/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded;
+/// with ranked set as a ranked run stores it with rank.
+void EncodeLine(const LineNode* line, std::string* bytes, bool ranked = false, unsigned rank = 0);
 
 /// A line read back from a run: the line, and the rank its run stores
 /// with it in numeric order.

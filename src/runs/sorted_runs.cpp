@@ -39,6 +39,16 @@ constexpr std::size_t EncodeAhead = 8;
 // part with at least this many lines a range.
 constexpr std::size_t MinimumRangeLines = 4096;
 
+// The lines of a sorted part by their place: the lines of one order, then
+// those of a second.
+struct SortedPlaces {
+  const BlockOrder& first;
+  const BlockOrder& second;
+  std::size_t Count() const { return first.Count() + second.Count(); }
+  LineNode* At(std::size_t i) const { return i < first.Count() ? first.At(i) : second.At(i - first.Count()); }
+};
+const BlockOrder NoOrder;
+
 // Ties of a merge of runs that are only to follow each other.
 int KeepOrder(const LineNode*, const LineNode*) { return 0; }
 
@@ -79,11 +89,12 @@ bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
 bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure) {
   if (!CreateRun(run, failure)) return false;
   RunWriter writer(run->file.Fd(), sizes_.writeBuffer, ranked_);
-  const BlockOrder& sorted = order.blocks[0];
+  // In numeric order the text lines' order follows the numeric block's.
+  const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
-  // Ranked runs are written line by line, each with its rank, as one key range.
-  const bool inArray = !ranked_ && n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
-  if (inArray && !splittersChosen_) ChooseSplitters(sorted);
+  const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
+  // Ranked runs hold one key range.
+  if (inArray && !splittersChosen_ && !ranked_) ChooseSplitters(order.blocks[0]);
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
     // The sorted lines lie anywhere in memory: a cache miss a line for one
@@ -112,15 +123,16 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       run->bounds.push_back(writer.Size());
       for (std::size_t from = rangeStart; from < rangeEnd; from += pieces.size() * EncodePiece) {
         const std::size_t count = std::min(pieces.size(), (rangeEnd - from + EncodePiece - 1) / EncodePiece);
-        RunInParallel(WorkerCount(), count, [&pieces, &output, &sorted, from, rangeEnd](std::size_t i) {
+        RunInParallel(WorkerCount(), count, [this, &pieces, &output, &sorted, from, rangeEnd](std::size_t i) {
           std::string& bytes = pieces[i];
           bytes.clear();
           output[i] = 0;
           const std::size_t end = std::min(rangeEnd, from + (i + 1) * EncodePiece);
           for (std::size_t at = from + i * EncodePiece; at < end; ++at) {
             if (at + EncodeAhead < end) Prefetch(sorted.At(at + EncodeAhead)->text);
-            EncodeLine(sorted.At(at), &bytes);
-            output[i] += OutputLength(sorted.At(at));
+            const LineNode* line = sorted.At(at);
+            EncodeLine(line, &bytes, ranked_, ranked_ ? numeric_.RankOf(line) : 0);
+            output[i] += OutputLength(line);
           }
         });
         for (std::size_t i = 0; i < count; ++i) {
@@ -176,7 +188,7 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
     if (ranked_) {
-      numeric_.SortPart(storedBefore);
+      order = numeric_.SortPart(storedBefore);
     } else {
       order = SortRange(ProcessingRange(), SortPass::Part, 0);
     }
