@@ -77,9 +77,9 @@ SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
   return order;
 }
 
-int NumericRunOrder(const LineNode* a, const LineNode* b) {
-  const unsigned x = RankOf(a);
-  const unsigned y = RankOf(b);
+int NumericRunOrder(const LineNode* a, const LineNode* b) { return NumericRankedOrder(a, RankOf(a), b, RankOf(b)); }
+
+int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
   const bool numberA = x == NumericClass;
   const bool numberB = y == NumericClass;
   if (numberA != numberB) return numberA ? -1 : 1;

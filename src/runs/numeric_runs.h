@@ -44,6 +44,8 @@ class NumericParts {
 /// The order of ranked runs: the numeric block by NumericOrder, then the
 /// other lines by LineOrder and rank. a and b are lines of ranked runs.
 int NumericRunOrder(const LineNode* a, const LineNode* b);
+/// The same for lines of any kind with their ranks x and y.
+int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
 /// True when the sort in memory gathers identical lines among ties, for -E.
 bool NumericRunsGatherRepeats();

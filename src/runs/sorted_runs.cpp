@@ -71,13 +71,22 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   return sizes;
 }
 
-void SortedRuns::ChooseSplitters(const BlockOrder& sorted) {
+void SortedRuns::ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at) {
   splittersChosen_ = true;
-  const std::size_t n = sorted.Count();
   const std::size_t ranges = WorkerCount();
   if (ranges < 2 || n < ranges * MinimumRangeLines) return;
   splitters_.resize(ranges - 1);
-  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sorted.At(n * j / ranges));
+  splitterRanks_.resize(ranges - 1);
+  for (std::size_t j = 1; j < ranges; ++j) {
+    const LineNode* line = at(n * j / ranges);
+    splitters_[j - 1].Hold(line);
+    splitterRanks_[j - 1] = ranked_ ? numeric_.RankOf(line) : 0;
+  }
+}
+
+bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
+  if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
+  return NumericRankedOrder(line, numeric_.RankOf(line), splitters_[j].Line(), splitterRanks_[j]) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
@@ -93,8 +102,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
   const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
-  // Ranked runs hold one key range.
-  if (inArray && !splittersChosen_ && !ranked_) ChooseSplitters(order.blocks[0]);
+  if (inArray && !splittersChosen_) ChooseSplitters(n, [&sorted](std::size_t i) { return sorted.At(i); });
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
     // The sorted lines lie anywhere in memory: a cache miss a line for one
@@ -107,12 +115,11 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
     for (std::size_t j = 0; j < Ranges(); ++j) {
       std::size_t rangeEnd = n;
       if (j < splitters_.size()) {
-        const LineNode* splitter = splitters_[j].Line();
         std::size_t low = rangeStart;
         std::size_t high = n;
         while (low < high) {
           const std::size_t mid = low + (high - low) / 2;
-          if (LineOrder(sorted.At(mid), splitter) < 0) {
+          if (BeforeSplitter(sorted.At(mid), j)) {
             low = mid + 1;
           } else {
             high = mid;
@@ -149,7 +156,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
     run->bounds.push_back(0);
     for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
-      while (run->bounds.size() < Ranges() && LineOrder(line, splitters_[run->bounds.size() - 1].Line()) >= 0)
+      while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
       rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
       if (ranked_) {
@@ -225,6 +232,7 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
   writer.TakeRanked(kept, numeric_.KeptRank());
   rangeOutput_.resize(Ranges());
   rangeOutput_[0] += OutputLength(kept);
+  // A line alone in the input: the runs have no splitters.
   run.bounds = {0};
   if (!writer.Finish()) {
     *failure = RunFailure{true, writer.Error()};

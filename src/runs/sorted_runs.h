@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,8 +112,11 @@ class SortedRuns {
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
   /// Makes run a file of its own and starts writing it.
   bool CreateRun(Run* run, RunFailure* failure);
-  /// Takes the lines at even places of the first sorted part as splitters.
-  void ChooseSplitters(const BlockOrder& sorted);
+  /// Takes the lines at even places of the first sorted part, n lines of
+  /// which at gives by place, as splitters.
+  void ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at);
+  /// The line of the store comes before splitter j.
+  bool BeforeSplitter(const LineNode* line, std::size_t j) const;
   std::size_t Ranges() const { return splitters_.size() + 1; }
   /// Readers of key range j of the runs from from on, each with a buffer of the given size.
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
@@ -126,6 +130,8 @@ class SortedRuns {
   /// A line of the parts reached the sort.
   bool linesSorted_ = false;
   std::vector<HeldLine> splitters_;
+  /// The ranks of the splitters of ranked runs.
+  std::vector<unsigned> splitterRanks_;
   /// Bytes the lines of each key range take in the output.
   std::vector<std::uint64_t> rangeOutput_;
   bool splittersChosen_ = false;

@@ -215,11 +215,13 @@ const NumericRow NumericRows[] = {
 INSTANTIATE_TEST_SUITE_P(Switches, RunsNumericEqualMemory, ::testing::ValuesIn(NumericRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Parts large enough to be sorted on several threads.
+// Parts large enough to be sorted and written on several threads and cut
+// into key ranges, which the final merge takes on a thread each.
 TEST(RunsNumeric, LargePartsGiveTheSameResult) {
   const Inputs inputs = {{"in0.txt", NumericInput(41, 400000, Shape::NumbersFirst)}};
   for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v", "-b"},
                                                    {"-v", "-B", "-d"},
+                                                   {"-v", "-b", "-A", "-g"},
                                                    {"-v", "-b", "-g", "-u", "-W"},
                                                    {"-v", "-b", "-E", "-c2,0", "-W"}}) {
     ExpectRunsEqualMemory(switches, inputs, "--memory=8M");
