@@ -22,7 +22,7 @@
 // distribution, and a stable sort by class and then by the final order gives
 // each part the order of the whole.
 
-unsigned NumericParts::RankOf(const LineNode* line) const {
+unsigned NumericParts::PartRank(const LineNode* line) const {
   // The last block that starts at or before the line.
   auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line, [](const LineNode* node, const auto& block) {
     return std::less<const LineNode*>()(node, block.first);

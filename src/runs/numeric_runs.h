@@ -24,7 +24,7 @@ class NumericParts {
   /// Returns the order of the numeric block and of the text lines.
   SortOrder SortPart(std::uint64_t storedBefore);
   /// The rank of a line of the part sorted last; safe on several threads.
-  unsigned RankOf(const LineNode* line) const;
+  unsigned PartRank(const LineNode* line) const;
   /// A line that -B deleted while it was the only line stored, which stays
   /// when the input stores no other line; none otherwise.
   const LineNode* Kept() const { return kept_ ? held_.Line() : nullptr; }

@@ -80,13 +80,13 @@ void SortedRuns::ChooseSplitters(std::size_t n, const std::function<const LineNo
   for (std::size_t j = 1; j < ranges; ++j) {
     const LineNode* line = at(n * j / ranges);
     splitters_[j - 1].Hold(line);
-    splitterRanks_[j - 1] = ranked_ ? numeric_.RankOf(line) : 0;
+    splitterRanks_[j - 1] = ranked_ ? numeric_.PartRank(line) : 0;
   }
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
   if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
-  return NumericRankedOrder(line, numeric_.RankOf(line), splitters_[j].Line(), splitterRanks_[j]) < 0;
+  return NumericRankedOrder(line, numeric_.PartRank(line), splitters_[j].Line(), splitterRanks_[j]) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
@@ -138,7 +138,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
           for (std::size_t at = from + i * EncodePiece; at < end; ++at) {
             if (at + EncodeAhead < end) Prefetch(sorted.At(at + EncodeAhead)->text);
             const LineNode* line = sorted.At(at);
-            EncodeLine(line, &bytes, ranked_, ranked_ ? numeric_.RankOf(line) : 0);
+            EncodeLine(line, &bytes, ranked_, ranked_ ? numeric_.PartRank(line) : 0);
             output[i] += OutputLength(line);
           }
         });
@@ -160,7 +160,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
         run->bounds.push_back(writer.Size());
       rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
       if (ranked_) {
-        writer.TakeRanked(line, numeric_.RankOf(line));
+        writer.TakeRanked(line, numeric_.PartRank(line));
       } else {
         writer.Take(line);
       }
