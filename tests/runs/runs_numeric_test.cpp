@@ -228,14 +228,15 @@ TEST(RunsNumeric, LargePartsGiveTheSameResult) {
   }
 }
 
-// A line alone among empty lines is never sorted in memory, so -B keeps it;
-// beside a second stored line, even one the pattern deletion takes, it goes.
-TEST(RunsNumeric, LoneTextLineStaysUnlessAnotherLineWasStored) {
+// A line alone among empty lines is never sorted in memory: no sort is
+// announced, and -B keeps it; beside a second stored line, even one the
+// pattern deletion takes, it goes.
+TEST(RunsNumeric, LoneLineIsNeverSorted) {
   const std::string empty(15000, '\n');
   const Inputs lone = {{"in0.txt", empty + "abc\n" + empty}};
   const Inputs paired = {{"in0.txt", empty + "abc\n" + empty + "zzz\n"}};
   for (const std::vector<std::string>& switches :
-       {std::vector<std::string>{"-B"}, {"-v", "-B", "-W"}, {"-B", "-pabc"}, {"-v", "-B", "-e"}}) {
+       {std::vector<std::string>{}, {"-B"}, {"-v", "-B", "-W"}, {"-B", "-pabc"}, {"-v", "-B", "-e"}}) {
     ExpectRunsEqualMemory(switches, lone);
     ExpectRunsEqualMemory(switches, paired);
   }
