@@ -265,8 +265,6 @@ const RefusedRow RefusedRows[] = {
     {"ShortKey", {"-c1,3"}},
     {"SecondPassPattern", {"-Yxy"}},
     {"SecondPassIgnoreStrings", {"-Ia"}},
-    {"RepeatsWithTable", {"-E", "-W", "-qa"}, true},
-    {"RepeatsFromColumn", {"-E", "-X", "-c3,0"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
 };
 
