@@ -49,14 +49,16 @@ class RepeatGathering : public LineSink {
   /// Hands on count lines of text.
   void Emit(std::string_view text, std::uint64_t count);
   std::string_view TextOf(const Group& group) const { return {bytes_.data() + group.offset, group.length}; }
-  std::size_t Held() const { return bytes_.size() + groups_.size() * sizeof(Group) + slots_.size() * sizeof(slots_[0]); }
+  std::size_t Held() const {
+    return bytes_.size() + groups_.size() * sizeof(Group) + slots_.size() * sizeof(slots_[0]);
+  }
   void Check(const TallySorter& sorter);
 
   LineSink& next_;
   std::size_t memory_;
   std::size_t fanIn_;
   std::size_t buffer_;
-  HeldLine runFirst_;       ///< the first line of the run, which every other one equals
+  HeldLine runFirst_;  ///< the first line of the run, which every other one equals
   bool inRun_ = false;
   std::uint64_t placed_ = 0;  ///< lines of the run so far
   std::string bytes_;
