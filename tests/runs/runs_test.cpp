@@ -263,6 +263,8 @@ const RefusedRow RefusedRows[] = {
     {"RangeLast", {"-l5"}},
     {"IgnoringCase", {"-g"}},
     {"ShortKey", {"-c1,3"}},
+    {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
+    {"ShortRecordKeyRepeats", {"-Z8,3", "-E"}},
     {"SecondPassPattern", {"-Yxy"}},
     {"SecondPassIgnoreStrings", {"-Ia"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
