@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t MaxHead = 3 * 10;
+constexpr std::size_t MaxHead = std::size_t{3} * 10;
 constexpr std::size_t MinimumBuffer = 4096;
 
 char* PutNumber(char* at, std::uint64_t value) {
