@@ -51,11 +51,11 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 
 // The first bytes of each file tell the length of its lines.
 constexpr std::size_t SampleBytes = 64 << 10;
-// The texts of one run of ties that -E gathers may take half the budget,
-// and this much under a small one.
-constexpr std::uint64_t GatheringFloor = 16 << 20;
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// The gathering of a run of equal keys holds at most three shares of the
+// memory of a part at once: its texts, and the two sorts of their files.
+constexpr std::size_t GatheringShare = 8;
 
 [[noreturn]] void OutOfMemory() {
   Print(MsgOutOfMemory);
@@ -165,10 +165,9 @@ const char* RunsRefusal() {
   if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
-    return "letters folded or a key shorter than the distribution's positions: the distribution orders equal keys";
-  if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && !HasFlag(NumericSort | NumericDeleteOther) &&
-      TiesMayDifferInText())
-    return "repeats among equal keys: identical lines among other texts of the same key are brought together";
+    return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
+           "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
+           "whole input puts 40 lines into each bucket on its way";
   if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
       (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
     return "backward output with a line end put into the lines";
@@ -318,17 +317,24 @@ int SortInRuns(const RunsPlan& plan) {
   add(contained, contain, ContainedDeletion, removedContained);
   add(lengths, length, LengthDeletion, removedLengths);
   add(duplicates, repeat, DuplicateDeletion, removedRepeats);
-  // In numeric order the sort gathers identical lines among ties first.
+  // Where equal keys may belong to different texts, the identical lines
+  // among them are brought together before the repeat pass, as in memory;
+  // in numeric order among equal numbers and among the text lines' keys.
   std::optional<RepeatGathering> gathering;
-  if (sortRuns && duplicates && HasFlag(NumericSort | NumericDeleteOther) && NumericRunsGatherRepeats()) {
-    gathering.emplace(*head, NumericRunTie, std::max<std::uint64_t>(plan.budget / 2, GatheringFloor), OutOfMemory,
-                      true);
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  if (duplicates && sortRuns && !HasFlag(KeyDuplicates) && (numeric || TiesMayDifferInText())) {
+    const std::size_t memory = sizes.partBytes / GatheringShare;
+    if (numeric) {
+      gathering.emplace(*head, memory, sizes.fanIn, sizes.readBuffer, NumericRunTie, true);
+    } else {
+      gathering.emplace(*head, memory, sizes.fanIn, sizes.readBuffer);
+    }
     head = &*gathering;
   }
   ProgressLines progress(*head);
   if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
   progress.Flush();
-  if (gathering.has_value()) gathering->Finish();
+  if (gathering.has_value() && !gathering->Finish(&failure)) TempFailed(failure);
   for (std::optional<StreamPass>* pass : {&repeat, &length, &contain, &move}) {
     if (pass->has_value()) (*pass)->Finish();
   }

@@ -89,11 +89,9 @@ int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigne
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool NumericRunsGatherRepeats() { return HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates); }
-
-bool NumericRunTie(const LineNode* a, const LineNode* b) {
-  const bool numberA = RankOf(a) == NumericClass;
-  if (numberA != (RankOf(b) == NumericClass)) return false;
+bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
+  const bool numberA = x == NumericClass;
+  if (numberA != (y == NumericClass)) return false;
   if (numberA) return NumericOrder(a, b) == 0;
   return !TextTiesAreRepeats() && LineOrder(a, b) == 0;
 }

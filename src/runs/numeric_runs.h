@@ -47,13 +47,11 @@ int NumericRunOrder(const LineNode* a, const LineNode* b);
 /// The same for lines of any kind with their ranks x and y.
 int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
-/// True when the sort in memory gathers identical lines among ties, for -E.
-bool NumericRunsGatherRepeats();
-
-/// Whether two lines of ranked runs lie in one run of ties whose identical
-/// lines the sort in memory gathers: of one number in the numeric block, or
-/// of one key among the text lines where keys of other texts can tie.
-bool NumericRunTie(const LineNode* a, const LineNode* b);
+/// Whether lines a and b, of ranks x and y, lie in one run of ties whose
+/// identical lines the sort in memory gathers for -E: of one number in the
+/// numeric block, or of one key among the text lines where keys of other
+/// texts can tie.
+bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
 /// Why numeric order cannot give in runs what it gives in memory, or none.
 const char* NumericRunsRefusal();

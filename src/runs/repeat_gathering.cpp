@@ -1,111 +1,130 @@
 #include "runs/repeat_gathering.h"
 
-#include <cstring>
 #include <functional>
-#include <string_view>
 
+#include "core/line_store.h"
 #include "sort/line_key.h"
+#include "sort/sort_compare.h"
+
+// Ties of the merge keep their input order, so a run of equal keys comes
+// as the sort in memory leaves it before it gathers: the texts of the run
+// then follow each other in the order each first came, every text with all
+// its lines. Since the lines of one text are the same bytes, a text and its
+// count stand for them. A run whose texts outgrow the memory is sorted by
+// text through files, where the counts of a text add up and its earliest
+// place stays, and then by that place: two sorts of its distinct texts,
+// each in rounds of files, never more in memory than the given bytes.
 
 namespace {
 
-// Runs of up to this many texts compare each line with the texts before it;
-// larger ones look them up in a hash table, so a run costs time in
-// proportion to its lines and bytes.
-constexpr std::size_t ScanLimit = 8;
-constexpr std::uint32_t NoText = UINT32_MAX;
-
-bool Within(const char* at, const char* from, const char* to) {
-  return !std::less<const char*>()(at, from) && !std::less<const char*>()(to, at);
-}
+constexpr std::uint32_t NoGroup = UINT32_MAX;
+constexpr std::size_t FirstSlots = 16;
 
 }  // namespace
 
-RepeatGathering::RepeatGathering(LineSink& next, Tie tie, std::size_t limit, void (*tooLarge)(), bool ranked)
-    : next_(next), tie_(tie), limit_(limit), tooLarge_(tooLarge), ranked_(ranked) {}
+RepeatGathering::RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie,
+                                 bool ranked)
+    : next_(next), memory_(memory), fanIn_(fanIn), buffer_(buffer), tie_(tie), ranked_(ranked) {}
 
 void RepeatGathering::Take(const LineNode* line) {
-  if (texts_.empty() || !tie_(&first_.node, line)) {
-    Release();
-    if (ranked_) first_.rank = RankOf(line);
-  }
-  Add(line);
-}
-
-LineNode RepeatGathering::LineOf(const Text& text) const {
-  LineNode line{};
-  line.text = const_cast<char*>(bytes_.data() + text.at);
-  line.key = line.text + text.key;
-  return line;
-}
-
-RepeatGathering::Text* RepeatGathering::Find(const char* text, std::size_t length, std::size_t hash) {
-  const std::string_view wanted(text, length);
-  auto same = [this, wanted](const Text& known) {
-    return std::string_view(bytes_.data() + known.at, known.length) == wanted;
-  };
-  if (slots_.empty()) {
-    for (Text& known : texts_) {
-      if (same(known)) return &known;
-    }
-    return nullptr;
-  }
-  for (std::size_t at = hash & (slots_.size() - 1); slots_[at] != NoText; at = (at + 1) & (slots_.size() - 1)) {
-    if (same(texts_[slots_[at]])) return &texts_[slots_[at]];
-  }
-  return nullptr;
-}
-
-void RepeatGathering::Index(std::uint32_t text, std::size_t hash) {
-  std::size_t at = hash & (slots_.size() - 1);
-  while (slots_[at] != NoText) at = (at + 1) & (slots_.size() - 1);
-  slots_[at] = text;
-}
-
-void RepeatGathering::Rehash() {
-  std::size_t size = 16;
-  while (size < 4 * texts_.size()) size *= 2;
-  slots_.assign(size, NoText);
-  const std::hash<std::string_view> hash;
-  for (std::size_t i = 0; i < texts_.size(); ++i) {
-    const Text& text = texts_[i];
-    Index(static_cast<std::uint32_t>(i), hash(std::string_view(bytes_.data() + text.at, text.length)));
-  }
-}
-
-void RepeatGathering::Add(const LineNode* line) {
-  const std::size_t length = TextLength(line);
-  const std::size_t hash = texts_.size() >= ScanLimit ? std::hash<std::string_view>()({line->text, length}) : 0;
-  if (Text* known = Find(line->text, length, hash)) {
-    ++known->lines;
+  const unsigned rank = ranked_ ? RankOf(line) : 0;
+  if (inRun_ && tie_(runFirst_.Line(), firstRank_, line, rank)) {
+    // The first line joins the table only when the run has a second.
+    if (placed_ == 1) Add({runFirst_.Line()->text, TextLength(runFirst_.Line())}, 0);
+    Add({line->text, TextLength(line)}, placed_++);
     return;
   }
-  const bool keyInText = Within(line->key, line->text, line->text + length);
-  const std::size_t keyLength = keyInText ? 0 : std::strlen(line->key);
-  const std::size_t at = bytes_.empty() ? 0 : bytes_.size() - TextSlack;
-  bytes_.resize(at);
-  bytes_.append(line->text, length);
-  bytes_.push_back('\0');
-  if (!keyInText) bytes_.append(line->key, keyLength + 1);
-  bytes_.append(TextSlack, '\0');
-  texts_.push_back(Text{at, length, keyInText ? static_cast<std::size_t>(line->key - line->text) : length + 1, 1});
-  if (bytes_.size() + texts_.size() * sizeof(Text) + slots_.size() * sizeof(std::uint32_t) > limit_) tooLarge_();
-  if (texts_.size() == ScanLimit + 1 || 2 * texts_.size() > slots_.size()) {
-    if (texts_.size() > ScanLimit) Rehash();
-  } else if (!slots_.empty()) {
-    Index(static_cast<std::uint32_t>(texts_.size() - 1), hash);
-  }
-  // The first line lies in bytes_, which may have moved.
-  const LineNode first = LineOf(texts_.front());
-  first_.node.text = first.text;
-  first_.node.key = first.key;
+  if (inRun_) HandOn();
+  runFirst_.Hold(line);
+  firstRank_ = rank;
+  inRun_ = true;
+  placed_ = 1;
 }
 
-void RepeatGathering::Release() {
-  for (const Text& text : texts_) {
-    const LineNode line = LineOf(text);
-    for (std::uint64_t i = 0; i < text.lines; ++i) next_.Take(&line);
+void RepeatGathering::Grow() {
+  const std::size_t size = slots_.empty() ? FirstSlots : 2 * slots_.size();
+  slots_.assign(size, NoGroup);
+  const std::hash<std::string_view> hash;
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    std::size_t at = hash(TextOf(groups_[g])) & (size - 1);
+    while (slots_[at] != NoGroup) at = (at + 1) & (size - 1);
+    slots_[at] = static_cast<std::uint32_t>(g);
   }
+}
+
+void RepeatGathering::Add(std::string_view text, std::uint64_t place) {
+  if (2 * (groups_.size() + 1) > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = std::hash<std::string_view>()(text) & mask;
+  while (slots_[at] != NoGroup && TextOf(groups_[slots_[at]]) != text) at = (at + 1) & mask;
+  if (slots_[at] != NoGroup) {
+    ++groups_[slots_[at]].count;
+    return;
+  }
+  slots_[at] = static_cast<std::uint32_t>(groups_.size());
+  groups_.push_back(Group{bytes_.size(), text.size(), place, 1});
+  bytes_.append(text);
+  if (Held() > memory_) Spill();
+}
+
+void RepeatGathering::Check(const TallySorter& sorter) {
+  if (sorter.Error() != 0 && failure_.error == 0) failure_ = RunFailure{!sorter.CreateFailed(), sorter.Error()};
+}
+
+void RepeatGathering::Spill() {
+  if (byText_ == nullptr) byText_ = std::make_unique<TallySorter>(TallyOrder::ByText, memory_, fanIn_, buffer_);
+  for (const Group& group : groups_) {
+    if (!byText_->Add(Tally{TextOf(group), group.first, group.count})) break;
+  }
+  Check(*byText_);
+  groups_.clear();
   bytes_.clear();
-  texts_.clear();
   slots_.clear();
+}
+
+void RepeatGathering::Emit(std::string_view text, std::uint64_t count) {
+  // A line of the store: its NUL and the slack behind it, its key its text.
+  emitted_.assign(text);
+  emitted_.append(TextSlack + 1, '\0');
+  LineNode line{};
+  line.text = emitted_.data();
+  line.key = emitted_.data();
+  for (std::uint64_t i = 0; i < count; ++i) next_.Take(&line);
+}
+
+void RepeatGathering::HandOn() {
+  inRun_ = false;
+  if (placed_ == 1 && byText_ == nullptr) {
+    next_.Take(runFirst_.Line());
+    return;
+  }
+  if (byText_ == nullptr) {
+    // Numbered as they first came, the groups stand in that order.
+    for (const Group& group : groups_) Emit(TextOf(group), group.count);
+  } else {
+    Spill();
+    TallySorter byFirst(TallyOrder::ByFirst, memory_, fanIn_, buffer_);
+    if (failure_.error == 0) {
+      byText_->Finish([&byFirst](const Tally& tally) { byFirst.Add(tally); });
+      Check(*byText_);
+      Check(byFirst);
+    }
+    // After a failure nothing more is handed on: the run ends with it.
+    if (failure_.error == 0) {
+      byFirst.Finish([this](const Tally& tally) { Emit(tally.text, tally.count); });
+      Check(byFirst);
+    }
+    byText_.reset();
+  }
+  groups_.clear();
+  bytes_.clear();
+  slots_.clear();
+  placed_ = 0;
+}
+
+bool RepeatGathering::Finish(RunFailure* failure) {
+  if (inRun_) HandOn();
+  if (failure_.error == 0) return true;
+  *failure = failure_;
+  return false;
 }

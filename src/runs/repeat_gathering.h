@@ -1,61 +1,82 @@
-// Owns the gathering of identical lines in a merged stream: within each run
-// of lines that tie, the lines of one text are made neighbours, the texts in
-// the order they first appear, as the sort in memory leaves them for -E.
+// Owns the gathering of identical lines in the merged stream: within each
+// run of equal keys the lines of one text are handed on together, the texts
+// in the order they first came, as the sort in memory leaves them for the
+// repeat pass; a run of equal keys larger than its memory goes through files.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/line_store.h"
 #include "runs/run_file.h"
+#include "runs/sorted_runs.h"
+#include "runs/stream_passes.h"
+#include "runs/tally_files.h"
+#include "sort/sort_compare.h"
 
-/// Takes the merged lines and hands them on with the identical lines of
-/// each run of ties gathered. A run holds each of its texts once, with the
-/// number of its lines, until the run ends.
+/// Takes the lines of the merged stream in sorted order and hands them to
+/// next regrouped. A run of equal keys is held as its texts with their
+/// counts, so a run of many copies of few texts costs the few; past memory
+/// bytes the texts are sorted through files by text, their counts added,
+/// and then by the place each first came at.
 class RepeatGathering : public LineSink {
  public:
-  /// Whether two lines of the stream tie; false ends a run.
-  using Tie = bool (*)(const LineNode* a, const LineNode* b);
-  /// limit: bytes the texts of one run may take, beyond which tooLarge ends
-  /// the program; ranked: the lines are those of ranked runs, whose rank
-  /// the tie reads.
-  RepeatGathering(LineSink& next, Tie tie, std::size_t limit, void (*tooLarge)(), bool ranked);
+  /// Whether line b, of rank rankB, lies in the run of equal keys that line
+  /// a, of rank rankA, began; ranks are 0 outside ranked runs.
+  using Tie = bool (*)(const LineNode* a, unsigned rankA, const LineNode* b, unsigned rankB);
+  /// Equal keys by LineOrder.
+  static bool KeysTie(const LineNode* a, unsigned, const LineNode* b, unsigned) { return LineOrder(a, b) == 0; }
+
+  /// memory: bytes the texts of a run may hold before files take them;
+  /// fanIn and buffer: the files merged at once and their buffers; ranked:
+  /// the lines are those of ranked runs, whose ranks tie reads.
+  RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie = KeysTie,
+                  bool ranked = false);
   void Take(const LineNode* line) override;
-  /// Hands on the last run.
-  void Finish() { Release(); }
+  /// The end of the stream: the last run is handed on. False, with
+  /// failure set, when a file of the gathering could not be made or written.
+  bool Finish(RunFailure* failure);
 
  private:
-  /// One text of the run: where its bytes lie, where its key starts
-  /// (from the text's start), and how many lines of it came.
-  struct Text {
-    std::size_t at;
+  struct Group {
+    std::size_t offset;  ///< of the text in bytes_
     std::size_t length;
-    std::size_t key;
-    std::uint64_t lines;
+    std::uint64_t first;  ///< the line of the run the text first came in
+    std::uint64_t count;
   };
 
-  void Add(const LineNode* line);
-  /// The text of a line among the run's texts, or none.
-  Text* Find(const char* text, std::size_t length, std::size_t hash);
-  void Index(std::uint32_t text, std::size_t hash);
-  void Rehash();
-  void Release();
-  /// The line of a text, pointing into bytes_.
-  LineNode LineOf(const Text& text) const;
+  /// Counts text, the line at place of the run.
+  void Add(std::string_view text, std::uint64_t place);
+  void Grow();
+  /// Moves the texts held to the files of the run.
+  void Spill();
+  /// Hands the run on and empties it.
+  void HandOn();
+  /// Hands on count lines of text.
+  void Emit(std::string_view text, std::uint64_t count);
+  std::string_view TextOf(const Group& group) const { return {bytes_.data() + group.offset, group.length}; }
+  std::size_t Held() const {
+    return bytes_.size() + groups_.size() * sizeof(Group) + slots_.size() * sizeof(slots_[0]);
+  }
+  void Check(const TallySorter& sorter);
 
   LineSink& next_;
+  std::size_t memory_;
+  std::size_t fanIn_;
+  std::size_t buffer_;
   Tie tie_;
-  std::size_t limit_;
-  void (*tooLarge_)();
   bool ranked_;
-  /// The texts of the run, each with a NUL and its key when that lies apart,
-  /// and zero bytes behind the last, where texts may be read in pieces.
+  HeldLine runFirst_;  ///< the first line of the run, which every other one equals
+  unsigned firstRank_ = 0;
+  bool inRun_ = false;
+  std::uint64_t placed_ = 0;  ///< lines of the run so far
   std::string bytes_;
-  std::vector<Text> texts_;
-  /// Hash table of the texts of a large run; empty while the run is small.
-  std::vector<std::uint32_t> slots_;
-  /// The run's first line, which every line is compared with.
-  RunLine first_{};
+  std::vector<Group> groups_;
+  std::vector<std::uint32_t> slots_;  ///< hash table of groups_, by text
+  std::unique_ptr<TallySorter> byText_;
+  std::string emitted_;  ///< the text being handed on, as a line of the store
+  RunFailure failure_{true, 0};
 };

@@ -244,29 +244,18 @@ TEST(RunsNumeric, LoneLineIsNeverSorted) {
   EXPECT_EQ(kept.files[0], "abc\n");
 }
 
-// -E holds each text of a run of equal numbers once; texts of one number
-// beyond what the budget allows end the run with the memory message before
-// any file is written.
-TEST(RunsNumeric, RepeatsOfTooManyTextsEndWithTheMemoryMessage) {
-  TempDir dir;
+// -E gathers the identical lines among lines of one number: many texts of
+// one number outgrow the gathering's memory and go through its files.
+TEST(RunsNumeric, RepeatsOfManyTextsOfOneNumber) {
+  std::mt19937 random(17);
   std::string input;
-  const std::string filler(50, 'x');
-  for (int i = 0; i < 300000; ++i) {
-    std::string number = std::to_string(i);
-    input += std::string(12 - number.size(), '0') + number + filler + " 7\n";
+  for (int i = 0; i < 4000; ++i)
+    input += std::to_string(100 + random() % 900) + "x7" + (random() % 3 == 0 ? "a\n" : "\n");
+  for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v", "-b", "-E", "-W", "-c5,0"},
+                                                   {"-v", "-B", "-E", "-w+", "-yx", "-d"},
+                                                   {"-b", "-E", "-g", "-W+"}}) {
+    ExpectRunsEqualMemory(switches, {{"in0.txt", input}});
   }
-  dir.Write("in.txt", input);
-  dir.Write("out.txt", "old\n");
-  RunOptions options;
-  options.closedInput = true;
-  const RunResult result =
-      RunLirk(dir, {"-v", "--memory=32M", "-b", "-E", "-W", "-c64,0", "in.txt", "out.txt"}, "", options);
-  EXPECT_EQ(result.status, 1);
-  const std::string end = "Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n";
-  EXPECT_EQ(lirktest::Visible(result.console), lirktest::Visible(end));
-  EXPECT_EQ(dir.Read("out.txt"), "old\n");
-  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
 }
 
 class RunsNumericRefuse : public ::testing::TestWithParam<std::vector<std::string>> {};
