@@ -1,0 +1,58 @@
+// Owns the lines of a run on disk that lie outside its range: the lines before
+// and after it, taken out of each part into temporary files, and the bounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/line_store.h"
+#include "runs/stream_passes.h"
+
+class RangeParts {
+ public:
+  /// Makes the files of the lines before and after a range, when one is
+  /// set; false when a file cannot be made.
+  bool Start(std::size_t bufferSize);
+
+  /// Takes the lines before and after the range out of the part just
+  /// loaded into their files and leaves the lines of the range in the list.
+  /// False when the range starts at a skipped header line behind lines
+  /// already set apart as lines before it: the range would take them.
+  bool Split();
+
+  /// The first line behind the range in the part just split, or none.
+  const LineNode* AfterInPart() const { return afterInPart_; }
+  /// The first line behind the range, kept after its part is gone, or none.
+  const LineNode* FirstAfter() const { return hasAfter_ ? firstAfter_.Line() : nullptr; }
+
+  /// After loading, with the header lines left out of the line count: ends
+  /// the run with the usage error for a range that starts behind the lines
+  /// read, and sets the bounds to report. lastInForce gets the last bound
+  /// that stays in force (plus 1), 0 when it lies beyond the lines. False
+  /// when it lapses behind lines set apart as lines after the range.
+  bool Settle(std::int32_t* lastInForce);
+
+  /// Lines of the range stored while loading, before any deletion.
+  std::uint64_t RangeStored() const { return rangeStored_; }
+  /// Lines before and after the range.
+  std::uint64_t OutsideLines() const { return beforeLines_ + afterLines_; }
+
+  /// Writes the lines before, or after, the range to the open output stream.
+  void WriteBefore();
+  void WriteAfter();
+
+ private:
+  void PutOut(LineNode* from, const LineNode* stop, bool after);
+
+  bool set_ = false;
+  bool open_ = false;
+  bool closed_ = false;
+  GatheredBytes before_;
+  GatheredBytes after_;
+  std::uint64_t beforeLines_ = 0;
+  std::uint64_t afterLines_ = 0;
+  std::uint64_t rangeStored_ = 0;
+  HeldLine firstAfter_;
+  bool hasAfter_ = false;
+  const LineNode* afterInPart_ = nullptr;
+};
