@@ -235,8 +235,9 @@ TEST(RangeInRuns, RangeThatTakesLinesSetApartRefusesBeforeWriting) {
     options.closedInput = true;
     const RunResult result = RunLirk(dir, args, "", options);
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.console.ends_with("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n"
-                                         "Beende Programm.\n"))
+    EXPECT_TRUE(
+        result.console.ends_with("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n"
+                                 "Beende Programm.\n"))
         << lirktest::Visible(result.console);
     EXPECT_EQ(dir.Read("out.txt"), "old\n");
     EXPECT_FALSE(dir.Exists("out.txt.dbl"));
