@@ -1,8 +1,19 @@
 #include "app/runs_range.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
 #include "cli/help.h"
 #include "core/settings.h"
+#include "load/line_ends.h"
 #include "runs/gathered_output.h"
+#include "sort/line_key.h"
 
 bool RangeParts::Start(std::size_t bufferSize) {
   set_ = HasFlag(RangeSet);
@@ -74,14 +85,72 @@ bool RangeParts::Settle(std::int32_t* lastInForce) {
   if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
   Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
   *lastInForce = Settings.rangeLast;
-  bool kept = true;
+  bool lapsed = false;
   if (Counters.lineCount < Settings.rangeLast) {
     *lastInForce = 0;
-    // The lines behind the bound would join the range.
-    kept = afterLines_ == 0;
+    // The range now runs to the end, over the lines behind the bound.
+    lapsed = afterLines_ > 0;
   }
   Figures.rangeLast = *lastInForce > 0 ? *lastInForce - 1 : 0;
-  return kept;
+  return lapsed;
+}
+
+bool RangeParts::Rejoin(std::size_t partBytes, const std::function<void()>& part) {
+  if (!after_.Finish()) TempFailed(RunFailure{true, after_.Error()});
+  rejoined_ = true;
+  afterLines_ = 0;
+  hasAfter_ = false;
+  const bool records = HasFlag(FixedRecords);
+  const std::size_t unit = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  // Texts hold no line end: the first byte of one ends the text.
+  const std::size_t endLength = records ? 0 : std::strlen(Settings.lineEnd);
+  const char endByte = records ? '\0' : Settings.lineEnd[0];
+  // A part holds at least one whole line or record.
+  const std::size_t capacity = std::max(partBytes, MaxLineLength + endLength + unit);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1 + TextSlack]);
+  if (!buffer) return false;
+  const std::uint64_t size = after_.Size();
+  std::uint64_t at = 0;
+  std::size_t filled = 0;
+  while (at < size || filled > 0) {
+    while (filled < capacity && at < size) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - filled, size - at));
+      const ssize_t got = pread(after_.Fd(), buffer.get() + filled, want, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) TempFailed(RunFailure{true, got < 0 ? errno : EIO});
+      filled += static_cast<std::size_t>(got);
+      at += static_cast<std::uint64_t>(got);
+    }
+    std::size_t cut = filled;
+    if (records) {
+      cut = filled / unit * unit;
+    } else if (at < size) {
+      while (cut > 0 && buffer[cut - 1] != Settings.lineEnd[endLength - 1]) --cut;
+    }
+    const std::string carried(buffer.get() + cut, filled - cut);
+    std::memset(buffer.get() + cut, 0, 1 + TextSlack);
+    ReleaseLines();
+    for (char* p = buffer.get(); p < buffer.get() + cut;) {
+      LineNode* node = AllocateNode();
+      if (node == nullptr) return false;
+      node->text = p;
+      if (records) {
+        p += unit;
+      } else {
+        char* end = static_cast<char*>(std::memchr(p, endByte, static_cast<std::size_t>(buffer.get() + cut - p)));
+        *end = '\0';
+        p = end + endLength;
+      }
+      SetKey(node, false);
+      AppendNode(node);
+      ++rangeStored_;
+    }
+    part();
+    ReleaseLines();
+    std::memcpy(buffer.get(), carried.data(), carried.size());
+    filled = carried.size();
+  }
+  return true;
 }
 
 void RangeParts::WriteBefore() {
@@ -89,5 +158,5 @@ void RangeParts::WriteBefore() {
 }
 
 void RangeParts::WriteAfter() {
-  if (set_) OutputGathered(after_);
+  if (set_ && !rejoined_) OutputGathered(after_);
 }

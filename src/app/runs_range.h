@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/line_store.h"
 #include "runs/stream_passes.h"
@@ -28,9 +29,15 @@ class RangeParts {
   /// After loading, with the header lines left out of the line count: ends
   /// the run with the usage error for a range that starts behind the lines
   /// read, and sets the bounds to report. lastInForce gets the last bound
-  /// that stays in force (plus 1), 0 when it lies beyond the lines. False
-  /// when it lapses behind lines set apart as lines after the range.
+  /// that stays in force (plus 1), 0 when it lies beyond the lines. True
+  /// when it lapses behind lines set apart as lines after the range: they
+  /// join the range again, through Rejoin.
   bool Settle(std::int32_t* lastInForce);
+
+  /// Hands the lines set apart behind the range back as parts of the range,
+  /// each part's lines in the list as loading stored them (no sort copy, the
+  /// key at the column), to part. False when memory for them runs out.
+  bool Rejoin(std::size_t partBytes, const std::function<void()>& part);
 
   /// Lines of the range stored while loading, before any deletion.
   std::uint64_t RangeStored() const { return rangeStored_; }
@@ -47,6 +54,7 @@ class RangeParts {
   bool set_ = false;
   bool open_ = false;
   bool closed_ = false;
+  bool rejoined_ = false;
   GatheredBytes before_;
   GatheredBytes after_;
   std::uint64_t beforeLines_ = 0;

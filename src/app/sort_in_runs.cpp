@@ -222,11 +222,16 @@ int SortInRuns(const RunsPlan& plan) {
 
   bool stored = false;
   RunFailure failure{};
+  // Under "+" a line owed its successor gets the first line of the part
+  // that comes next.
+  const auto payOwed = [] {
+    if (SuccessorOwed && Lines.first != nullptr) {
+      PatternRemoved->PutRemoved(Lines.first);
+      SuccessorOwed = false;
+    }
+  };
   const PartLoad part{sizes.partBytes, sizes.maxPartBytes, &stored, [&] {
-                        if (SuccessorOwed && Lines.first != nullptr) {
-                          PatternRemoved->PutRemoved(Lines.first);
-                          SuccessorOwed = false;
-                        }
+                        payOwed();
                         if (!rangeParts.Split()) OutOfMemory();
                         AfterInPart = rangeParts.AfterInPart();
                         if (!runs.AddPart(sorting, &failure)) TempFailed(failure);
@@ -237,7 +242,6 @@ int SortInRuns(const RunsPlan& plan) {
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  RedirectRemovedLines(nullptr);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
@@ -245,8 +249,15 @@ int SortInRuns(const RunsPlan& plan) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
+  // A last bound that lapses brings the lines behind it into the range, as
+  // they were loaded: their keys were not positioned with the range's.
   std::int32_t lastInForce = 0;
-  if (!rangeParts.Settle(&lastInForce)) OutOfMemory();
+  const auto rejoinPart = [&] {
+    payOwed();
+    if (!runs.AddPart(sorting, &failure, false)) TempFailed(failure);
+  };
+  if (rangeParts.Settle(&lastInForce) && !rangeParts.Rejoin(sizes.partBytes, rejoinPart)) OutOfMemory();
+  RedirectRemovedLines(nullptr);
 
   // What the driver's processing stage does after the pattern deletion: it
   // runs when the range holds a line, its sort when it holds two and a line

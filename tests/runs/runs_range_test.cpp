@@ -175,6 +175,12 @@ const RangeRow RangeRows[] = {
     {"HeaderLinesInsideTheRange", {"-h3", "-f" + PartStart, "-l3000"}},
     {"FirstOnAHeaderLine", {"-v", "-h3", "-f2", "-l2000"}},
     {"LastOnAHeaderLineOfTheSecondFile", {"-v", "-j2", "-h0,2", "-f100", "-l" + BehindEnd}, 2},
+    {"LastLapsesBehindTheHeaderLines", {"-h3", "-l" + std::to_string(InputLines - 2)}},
+    {"LapsedLinesAcrossPartsKeepTheirKeys", {"-v", "-j2", "-h200,200", "-ia", "-l7700"}, 2},
+    {"LapsedLinesDeletedWithSuccessors", {"-j2", "-h200,200", "-pxy", "-W+", "-d", "-l7700"}, 2},
+    {"LapsedLinesWithDosLineEnds", {"-OD", "-h3", "-Sa:", "-l" + std::to_string(InputLines - 2)}},
+    {"LapsedLinesWithMacLineEnds", {"-v", "-OM", "-h3", "-t", "-l" + std::to_string(InputLines - 2)}},
+    {"LapsedRecords", {"-v", "-Z8,0", "-h300", "-l3800"}, 1, true},
     {"Records", {"-v", "-Z8,0", "-f" + PartStart, "-l3000"}, 1, true},
     {"RecordsDescending", {"-v", "-Z8,0", "-d", "-l" + PartEnd}, 1, true},
 };
@@ -216,33 +222,27 @@ TEST(RangeInRuns, LargePartsMergeOnAllThreadsBetweenTheLinesOutside) {
   }
 }
 
-// Where the lines set apart before or after the range would have to join
-// it after all, the run ends with the memory message before anything is
-// written: a last line that lapses behind the header lines left out of the
-// count, or a first line on a header line of a second file.
-TEST(RangeInRuns, RangeThatTakesLinesSetApartRefusesBeforeWriting) {
-  for (const std::vector<std::string>& switches :
-       {std::vector<std::string>{"-j2", "-h3", "-l" + std::to_string(2 * InputLines - 2)},
-        {"-j2", "-h0,2", "-W", "-f" + std::to_string(InputLines + 2)}}) {
-    TempDir dir;
-    dir.Write("in0.txt", FixedLines(3, InputLines));
-    dir.Write("in1.txt", FixedLines(4, InputLines));
-    dir.Write("out.txt", "old\n");
-    std::vector<std::string> args = {"-v", TinyBudget};
-    args.insert(args.end(), switches.begin(), switches.end());
-    args.insert(args.end(), {"in0.txt", "in1.txt", "out.txt"});
-    RunOptions options;
-    options.closedInput = true;
-    const RunResult result = RunLirk(dir, args, "", options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(
-        result.console.ends_with("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n"
-                                 "Beende Programm.\n"))
-        << lirktest::Visible(result.console);
-    EXPECT_EQ(dir.Read("out.txt"), "old\n");
-    EXPECT_FALSE(dir.Exists("out.txt.dbl"));
-    EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
-  }
+// Where the lines set apart before the range would have to join it after
+// all, the run ends with the memory message before anything is written: a
+// first line on a header line of a second file, which makes the range start
+// with the first line of all.
+TEST(RangeInRuns, FirstLineOnAHeaderLineBehindStoredLinesRefusesBeforeWriting) {
+  TempDir dir;
+  dir.Write("in0.txt", FixedLines(3, InputLines));
+  dir.Write("in1.txt", FixedLines(4, InputLines));
+  dir.Write("out.txt", "old\n");
+  RunOptions options;
+  options.closedInput = true;
+  const RunResult result = RunLirk(
+      dir,
+      {"-v", TinyBudget, "-j2", "-h0,2", "-W", "-f" + std::to_string(InputLines + 2), "in0.txt", "in1.txt", "out.txt"},
+      "", options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(lirktest::Visible(result.console),
+            lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
+  EXPECT_EQ(dir.Read("out.txt"), "old\n");
+  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
 }
 
 }  // namespace
