@@ -35,7 +35,7 @@ void RangeParts::PutOut(LineNode* from, const LineNode* stop, bool after) {
   }
 }
 
-bool RangeParts::Split() {
+void RangeParts::Split() {
   afterInPart_ = nullptr;
   LineNode* start = Lines.first;
   if (closed_) {
@@ -49,17 +49,21 @@ bool RangeParts::Split() {
     } else if (Counters.lineCount >= Settings.rangeFirst) {
       // The first bound was a header line of this or an earlier part, which
       // leaves no line before the range: the range starts with the first
-      // line stored, and holds the lines already set apart as well.
-      if (beforeLines_ > 0) return false;
+      // line stored, also when that one is set apart already.
       open_ = true;
+      setApart_ = beforeLines_ > 0;
     } else {
       PutOut(start, nullptr, false);
       start = nullptr;
     }
   }
   LineNode* end = nullptr;
-  if (open_ && !closed_ && Lines.rangeEnd != nullptr) {
-    end = Lines.rangeEnd;
+  if (open_ && !closed_ && Lines.rangeEnd != nullptr) end = Lines.rangeEnd;
+  if (setApart_ && start != nullptr) {
+    PutOut(start, end, false);
+    start = nullptr;
+  }
+  if (end != nullptr) {
     closed_ = true;
     afterInPart_ = end;
     PutOut(end, nullptr, true);
@@ -71,14 +75,13 @@ bool RangeParts::Split() {
   if (start == nullptr || start == end) {
     Lines.first = nullptr;
     Lines.last = nullptr;
-    return true;
+    return;
   }
   start->prev = nullptr;
   last->next = nullptr;
   Lines.first = start;
   Lines.last = last;
   for (const LineNode* line = start; line != nullptr; line = line->next) ++rangeStored_;
-  return true;
 }
 
 bool RangeParts::Settle(std::int32_t* lastInForce) {
@@ -95,11 +98,21 @@ bool RangeParts::Settle(std::int32_t* lastInForce) {
   return lapsed;
 }
 
-bool RangeParts::Rejoin(std::size_t partBytes, const std::function<void()>& part) {
-  if (!after_.Finish()) TempFailed(RunFailure{true, after_.Error()});
-  rejoined_ = true;
+bool RangeParts::RejoinBefore(std::size_t partBytes, const std::function<void()>& part) {
+  beforeRejoined_ = true;
+  beforeLines_ = 0;
+  return Rejoin(before_, partBytes, part);
+}
+
+bool RangeParts::RejoinAfter(std::size_t partBytes, const std::function<void()>& part) {
+  afterRejoined_ = true;
   afterLines_ = 0;
   hasAfter_ = false;
+  return Rejoin(after_, partBytes, part);
+}
+
+bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::function<void()>& part) {
+  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
   const bool records = HasFlag(FixedRecords);
   const std::size_t unit = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
   // Texts hold no line end: the first byte of one ends the text.
@@ -109,13 +122,13 @@ bool RangeParts::Rejoin(std::size_t partBytes, const std::function<void()>& part
   const std::size_t capacity = std::max(partBytes, MaxLineLength + endLength + unit);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1 + TextSlack]);
   if (!buffer) return false;
-  const std::uint64_t size = after_.Size();
+  const std::uint64_t size = bytes.Size();
   std::uint64_t at = 0;
   std::size_t filled = 0;
   while (at < size || filled > 0) {
     while (filled < capacity && at < size) {
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - filled, size - at));
-      const ssize_t got = pread(after_.Fd(), buffer.get() + filled, want, static_cast<off_t>(at));
+      const ssize_t got = pread(bytes.Fd(), buffer.get() + filled, want, static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) TempFailed(RunFailure{true, got < 0 ? errno : EIO});
       filled += static_cast<std::size_t>(got);
@@ -154,9 +167,9 @@ bool RangeParts::Rejoin(std::size_t partBytes, const std::function<void()>& part
 }
 
 void RangeParts::WriteBefore() {
-  if (set_) OutputGathered(before_);
+  if (set_ && !beforeRejoined_) OutputGathered(before_);
 }
 
 void RangeParts::WriteAfter() {
-  if (set_ && !rejoined_) OutputGathered(after_);
+  if (set_ && !afterRejoined_) OutputGathered(after_);
 }

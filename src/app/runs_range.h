@@ -17,9 +17,10 @@ class RangeParts {
 
   /// Takes the lines before and after the range out of the part just
   /// loaded into their files and leaves the lines of the range in the list.
-  /// False when the range starts at a skipped header line behind lines
-  /// already set apart as lines before it: the range would take them.
-  bool Split();
+  /// A range that starts at a skipped header line behind lines set apart
+  /// before it starts with the first line of all: from then on its lines
+  /// join those in the file, to be handed back by RejoinBefore.
+  void Split();
 
   /// The first line behind the range in the part just split, or none.
   const LineNode* AfterInPart() const { return afterInPart_; }
@@ -31,13 +32,17 @@ class RangeParts {
   /// read, and sets the bounds to report. lastInForce gets the last bound
   /// that stays in force (plus 1), 0 when it lies beyond the lines. True
   /// when it lapses behind lines set apart as lines after the range: they
-  /// join the range again, through Rejoin.
+  /// join the range again, through RejoinAfter.
   bool Settle(std::int32_t* lastInForce);
 
-  /// Hands the lines set apart behind the range back as parts of the range,
-  /// each part's lines in the list as loading stored them (no sort copy, the
-  /// key at the column), to part. False when memory for them runs out.
-  bool Rejoin(std::size_t partBytes, const std::function<void()>& part);
+  /// Whether the lines set apart before the range belong to it.
+  bool RangeSetApart() const { return setApart_; }
+
+  /// Hands the lines set apart before, or behind, the range back as parts
+  /// of the range, each part's lines in the list as loading stored them (no
+  /// sort copy, the key at the column), to part. False when memory runs out.
+  bool RejoinBefore(std::size_t partBytes, const std::function<void()>& part);
+  bool RejoinAfter(std::size_t partBytes, const std::function<void()>& part);
 
   /// Lines of the range stored while loading, before any deletion.
   std::uint64_t RangeStored() const { return rangeStored_; }
@@ -50,11 +55,14 @@ class RangeParts {
 
  private:
   void PutOut(LineNode* from, const LineNode* stop, bool after);
+  bool Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::function<void()>& part);
 
   bool set_ = false;
   bool open_ = false;
   bool closed_ = false;
-  bool rejoined_ = false;
+  bool setApart_ = false;
+  bool beforeRejoined_ = false;
+  bool afterRejoined_ = false;
   GatheredBytes before_;
   GatheredBytes after_;
   std::uint64_t beforeLines_ = 0;

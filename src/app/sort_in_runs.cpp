@@ -232,7 +232,7 @@ int SortInRuns(const RunsPlan& plan) {
   };
   const PartLoad part{sizes.partBytes, sizes.maxPartBytes, &stored, [&] {
                         payOwed();
-                        if (!rangeParts.Split()) OutOfMemory();
+                        rangeParts.Split();
                         AfterInPart = rangeParts.AfterInPart();
                         if (!runs.AddPart(sorting, &failure)) TempFailed(failure);
                         AfterInPart = nullptr;
@@ -249,14 +249,25 @@ int SortInRuns(const RunsPlan& plan) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
-  // A last bound that lapses brings the lines behind it into the range, as
-  // they were loaded: their keys were not positioned with the range's.
+  // Lines set apart before or after the range that belong to it after all
+  // join it, as they were loaded: before it, a range that starts at a header
+  // line of a later file, with the keys positioned as the range's; after
+  // it, a last bound that lapses, with the keys where loading put them.
   std::int32_t lastInForce = 0;
-  const auto rejoinPart = [&] {
-    payOwed();
-    if (!runs.AddPart(sorting, &failure, false)) TempFailed(failure);
+  const bool lapsed = rangeParts.Settle(&lastInForce);
+  const auto rejoinPart = [&](bool positionKeys) {
+    return [&, positionKeys] {
+      payOwed();
+      if (!runs.AddPart(sorting, &failure, positionKeys)) TempFailed(failure);
+    };
   };
-  if (rangeParts.Settle(&lastInForce) && !rangeParts.Rejoin(sizes.partBytes, rejoinPart)) OutOfMemory();
+  if (rangeParts.RangeSetApart() && !rangeParts.RejoinBefore(sizes.partBytes, rejoinPart(true))) OutOfMemory();
+  // The last line handed back is owed the line behind the range.
+  if (SuccessorOwed && rangeParts.FirstAfter() != nullptr) {
+    PatternRemoved->PutRemoved(rangeParts.FirstAfter());
+    SuccessorOwed = false;
+  }
+  if (lapsed && !rangeParts.RejoinAfter(sizes.partBytes, rejoinPart(false))) OutOfMemory();
   RedirectRemovedLines(nullptr);
 
   // What the driver's processing stage does after the pattern deletion: it

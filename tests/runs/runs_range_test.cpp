@@ -1,7 +1,8 @@
 // A range (-f, -l) in runs on disk: the lines before and after it keep their
 // places and the files and the console are those of the run in memory, with
 // the bounds inside the first part, on the lines where parts meet, beyond the
-// end, across joined files, and with the switches that work on the range.
+// end, across joined files, on header lines, and with the switches that work
+// on the range.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -175,6 +176,14 @@ const RangeRow RangeRows[] = {
     {"HeaderLinesInsideTheRange", {"-h3", "-f" + PartStart, "-l3000"}},
     {"FirstOnAHeaderLine", {"-v", "-h3", "-f2", "-l2000"}},
     {"LastOnAHeaderLineOfTheSecondFile", {"-v", "-j2", "-h0,2", "-f100", "-l" + BehindEnd}, 2},
+    {"FirstOnAHeaderLineOfTheSecondFile", {"-v", "-j2", "-h0,2", "-W", "-f" + std::to_string(InputLines + 2)}, 2},
+    {"FirstOnAHeaderLineDeletingWithSuccessor",
+     {"-j2", "-h0,3", "-pxy", "-W+", "-ia", "-f" + std::to_string(InputLines + 2),
+      "-l" + std::to_string(InputLines + 5)},
+     2},
+    {"FirstOnAHeaderLineLastLapsing",
+     {"-j2", "-h1,300", "-ia", "-qa", "-f" + std::to_string(InputLines + 2), "-l7800"},
+     2},
     {"LastLapsesBehindTheHeaderLines", {"-h3", "-l" + std::to_string(InputLines - 2)}},
     {"LapsedLinesAcrossPartsKeepTheirKeys", {"-v", "-j2", "-h200,200", "-ia", "-l7700"}, 2},
     {"LapsedLinesDeletedWithSuccessors", {"-j2", "-h200,200", "-pxy", "-W+", "-d", "-l7700"}, 2},
@@ -220,29 +229,6 @@ TEST(RangeInRuns, LargePartsMergeOnAllThreadsBetweenTheLinesOutside) {
     EXPECT_TRUE(dir.Read("runs.txt") == dir.Read("memory.txt")) << switches.back();
     EXPECT_EQ(std::regex_replace(runs.console, std::regex("runs\\.txt"), "memory.txt"), memory.console);
   }
-}
-
-// Where the lines set apart before the range would have to join it after
-// all, the run ends with the memory message before anything is written: a
-// first line on a header line of a second file, which makes the range start
-// with the first line of all.
-TEST(RangeInRuns, FirstLineOnAHeaderLineBehindStoredLinesRefusesBeforeWriting) {
-  TempDir dir;
-  dir.Write("in0.txt", FixedLines(3, InputLines));
-  dir.Write("in1.txt", FixedLines(4, InputLines));
-  dir.Write("out.txt", "old\n");
-  RunOptions options;
-  options.closedInput = true;
-  const RunResult result = RunLirk(
-      dir,
-      {"-v", TinyBudget, "-j2", "-h0,2", "-W", "-f" + std::to_string(InputLines + 2), "in0.txt", "in1.txt", "out.txt"},
-      "", options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(lirktest::Visible(result.console),
-            lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
-  EXPECT_EQ(dir.Read("out.txt"), "old\n");
-  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
 }
 
 }  // namespace
