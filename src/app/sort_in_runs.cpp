@@ -135,16 +135,6 @@ void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
   }
 }
 
-// Whether the first sort pass runs, as the driver decides it with the last
-// bound that stays in force.
-bool FirstPassRuns(std::int32_t lastInForce) {
-  if (!HasFlag(SortEnabled)) return false;
-  const std::int32_t first = Settings.rangeFirst;
-  const bool boundInForce = first > 0 || (lastInForce > 0 && lastInForce - first > 1);
-  const bool noBound = first == 0 && lastInForce == 0;
-  return boundInForce || (noBound && Counters.lineCount > 1);
-}
-
 // The removed lines of the passes in the order the passes ran: on the
 // console, or in the deleted-lines file, which is made as the first pass of
 // the run makes it, also when no line was removed.
