@@ -85,6 +85,10 @@ void RangeParts::Split() {
 }
 
 bool RangeParts::Settle(std::int32_t* lastInForce) {
+  // A file that could not be written ends the run before the output is opened.
+  for (GatheredBytes* bytes : {&before_, &after_}) {
+    if (set_ && !bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+  }
   if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
   Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
   *lastInForce = Settings.rangeLast;

@@ -28,7 +28,8 @@ class RangeParts {
   const LineNode* FirstAfter() const { return hasAfter_ ? firstAfter_.Line() : nullptr; }
 
   /// After loading, with the header lines left out of the line count: ends
-  /// the run with the usage error for a range that starts behind the lines
+  /// the run with status 1 when a file of lines set apart could not be
+  /// written, with the usage error for a range that starts behind the lines
   /// read, and sets the bounds to report. lastInForce gets the last bound
   /// that stays in force (plus 1), 0 when it lies beyond the lines. True
   /// when it lapses behind lines set apart as lines after the range: they

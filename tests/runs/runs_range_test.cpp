@@ -230,4 +230,23 @@ TEST(RangeInRuns, LargePartsMergeOnAllThreadsBetweenTheLinesOutside) {
   }
 }
 
+// A full disk while the lines before the range are set apart: the message
+// of the temporary file, status 1, and the output as it was.
+TEST(RangeInRuns, FullDiskForTheLinesOutsideEndsWithTheTargetUntouched) {
+  TempDir dir;
+  dir.Write("in.txt", FixedLines(9, 20000));
+  dir.Write("out.txt", "old\n");
+  RunOptions options;
+  options.closedInput = true;
+  options.fileSizeLimit = 16 << 10;
+  const RunResult result =
+      RunLirk(dir, {"-v", "--memory=1M", "--temp-dir=" + dir.path(), "-f19990", "in.txt", "out.txt"}, "", options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(lirktest::Visible(result.console),
+            lirktest::Visible("Die Hilfsdatei im Ordner " + dir.path() +
+                              " konnte nicht geschrieben werden.\nBeende Programm.\n"));
+  EXPECT_EQ(dir.Read("out.txt"), "old\n");
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+}
+
 }  // namespace
