@@ -155,8 +155,11 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
         p += unit;
       } else {
         char* end = static_cast<char*>(std::memchr(p, endByte, static_cast<std::size_t>(buffer.get() + cut - p)));
+        // Every line was written with its line end; the zero behind the
+        // part ends a text that would have none.
+        if (end == nullptr) end = buffer.get() + cut;
         *end = '\0';
-        p = end + endLength;
+        p = std::min(end + endLength, buffer.get() + cut);
       }
       SetKey(node, false);
       AppendNode(node);

@@ -1,5 +1,5 @@
 // Owns the lines of a run on disk that lie outside its range: the lines before
-// and after it, taken out of each part into temporary files, and the bounds.
+// and after it in temporary files, handed back where they join it, and the bounds.
 #pragma once
 
 #include <cstddef>
