@@ -261,10 +261,10 @@ const RefusedRow RefusedRows[] = {
     {"NumericDeletingText", {"-B"}},
     {"IgnoringCase", {"-g"}},
     {"ShortKey", {"-c1,3"}},
+    {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
+    {"ShortRecordKeyRepeats", {"-Z8,3", "-E"}},
     {"SecondPassPattern", {"-Yxy"}},
     {"SecondPassIgnoreStrings", {"-Ia"}},
-    {"RepeatsWithTable", {"-E", "-W", "-qa"}, true},
-    {"RepeatsFromColumn", {"-E", "-X", "-c3,0"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
 };
 
