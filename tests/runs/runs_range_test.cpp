@@ -151,6 +151,7 @@ const RangeRow RangeRows[] = {
     {"DescendingTrimmedEmptyLines", {"-v", "-d", "-t", "-f100", "-l" + PartEnd}},
     {"RepeatsDeleted", {"-E", "-X", "-f" + PartEnd, "-l3000"}},
     {"RepeatsSavedWithSuccessor", {"-v", "-E", "-X", "-W+", "-l" + PartStart}},
+    {"RepeatsAmongEqualKeysWithTheTable", {"-v", "-E", "-W+", "-f" + PartStart, "-l3000"}},
     {"EmptyLinesDeleted", {"-e", "-t", "-f" + PartStart, "-l2000"}},
     {"WithoutPatternShownWithSuccessor", {"-v", "-pxy", "-w+", "-f" + PartStart, "-l2000"}},
     {"WithoutPatternSuccessorInNextPart", {"-pxy", "-W+", "-l" + PartEnd}},
