@@ -19,6 +19,7 @@
 #include "app/input_files.h"
 #include "app/output_names.h"
 #include "app/run_reports.h"
+#include "app/runs_range.h"
 #include "cli/help.h"
 #include "core/console.h"
 #include "core/line_store.h"
@@ -30,6 +31,7 @@
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
+#include "load/line_ends.h"
 #include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
@@ -107,18 +109,22 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
   return true;
 }
 
-// Keys that tie may belong to different texts: keys from a column, behind a
-// pattern or ignore strings, rewritten by the table, or of records (whose
-// comparison ends at a zero byte).
+// Keys that tie may belong to different texts: keys from a column, limited
+// below the longest text, behind a pattern or ignore strings, rewritten by
+// the table, or of records (whose comparison ends at a zero byte). A range
+// alone leaves the key its whole text.
 bool TiesMayDifferInText() {
-  return !HasFlag(WholeLineKey) || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
+  const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
+  return limited || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) || (HasFlag2(LexicalOrder) && CollationTableInUse());
 }
 
 // The lines that the pattern deletion of the parts shows or saves, gathered
-// while the parts are loaded. Under "+" the last line of a part is owed its
-// successor: the first line of the next part.
+// while the parts are loaded. Under "+" the last line of a part's range is
+// owed its successor: the first line behind the range in the same part, or
+// else the first line of the next part.
 GatheredBytes* PatternRemoved = nullptr;
+const LineNode* AfterInPart = nullptr;
 bool SuccessorOwed = false;
 
 void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
@@ -126,7 +132,11 @@ void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
   if (successor != nullptr) {
     PatternRemoved->PutRemoved(successor);
   } else if (HasFlag2(AlsoNextLine)) {
-    SuccessorOwed = true;
+    if (AfterInPart != nullptr) {
+      PatternRemoved->PutRemoved(AfterInPart);
+    } else {
+      SuccessorOwed = true;
+    }
   }
 }
 
@@ -161,7 +171,6 @@ bool PlanRuns(RunsPlan* plan) {
 
 const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
-  if (HasFlag(RangeSet)) return "a range (-f, -l): its lines before and after would need parts of their own";
   if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
@@ -193,29 +202,40 @@ int SortInRuns(const RunsPlan& plan) {
   if (keeping && patternDeletion) StartGathering(&patternRemoved, sizes.writeBuffer);
   PatternRemoved = &patternRemoved;
   SuccessorOwed = false;
+  // The lines before and after the range wait in files of their own.
+  RangeParts rangeParts;
+  if (!rangeParts.Start(sizes.writeBuffer)) TempFailed(RunFailure{false, errno});
   RedirectRemovedLines(GatherPatternRemoved);
   struct Redirection {
     ~Redirection() {
       RedirectRemovedLines(nullptr);
       PatternRemoved = nullptr;
+      AfterInPart = nullptr;
     }
   } redirection;
 
   bool stored = false;
   RunFailure failure{};
+  // Under "+" a line owed its successor gets the first line of the part
+  // that comes next.
+  const auto payOwed = [] {
+    if (SuccessorOwed && Lines.first != nullptr) {
+      PatternRemoved->PutRemoved(Lines.first);
+      SuccessorOwed = false;
+    }
+  };
   const PartLoad part{sizes.partBytes, sizes.maxPartBytes, &stored, [&] {
-                        if (SuccessorOwed && Lines.first != nullptr) {
-                          PatternRemoved->PutRemoved(Lines.first);
-                          SuccessorOwed = false;
-                        }
+                        payOwed();
+                        rangeParts.Split();
+                        AfterInPart = rangeParts.AfterInPart();
                         if (!runs.AddPart(sorting, &failure)) TempFailed(failure);
+                        AfterInPart = nullptr;
                       }};
   LoadInputFilesWith([&part](InputFile& file) {
     const LoadOutcome outcome = LoadFileInParts(file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  RedirectRemovedLines(nullptr);
   if (!runs.FinishParts(&failure)) TempFailed(failure);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
@@ -224,10 +244,35 @@ int SortInRuns(const RunsPlan& plan) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
+  // Lines set apart before or after the range that belong to it after all
+  // join it, as they were loaded: before it, a range that starts at a header
+  // line of a later file, with the keys positioned as the range's; after
+  // it, a last bound that lapses, with the keys where loading put them.
+  std::int32_t lastInForce = 0;
+  const bool lapsed = rangeParts.Settle(&lastInForce);
+  const auto rejoinPart = [&](bool positionKeys) {
+    return [&, positionKeys] {
+      payOwed();
+      if (!runs.AddPart(sorting, &failure, positionKeys)) TempFailed(failure);
+    };
+  };
+  if (rangeParts.RangeSetApart() && !rangeParts.RejoinBefore(sizes.partBytes, rejoinPart(true))) OutOfMemory();
+  // The last line handed back is owed the line behind the range.
+  if (SuccessorOwed && rangeParts.FirstAfter() != nullptr) {
+    PatternRemoved->PutRemoved(rangeParts.FirstAfter());
+    SuccessorOwed = false;
+  }
+  if (lapsed && !rangeParts.RejoinAfter(sizes.partBytes, rejoinPart(false))) OutOfMemory();
+  RedirectRemovedLines(nullptr);
 
-  // What the driver's processing stage does after the pattern deletion.
-  if (HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
-  const bool sortRuns = sorting && runs.Sorted();
+  // What the driver's processing stage does after the pattern deletion: it
+  // runs when the range holds a line, its sort when it holds two and a line
+  // is left.
+  const bool processing = rangeParts.RangeStored() > 0;
+  if (processing && HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
+  const std::uint64_t outside = rangeParts.OutsideLines();
+  const bool sortRuns =
+      processing && rangeParts.RangeStored() > 1 && FirstPassRuns(lastInForce) && (runs.LinesSorted() || outside > 0);
   if (sortRuns) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
@@ -254,37 +299,43 @@ int SortInRuns(const RunsPlan& plan) {
     std::vector<GatheredBytes> ranges;
     const bool gathered = runs.HasRanges() && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
     if (!gathered && failure.error != 0) TempFailed(failure);
-    if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, patternDeletion);
+    if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, processing && patternDeletion);
     FinishDeletedLines();
-    FinishProcessing([] {});
-    const bool hasLines = runs.LinesWritten() > 0;
+    if (processing) FinishProcessing([] {});
+    const bool hasLines = runs.LinesWritten() + outside > 0;
     if (charactersChanged && hasLines) PrintCharacterReport();
+    const auto writeRange = [&] {
+      int fd = -1;
+      std::uint64_t at = 0;
+      if (!gathered && runs.HasRanges() && LendOutputFile(&fd, &at)) {
+        std::uint64_t written = 0;
+        if (!runs.MergeInParallelTo(fd, at, compare, &written, &failure)) {
+          // A failed write of the output is reported as the close finds it.
+          FailOutput();
+          if (!failure.output) TempFailed(failure);
+          return;
+        }
+        ReturnOutputFile(written);
+        AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
+        return;
+      }
+      if (gathered) {
+        AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
+        for (GatheredBytes& keyRange : ranges) OutputGathered(keyRange);
+        return;
+      }
+      StreamLines out;
+      ProgressLines progress(out);
+      if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
+      progress.Flush();
+    };
     return WriteOutputFileWith(hasLines, [&] {
       WriteOpenOutputFileWith([&] {
+        rangeParts.WriteBefore();
         WriteLineEnds(Counters.emptyLineCount);
-        int fd = -1;
-        std::uint64_t at = 0;
-        if (!gathered && runs.HasRanges() && LendOutputFile(&fd, &at)) {
-          std::uint64_t written = 0;
-          if (!runs.MergeInParallelTo(fd, at, compare, &written, &failure)) {
-            // A failed write of the output is reported as the close finds it.
-            FailOutput();
-            if (!failure.output) TempFailed(failure);
-            return;
-          }
-          ReturnOutputFile(written);
-          AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
-          return;
-        }
-        if (gathered) {
-          AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
-          for (GatheredBytes& range : ranges) OutputGathered(range);
-          return;
-        }
-        StreamLines out;
-        ProgressLines progress(out);
-        if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
-        progress.Flush();
+        writeRange();
+        rangeParts.WriteAfter();
+        if (HasFlag(Verbose)) PrintRangeReport();
       });
     });
   }
@@ -336,7 +387,7 @@ int SortInRuns(const RunsPlan& plan) {
   progress.Flush();
   if (gathering.has_value() && !gathering->Finish(&failure)) TempFailed(failure);
   for (std::optional<StreamPass>* pass : {&repeat, &length, &contain, &move}) {
-    if (pass->has_value()) (*pass)->Finish();
+    if (pass->has_value()) (*pass)->Finish(rangeParts.FirstAfter());
   }
   std::vector<GatheredBytes*> removed;
   if (patternDeletion && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved);
@@ -345,13 +396,15 @@ int SortInRuns(const RunsPlan& plan) {
   if (contained) removed.push_back(&removedContained);
   if (moving) removed.push_back(&removedMoved);
   // The passes run only on lines left by the sort, which -B may leave none.
-  if (keeping) PutRemovedLines(removed, patternDeletion || (passes && runs.LinesWritten() > 0));
+  if (keeping)
+    PutRemovedLines(removed, processing && (patternDeletion || (passes && runs.LinesWritten() + outside > 0)));
   FinishDeletedLines();
-  FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
-  const bool hasLines = resultLines.Count() > 0;
+  if (processing) FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  const bool hasLines = resultLines.Count() + outside > 0;
   if (charactersChanged && hasLines) PrintCharacterReport();
-  return WriteOutputFileWith(hasLines, [&result] {
-    WriteOpenOutputFileWith([&result] {
+  return WriteOutputFileWith(hasLines, [&result, &rangeParts] {
+    WriteOpenOutputFileWith([&result, &rangeParts] {
+      rangeParts.WriteBefore();
       if (HasFlag(Ascending)) {
         WriteLineEnds(Counters.emptyLineCount);
         OutputGathered(result);
@@ -359,6 +412,8 @@ int SortInRuns(const RunsPlan& plan) {
         OutputGatheredBackward(result);
         WriteLineEnds(Counters.emptyLineCount);
       }
+      rangeParts.WriteAfter();
+      if (HasFlag(Verbose)) PrintRangeReport();
     });
   });
 }

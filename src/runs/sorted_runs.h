@@ -50,12 +50,12 @@ class SortedRuns {
   explicit SortedRuns(const RunSizes& sizes, bool numeric = false) : sizes_(sizes), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
-  /// behind a pattern or past ignore strings, pattern deletion, character
-  /// removal or replacement), sorts them as the whole input would be
-  /// sorted (when sort is set) and writes them as a run. Runs of one level
-  /// are merged into one as soon as FanIn of them lie at the end.
-  /// False, with failure set, when a run could not be written.
-  bool AddPart(bool sort, RunFailure* failure);
+  /// behind a pattern or past ignore strings unless positionKeys is clear,
+  /// pattern deletion, character removal or replacement), sorts them as the
+  /// whole input would be sorted (when sort is set) and writes them as a
+  /// run. Runs of one level are merged into one as soon as FanIn of them
+  /// lie at the end. False, with failure set, when a run could not be written.
+  bool AddPart(bool sort, RunFailure* failure, bool positionKeys = true);
 
   /// After the last part: a line that only a sort would have deleted, when
   /// the input stored no other, becomes a run of its own.
@@ -64,9 +64,8 @@ class SortedRuns {
   /// The order the runs of sorted parts are merged by.
   int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : LineOrder; }
 
-  /// True when the whole input in memory would have been sorted: two lines
-  /// stored, and one left after the steps before the sort.
-  bool Sorted() const { return storedLines_ >= 2 && linesSorted_; }
+  /// True when a line of the parts was left for the sort by the steps before it.
+  bool LinesSorted() const { return linesSorted_; }
 
   /// Merges the runs at the end in rounds of FanIn consecutive runs, so
   /// equal lines keep their order, until at most FanIn are left. compare

@@ -257,8 +257,6 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
 }
 
 const RefusedRow RefusedRows[] = {
-    {"RangeFirst", {"-f3"}},
-    {"RangeLast", {"-l5"}},
     {"IgnoringCase", {"-g"}},
     {"ShortKey", {"-c1,3"}},
     {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
