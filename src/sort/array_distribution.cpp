@@ -18,9 +18,13 @@
 // once and kept in each line's prev field, which the sort after the
 // distribution sets anew. The first level places the lines straight from
 // the list into the array, which then is all the memory the range takes:
-// 8 bytes a line. A bucket of up to LocalLines lines is split in arrays of
+// 8 bytes a line. A bucket of up to LocalSplitUpTo lines is split in arrays of
 // its own beside it, which hold its keys, so its levels touch no node at
 // all; a larger one is split through a spare array of its nodes.
+
+// A bucket's own arrays take 25 bytes a line: its keys, its nodes and keys
+// in their new order, and its classes, which stay in the processor's cache.
+std::size_t LocalSplitUpTo = std::size_t{1} << 15;
 
 namespace {
 
@@ -127,11 +131,6 @@ void Split(Arrays& a, std::size_t from, std::size_t to, int level) {
   }
 }
 
-// A bucket of up to this many lines is split in arrays of its own: its
-// keys, its nodes and keys in their new order, and its classes, 25 bytes a
-// line, which stay in the processor's cache.
-constexpr std::size_t LocalLines = std::size_t{1} << 15;
-
 // The key bytes of a line kept in its prev field while the range is distributed.
 inline void KeepKey(LineNode* line, std::uint64_t key) {
   line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(key));
@@ -165,7 +164,7 @@ class RunClasses {
 
 // The scratch of the buckets split after the first level.
 struct BucketScratch {
-  Arrays local;            // arrays of up to LocalLines lines, indexed from 0
+  Arrays local;            // arrays of up to LocalSplitUpTo lines, indexed from 0
   LineNode** spareNodes;   // the nodes of a larger bucket in their new order
   unsigned char* classes;  // the classes of a larger bucket
 };
@@ -186,7 +185,7 @@ void SplitBuckets(BucketScratch& s, LineNode** nodes, const std::size_t sizes[Cl
 // Distributes the n lines of nodes, whose keys their prev fields keep, by
 // key position level and deeper.
 void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) {
-  if (n <= LocalLines) {
+  if (n <= LocalSplitUpTo) {
     Arrays& a = s.local;
     a.nodes = nodes;
     for (std::size_t i = 0; i < n; ++i) {
@@ -250,18 +249,18 @@ bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
   std::size_t large = 0;
   for (int k = 1; k < ClassCount; ++k) {
     if (sizes[k] < static_cast<std::size_t>(SplitThreshold)) continue;
-    local = std::max(local, std::min(sizes[k], LocalLines));
-    if (sizes[k] > LocalLines) large = std::max(large, sizes[k]);
+    local = std::max(local, std::min(sizes[k], LocalSplitUpTo));
+    if (sizes[k] > LocalSplitUpTo) large = std::max(large, sizes[k]);
   }
   // One block serves both: a bucket is split in its own arrays only after
   // any larger one around it has been split through the spare nodes.
-  const std::size_t localBytes = local * (4 * sizeof(std::uint64_t) + 1);
+  const std::size_t localBytes = local * (3 * sizeof(std::uint64_t) + 1);
   const std::size_t largeBytes = large * (sizeof(LineNode*) + 1);
   LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*))) : nullptr;
-  auto* scratch = nodes != nullptr && local > 0
-                      ? static_cast<unsigned char*>(AllocateScratch(std::max(localBytes, largeBytes)))
-                      : nullptr;
-  if (nodes == nullptr || (local > 0 && scratch == nullptr)) {
+  const std::size_t scratchBytes = std::max(localBytes, largeBytes);
+  auto* scratch =
+      nodes != nullptr && scratchBytes > 0 ? static_cast<unsigned char*>(AllocateScratch(scratchBytes)) : nullptr;
+  if (nodes == nullptr || (scratchBytes > 0 && scratch == nullptr)) {
     FreeScratch(nodes);
     RestoreLinks(lines);
     return false;
