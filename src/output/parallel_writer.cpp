@@ -133,10 +133,10 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
     piece.complete = true;
   };
   // The lines are cut into pieces, handed out in their order. One thread
-  // writes the pieces in their order as they are complete, while the others
-  // copy the pieces ahead, each into a buffer of its own: the buffer of a
-  // piece is free again once the piece as many places before it is
-  // written. The writer copies a piece itself when no other thread has
+  // writes the pieces in their order as they are complete, those complete
+  // together in one write, while the others copy the pieces ahead, each into
+  // a buffer of its own: the buffer of a piece is free again once the piece
+  // as many places before it is written. The writer copies a piece itself when no other thread has
   // taken it yet, so one thread alone writes all. Pieces are written up to
   // the first that stopped short, which is written as far as it got; the
   // walk that follows writes the rest.
@@ -163,10 +163,24 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
         if (taken.compare_exchange_strong(expected, p + 1)) copyPiece(p);
         for (std::size_t now; (now = complete.load(std::memory_order_acquire)) != p + 1;) complete.wait(now);
       }
-      const Piece& piece = buffers[p % bufferCount];
-      OutputBytes(piece.bytes, piece.used);
-      written += piece.lines;
-      if (!piece.complete) break;
+      // Every piece complete behind it goes out in the same write.
+      OutputStretch ready[Buffers];
+      std::size_t last = p;
+      for (;;) {
+        const Piece& piece = buffers[last % bufferCount];
+        ready[last - p] = OutputStretch{piece.bytes, piece.used};
+        written += piece.lines;
+        if (!piece.complete) break;
+        const std::size_t after = last + 1;
+        if (after == pieceCount || after - p == bufferCount ||
+            done[after % bufferCount].load(std::memory_order_acquire) != after + 1) {
+          break;
+        }
+        last = after;
+      }
+      OutputStretches(ready, last - p + 1);
+      if (!buffers[last % bufferCount].complete) break;
+      p = last;
       freed.store(p + 1, std::memory_order_release);
       freed.notify_all();
     }
