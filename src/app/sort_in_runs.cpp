@@ -35,6 +35,7 @@
 #include "output/output_stream.h"
 #include "output/output_target.h"
 #include "runs/gathered_output.h"
+#include "runs/repeat_gathering.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -51,6 +52,9 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 constexpr std::size_t SampleBytes = 64 << 10;
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// The gathering of a run of equal keys holds at most three shares of the
+// memory of a part at once: its texts, and the two sorts of their files.
+constexpr std::size_t GatheringShare = 8;
 
 [[noreturn]] void OutOfMemory() {
   Print(MsgOutOfMemory);
@@ -161,9 +165,9 @@ const char* RunsRefusal() {
   if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (HasFlag(SortEnabled) && DistributionDecides())
-    return "letters folded or a key shorter than the distribution's positions: the distribution orders equal keys";
-  if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && TiesMayDifferInText())
-    return "repeats among equal keys: identical lines among other texts of the same key are brought together";
+    return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
+           "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
+           "whole input puts 40 lines into each bucket on its way";
   if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
       (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
     return "backward output with a line end put into the lines";
@@ -312,9 +316,17 @@ int SortInRuns(const RunsPlan& plan) {
   add(contained, contain, ContainedDeletion, removedContained);
   add(lengths, length, LengthDeletion, removedLengths);
   add(duplicates, repeat, DuplicateDeletion, removedRepeats);
+  // Where equal keys may belong to different texts, the identical lines
+  // among them are brought together before the repeat pass, as in memory.
+  std::optional<RepeatGathering> gathering;
+  if (duplicates && sortRuns && !HasFlag(KeyDuplicates) && TiesMayDifferInText()) {
+    gathering.emplace(*head, sizes.partBytes / GatheringShare, sizes.fanIn, sizes.readBuffer);
+    head = &*gathering;
+  }
   ProgressLines progress(*head);
   if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
   progress.Flush();
+  if (gathering.has_value() && !gathering->Finish(&failure)) TempFailed(failure);
   for (std::optional<StreamPass>* pass : {&repeat, &length, &contain, &move}) {
     if (pass->has_value()) (*pass)->Finish();
   }

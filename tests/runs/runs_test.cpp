@@ -263,10 +263,10 @@ const RefusedRow RefusedRows[] = {
     {"RangeLast", {"-l5"}},
     {"IgnoringCase", {"-g"}},
     {"ShortKey", {"-c1,3"}},
+    {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
+    {"ShortRecordKeyRepeats", {"-Z8,3", "-E"}},
     {"SecondPassPattern", {"-Yxy"}},
     {"SecondPassIgnoreStrings", {"-Ia"}},
-    {"RepeatsWithTable", {"-E", "-W", "-qa"}, true},
-    {"RepeatsFromColumn", {"-E", "-X", "-c3,0"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
 };
 
