@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
+#include "load/arrival_loader.h"
 #include "load/file_reader.h"
 #include "load/line_ends.h"
 #include "load/parallel_loader.h"
@@ -74,12 +75,15 @@ class LineLoader {
   /// The header lines the file was too short to give.
   std::int32_t HeaderLinesLeft() const { return headerLines_; }
 
-  // Finds every line end, LF or CR, with one scan. A CR followed by an LF
-  // ends its line together with it.
-  void Run(char* bytes, std::size_t size) {
+  // Finds every line end, LF or CR, with one scan, from the line at from
+  // on (the lines before it are loaded). A CR followed by an LF ends its
+  // line together with it.
+  void Run(char* bytes, std::size_t size, std::size_t from) {
     char* end = bytes + size;
     begin_ = bytes;
     end_ = end;
+    bytes += from;
+    size -= from;
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
@@ -285,6 +289,33 @@ long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
   return total;
 }
 
+// Loads the lines of bytes from the line at from on behind the lines
+// loaded, with headerLines header lines to skip.
+LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
+  if (size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  std::int32_t headerLinesLeft = 0;
+  if (HasFlag(FixedRecords)) {
+    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
+  } else {
+    LineLoader loader(file, headerLines);
+    loader.Run(bytes, size, from);
+    headerLinesLeft = loader.HeaderLinesLeft();
+    ExpectNodes(UnknownNodeCount);
+  }
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+  return LoadOutcome::Loaded;
+}
+
+std::int32_t HeaderLinesOfNextFile() { return Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers; }
+
 }  // namespace
 
 void StartLoading() {
@@ -300,8 +331,13 @@ LoadOutcome LoadFile(InputFile& file) {
   int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
   InputFd = fd;
+  const std::int32_t headerLines = HeaderLinesOfNextFile();
+  // The lines of a file of unknown size (a pipe) are taken while the rest
+  // still arrives: its writer is slower than the loader.
+  ArrivalLoader arrivals(HasFlag(TrimTrailing));
   FileContents contents;
-  const ReadOutcome outcome = ReadWholeFile(fd, &contents);
+  const ReadOutcome outcome = ReadWholeFile(fd, &contents, LoadsWhileArriving(headerLines) ? &arrivals : nullptr);
+  arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);
   // A file that cannot be read is not empty: the run ends before anything is written.
@@ -310,32 +346,12 @@ LoadOutcome LoadFile(InputFile& file) {
     if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
     LineMemoryFailure(file);
   }
-  return LoadBytes(file, contents.bytes, contents.size);
+  return LoadLines(file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
 }
 
 LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
   Counters.fileLineCount = 0;
-  if (size == 0) {
-    Print(MsgEmptyFile, Data(file.path));
-    return LoadOutcome::Empty;
-  }
-  const std::int32_t headerLines = Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers;
-  std::int32_t headerLinesLeft = 0;
-  if (HasFlag(FixedRecords)) {
-    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
-  } else {
-    LineLoader loader(file, headerLines);
-    loader.Run(bytes, size);
-    headerLinesLeft = loader.HeaderLinesLeft();
-    ExpectNodes(UnknownNodeCount);
-  }
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
-  return LoadOutcome::Loaded;
+  return LoadLines(file, bytes, size, 0, HeaderLinesOfNextFile());
 }
 
 LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
@@ -403,7 +419,7 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
       LoadRecordBytes(file, buffer.get(), cut, headerLinesLeft);
     } else {
       LineLoader loader(file, headerLinesLeft);
-      loader.Run(buffer.get(), cut);
+      loader.Run(buffer.get(), cut, 0);
       headerLinesLeft = loader.HeaderLinesLeft();
       ExpectNodes(UnknownNodeCount);
     }

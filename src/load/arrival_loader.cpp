@@ -1,0 +1,158 @@
+#include "load/arrival_loader.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+#include "core/parallel.h"
+#include "core/settings.h"
+#include "load/line_ends.h"
+#include "sort/line_key.h"
+
+namespace {
+
+// Lines are taken once this much of a file has arrived: a smaller file is
+// loaded whole as soon as it is in.
+constexpr std::size_t ArrivalLoadFrom = std::size_t{1} << 20;
+// The thread wakes for this many more bytes at least: fewer wakes, each
+// with more lines.
+constexpr std::size_t ArrivalPiece = std::size_t{256} << 10;
+// The thread looks whether the read has ended after this many lines.
+constexpr std::size_t LinesBetweenLooks = 4096;
+constexpr std::size_t NodesPerBlock = std::size_t{1} << NodeBlockBits;
+
+}  // namespace
+
+bool LoadsWhileArriving(std::int32_t headerLines) {
+  return headerLines == 0 && !HasFlag(FixedRecords | RangeSet) && KeysAreTexts() && WorkerCount() > 1;
+}
+
+ArrivalLoader::ArrivalLoader(bool trim) : trim_(trim), before_(Lines.last) {}
+
+ArrivalLoader::~ArrivalLoader() { Ended(); }
+
+void ArrivalLoader::Arrived(char* bytes, std::size_t got) {
+  if (got < ArrivalLoadFrom) return;
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_) return;
+    bytes_ = bytes;
+    arrived_ = got;
+    wake = got >= wakeAt_;
+  }
+  if (!started_) {
+    started_ = true;
+    try {
+      worker_ = std::thread([this] {
+        BecomeWorker();
+        Work();
+      });
+    } catch (const std::system_error&) {
+      // Without a thread the loader takes every line once the file is in.
+    }
+  }
+  if (wake) woken_.notify_one();
+}
+
+void ArrivalLoader::Ended() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+  }
+  stop_.store(true, std::memory_order_relaxed);
+  woken_.notify_one();
+  if (worker_.joinable()) worker_.join();
+}
+
+void ArrivalLoader::Moved(const char* from, char* to) {
+  // Every line behind before_ is one of the lines taken.
+  for (LineNode* node = before_ != nullptr ? before_->next : Lines.first; node != nullptr; node = node->next) {
+    node->text = to + (node->text - from);
+    node->key = node->text;
+  }
+  bytes_ = to;
+}
+
+void ArrivalLoader::Work() {
+  // A file that still arrives after its first mebibyte fills node blocks
+  // of huge pages, as a large file loaded whole does.
+  ExpectLargeStore();
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wakeAt_ = taken_ + TextSlack + ArrivalPiece;
+    woken_.wait(lock, [this] { return ended_ || arrived_ >= wakeAt_; });
+    if (ended_) return;
+    // The texts are read in whole pieces: only bytes that stay are read.
+    const std::size_t limit = arrived_ - TextSlack;
+    lock.unlock();
+    const bool goOn = TakeLines(limit);
+    lock.lock();
+    if (!goOn) return;
+  }
+}
+
+// Takes lines as the loader's loop of plain lines does, with the list's
+// tail, the node supply and the counters held in registers. A line is
+// taken only when its end lies before the last byte of the piece: the LF
+// of a CR at the very end may still arrive.
+bool ArrivalLoader::TakeLines(std::size_t limit) {
+  char* p = bytes_ + taken_;
+  char* const end = bytes_ + limit;
+  if (p >= end) return true;
+  // A text ends at its first NUL: the loader reports the line that holds one.
+  const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
+  char* const stopAt = nul != nullptr ? static_cast<char*>(const_cast<void*>(nul)) : end;
+  bool goOn = nul == nullptr;
+  SideLines taken{nullptr, nullptr};
+  LineNode* next = FreeNodes.next;
+  std::size_t left = FreeNodes.left;
+  std::int32_t lines = Counters.lineCount;
+  std::int32_t fileLines = Counters.fileLineCount;
+  for (std::size_t count = 1; p < stopAt; ++count) {
+    if (count % LinesBetweenLooks == 0 && stop_.load(std::memory_order_relaxed)) {
+      goOn = false;
+      break;
+    }
+    char* lineEnd = FindLineEnd(p, stopAt);
+    if (lineEnd + 1 >= stopAt) {
+      // A line too long to be plain ends the taking: it is not looked
+      // through again with every piece.
+      if (static_cast<std::size_t>(stopAt - p) > MaxLineLength) goOn = false;
+      break;
+    }
+    const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim_);
+    if (!IsPlainLine(p, length) || lines == INT32_MAX) {
+      goOn = false;
+      break;
+    }
+    if (left == 0) {
+      // A new block's first node is handed out with it: it goes back.
+      LineNode* block = AllocateNodeBlock();
+      if (block == nullptr) {
+        goOn = false;
+        break;
+      }
+      next = block;
+      left = NodesPerBlock;
+    }
+    char* following = NextLine(lineEnd, stopAt);
+    p[length] = '\0';
+    LineNode* node = next++;
+    --left;
+    node->text = p;
+    node->key = p;  // as SetKey puts it when keys are texts
+    AppendRun(taken, node, node);
+    ++lines;
+    ++fileLines;
+    p = following;
+  }
+  if (taken.first != nullptr) AppendRun(Lines, taken.first, taken.last);
+  FreeNodes.next = next;
+  FreeNodes.left = left;
+  Counters.lineCount = lines;
+  Counters.fileLineCount = fileLines;
+  taken_ = static_cast<std::size_t>(p - bytes_);
+  return goOn;
+}
