@@ -90,9 +90,23 @@ std::size_t ReservedRoom() {
 // The size a full room of room bytes grows to; room itself when it cannot.
 std::size_t GrownRoom(std::size_t room) { return room <= SIZE_MAX / 4 ? 2 * room : SIZE_MAX - Tail; }
 
+// The got bytes at bytes in a new buffer of count bytes, arriving told of
+// the move; none when memory is out, and bytes stays as it is.
+char* MovedBuffer(char* bytes, std::size_t got, std::size_t count, ArrivingBytes* arriving) {
+  if (arriving == nullptr) return GrowFileBuffer(bytes, got, count);
+  char* larger = StartFileBuffer(count);
+  if (larger == nullptr) return nullptr;
+  std::memcpy(larger, bytes, got);
+  arriving->Moved(bytes, larger);
+  DropFileBuffer(bytes);
+  return larger;
+}
+
 // Reads on into bytes, of which got are in and room may be filled, until
-// the file ends, growing the buffer (it moves) whenever it is full.
-ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, FileContents* contents) {
+// the file ends, growing the buffer (it moves, arriving told of it, when
+// given) whenever it is full.
+ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, FileContents* contents,
+                        ArrivingBytes* arriving) {
   for (;;) {
     std::size_t read = 0;
     if (!ReadInto(fd, bytes + got, room - got, &read)) {
@@ -110,7 +124,7 @@ ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, 
     }
     if (more == 0) break;
     const std::size_t grown = GrownRoom(room);
-    char* larger = grown > room ? GrowFileBuffer(bytes, got, grown + Tail) : nullptr;
+    char* larger = grown > room ? MovedBuffer(bytes, got, grown + Tail, arriving) : nullptr;
     if (larger == nullptr) {
       DropFileBuffer(bytes);
       return ReadOutcome::OutOfMemory;
@@ -163,7 +177,7 @@ ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* 
     }
     DropReservedFileBuffer(bytes, room + Tail);
     if (larger == nullptr) return ReadOutcome::OutOfMemory;
-    return ReadGrowing(fd, larger, got + more, grown, contents);
+    return ReadGrowing(fd, larger, got + more, grown, contents, arriving);
   }
   std::memset(bytes + got, 0, Tail);
   if (!KeepReservedFileBuffer(bytes, room + Tail, got + Tail)) return ReadOutcome::OutOfMemory;
@@ -201,5 +215,5 @@ ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arrivin
   if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
       lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
     got = room;
-  return ReadGrowing(fd, bytes, got, room, contents);
+  return ReadGrowing(fd, bytes, got, room, contents, nullptr);
 }

@@ -28,7 +28,8 @@ class ArrivingBytes {
   /// No more bytes arrive at the buffer told of: the read ends, fails or
   /// moves the bytes; from now on the bytes in are the listener's too.
   virtual void Ended() = 0;
-  /// The bytes at from lie at to now (after Ended), and nothing more is told.
+  /// The bytes at from (still there) lie at to now: after Ended, whenever
+  /// the buffer moves as it grows.
   virtual void Moved(const char* from, char* to) = 0;
 };
 
