@@ -8,6 +8,7 @@
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "load/line_ends.h"
+#include "load/plain_lines.h"
 #include "sort/line_key.h"
 
 namespace {
@@ -38,7 +39,9 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return;
-    bytes_ = bytes;
+    // The buffer stays where it is while its bytes arrive: the thread reads
+    // bytes_ as it was when it started.
+    if (bytes_ == nullptr) bytes_ = bytes;
     arrived_ = got;
     wake = got >= wakeAt_;
   }
@@ -105,11 +108,7 @@ bool ArrivalLoader::TakeLines(std::size_t limit) {
   const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
   char* const stopAt = nul != nullptr ? static_cast<char*>(const_cast<void*>(nul)) : end;
   bool goOn = nul == nullptr;
-  SideLines taken{nullptr, nullptr};
-  LineNode* next = FreeNodes.next;
-  std::size_t left = FreeNodes.left;
-  std::int32_t lines = Counters.lineCount;
-  std::int32_t fileLines = Counters.fileLineCount;
+  PlainLines taken;
   for (std::size_t count = 1; p < stopAt; ++count) {
     if (count % LinesBetweenLooks == 0 && stop_.load(std::memory_order_relaxed)) {
       goOn = false;
@@ -123,36 +122,24 @@ bool ArrivalLoader::TakeLines(std::size_t limit) {
       break;
     }
     const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim_);
-    if (!IsPlainLine(p, length) || lines == INT32_MAX) {
+    if (!IsPlainLine(p, length) || taken.LineCount() == INT32_MAX) {
       goOn = false;
       break;
     }
-    if (left == 0) {
+    if (taken.Left() == 0) {
       // A new block's first node is handed out with it: it goes back.
       LineNode* block = AllocateNodeBlock();
       if (block == nullptr) {
         goOn = false;
         break;
       }
-      next = block;
-      left = NodesPerBlock;
+      taken.TakeBlock(block, NodesPerBlock);
     }
     char* following = NextLine(lineEnd, stopAt);
-    p[length] = '\0';
-    LineNode* node = next++;
-    --left;
-    node->text = p;
-    node->key = p;  // as SetKey puts it when keys are texts
-    AppendRun(taken, node, node);
-    ++lines;
-    ++fileLines;
+    taken.Take(p, length);
     p = following;
   }
-  if (taken.first != nullptr) AppendRun(Lines, taken.first, taken.last);
-  FreeNodes.next = next;
-  FreeNodes.left = left;
-  Counters.lineCount = lines;
-  Counters.fileLineCount = fileLines;
+  taken.Finish();
   taken_ = static_cast<std::size_t>(p - bytes_);
   return goOn;
 }

@@ -1,5 +1,6 @@
 // Owns the reading of one input file whole into one buffer of the store: one
-// read where the size is known and right, growing reads where it is not.
+// read where the size is known and right, reads into room that never moves
+// (and a growing buffer beyond it) where it is not.
 #pragma once
 
 #include <cstddef>

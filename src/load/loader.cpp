@@ -26,6 +26,7 @@
 #include "load/file_reader.h"
 #include "load/line_ends.h"
 #include "load/parallel_loader.h"
+#include "load/plain_lines.h"
 #include "sort/line_key.h"
 
 namespace {
@@ -113,34 +114,18 @@ class LineLoader {
     const bool trim = HasFlag(TrimTrailing);
     const std::int32_t rangeFirst = Settings.rangeFirst;
     const std::int32_t rangeLast = Settings.rangeLast;
-    // The lines taken are chained apart from the list and linked behind it at the end.
-    SideLines taken{nullptr, nullptr};
-    LineNode* next = FreeNodes.next;
-    std::size_t left = FreeNodes.left;
-    std::int32_t lines = Counters.lineCount;
-    std::int32_t fileLines = Counters.fileLineCount;
-    while (p < end && left > 0) {
+    PlainLines taken;
+    while (p < end && taken.Left() > 0) {
       char* lineEnd = FindLineEnd(p, end);
       const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim);
       if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
-      p[length] = '\0';
-      LineNode* node = next++;
-      --left;
-      node->text = p;
-      node->key = p;  // as SetKey puts it when keys are texts
-      AppendRun(taken, node, node);
-      ++lines;
-      ++fileLines;
-      if (lines == rangeFirst) Lines.rangeBefore = node;
-      if (lines == rangeLast) Lines.rangeEnd = node;
+      LineNode* node = taken.Take(p, length);
+      if (taken.LineCount() == rangeFirst) Lines.rangeBefore = node;
+      if (taken.LineCount() == rangeLast) Lines.rangeEnd = node;
       p = following;
     }
-    if (taken.first != nullptr) AppendRun(Lines, taken.first, taken.last);
-    FreeNodes.next = next;
-    FreeNodes.left = left;
-    Counters.lineCount = lines;
-    Counters.fileLineCount = fileLines;
+    taken.Finish();
     return p;
   }
 
