@@ -259,6 +259,15 @@ bool KeepReservedFileBuffer(char* bytes, std::size_t count, std::size_t used) {
 
 void DropReservedFileBuffer(char* bytes, std::size_t count) { munmap(bytes, ReservedSpace(count)); }
 
+void HavePages(char* bytes, std::size_t count) {
+#ifdef MADV_POPULATE_WRITE
+  madvise(bytes, count, MADV_POPULATE_WRITE);
+#else
+  (void)bytes;
+  (void)count;
+#endif
+}
+
 void ExpectLargeStore() { LargeStoreAhead = true; }
 
 void FailStoreAllocationsAfter(long count) {

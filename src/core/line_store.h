@@ -231,6 +231,10 @@ void DropFileBuffer(char* bytes);
 char* ReserveFileBuffer(std::size_t count);
 bool KeepReservedFileBuffer(char* bytes, std::size_t count, std::size_t used);
 void DropReservedFileBuffer(char* bytes, std::size_t count);
+/// Has the pages of the count bytes at bytes (in a reserved buffer) ahead
+/// of their writing, changing no byte; where the system cannot, they come
+/// as they are written.
+void HavePages(char* bytes, std::size_t count);
 /// The store is expected to grow large (a file still arrives after its
 /// first mebibytes): a block expected to fill takes huge pages from now on,
 /// as in a large store.

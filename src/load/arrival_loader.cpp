@@ -1,5 +1,6 @@
 #include "load/arrival_loader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,12 @@ constexpr std::size_t ArrivalLoadFrom = std::size_t{1} << 20;
 // The thread wakes for this many more bytes at least: fewer wakes, each
 // with more lines.
 constexpr std::size_t ArrivalPiece = std::size_t{256} << 10;
+// The thread has the pages of this many bytes ahead of the reader: the
+// reader, which its writer waits for, then copies into pages that are
+// there, and the pages behind the file's end are given back with the room.
+constexpr std::size_t PagedAhead = std::size_t{4} << 20;
+// Pages are had in whole huge pages, as the room is advised.
+constexpr std::size_t PageStep = std::size_t{2} << 20;
 // The thread looks whether the read has ended after this many lines.
 constexpr std::size_t LinesBetweenLooks = 4096;
 constexpr std::size_t NodesPerBlock = std::size_t{1} << NodeBlockBits;
@@ -33,7 +40,7 @@ ArrivalLoader::ArrivalLoader(bool trim) : trim_(trim), before_(Lines.last) {}
 
 ArrivalLoader::~ArrivalLoader() { Ended(); }
 
-void ArrivalLoader::Arrived(char* bytes, std::size_t got) {
+void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
   if (got < ArrivalLoadFrom) return;
   bool wake = false;
   {
@@ -41,7 +48,10 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got) {
     if (ended_) return;
     // The buffer stays where it is while its bytes arrive: the thread reads
     // bytes_ as it was when it started.
-    if (bytes_ == nullptr) bytes_ = bytes;
+    if (bytes_ == nullptr) {
+      bytes_ = bytes;
+      room_ = room;
+    }
     arrived_ = got;
     wake = got >= wakeAt_;
   }
@@ -89,7 +99,12 @@ void ArrivalLoader::Work() {
     if (ended_) return;
     // The texts are read in whole pieces: only bytes that stay are read.
     const std::size_t limit = arrived_ - TextSlack;
+    const std::size_t ahead = std::min(room_, (arrived_ + PagedAhead) / PageStep * PageStep);
     lock.unlock();
+    if (ahead > paged_) {
+      HavePages(bytes_ + paged_, ahead - paged_);
+      paged_ = ahead;
+    }
     const bool goOn = TakeLines(limit);
     lock.lock();
     if (!goOn) return;

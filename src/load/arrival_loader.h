@@ -27,7 +27,7 @@ class ArrivalLoader final : public ArrivingBytes {
   ArrivalLoader(const ArrivalLoader&) = delete;
   ArrivalLoader& operator=(const ArrivalLoader&) = delete;
 
-  void Arrived(char* bytes, std::size_t got) override;
+  void Arrived(char* bytes, std::size_t got, std::size_t room) override;
   void Ended() override;
   void Moved(const char* from, char* to) override;
 
@@ -45,6 +45,9 @@ class ArrivalLoader final : public ArrivingBytes {
   // The last line of the list before the first line taken, or none.
   LineNode* const before_;
   char* bytes_ = nullptr;
+  std::size_t room_ = 0;
+  // The bytes whose pages the thread has had ahead of the reader.
+  std::size_t paged_ = 0;
   std::size_t taken_ = 0;
   bool started_ = false;
   // Guard arrived_ and ended_ between the reader and the thread.

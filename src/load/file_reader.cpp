@@ -158,7 +158,7 @@ ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* 
     if (n < 0) failed = true;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
-    if (arriving != nullptr) arriving->Arrived(bytes, got);
+    if (arriving != nullptr) arriving->Arrived(bytes, got, room);
   }
   if (arriving != nullptr) arriving->Ended();
   char probe[ProbeBytes];

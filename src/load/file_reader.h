@@ -24,8 +24,8 @@ class ArrivingBytes {
  public:
   virtual ~ArrivingBytes() = default;
   /// The first got bytes at bytes are in; they change no more, and the
-  /// bytes from got on are still being written.
-  virtual void Arrived(char* bytes, std::size_t got) = 0;
+  /// bytes from got on are still being written, up to room bytes in all.
+  virtual void Arrived(char* bytes, std::size_t got, std::size_t room) = 0;
   /// No more bytes arrive at the buffer told of: the read ends, fails or
   /// moves the bytes; from now on the bytes in are the listener's too.
   virtual void Ended() = 0;

@@ -200,7 +200,7 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
 // Tells whether it was told of arriving bytes and of a move.
 class Listener final : public ArrivingBytes {
  public:
-  void Arrived(char*, std::size_t got) override { last = got; }
+  void Arrived(char*, std::size_t got, std::size_t) override { last = got; }
   void Ended() override { ended = true; }
   void Moved(const char*, char*) override { moved = true; }
   std::size_t last = 0;
