@@ -60,12 +60,23 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
   Terminate(ExitError);
 }
 
+// Whether the lines that bound the range were stored: kept apart from the
+// anchors, which a run in parts empties with every part's list.
+bool RangeOpened = false;
+bool RangeClosed = false;
+
 void LinkNode(LineNode* node) {
   AppendNode(node);
   ++Counters.fileLineCount;
   ++Counters.lineCount;
-  if (Counters.lineCount == Settings.rangeFirst) Lines.rangeBefore = node;
-  if (Counters.lineCount == Settings.rangeLast) Lines.rangeEnd = node;
+  if (Counters.lineCount == Settings.rangeFirst) {
+    Lines.rangeBefore = node;
+    RangeOpened = true;
+  }
+  if (Counters.lineCount == Settings.rangeLast) {
+    Lines.rangeEnd = node;
+    RangeClosed = true;
+  }
 }
 
 class LineLoader {
@@ -121,8 +132,14 @@ class LineLoader {
       if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
       LineNode* node = taken.Take(p, length);
-      if (taken.LineCount() == rangeFirst) Lines.rangeBefore = node;
-      if (taken.LineCount() == rangeLast) Lines.rangeEnd = node;
+      if (taken.LineCount() == rangeFirst) {
+        Lines.rangeBefore = node;
+        RangeOpened = true;
+      }
+      if (taken.LineCount() == rangeLast) {
+        Lines.rangeEnd = node;
+        RangeClosed = true;
+      }
       p = following;
     }
     taken.Finish();
@@ -132,8 +149,7 @@ class LineLoader {
   static bool LineInRange() {
     if (!HasFlag(RangeSet)) return true;
     std::int32_t number = Counters.lineCount + 1;
-    return (Settings.rangeFirst == 0 || Lines.rangeBefore != nullptr) && Lines.rangeEnd == nullptr &&
-           number != Settings.rangeLast;
+    return (Settings.rangeFirst == 0 || RangeOpened) && !RangeClosed && number != Settings.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
@@ -305,6 +321,8 @@ std::int32_t HeaderLinesOfNextFile() { return Lines.first == nullptr ? Settings.
 
 void StartLoading() {
   StartKeys();
+  RangeOpened = false;
+  RangeClosed = false;
   // Only the header lines the files really give are counted.
   Figures.headerTotal = 0;
 }

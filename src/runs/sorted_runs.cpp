@@ -151,10 +151,10 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   return true;
 }
 
-bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
+bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (Lines.first == nullptr) return true;
-  if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (positionKeys && HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+  if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
     RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
