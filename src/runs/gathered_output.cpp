@@ -34,7 +34,6 @@ constexpr std::size_t CopyPiece = 1 << 20;
   Terminate(ExitError);
 }
 
-
 bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, std::size_t)>& put) {
   if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
   std::vector<char> piece(CopyPiece);

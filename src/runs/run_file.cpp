@@ -59,7 +59,7 @@ BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
       buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-void EncodeLine(const LineNode* line, std::string* bytes) {
+std::size_t EncodeLine(const LineNode* line, std::string* bytes) {
   const std::size_t textLength = TextLength(line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
@@ -71,6 +71,7 @@ void EncodeLine(const LineNode* line, std::string* bytes) {
   bytes->append(line->text, textLength);
   bytes->push_back('\0');
   if (!inText) bytes->append(line->key, keyLength + 1);
+  return textLength;
 }
 
 void RunWriter::Take(const LineNode* line) {

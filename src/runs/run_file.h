@@ -51,8 +51,9 @@ class BlockWriter {
   int error_ = 0;
 };
 
-/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded.
-void EncodeLine(const LineNode* line, std::string* bytes);
+/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded;
+/// returns the length of its text.
+std::size_t EncodeLine(const LineNode* line, std::string* bytes);
 
 /// Writes lines to a run. Each line is stored with its text and the key
 /// the sort compared: an offset into the text, or the key's own bytes when

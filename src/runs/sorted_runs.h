@@ -15,7 +15,7 @@
 
 /// The sizes a budget gives the parts and the merge.
 struct RunSizes {
-  std::size_t partBytes;     ///< input bytes a part holds
+  std::size_t partBytes;     ///< input bytes a part holds (two parts are held at once)
   std::size_t maxPartBytes;  ///< what a part may grow to for one long line
   std::size_t writeBuffer;   ///< buffer of a run being written
   std::size_t readBuffer;    ///< buffer of each run being merged
@@ -95,6 +95,8 @@ class SortedRuns {
   /// Merges runs [from, end) into one run in their place.
   bool MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
+  /// Writes the lines of sorted, all of the list, to writer on all threads.
+  void EncodeInParallel(Run* run, const BlockOrder& sorted, RunWriter& writer);
   /// Takes the lines at even places of the first sorted part as splitters.
   void ChooseSplitters(const BlockOrder& sorted);
   std::size_t Ranges() const { return splitters_.size() + 1; }
