@@ -340,6 +340,8 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
         CheckRecordSize(file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
       }
     }
+    // A file that ends with a full part ends with a read of nothing.
+    if (filled == 0) break;
     std::size_t cut = reader.Ended() ? filled : PartCut(reader.Bytes(), filled);
     if (cut == 0) {
       // Not one line ends in a full part: the part grows to hold the line,

@@ -83,8 +83,11 @@ class RunWriter : public LineSink {
 /// for a line longer than it.
 class RunReader {
  public:
-  /// The run of the bytes from start up to end in fd.
-  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize);
+  /// The run of the bytes from start up to end in fd. With release, the
+  /// bytes read are punched out of the file as the reading goes on, for a
+  /// run that is read only once: the system need neither keep nor write
+  /// back what has been merged.
+  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool release = false);
   /// The next line, or none at the run's end or after a failed read; the
   /// line and its bytes stay valid until the next call.
   const LineNode* Next();
@@ -92,10 +95,14 @@ class RunReader {
 
  private:
   bool Fill(std::size_t need);
+  // Takes the bytes read so far out of the file.
+  void Release();
 
   int fd_;
   std::uint64_t size_;
   std::uint64_t offset_ = 0;  // where the next read of the file starts
+  bool release_;
+  std::uint64_t released_;  // the bytes before it are taken out of the file
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t begin_ = 0;  // the first unread byte of the buffer

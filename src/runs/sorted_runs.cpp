@@ -40,22 +40,34 @@ constexpr std::size_t EncodePieceLines = 32768;
 constexpr std::size_t NodeAhead = 32;
 constexpr std::size_t TextAhead = 16;
 
-// A stretch of lines of one key range, encoded as a run stores them.
+// Key ranges for the threads of the final merge are cut only in a first
+// part with at least this many lines a range.
+constexpr std::size_t MinimumRangeLines = 4096;
+
+// Ties of a merge of runs that are only to follow each other.
+int KeepOrder(const LineNode*, const LineNode*) { return 0; }
+
+// Lines from to to of the sorted part, of key range range.
+struct Stretch {
+  std::size_t range;
+  std::size_t from;
+  std::size_t to;
+};
+
+// A stretch encoded as a run stores it.
 struct EncodedPiece {
-  std::size_t range = 0;
-  std::size_t from = 0;
-  std::size_t to = 0;
+  Stretch lines{};
   std::string bytes;
   std::uint64_t output = 0;  ///< bytes its lines take in the output
 };
 
-// Encodes the lines of sorted from piece.from to piece.to into piece;
-// endLength is the line end each line takes in the output.
+// Encodes the stretch of piece from sorted into piece; endLength is the
+// line end each line takes in the output.
 void EncodePiece(const BlockOrder& sorted, std::size_t endLength, EncodedPiece* piece) {
   piece->bytes.clear();
   piece->output = 0;
-  const std::size_t to = piece->to;
-  for (std::size_t at = piece->from; at < to; ++at) {
+  const std::size_t to = piece->lines.to;
+  for (std::size_t at = piece->lines.from; at < to; ++at) {
     // The sorted lines lie anywhere in memory: nodes are asked for well
     // ahead, and texts once their nodes have come.
     if (at + NodeAhead < to) Prefetch(sorted.At(at + NodeAhead));
@@ -63,12 +75,6 @@ void EncodePiece(const BlockOrder& sorted, std::size_t endLength, EncodedPiece* 
     piece->output += EncodeLine(sorted.At(at), &piece->bytes) + endLength;
   }
 }
-// Key ranges for the threads of the final merge are cut only in a first
-// part with at least this many lines a range.
-constexpr std::size_t MinimumRangeLines = 4096;
-
-// Ties of a merge of runs that are only to follow each other.
-int KeepOrder(const LineNode*, const LineNode*) { return 0; }
 
 }  // namespace
 
@@ -142,7 +148,7 @@ void SortedRuns::EncodeInParallel(Run* run, const BlockOrder& sorted, RunWriter&
   const std::size_t n = sorted.Count();
   const std::size_t average = std::max<std::size_t>(sizes_.partBytes / n, 1);
   const std::size_t pieceLines = std::clamp(EncodeBytes / average, FewestPieceLines, EncodePieceLines);
-  std::vector<EncodedPiece> stretches;
+  std::vector<Stretch> stretches;
   std::size_t rangeStart = 0;
   for (std::size_t j = 0; j < Ranges(); ++j) {
     std::size_t rangeEnd = n;
@@ -160,13 +166,8 @@ void SortedRuns::EncodeInParallel(Run* run, const BlockOrder& sorted, RunWriter&
       }
       rangeEnd = low;
     }
-    for (std::size_t from = rangeStart; from < rangeEnd; from += pieceLines) {
-      EncodedPiece stretch;
-      stretch.range = j;
-      stretch.from = from;
-      stretch.to = std::min(rangeEnd, from + pieceLines);
-      stretches.push_back(std::move(stretch));
-    }
+    for (std::size_t from = rangeStart; from < rangeEnd; from += pieceLines)
+      stretches.push_back(Stretch{j, from, std::min(rangeEnd, from + pieceLines)});
     rangeStart = rangeEnd;
   }
   // Round by round, the threads encode a piece each into one set while one
@@ -177,22 +178,17 @@ void SortedRuns::EncodeInParallel(Run* run, const BlockOrder& sorted, RunWriter&
   std::size_t counts[2] = {0, 0};
   const auto write = [&](std::size_t set) {
     for (std::size_t i = 0; i < counts[set]; ++i) {
-      EncodedPiece& piece = sets[set][i];
-      while (run->bounds.size() <= piece.range) run->bounds.push_back(writer.Size());
-      rangeOutput_[piece.range] += piece.output;
-      writer.TakeEncoded(piece.bytes, piece.to - piece.from);
+      const EncodedPiece& piece = sets[set][i];
+      while (run->bounds.size() <= piece.lines.range) run->bounds.push_back(writer.Size());
+      rangeOutput_[piece.lines.range] += piece.output;
+      writer.TakeEncoded(piece.bytes, piece.lines.to - piece.lines.from);
     }
     counts[set] = 0;
   };
   std::size_t set = 0;
   for (std::size_t first = 0; first < stretches.size(); first += threads, set ^= 1) {
     const std::size_t count = std::min(threads, stretches.size() - first);
-    for (std::size_t i = 0; i < count; ++i) {
-      EncodedPiece& piece = sets[set][i];
-      piece.range = stretches[first + i].range;
-      piece.from = stretches[first + i].from;
-      piece.to = stretches[first + i].to;
-    }
+    for (std::size_t i = 0; i < count; ++i) sets[set][i].lines = stretches[first + i];
     counts[set] = count;
     // Task 0 writes the round before, the others encode this round.
     const std::size_t before = set ^ 1;
@@ -332,7 +328,8 @@ std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, 
   std::vector<std::unique_ptr<RunReader>> readers;
   for (std::size_t i = from; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
-    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+    // Every run is merged once and then closed: what is read of it goes.
+    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer, true));
   }
   return readers;
 }
