@@ -240,10 +240,17 @@ TIME_TARGETS = [
     # same file, each with half the key.
     (("records",), "lirk-Z8", 2.0),
 ]
+# Target ratios of lirk's median peak memory to a peer's: (series, peer, limit).
+MEMORY_TARGETS = [
+    (("random -g", "random -c1,3", "prefix12", "chain", "chain-shuffled"), "sort1", 1.0),
+]
 # Target ratios of a peer's median wall time to lirk's: (series, peer, limit).
 PEER_TARGETS = [
     (("random",), "lirk-pipe", 1.1),
 ]
+# The series whose memory MEMORY_TARGETS sets against sort1, which the
+# general line on each dataset's memory leaves to it.
+MEMORY_KEYS = {k for keys, peer, _ in MEMORY_TARGETS if peer == "sort1" for k in keys}
 # Bytes per line beside the file size that the 10,000,000-line sort may use.
 BIG_BYTES_PER_LINE = 40
 # Four times the lines may take at most this many times as long; linear work
@@ -763,7 +770,7 @@ def bare(shell):
 
 
 def target_rows(results, targets):
-    """(series, peer, limit, ratio) of every target whose series measured the peer."""
+    """(series, peer, limit, ratio of the times) of every target whose series measured the peer."""
     for keys, peer, limit in targets:
         for key in keys:
             r = results.get(key)
@@ -783,9 +790,17 @@ def target_checks(results):
         ok = inverse is not None and inverse <= limit
         checks.append((ok, "%s: time %s / %s: %s <= %.2f" % (
             r["dataset"], bare(r["peers"][peer]["command"]), r["run"], fmt(inverse, "%.2f"), limit)))
+    for r, peer, limit, _ in target_rows(results, MEMORY_TARGETS):
+        mine, theirs = r["lirk"]["kib"], r["peers"][peer]["kib"]
+        ratio = mine / theirs if mine is not None and theirs else None
+        ok = ratio is not None and ratio <= limit
+        checks.append((ok, "%s: memory %s / %s: %s MiB / %s MiB = %s <= %.2f" % (
+            r["dataset"], r["run"], bare(r["peers"][peer]["command"]), fmt(mine and mine / 1024, "%.1f"),
+            fmt(theirs and theirs / 1024, "%.1f"), fmt(ratio, "%.2f"), limit)))
     for key, r in results.items():
-        # Each dataset's own series; the others differ from it only in the switches.
-        if key != r["dataset"] or "sort1" not in r["peers"]:
+        # Each dataset's own series; the others differ from it only in the
+        # switches. A series with a memory target of its own has its line there.
+        if key != r["dataset"] or "sort1" not in r["peers"] or key in MEMORY_KEYS:
             continue
         mine, theirs = r["lirk"]["kib"], r["peers"]["sort1"]["kib"]
         allowance = r["copy_bytes"] / 1024

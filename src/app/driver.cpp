@@ -104,15 +104,6 @@ Plan LoadAndCheck() {
   return plan;
 }
 
-bool FirstPassRuns(const Plan& plan) {
-  if (!HasFlag(SortEnabled)) return false;
-  const std::int32_t first = Settings.rangeFirst;
-  const std::int32_t last = plan.rangeLast;
-  const bool boundInForce = first > 0 || (last > 0 && last - first > 1);
-  const bool noBound = first == 0 && last == 0;
-  return boundInForce || (noBound && Counters.lineCount > 1);
-}
-
 bool HasLines() { return Lines.first != nullptr; }
 
 // The processing stage; order is what the sort passes leave for the walks
@@ -124,7 +115,7 @@ void Process(SortOrder& order, const Plan& plan) {
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
   if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
-  if (sortable && FirstPassRuns(plan) && HasLines()) {
+  if (sortable && FirstPassRuns(plan.rangeLast) && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;

@@ -32,6 +32,14 @@ std::int32_t ProgressStep() {
   return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
+bool FirstPassRuns(std::int32_t lastInForce) {
+  if (!HasFlag(SortEnabled)) return false;
+  const std::int32_t first = Settings.rangeFirst;
+  const bool boundInForce = first > 0 || (lastInForce > 0 && lastInForce - first > 1);
+  const bool noBound = first == 0 && lastInForce == 0;
+  return boundInForce || (noBound && Counters.lineCount > 1);
+}
+
 void FinishProcessing(const std::function<void()>& writeSideFile) {
   if (HasFlag(Verbose)) {
     PrintDeletionReport();

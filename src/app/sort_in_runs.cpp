@@ -19,6 +19,7 @@
 #include "app/input_files.h"
 #include "app/output_names.h"
 #include "app/run_reports.h"
+#include "app/runs_range.h"
 #include "cli/help.h"
 #include "core/console.h"
 #include "core/line_store.h"
@@ -30,11 +31,13 @@
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
+#include "load/line_ends.h"
 #include "load/loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "output/output_target.h"
 #include "runs/gathered_output.h"
+#include "runs/repeat_gathering.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -51,6 +54,9 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 constexpr std::size_t SampleBytes = 64 << 10;
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// The gathering of a run of equal keys holds at most three shares of the
+// memory of a part at once: its texts, and the two sorts of their files.
+constexpr std::size_t GatheringShare = 8;
 
 [[noreturn]] void OutOfMemory() {
   Print(MsgOutOfMemory);
@@ -102,18 +108,22 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
   return true;
 }
 
-// Keys that tie may belong to different texts: keys from a column, behind a
-// pattern or ignore strings, rewritten by the table, or of records (whose
-// comparison ends at a zero byte).
+// Keys that tie may belong to different texts: keys from a column, limited
+// below the longest text, behind a pattern or ignore strings, rewritten by
+// the table, or of records (whose comparison ends at a zero byte). A range
+// alone leaves the key its whole text.
 bool TiesMayDifferInText() {
-  return !HasFlag(WholeLineKey) || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
+  const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
+  return limited || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) || (HasFlag2(LexicalOrder) && CollationTableInUse());
 }
 
 // The lines that the pattern deletion of the parts shows or saves, gathered
-// while the parts are loaded. Under "+" the last line of a part is owed its
-// successor: the first line of the next part.
+// while the parts are loaded. Under "+" the last line of a part's range is
+// owed its successor: the first line behind the range in the same part, or
+// else the first line of the next part.
 GatheredBytes* PatternRemoved = nullptr;
+const LineNode* AfterInPart = nullptr;
 bool SuccessorOwed = false;
 
 void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
@@ -121,7 +131,11 @@ void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
   if (successor != nullptr) {
     PatternRemoved->PutRemoved(successor);
   } else if (HasFlag2(AlsoNextLine)) {
-    SuccessorOwed = true;
+    if (AfterInPart != nullptr) {
+      PatternRemoved->PutRemoved(AfterInPart);
+    } else {
+      SuccessorOwed = true;
+    }
   }
 }
 
@@ -157,13 +171,12 @@ bool PlanRuns(RunsPlan* plan) {
 const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther))
     return "numeric order: whether a line joins the numeric block depends on the line before it";
-  if (HasFlag(RangeSet)) return "a range (-f, -l): its lines before and after would need parts of their own";
   if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (HasFlag(SortEnabled) && DistributionDecides())
-    return "letters folded or a key shorter than the distribution's positions: the distribution orders equal keys";
-  if (HasFlag(SortEnabled) && HasFlag(DeleteDuplicates) && TiesMayDifferInText())
-    return "repeats among equal keys: identical lines among other texts of the same key are brought together";
+    return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
+           "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
+           "whole input puts 40 lines into each bucket on its way";
   if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
       (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
     return "backward output with a line end put into the lines";
@@ -189,29 +202,40 @@ int SortInRuns(const RunsPlan& plan) {
   if (keeping && patternDeletion) StartGathering(&patternRemoved, sizes.writeBuffer);
   PatternRemoved = &patternRemoved;
   SuccessorOwed = false;
+  // The lines before and after the range wait in files of their own.
+  RangeParts rangeParts;
+  if (!rangeParts.Start(sizes.writeBuffer)) TempFailed(RunFailure{false, errno});
   RedirectRemovedLines(GatherPatternRemoved);
   struct Redirection {
     ~Redirection() {
       RedirectRemovedLines(nullptr);
       PatternRemoved = nullptr;
+      AfterInPart = nullptr;
     }
   } redirection;
 
   bool stored = false;
   RunFailure failure{};
+  // Under "+" a line owed its successor gets the first line of the part
+  // that comes next.
+  const auto payOwed = [] {
+    if (SuccessorOwed && Lines.first != nullptr) {
+      PatternRemoved->PutRemoved(Lines.first);
+      SuccessorOwed = false;
+    }
+  };
   const PartLoad part{sizes.partBytes, sizes.maxPartBytes, &stored, [&] {
-                        if (SuccessorOwed && Lines.first != nullptr) {
-                          PatternRemoved->PutRemoved(Lines.first);
-                          SuccessorOwed = false;
-                        }
+                        payOwed();
+                        rangeParts.Split();
+                        AfterInPart = rangeParts.AfterInPart();
                         if (!runs.AddPart(sorting, &failure)) TempFailed(failure);
+                        AfterInPart = nullptr;
                       }};
   LoadInputFilesWith([&part](InputFile& file) {
     const LoadOutcome outcome = LoadFileInParts(file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  RedirectRemovedLines(nullptr);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
@@ -219,10 +243,35 @@ int SortInRuns(const RunsPlan& plan) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
+  // Lines set apart before or after the range that belong to it after all
+  // join it, as they were loaded: before it, a range that starts at a header
+  // line of a later file, with the keys positioned as the range's; after
+  // it, a last bound that lapses, with the keys where loading put them.
+  std::int32_t lastInForce = 0;
+  const bool lapsed = rangeParts.Settle(&lastInForce);
+  const auto rejoinPart = [&](bool positionKeys) {
+    return [&, positionKeys] {
+      payOwed();
+      if (!runs.AddPart(sorting, &failure, positionKeys)) TempFailed(failure);
+    };
+  };
+  if (rangeParts.RangeSetApart() && !rangeParts.RejoinBefore(sizes.partBytes, rejoinPart(true))) OutOfMemory();
+  // The last line handed back is owed the line behind the range.
+  if (SuccessorOwed && rangeParts.FirstAfter() != nullptr) {
+    PatternRemoved->PutRemoved(rangeParts.FirstAfter());
+    SuccessorOwed = false;
+  }
+  if (lapsed && !rangeParts.RejoinAfter(sizes.partBytes, rejoinPart(false))) OutOfMemory();
+  RedirectRemovedLines(nullptr);
 
-  // What the driver's processing stage does after the pattern deletion.
-  if (HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
-  const bool sortRuns = sorting && Counters.lineCount > 1 && runs.LinesWritten() > 0;
+  // What the driver's processing stage does after the pattern deletion: it
+  // runs when the range holds a line, its sort when it holds two and a line
+  // is left.
+  const bool processing = rangeParts.RangeStored() > 0;
+  if (processing && HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
+  const std::uint64_t outside = rangeParts.OutsideLines();
+  const bool sortRuns =
+      processing && rangeParts.RangeStored() > 1 && FirstPassRuns(lastInForce) && runs.LinesWritten() + outside > 0;
   if (sortRuns) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
@@ -249,37 +298,43 @@ int SortInRuns(const RunsPlan& plan) {
     std::vector<GatheredBytes> ranges;
     const bool gathered = runs.HasRanges() && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
     if (!gathered && failure.error != 0) TempFailed(failure);
-    if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, patternDeletion);
+    if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, processing && patternDeletion);
     FinishDeletedLines();
-    FinishProcessing([] {});
-    const bool hasLines = runs.LinesWritten() > 0;
+    if (processing) FinishProcessing([] {});
+    const bool hasLines = runs.LinesWritten() + outside > 0;
     if (charactersChanged && hasLines) PrintCharacterReport();
+    const auto writeRange = [&] {
+      int fd = -1;
+      std::uint64_t at = 0;
+      if (!gathered && runs.HasRanges() && LendOutputFile(&fd, &at)) {
+        std::uint64_t written = 0;
+        if (!runs.MergeInParallelTo(fd, at, compare, &written, &failure)) {
+          // A failed write of the output is reported as the close finds it.
+          FailOutput();
+          if (!failure.output) TempFailed(failure);
+          return;
+        }
+        ReturnOutputFile(written);
+        AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
+        return;
+      }
+      if (gathered) {
+        AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
+        for (GatheredBytes& keyRange : ranges) OutputGathered(keyRange);
+        return;
+      }
+      StreamLines out;
+      ProgressLines progress(out);
+      if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
+      progress.Flush();
+    };
     return WriteOutputFileWith(hasLines, [&] {
       WriteOpenOutputFileWith([&] {
+        rangeParts.WriteBefore();
         WriteLineEnds(Counters.emptyLineCount);
-        int fd = -1;
-        std::uint64_t at = 0;
-        if (!gathered && runs.HasRanges() && LendOutputFile(&fd, &at)) {
-          std::uint64_t written = 0;
-          if (!runs.MergeInParallelTo(fd, at, compare, &written, &failure)) {
-            // A failed write of the output is reported as the close finds it.
-            FailOutput();
-            if (!failure.output) TempFailed(failure);
-            return;
-          }
-          ReturnOutputFile(written);
-          AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
-          return;
-        }
-        if (gathered) {
-          AdvanceProgress(static_cast<std::int64_t>(runs.LinesWritten()));
-          for (GatheredBytes& range : ranges) OutputGathered(range);
-          return;
-        }
-        StreamLines out;
-        ProgressLines progress(out);
-        if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
-        progress.Flush();
+        writeRange();
+        rangeParts.WriteAfter();
+        if (HasFlag(Verbose)) PrintRangeReport();
       });
     });
   }
@@ -312,11 +367,19 @@ int SortInRuns(const RunsPlan& plan) {
   add(contained, contain, ContainedDeletion, removedContained);
   add(lengths, length, LengthDeletion, removedLengths);
   add(duplicates, repeat, DuplicateDeletion, removedRepeats);
+  // Where equal keys may belong to different texts, the identical lines
+  // among them are brought together before the repeat pass, as in memory.
+  std::optional<RepeatGathering> gathering;
+  if (duplicates && sortRuns && !HasFlag(KeyDuplicates) && TiesMayDifferInText()) {
+    gathering.emplace(*head, sizes.partBytes / GatheringShare, sizes.fanIn, sizes.readBuffer);
+    head = &*gathering;
+  }
   ProgressLines progress(*head);
   if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
   progress.Flush();
+  if (gathering.has_value() && !gathering->Finish(&failure)) TempFailed(failure);
   for (std::optional<StreamPass>* pass : {&repeat, &length, &contain, &move}) {
-    if (pass->has_value()) (*pass)->Finish();
+    if (pass->has_value()) (*pass)->Finish(rangeParts.FirstAfter());
   }
   std::vector<GatheredBytes*> removed;
   if (patternDeletion && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved);
@@ -324,13 +387,14 @@ int SortInRuns(const RunsPlan& plan) {
   if (lengths) removed.push_back(&removedLengths);
   if (contained) removed.push_back(&removedContained);
   if (moving) removed.push_back(&removedMoved);
-  if (keeping) PutRemovedLines(removed, patternDeletion || passes);
+  if (keeping) PutRemovedLines(removed, processing && (patternDeletion || passes));
   FinishDeletedLines();
-  FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
-  const bool hasLines = resultLines.Count() > 0;
+  if (processing) FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  const bool hasLines = resultLines.Count() + outside > 0;
   if (charactersChanged && hasLines) PrintCharacterReport();
-  return WriteOutputFileWith(hasLines, [&result] {
-    WriteOpenOutputFileWith([&result] {
+  return WriteOutputFileWith(hasLines, [&result, &rangeParts] {
+    WriteOpenOutputFileWith([&result, &rangeParts] {
+      rangeParts.WriteBefore();
       if (HasFlag(Ascending)) {
         WriteLineEnds(Counters.emptyLineCount);
         OutputGathered(result);
@@ -338,6 +402,8 @@ int SortInRuns(const RunsPlan& plan) {
         OutputGatheredBackward(result);
         WriteLineEnds(Counters.emptyLineCount);
       }
+      rangeParts.WriteAfter();
+      if (HasFlag(Verbose)) PrintRangeReport();
     });
   });
 }

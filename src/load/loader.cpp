@@ -56,12 +56,23 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
   Terminate(ExitError);
 }
 
+// Whether the lines that bound the range were stored: kept apart from the
+// anchors, which a run in parts empties with every part's list.
+bool RangeOpened = false;
+bool RangeClosed = false;
+
 void LinkNode(LineNode* node) {
   AppendNode(node);
   ++Counters.fileLineCount;
   ++Counters.lineCount;
-  if (Counters.lineCount == Settings.rangeFirst) Lines.rangeBefore = node;
-  if (Counters.lineCount == Settings.rangeLast) Lines.rangeEnd = node;
+  if (Counters.lineCount == Settings.rangeFirst) {
+    Lines.rangeBefore = node;
+    RangeOpened = true;
+  }
+  if (Counters.lineCount == Settings.rangeLast) {
+    Lines.rangeEnd = node;
+    RangeClosed = true;
+  }
 }
 
 class LineLoader {
@@ -126,8 +137,14 @@ class LineLoader {
       AppendRun(taken, node, node);
       ++lines;
       ++fileLines;
-      if (lines == rangeFirst) Lines.rangeBefore = node;
-      if (lines == rangeLast) Lines.rangeEnd = node;
+      if (lines == rangeFirst) {
+        Lines.rangeBefore = node;
+        RangeOpened = true;
+      }
+      if (lines == rangeLast) {
+        Lines.rangeEnd = node;
+        RangeClosed = true;
+      }
       p = following;
     }
     if (taken.first != nullptr) AppendRun(Lines, taken.first, taken.last);
@@ -141,8 +158,7 @@ class LineLoader {
   static bool LineInRange() {
     if (!HasFlag(RangeSet)) return true;
     std::int32_t number = Counters.lineCount + 1;
-    return (Settings.rangeFirst == 0 || Lines.rangeBefore != nullptr) && Lines.rangeEnd == nullptr &&
-           number != Settings.rangeLast;
+    return (Settings.rangeFirst == 0 || RangeOpened) && !RangeClosed && number != Settings.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
@@ -256,6 +272,8 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
 
 void StartLoading() {
   StartKeys();
+  RangeOpened = false;
+  RangeClosed = false;
   // Only the header lines the files really give are counted.
   Figures.headerTotal = 0;
 }

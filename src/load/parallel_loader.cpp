@@ -54,10 +54,12 @@ bool PlaceNodes(std::size_t count, NodePlaces* places) {
   const std::size_t needed = (count - places->restCount + NodesPerBlock - 1) / NodesPerBlock;
   places->blocks.reset(new (std::nothrow) LineNode*[needed]);
   if (!places->blocks) return false;
-  ExpectNodes(count - places->restCount);
   for (; places->blockCount < needed; ++places->blockCount) {
     // AllocateNodeBlock hands out the block's first node and keeps the rest
-    // as the supply; the whole block is this load's.
+    // as the supply; the whole block is this load's. The last block, which
+    // the load fills only in part, keeps ordinary pages: a huge page is
+    // resident whole.
+    ExpectNodes(count - places->restCount - places->blockCount * NodesPerBlock);
     LineNode* block = AllocateNodeBlock();
     if (block == nullptr) return false;
     places->blocks[places->blockCount] = block;

@@ -16,6 +16,8 @@ constexpr char MsgRangeTo[] = " bis Zeile %ld ausgef\x81hrt.\n";
 constexpr char MsgRangeFromToEnd[] = "von Zeile %ld bis Fileende ausgef\x81hrt.\n";
 constexpr char MsgRangeFromStart[] = "vom Fileanfang";
 
+}  // namespace
+
 void PrintRangeReport() {
   const long first = Figures.rangeFirst;
   const long last = Figures.rangeLast;
@@ -32,8 +34,6 @@ void PrintRangeReport() {
     Print(MsgRangeTo, Number(last));
   }
 }
-
-}  // namespace
 
 void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
   const bool records = HasFlag(FixedRecords);

@@ -15,6 +15,10 @@ void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const
 /// Writes the line end n times; n of 0 or less writes nothing.
 void WriteLineEnds(std::int32_t n);
 
+/// The range the operations worked on, as one sentence (nothing without a
+/// bound in force).
+void PrintRangeReport();
+
 /// Writes the list in output order to the open output stream, then the
 /// range report (verbose mode).
 void WriteResult(const SortOrder& order);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,6 +181,40 @@ void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
 }  // namespace
 
 void OutputBytes(const char* bytes, std::size_t count) { AppendBytes(Out(), bytes, count); }
+
+void OutputStretches(const OutputStretch* stretches, std::size_t count) {
+  Stream& stream = Out();
+  if (stream.fd < 0 || stream.failed) return;
+  Flush(stream);
+  // As many stretches a call as the system takes; a short write goes on
+  // where it stopped.
+  constexpr std::size_t MostAtOnce = 64;
+  iovec parts[MostAtOnce];
+  std::size_t next = 0;     // the first stretch not yet in parts
+  std::size_t skipped = 0;  // bytes of stretch next - taken already written
+  while (next < count && !stream.failed) {
+    std::size_t taken = 0;
+    for (std::size_t i = next; i < count && taken < MostAtOnce; ++i, ++taken) {
+      const std::size_t from = taken == 0 ? skipped : 0;
+      parts[taken].iov_base = const_cast<char*>(stretches[i].bytes + from);
+      parts[taken].iov_len = stretches[i].count - from;
+    }
+    const ssize_t written = writev(stream.fd, parts, static_cast<int>(taken));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      WriteFailed(stream);
+      return;
+    }
+    // Past the stretches the write took whole, into the one it took in part.
+    auto left = static_cast<std::size_t>(written);
+    for (std::size_t k = 0; k < taken && left >= parts[k].iov_len; ++k) {
+      left -= parts[k].iov_len;
+      ++next;
+      skipped = 0;
+    }
+    if (next < count && left > 0) skipped += left;
+  }
+}
 
 bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count) {
   Stream& stream = Out();

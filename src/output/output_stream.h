@@ -16,6 +16,16 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
 /// Appends bytes to the open stream; a failure is remembered for the close.
 void OutputBytes(const char* bytes, std::size_t count);
 
+/// A stretch of bytes gathered outside the stream's buffer.
+struct OutputStretch {
+  const char* bytes;
+  std::size_t count;
+};
+
+/// Appends the stretches in their order, behind what the buffer holds, in
+/// one write where the system takes it: they do not pass through the buffer.
+void OutputStretches(const OutputStretch* stretches, std::size_t count);
+
 /// The free part of the open stream's buffer, lent to a writer that fills it
 /// in place; room is 0 while no stream is open or after a failure.
 struct OutputRoom {

@@ -1,6 +1,7 @@
 #include "output/parallel_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,9 +14,12 @@ namespace {
 
 // A stretch of this many lines or more is written on several threads.
 constexpr std::size_t ParallelWriteFrom = 200000;
-// Each thread copies about this many bytes at a time into its buffer (two
-// buffers a thread), in pieces of this many lines at least and at most.
-constexpr std::size_t PieceByteRoom = 128 * 1024;
+// The pieces are copied into a buffer a thread and this many more, each of
+// about PieceByteRoom bytes, in pieces of this many lines at least and at
+// most. Small pieces keep the memory of the buffers small beside the lines.
+constexpr std::size_t SpareBuffers = 2;
+constexpr std::size_t Buffers = MaxWorkers + SpareBuffers;
+constexpr std::size_t PieceByteRoom = 32 * 1024;
 constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t MostPieceLines = 32768;
 // Lines looked at to guess the length of the average one.
@@ -128,41 +132,83 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
     }
     piece.complete = true;
   };
-  // Round by round, each thread copies a piece of lines into a buffer of
-  // one set, while one of them writes the pieces of the round before from
-  // the other set. Pieces are written in their order up to the first that
-  // stopped short, which is written as far as it got; the walk that
-  // follows writes the rest.
-  Piece pieces[2][MaxWorkers];
+  // The lines are cut into pieces, handed out in their order. One thread
+  // writes the pieces in their order as they are complete, those complete
+  // together in one write, while the others copy the pieces ahead, each into
+  // a buffer of its own: the buffer of a piece is free again once the piece
+  // as many places before it is written. The writer copies a piece itself when no other thread has
+  // taken it yet, so one thread alone writes all. Pieces are written up to
+  // the first that stopped short, which is written as far as it got; the
+  // walk that follows writes the rest.
+  const std::size_t pieceCount = (count + pieceLines - 1) / pieceLines;
+  const std::size_t bufferCount = std::min<std::size_t>(threads + SpareBuffers, pieceCount);
+  Piece buffers[Buffers];
+  std::atomic<std::size_t> done[Buffers];  // 1 + the number of the piece complete in each buffer
+  for (auto& d : done) d.store(0, std::memory_order_relaxed);
+  std::atomic<std::size_t> taken{0};  // pieces handed out
+  std::atomic<std::size_t> freed{0};  // pieces written, or all of them once the writing stopped
+  auto copyPiece = [&](std::size_t p) {
+    Piece& piece = buffers[p % bufferCount];
+    const std::size_t first = p * pieceLines;
+    copy(piece, first, std::min(count, first + pieceLines));
+    done[p % bufferCount].store(p + 1, std::memory_order_release);
+    done[p % bufferCount].notify_one();
+  };
   std::size_t written = 0;
-  bool stopped = false;
-  auto write = [&pieces, &written, &stopped](std::size_t set, std::size_t count) {
-    for (std::size_t p = 0; p < count && !stopped; ++p) {
-      OutputBytes(pieces[set][p].bytes, pieces[set][p].used);
-      written += pieces[set][p].lines;
-      stopped = !pieces[set][p].complete;
+  auto writeAll = [&] {
+    for (std::size_t p = 0; p < pieceCount; ++p) {
+      std::atomic<std::size_t>& complete = done[p % bufferCount];
+      if (complete.load(std::memory_order_acquire) != p + 1) {
+        std::size_t expected = p;
+        if (taken.compare_exchange_strong(expected, p + 1)) copyPiece(p);
+        for (std::size_t now; (now = complete.load(std::memory_order_acquire)) != p + 1;) complete.wait(now);
+      }
+      // Every piece complete behind it goes out in the same write.
+      OutputStretch ready[Buffers];
+      std::size_t last = p;
+      for (;;) {
+        const Piece& piece = buffers[last % bufferCount];
+        ready[last - p] = OutputStretch{piece.bytes, piece.used};
+        written += piece.lines;
+        if (!piece.complete) break;
+        const std::size_t after = last + 1;
+        if (after == pieceCount || after - p == bufferCount ||
+            done[after % bufferCount].load(std::memory_order_acquire) != after + 1) {
+          break;
+        }
+        last = after;
+      }
+      OutputStretches(ready, last - p + 1);
+      if (!buffers[last % bufferCount].complete) break;
+      p = last;
+      freed.store(p + 1, std::memory_order_release);
+      freed.notify_all();
+    }
+    freed.store(SIZE_MAX, std::memory_order_release);
+    freed.notify_all();
+  };
+  auto copyAhead = [&] {
+    for (;;) {
+      std::size_t p = taken.load();
+      do {
+        if (p >= pieceCount) return;
+      } while (!taken.compare_exchange_weak(p, p + 1));
+      // The buffer is free once the piece before in it is written.
+      if (p >= bufferCount) {
+        for (std::size_t now; (now = freed.load(std::memory_order_acquire)) <= p - bufferCount;) freed.wait(now);
+      }
+      if (freed.load(std::memory_order_acquire) == SIZE_MAX) return;
+      copyPiece(p);
     }
   };
-  std::size_t copied = 0;   // lines given to pieces so far
-  std::size_t waiting = 0;  // pieces of the round before, not yet written
-  for (std::size_t round = 0; copied < count && !stopped; ++round) {
-    const std::size_t set = round % 2;
-    const std::size_t pieceCount = std::min<std::size_t>(threads, (count - copied + pieceLines - 1) / pieceLines);
-    RunInParallel(threads, pieceCount + 1, [&](std::size_t task) {
-      if (task == 0) {
-        write(1 - set, waiting);
-        return;
-      }
-      const std::size_t from = copied + (task - 1) * pieceLines;
-      copy(pieces[set][task - 1], from, std::min(count, from + pieceLines));
-    });
-    copied = std::min(count, copied + pieceCount * pieceLines);
-    waiting = pieceCount;
-    if (copied == count) write(set, waiting);
-  }
-  for (auto& set : pieces) {
-    for (Piece& piece : set) std::free(piece.bytes);
-  }
+  RunInParallel(threads, threads, [&](std::size_t task) {
+    if (task == 0) {
+      writeAll();
+    } else {
+      copyAhead();
+    }
+  });
+  for (Piece& piece : buffers) std::free(piece.bytes);
   if (written == 0) return from;
   LineNode* last = line(written - 1);
   return forward ? last->next : last->prev;

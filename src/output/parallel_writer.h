@@ -1,6 +1,6 @@
 // Owns the writing of a long stretch of sorted lines on several threads:
-// the lines are copied into buffers of their own, in parallel, round by
-// round, and the buffers written in their order.
+// pieces of lines are copied into a few small buffers in parallel, and the
+// buffers written in their order as they are complete.
 #pragma once
 
 #include "core/line_store.h"

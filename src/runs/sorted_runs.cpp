@@ -205,10 +205,10 @@ void SortedRuns::EncodeInParallel(Run* run, const BlockOrder& sorted, RunWriter&
   while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
 }
 
-bool SortedRuns::AddPart(bool sort, RunFailure* failure) {
+bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (Lines.first == nullptr) return true;
-  if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (positionKeys && HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+  if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
     RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());

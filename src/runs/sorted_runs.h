@@ -46,12 +46,12 @@ class SortedRuns {
   explicit SortedRuns(const RunSizes& sizes) : sizes_(sizes) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
-  /// behind a pattern or past ignore strings, pattern deletion, character
-  /// removal or replacement), sorts them as the whole input would be
-  /// sorted (when sort is set) and writes them as a run. Runs of one level
-  /// are merged into one as soon as FanIn of them lie at the end.
-  /// False, with failure set, when a run could not be written.
-  bool AddPart(bool sort, RunFailure* failure);
+  /// behind a pattern or past ignore strings unless positionKeys is clear,
+  /// pattern deletion, character removal or replacement), sorts them as the
+  /// whole input would be sorted (when sort is set) and writes them as a
+  /// run. Runs of one level are merged into one as soon as FanIn of them
+  /// lie at the end. False, with failure set, when a run could not be written.
+  bool AddPart(bool sort, RunFailure* failure, bool positionKeys = true);
 
   /// Merges the runs at the end in rounds of FanIn consecutive runs, so
   /// equal lines keep their order, until at most FanIn are left. compare

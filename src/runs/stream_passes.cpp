@@ -111,14 +111,14 @@ void StreamPass::Take(const LineNode* line) {
   holding_ = true;
 }
 
-void StreamPass::Finish() {
+void StreamPass::Finish(const LineNode* after) {
   if (!holding_) return;
   holding_ = false;
   const LineNode* held = held_.Line();
   // The neighbour passes never take the last line; the others judge it alone.
   const bool neighbours = kind_ == DuplicateDeletion || kind_ == ContainedDeletion;
   if (!neighbours && Removes(held, nullptr)) {
-    Remove(held, nullptr);
+    Remove(held, after);
   } else {
     next_.Take(held);
   }

@@ -50,8 +50,9 @@ class StreamPass : public LineSink {
  public:
   StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side);
   void Take(const LineNode* line) override;
-  /// The end of the stream: the line still held is judged.
-  void Finish();
+  /// The end of the stream: the line still held is judged, with after as
+  /// its successor under "+": the line behind the stream, or none.
+  void Finish(const LineNode* after = nullptr);
 
  private:
   bool Removes(const LineNode* line, const LineNode* successor) const;

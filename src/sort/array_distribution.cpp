@@ -15,13 +15,35 @@
 // segment of it by class: runs are found by comparing neighbours in the
 // segment, as on the chain of a bucket, and each line takes the class of
 // the first line of its run. The key bytes of positions 0 to 6 are read
-// once into an array beside the nodes, so the levels touch no node at all.
+// once and kept in each line's prev field, which the sort after the
+// distribution sets anew. The first level places the lines straight from
+// the list into the array, which then is all the memory the range takes:
+// 8 bytes a line. A bucket of up to LocalSplitUpTo lines is split in arrays of
+// its own beside it, which hold its keys, so its levels touch no node at
+// all; a larger one is split through a spare array of its nodes.
+
+// A bucket's own arrays take 25 bytes a line: its keys, its nodes and keys
+// in their new order, and its classes, which stay in the processor's cache.
+std::size_t LocalSplitUpTo = std::size_t{1} << 15;
 
 namespace {
 
 // Bytes of a key the distribution can look at: one a level.
 constexpr int KeyPositions = LevelCount;
 static_assert(KeyPositions <= 8, "the positions fit one word");
+
+// The class of every byte, looked up instead of worked out for each line.
+struct ClassTable {
+  unsigned char of[256];
+  ClassTable() {
+    for (unsigned b = 0; b < 256; ++b) of[b] = static_cast<unsigned char>(CharClass(static_cast<unsigned char>(b)));
+  }
+};
+
+const ClassTable& Classes() {
+  static const ClassTable table;
+  return table;
+}
 
 struct Arrays {
   LineNode** nodes;
@@ -30,6 +52,7 @@ struct Arrays {
   std::uint64_t* spareKeys;
   unsigned char* classes;
   bool fold;
+  const unsigned char* classOf;  // the class of each byte
 };
 
 inline unsigned ByteAt(std::uint64_t key, int position) {
@@ -57,7 +80,7 @@ void Classify(Arrays& a, std::size_t from, std::size_t to, int position) {
   for (std::size_t i = from; i < to;) {
     unsigned c = ByteAt(a.keys[i], position);
     if (a.fold) c = FoldedAtDistribution(c);
-    const auto k = static_cast<unsigned char>(CharClass(static_cast<unsigned char>(c)));
+    const unsigned char k = a.classOf[c];
     a.classes[i] = k;
     std::size_t j = i + 1;
     // With folding every byte gets bit 0x20, letter or not.
@@ -108,46 +131,165 @@ void Split(Arrays& a, std::size_t from, std::size_t to, int level) {
   }
 }
 
-template <typename T>
-T* Scratch(std::size_t n) {
-  return static_cast<T*>(AllocateScratch(n * sizeof(T)));
+// The key bytes of a line kept in its prev field while the range is distributed.
+inline void KeepKey(LineNode* line, std::uint64_t key) {
+  line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(key));
+}
+inline std::uint64_t KeptKey(const LineNode* line) { return reinterpret_cast<std::uintptr_t>(line->prev); }
+
+// The classes of the lines of a segment at one position, line by line in
+// its order, as Classify gives them: each run of neighbours takes the class
+// of its first line.
+class RunClasses {
+ public:
+  RunClasses(const Arrays& a, int position) : classOf_(a.classOf), fold_(a.fold), position_(position) {}
+
+  unsigned char Next(std::uint64_t key) {
+    const unsigned b = ByteAt(key, position_);
+    if (started_ && (fold_ ? (b | 0x20u) : b) == runByte_) return runClass_;
+    runByte_ = fold_ ? FoldedAtDistribution(b) : b;
+    runClass_ = classOf_[runByte_];
+    started_ = true;
+    return runClass_;
+  }
+
+ private:
+  const unsigned char* classOf_;
+  bool fold_;
+  int position_;
+  bool started_ = false;
+  unsigned runByte_ = 0;
+  unsigned char runClass_ = 0;
+};
+
+// The scratch of the buckets split after the first level.
+struct BucketScratch {
+  Arrays local;            // arrays of up to LocalSplitUpTo lines, indexed from 0
+  LineNode** spareNodes;   // the nodes of a larger bucket in their new order
+  unsigned char* classes;  // the classes of a larger bucket
+};
+
+void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level);
+
+// Splits the buckets of a segment partitioned at level by the next
+// position: every bucket of SplitThreshold or more lines but class 0.
+void SplitBuckets(BucketScratch& s, LineNode** nodes, const std::size_t sizes[ClassCount], int level) {
+  if (level == KeyPositions - 1) return;
+  std::size_t at = sizes[0];
+  for (int k = 1; k < ClassCount; ++k) {
+    if (sizes[k] >= static_cast<std::size_t>(SplitThreshold)) SplitSegment(s, nodes + at, sizes[k], level + 1);
+    at += sizes[k];
+  }
+}
+
+// Distributes the n lines of nodes, whose keys their prev fields keep, by
+// key position level and deeper.
+void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) {
+  if (n <= LocalSplitUpTo) {
+    Arrays& a = s.local;
+    a.nodes = nodes;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + NodeAhead < n) Prefetch(nodes[i + NodeAhead]);
+      a.keys[i] = KeptKey(nodes[i]);
+    }
+    Split(a, 0, n, level);
+    return;
+  }
+  RunClasses classes(s.local, level);
+  std::size_t sizes[ClassCount] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + NodeAhead < n) Prefetch(nodes[i + NodeAhead]);
+    const unsigned char k = classes.Next(KeptKey(nodes[i]));
+    s.classes[i] = k;
+    ++sizes[k];
+  }
+  std::size_t next[ClassCount];
+  std::size_t offset = 0;
+  for (int k = 0; k < ClassCount; ++k) {
+    next[k] = offset;
+    offset += sizes[k];
+  }
+  for (std::size_t i = 0; i < n; ++i) s.spareNodes[next[s.classes[i]]++] = nodes[i];
+  std::memcpy(nodes, s.spareNodes, n * sizeof *nodes);
+  SplitBuckets(s, nodes, sizes, level);
+}
+
+// The prev links of the range as they were before its keys were kept there.
+void RestoreLinks(const ListRange& lines) {
+  LineNode* before = lines.before;
+  for (LineNode* line = FirstOf(lines); line != lines.end; line = line->next) {
+    line->prev = before;
+    before = line;
+  }
 }
 
 }  // namespace
 
 bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
+  BucketScratch s{};
+  s.local.fold = HasFlag(IgnoreCase);
+  s.local.classOf = Classes().of;
+  LineNode* const first = FirstOf(lines);
+  // The first level: each line's key bytes are kept in its node, its class
+  // at position 0 is counted.
+  std::size_t sizes[ClassCount] = {};
   std::size_t n = 0;
-  for (LineNode* line = FirstOf(lines); line != nullptr && line != lines.end; line = line->next) ++n;
-  if (n < 2) return false;
-  Arrays a{};
-  a.fold = HasFlag(IgnoreCase);
-  a.nodes = Scratch<LineNode*>(n);
-  a.keys = Scratch<std::uint64_t>(n);
-  a.spareNodes = Scratch<LineNode*>(n);
-  a.spareKeys = Scratch<std::uint64_t>(n);
-  a.classes = Scratch<unsigned char>(n);
-  const bool ok = a.nodes != nullptr && a.keys != nullptr && a.spareNodes != nullptr && a.spareKeys != nullptr &&
-                  a.classes != nullptr;
-  auto release = [&a] {
-    FreeScratch(a.keys);
-    FreeScratch(a.spareNodes);
-    FreeScratch(a.spareKeys);
-    FreeScratch(a.classes);
-  };
-  if (!ok) {
-    release();
-    FreeScratch(a.nodes);
+  {
+    RunClasses classes(s.local, 0);
+    for (LineNode* line = first; line != nullptr && line != lines.end; line = line->next, ++n) {
+      if (line->next != nullptr) Prefetch(line->next);
+      const std::uint64_t key = FirstKeyBytes(line);
+      KeepKey(line, key);
+      ++sizes[classes.Next(key)];
+    }
+  }
+  // The largest bucket that is split after the first level: its lines in
+  // arrays of their own, or through a spare array of nodes.
+  std::size_t local = 0;
+  std::size_t large = 0;
+  for (int k = 1; k < ClassCount; ++k) {
+    if (sizes[k] < static_cast<std::size_t>(SplitThreshold)) continue;
+    local = std::max(local, std::min(sizes[k], LocalSplitUpTo));
+    if (sizes[k] > LocalSplitUpTo) large = std::max(large, sizes[k]);
+  }
+  // One block serves both: a bucket is split in its own arrays only after
+  // any larger one around it has been split through the spare nodes.
+  const std::size_t localBytes = local * (3 * sizeof(std::uint64_t) + 1);
+  const std::size_t largeBytes = large * (sizeof(LineNode*) + 1);
+  LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*))) : nullptr;
+  const std::size_t scratchBytes = std::max(localBytes, largeBytes);
+  auto* scratch =
+      nodes != nullptr && scratchBytes > 0 ? static_cast<unsigned char*>(AllocateScratch(scratchBytes)) : nullptr;
+  if (nodes == nullptr || (scratchBytes > 0 && scratch == nullptr)) {
+    FreeScratch(nodes);
+    RestoreLinks(lines);
     return false;
   }
-  std::size_t i = 0;
-  for (LineNode* line = FirstOf(lines); i < n; line = line->next, ++i) {
-    if (i + KeyAhead < n) Prefetch(line->next);
-    a.nodes[i] = line;
-    a.keys[i] = FirstKeyBytes(line);
+  std::size_t next[ClassCount];
+  std::size_t offset = 0;
+  for (int k = 0; k < ClassCount; ++k) {
+    next[k] = offset;
+    offset += sizes[k];
   }
-  Split(a, 0, n, 0);
+  {
+    RunClasses classes(s.local, 0);
+    std::size_t i = 0;
+    for (LineNode* line = first; i < n; line = line->next, ++i) {
+      if (line->next != nullptr) Prefetch(line->next);
+      nodes[next[classes.Next(KeptKey(line))]++] = line;
+    }
+  }
+  if (scratch != nullptr) {
+    s.local.keys = reinterpret_cast<std::uint64_t*>(scratch);
+    s.local.spareNodes = reinterpret_cast<LineNode**>(s.local.keys + local);
+    s.local.spareKeys = reinterpret_cast<std::uint64_t*>(s.local.spareNodes + local);
+    s.local.classes = reinterpret_cast<unsigned char*>(s.local.spareKeys + local);
+    s.spareNodes = reinterpret_cast<LineNode**>(scratch);
+    s.classes = reinterpret_cast<unsigned char*>(s.spareNodes + large);
+    SplitBuckets(s, nodes, sizes, 0);
+    FreeScratch(scratch);
+  }
   range->count = n;
-  release();
-  range->nodes = a.nodes;
+  range->nodes = nodes;
   return true;
 }

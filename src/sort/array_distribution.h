@@ -7,6 +7,10 @@
 
 #include "core/line_store.h"
 
+/// A bucket of up to this many lines is split further in arrays of its own,
+/// a larger one through a spare array of its nodes.
+extern std::size_t LocalSplitUpTo;
+
 /// The range in the order the distribution leaves it. The list itself is not
 /// relinked: the sort of the blocks that follows links the lines.
 struct DistributedRange {

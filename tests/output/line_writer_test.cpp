@@ -1,9 +1,14 @@
 // The writer's edge cases, run in-process on real files: empty stretches,
-// both directions, bare line ends, and lines longer than the buffer.
+// both directions, bare line ends, lines longer than the buffer, and
+// stretches gathered outside the buffer.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/input_files.h"
 #include "core/line_store.h"
@@ -54,6 +59,56 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   WriteLines(Lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
+}
+
+// Stretches of every length, more than one write takes, behind bytes the
+// buffer holds and before bytes it takes again.
+std::vector<std::string> ManyStretches() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 150; ++i)
+    texts.push_back(std::string(static_cast<std::size_t>(i % 7 == 0 ? 0 : i * 13), 'a' + i % 26));
+  return texts;
+}
+
+std::vector<OutputStretch> StretchesOf(const std::vector<std::string>& texts) {
+  std::vector<OutputStretch> stretches;
+  for (const std::string& text : texts) stretches.push_back(OutputStretch{text.data(), text.size()});
+  return stretches;
+}
+
+TEST_F(LineWriter, StretchesFollowTheBufferInTheirOrder) {
+  const std::vector<std::string> texts = ManyStretches();
+  const std::vector<OutputStretch> stretches = StretchesOf(texts);
+  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
+  OutputBytes("head\n", 5);
+  OutputStretches(stretches.data(), stretches.size());
+  OutputBytes("tail\n", 5);
+  ASSERT_TRUE(CloseOutputStream());
+  std::string expected = "head\n";
+  for (const std::string& text : texts) expected += text;
+  EXPECT_EQ(dir_.Read("out"), expected + "tail\n");
+}
+
+// A file that may not grow past a limit takes the stretches up to it in a
+// short write, then refuses the rest: the failure is reported at the close.
+TEST_F(LineWriter, StretchesCutShortByAFullFileFail) {
+  const std::vector<std::string> texts = ManyStretches();
+  const std::vector<OutputStretch> stretches = StretchesOf(texts);
+  rlimit kept{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
+  void (*signalKept)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = kept;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  OutputStretches(stretches.data(), stretches.size());
+  const bool closed = CloseOutputStream();
+  setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, signalKept);
+  EXPECT_FALSE(closed);
+  std::string expected;
+  for (const std::string& text : texts) expected += text;
+  EXPECT_EQ(dir_.Read("out"), expected.substr(0, 1000));
 }
 
 }  // namespace

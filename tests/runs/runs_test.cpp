@@ -284,14 +284,12 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
 const RefusedRow RefusedRows[] = {
     {"Numeric", {"-b"}},
     {"NumericDeletingText", {"-B"}},
-    {"RangeFirst", {"-f3"}},
-    {"RangeLast", {"-l5"}},
     {"IgnoringCase", {"-g"}},
     {"ShortKey", {"-c1,3"}},
+    {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
+    {"ShortRecordKeyRepeats", {"-Z8,3", "-E"}},
     {"SecondPassPattern", {"-Yxy"}},
     {"SecondPassIgnoreStrings", {"-Ia"}},
-    {"RepeatsWithTable", {"-E", "-W", "-qa"}, true},
-    {"RepeatsFromColumn", {"-E", "-X", "-c3,0"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
 };
 

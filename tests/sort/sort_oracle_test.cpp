@@ -8,6 +8,7 @@
 
 #include "core/parallel.h"
 #include "core/settings.h"
+#include "sort/array_distribution.h"
 #include "sort/block_sort.h"
 #include "sort/numeric_sort.h"
 #include "sort/sort_range.h"
@@ -144,15 +145,28 @@ TEST(SortOracle, RandomLinesThroughNodeNumbers) {
 }
 
 // Without memory for arrays the range is distributed on its list and the
-// blocks are merge sorted; with memory for the distribution only, the
-// blocks are merge sorted behind it.
+// blocks are merge sorted; with memory for the distribution's array but not
+// for the scratch of its buckets, likewise; with memory for the
+// distribution only, the blocks are merge sorted behind it.
 TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
-  for (const long blocks : {0L, 5L}) {
+  for (const long blocks : {0L, 1L, 2L}) {
     SortBlocksLeft = blocks;
     RandomRounds(6029, 120);
     SortBlocksLeft = -1;
     if (HasFailure()) return;
   }
+}
+
+// Buckets split through a spare array of their nodes instead of arrays of
+// their own: every bucket, and those of more than 60 lines.
+TEST(SortOracle, RandomLinesThroughLargeBuckets) {
+  const std::size_t kept = LocalSplitUpTo;
+  for (const std::size_t upTo : {std::size_t{0}, std::size_t{60}}) {
+    LocalSplitUpTo = upTo;
+    RandomRounds(5297, 250);
+    if (HasFailure()) break;
+  }
+  LocalSplitUpTo = kept;
 }
 
 // Blocks sorted on several threads: every block of two lines or more here.

@@ -26,6 +26,19 @@ CliCase Row(const std::string& name, std::vector<std::string> switches, const st
   return CliCase{name, args, {{"in.txt", in}}, "", {{"out.txt", out}}, console, 0};
 }
 
+// Lines that fold to the same key keep the order the distribution leaves
+// them in: below every bucket of 40 lines their input order; in a bucket
+// split at the key's end, a key that ends behind a line with a blank there
+// joins that line's run and class, after the equal key that ends alone.
+std::string NewtLines(bool sorted) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 40; ++i) lines.push_back("newt" + std::to_string(i));
+  if (sorted) std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 class SortRuns : public ::testing::TestWithParam<CliCase> {};
 TEST_P(SortRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
@@ -43,6 +56,10 @@ const CliCase kSortCases[] = {
     Row("IgnoreCaseLowerFirst", {"-g"}, "B\na\n", "a\nB\n"),
     Row("IgnoreCaseKeepsInputOrder", {"-g"}, "b\nB\na\nA\n", "a\nA\nb\nB\n"),
     Row("IgnoreCaseStable", {"-g"}, "Ab\naB\nAB\nab\n", "Ab\naB\nAB\nab\n"),
+    Row("IgnoreCaseTiesInSmallBucketsKeepInputOrder", {"-g"}, "new york\nNew\nnewark\nnew\n",
+        "New\nnew\nnew york\nnewark\n"),
+    Row("IgnoreCaseTiesInASplitBucketFollowTheRuns", {"-g"}, "new york\nNew\nnewark\nnew\n" + NewtLines(false),
+        "new\nNew\nnew york\nnewark\n" + NewtLines(true)),
     Row("LimitedKeyTieOnText", {"-c5,3"}, "qqqqabcX\nppppabcY\nxxxxaaa\n", "xxxxaaa\nppppabcY\nqqqqabcX\n"),
     Row("LimitedKeyColumnTwoKeepsOrder", {"-c2,3"}, "qabcX\npabcY\nxaaa\n", "xaaa\nqabcX\npabcY\n"),
     Row("NumericByValue", {"-b"}, "10\n9\n100\n", "9\n10\n100\n"),

@@ -1,0 +1,70 @@
+// Owns the gathering of identical lines in the merged stream: within each
+// run of equal keys the lines of one text are handed on together, the texts
+// in the order they first came, as the sort in memory leaves them for the
+// repeat pass; a run of equal keys larger than its memory goes through files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runs/run_file.h"
+#include "runs/sorted_runs.h"
+#include "runs/stream_passes.h"
+#include "runs/tally_files.h"
+
+/// Takes the lines of the merged stream in sorted order and hands them to
+/// next regrouped. A run of equal keys is held as its texts with their
+/// counts, so a run of many copies of few texts costs the few; past memory
+/// bytes the texts are sorted through files by text, their counts added,
+/// and then by the place each first came at.
+class RepeatGathering : public LineSink {
+ public:
+  /// memory: bytes the texts of a run may hold before files take them;
+  /// fanIn and buffer: the files merged at once and their buffers.
+  RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer);
+  void Take(const LineNode* line) override;
+  /// The end of the stream: the last run is handed on. False, with
+  /// failure set, when a file of the gathering could not be made or written.
+  bool Finish(RunFailure* failure);
+
+ private:
+  struct Group {
+    std::size_t offset;  ///< of the text in bytes_
+    std::size_t length;
+    std::uint64_t first;  ///< the line of the run the text first came in
+    std::uint64_t count;
+  };
+
+  /// Counts text, the line at place of the run.
+  void Add(std::string_view text, std::uint64_t place);
+  void Grow();
+  /// Moves the texts held to the files of the run.
+  void Spill();
+  /// Hands the run on and empties it.
+  void HandOn();
+  /// Hands on count lines of text.
+  void Emit(std::string_view text, std::uint64_t count);
+  std::string_view TextOf(const Group& group) const { return {bytes_.data() + group.offset, group.length}; }
+  std::size_t Held() const {
+    return bytes_.size() + groups_.size() * sizeof(Group) + slots_.size() * sizeof(slots_[0]);
+  }
+  void Check(const TallySorter& sorter);
+
+  LineSink& next_;
+  std::size_t memory_;
+  std::size_t fanIn_;
+  std::size_t buffer_;
+  HeldLine runFirst_;  ///< the first line of the run, which every other one equals
+  bool inRun_ = false;
+  std::uint64_t placed_ = 0;  ///< lines of the run so far
+  std::string bytes_;
+  std::vector<Group> groups_;
+  std::vector<std::uint32_t> slots_;  ///< hash table of groups_, by text
+  std::unique_ptr<TallySorter> byText_;
+  std::string emitted_;  ///< the text being handed on, as a line of the store
+  RunFailure failure_{true, 0};
+};

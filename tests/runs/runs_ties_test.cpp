@@ -1,0 +1,159 @@
+// Repeated lines deleted in runs on disk where equal keys belong to
+// different texts: the identical lines among them are gathered as in memory,
+// so output, deleted lines, side file and console are the same, also where
+// a run of equal keys outgrows the memory of its gathering.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::kAbsent;
+using lirktest::ReadBytes;
+using lirktest::RunLirk;
+using lirktest::RunOptions;
+using lirktest::RunResult;
+using lirktest::TempDir;
+
+// Some twenty parts and two runs a merge round: several rounds; the texts
+// of a run of equal keys get a few kilobytes before they go to files.
+const std::string SmallBudget = "--memory=24K";
+const std::regex InRuns("Die Zeilen werden in (\\d+) Teilen sortiert und zusammengef\x81hrt\\.\n");
+
+// Lines whose keys tie for many texts: a few heads before "xy" and few
+// tails behind it, letters of both cases, umlauts the table rewrites into
+// letters other lines hold, and many copies of earlier lines far apart.
+std::string TiesInput(unsigned seed, int lines) {
+  std::mt19937 random(seed);
+  const std::string heads[] = {"a", "A", "b", "ab", "aB", "\x84", "ae", "AE", "x", "1", " ", "\x94", "oe"};
+  const std::string tails[] = {"", "a", "A", "ae", "\x84", "b", "oe"};
+  auto pick = [&random](const auto& list) { return list[random() % (sizeof list / sizeof list[0])]; };
+  std::vector<std::string> earlier;
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    std::string line;
+    const unsigned roll = random() % 16;
+    if (roll == 0) {
+      line = "";
+    } else if (roll < 7 && !earlier.empty()) {
+      line = earlier[random() % earlier.size()];
+    } else {
+      const int pieces = static_cast<int>(random() % 4);
+      for (int j = 0; j < pieces; ++j) line += pick(heads);
+      if (roll < 13) line += "xy" + pick(tails);
+      if (roll == 15) line += " ";
+    }
+    earlier.push_back(line);
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Records that tie where a zero byte ends their comparison early.
+std::string TiesRecords(unsigned seed, int count, int length) {
+  std::mt19937 random(seed);
+  std::vector<std::string> earlier;
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    std::string record;
+    if (random() % 3 == 0 && !earlier.empty()) {
+      record = earlier[random() % earlier.size()];
+    } else {
+      for (int j = 0; j < length; ++j) record += "aA\0\0b\x84"[random() % 6];
+    }
+    earlier.push_back(record);
+    bytes += record;
+  }
+  return bytes;
+}
+
+const char* const OutputNames[] = {"out.txt", "out.txt.dbl", "out.txt.ohne", "out.txt.mit"};
+
+struct Outcome {
+  RunResult result;
+  std::vector<std::string> files;
+};
+
+Outcome RunIn(const std::vector<std::string>& args, const std::vector<std::string>& inputs, bool inRuns) {
+  TempDir dir;
+  std::vector<std::string> all = args;
+  if (inRuns) all.insert(all.begin(), SmallBudget);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string name = "in" + std::to_string(i) + ".txt";
+    dir.Write(name, inputs[i]);
+    all.push_back(name);
+  }
+  all.push_back("out.txt");
+  RunOptions options;
+  options.collation = ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr");
+  options.closedInput = true;
+  Outcome outcome;
+  outcome.result = RunLirk(dir, all, "", options);
+  for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+  return outcome;
+}
+
+// The console without the progress and the line on the runs.
+std::string Comparable(const std::string& console) {
+  static const std::regex progress("[ 0-9]{2}[0-9]%\r");
+  return std::regex_replace(std::regex_replace(console, progress, ""), InRuns, "");
+}
+
+struct TiesRow {
+  const char* name;
+  std::vector<std::string> args;  ///< the input files and out.txt are added
+  int inputs = 1;
+  bool records = false;
+};
+
+class RunsTiesEqualMemory : public ::testing::TestWithParam<TiesRow> {};
+
+TEST_P(RunsTiesEqualMemory, SameFilesAndConsole) {
+  const TiesRow& row = GetParam();
+  std::vector<std::string> inputs;
+  for (int i = 0; i < row.inputs; ++i) {
+    inputs.push_back(row.records ? TiesRecords(21 + i, 6000, 6) : TiesInput(7 + i, 5000));
+  }
+  const Outcome memory = RunIn(row.args, inputs, false);
+  const Outcome runs = RunIn(row.args, inputs, true);
+  EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
+  EXPECT_EQ(runs.result.status, memory.result.status);
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_search(runs.result.console, parts, InRuns));
+  EXPECT_GT(std::stoi(parts[1]), 8);
+  for (std::size_t i = 0; i < memory.files.size(); ++i) {
+    EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs";
+  }
+  EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
+  EXPECT_EQ(runs.result.errors, "");
+}
+
+const TiesRow TiesRows[] = {
+    {"Table", {"-E"}},
+    {"TableSavedWithSideFile", {"-E", "-W", "-qa"}},
+    {"TableShownWithSuccessor", {"-E", "-w+"}},
+    {"TableDescending", {"-E", "-d", "-W"}},
+    {"ColumnKey", {"-E", "-W", "-c3,0"}},
+    {"ColumnKeyInByteOrder", {"-E", "-X", "-c2,0", "-W+"}},
+    {"ColumnKeyDescendingShown", {"-E", "-d", "-c4,0", "-w"}},
+    {"PatternKey", {"-E", "-yxy", "-W+"}},
+    {"PatternKeyInByteOrder", {"-E", "-X", "-yxy", "-W"}},
+    {"IgnoreStrings", {"-E", "-ia", "-W"}},
+    {"IgnoreStringList", {"-E", "-X", "-ia", "-ix", "-i1", "-w"}},
+    {"EveryLaterPass", {"-E", "-yxy", "-u", "-U1", "-V9", "-Qa", "-W+"}},
+    {"KeysRepeatFromColumn", {"-E", "-C3,0", "-W"}},
+    {"TwoFilesJoined", {"-E", "-yxy", "-W", "-j2"}, 2},
+    {"Records", {"-Z6,0", "-E", "-W"}, 1, true},
+    {"RecordsDescendingShown", {"-Z6,0", "-E", "-d", "-w+"}, 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Switches, RunsTiesEqualMemory, ::testing::ValuesIn(TiesRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
