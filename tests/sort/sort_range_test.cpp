@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,11 +42,7 @@ std::string NewtLines(bool sorted) {
 // Lines of prefix followed by 00, 01... count of them, in that order.
 std::string Numbered(const std::string& prefix, int count) {
   std::string text;
-  char number[8];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(number, sizeof number, "%02d", i);
-    text += prefix + number + "\n";
-  }
+  for (int i = 0; i < count; ++i) text += prefix + (i < 10 ? "0" : "") + std::to_string(i) + "\n";
   return text;
 }
 
