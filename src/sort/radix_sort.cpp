@@ -271,15 +271,8 @@ bool SkipSharedBytes(Slot* a, std::size_t n, unsigned only, bool keyBytes, std::
   return true;
 }
 
-// The buckets in use after a count, in byte order, and where each ends.
-struct Buckets {
-  unsigned used[256];
-  unsigned usedCount;
-  std::size_t tail[256];
-};
+}  // namespace
 
-// Moves every line into the bucket of its byte, in place. The bytes travel
-// with their lines, so the permutation touches no node.
 template <typename Slot>
 void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Buckets* buckets) {
   buckets->usedCount = 0;
@@ -311,8 +304,6 @@ void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Bucket
     }
   }
 }
-
-}  // namespace
 
 template <typename Slot>
 std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part parts[256]) {
@@ -394,6 +385,9 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
 
 template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
 template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);
+template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::size_t count[256], Buckets* buckets);
+template void Permute<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, const std::size_t count[256],
+                                     Buckets* buckets);
 template std::size_t SplitGroup<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth,
                                            Part parts[256]);
 template std::size_t SplitGroup<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth,
