@@ -60,14 +60,18 @@ std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std:
   for (std::size_t i = 0; i < n; ++i) ++count[bytes[i]];
   Buckets buckets;
   Permute(a, bytes, count, &buckets);
+  // The lines of a part between two splitters agree in every position in
+  // which the splitters agree: the part is sorted on from behind them.
   std::size_t found = 0;
   for (unsigned k = 0; k < buckets.usedCount; ++k) {
     const unsigned b = buckets.used[k];
     if (count[b] == 1) {
       Placed(1);
-    } else {
-      parts[found++] = Part{buckets.tail[b] - count[b], count[b], depth};
+      continue;
     }
+    std::size_t agreed = 0;
+    if (b > 0 && b + 1 < SampleParts) agreed = CommonLength(splitters[b - 1], splitters[b], depth, NoLimit);
+    parts[found++] = Part{buckets.tail[b] - count[b], count[b], depth + agreed};
   }
   return found;
 }

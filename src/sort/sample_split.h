@@ -22,8 +22,7 @@ std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std:
                               Part parts[SampleParts]);
 
 extern template std::size_t SplitAmongSamples<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n,
-                                                         std::size_t depth, unsigned threads,
-                                                         Part parts[SampleParts]);
+                                                         std::size_t depth, unsigned threads, Part parts[SampleParts]);
 extern template std::size_t SplitAmongSamples<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n,
                                                              std::size_t depth, unsigned threads,
                                                              Part parts[SampleParts]);
