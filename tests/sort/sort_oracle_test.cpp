@@ -187,9 +187,15 @@ TEST(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
 // on several threads that part is split again among sampled lines.
 TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
   const std::size_t kept = ParallelSortFrom;
+  const std::size_t numberedFrom = NumberedSortFrom;
   ParallelSortFrom = 2;
   SetWorkerCount(4);
-  PrefixChainRounds(17);
+  // Through node addresses and through node numbers.
+  for (const std::size_t from : {numberedFrom, std::size_t{0}}) {
+    NumberedSortFrom = from;
+    PrefixChainRounds(17);
+  }
+  NumberedSortFrom = numberedFrom;
   SetWorkerCount(0);
   ParallelSortFrom = kept;
 }
