@@ -23,6 +23,21 @@ constexpr std::size_t SampleCount = SampleParts * SamplesAPart;
 // The lines of the group are classed in pieces of this many.
 constexpr std::size_t ClassPiece = 4096;
 
+// The search for a line's part narrows the parts from low to high down by
+// the splitter middle between them; a line there lies between splitters
+// low - 1 and high, so it agrees with the middle one in every position in
+// which those two agree. Fills agreed[middle], those positions, for every
+// step of the search (each middle is the step of one interval).
+void AgreedSteps(const LineNode* const* splitters, std::size_t low, std::size_t high, std::size_t depth,
+                 std::size_t* agreed) {
+  if (low >= high) return;
+  const std::size_t middle = (low + high) / 2;
+  const bool bounded = low > 0 && high < SampleParts - 1;
+  agreed[middle] = bounded ? CommonLength(splitters[low - 1], splitters[high], depth, NoLimit) : 0;
+  AgreedSteps(splitters, low, middle, depth, agreed);
+  AgreedSteps(splitters, middle + 1, high, depth, agreed);
+}
+
 }  // namespace
 
 template <typename Slot>
@@ -35,6 +50,8 @@ std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std:
   std::sort(samples, samples + SampleCount, precedes);
   const LineNode* splitters[SampleParts - 1];
   for (std::size_t k = 0; k + 1 < SampleParts; ++k) splitters[k] = N(samples[(k + 1) * SamplesAPart - 1]);
+  std::size_t agreed[SampleParts - 1];
+  AgreedSteps(splitters, 0, SampleParts - 1, depth, agreed);
   // A line's part is the number of splitters that precede it: part k holds
   // the lines after splitter k - 1 up to splitter k itself.
   RunInParallel(threads, (n + ClassPiece - 1) / ClassPiece, [&](std::size_t piece) {
@@ -47,7 +64,7 @@ std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std:
       std::size_t high = SampleParts - 1;
       while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (Precedes(splitters[middle], line, depth)) {
+        if (Precedes(splitters[middle], line, depth + agreed[middle])) {
           low = middle + 1;
         } else {
           high = middle;
