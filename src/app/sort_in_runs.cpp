@@ -37,6 +37,7 @@
 #include "output/output_stream.h"
 #include "output/output_target.h"
 #include "runs/gathered_output.h"
+#include "runs/numeric_runs.h"
 #include "runs/repeat_gathering.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
@@ -169,11 +170,10 @@ bool PlanRuns(RunsPlan* plan) {
 }
 
 const char* RunsRefusal() {
-  if (HasFlag(NumericSort | NumericDeleteOther))
-    return "numeric order: whether a line joins the numeric block depends on the line before it";
+  if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
   if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
-  if (HasFlag(SortEnabled) && DistributionDecides())
+  if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
     return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
            "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
            "whole input puts 40 lines into each bucket on its way";
@@ -194,8 +194,8 @@ int SortInRuns(const RunsPlan& plan) {
   // Parts are sorted and merged with the tie-break column of the whole.
   LowerSortColumn();
   const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
-  SortedRuns runs(sizes);
   const bool sorting = HasFlag(SortEnabled);
+  SortedRuns runs(sizes, sorting && HasFlag(NumericSort | NumericDeleteOther));
   const bool keeping = HasFlag(ShowDeleted | SaveDeleted);
   const bool patternDeletion = HasFlag(DeleteWithoutPattern | DeleteWithPattern);
   GatheredBytes patternRemoved;
@@ -236,6 +236,7 @@ int SortInRuns(const RunsPlan& plan) {
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
+  if (!runs.FinishParts(&failure)) TempFailed(failure);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
@@ -271,7 +272,7 @@ int SortInRuns(const RunsPlan& plan) {
   if (processing && HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
   const std::uint64_t outside = rangeParts.OutsideLines();
   const bool sortRuns =
-      processing && rangeParts.RangeStored() > 1 && FirstPassRuns(lastInForce) && runs.LinesWritten() + outside > 0;
+      processing && rangeParts.RangeStored() > 1 && FirstPassRuns(lastInForce) && (runs.LinesSorted() || outside > 0);
   if (sortRuns) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
@@ -280,7 +281,7 @@ int SortInRuns(const RunsPlan& plan) {
     StartProgress(ProgressStep());
   }
   if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs.PartRuns())));
-  const auto compare = sortRuns ? LineOrder : nullptr;
+  const auto compare = sortRuns ? runs.MergeOrder() : nullptr;
   if (!runs.ReduceToFanIn(compare, &failure)) TempFailed(failure);
 
   const bool duplicates = HasFlag(DeleteDuplicates);
@@ -368,10 +369,17 @@ int SortInRuns(const RunsPlan& plan) {
   add(lengths, length, LengthDeletion, removedLengths);
   add(duplicates, repeat, DuplicateDeletion, removedRepeats);
   // Where equal keys may belong to different texts, the identical lines
-  // among them are brought together before the repeat pass, as in memory.
+  // among them are brought together before the repeat pass, as in memory;
+  // in numeric order among equal numbers and among the text lines' keys.
   std::optional<RepeatGathering> gathering;
-  if (duplicates && sortRuns && !HasFlag(KeyDuplicates) && TiesMayDifferInText()) {
-    gathering.emplace(*head, sizes.partBytes / GatheringShare, sizes.fanIn, sizes.readBuffer);
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  if (duplicates && sortRuns && !HasFlag(KeyDuplicates) && (numeric || TiesMayDifferInText())) {
+    const std::size_t memory = sizes.partBytes / GatheringShare;
+    if (numeric) {
+      gathering.emplace(*head, memory, sizes.fanIn, sizes.readBuffer, NumericRunTie, true);
+    } else {
+      gathering.emplace(*head, memory, sizes.fanIn, sizes.readBuffer);
+    }
     head = &*gathering;
   }
   ProgressLines progress(*head);
@@ -387,7 +395,9 @@ int SortInRuns(const RunsPlan& plan) {
   if (lengths) removed.push_back(&removedLengths);
   if (contained) removed.push_back(&removedContained);
   if (moving) removed.push_back(&removedMoved);
-  if (keeping) PutRemovedLines(removed, processing && (patternDeletion || passes));
+  // The passes run only on lines left by the sort, which -B may leave none.
+  if (keeping)
+    PutRemovedLines(removed, processing && (patternDeletion || (passes && runs.LinesWritten() + outside > 0)));
   FinishDeletedLines();
   if (processing) FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
   const bool hasLines = resultLines.Count() + outside > 0;

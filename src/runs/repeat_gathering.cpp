@@ -22,11 +22,13 @@ constexpr std::size_t FirstSlots = 16;
 
 }  // namespace
 
-RepeatGathering::RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer)
-    : next_(next), memory_(memory), fanIn_(fanIn), buffer_(buffer) {}
+RepeatGathering::RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie,
+                                 bool ranked)
+    : next_(next), memory_(memory), fanIn_(fanIn), buffer_(buffer), tie_(tie), ranked_(ranked) {}
 
 void RepeatGathering::Take(const LineNode* line) {
-  if (inRun_ && LineOrder(runFirst_.Line(), line) == 0) {
+  const unsigned rank = ranked_ ? RankOf(line) : 0;
+  if (inRun_ && tie_(runFirst_.Line(), firstRank_, line, rank)) {
     // The first line joins the table only when the run has a second.
     if (placed_ == 1) Add({runFirst_.Line()->text, TextLength(runFirst_.Line())}, 0);
     Add({line->text, TextLength(line)}, placed_++);
@@ -34,6 +36,7 @@ void RepeatGathering::Take(const LineNode* line) {
   }
   if (inRun_) HandOn();
   runFirst_.Hold(line);
+  firstRank_ = rank;
   inRun_ = true;
   placed_ = 1;
 }

@@ -15,6 +15,7 @@
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "runs/tally_files.h"
+#include "sort/sort_compare.h"
 
 /// Takes the lines of the merged stream in sorted order and hands them to
 /// next regrouped. A run of equal keys is held as its texts with their
@@ -23,9 +24,17 @@
 /// and then by the place each first came at.
 class RepeatGathering : public LineSink {
  public:
+  /// Whether line b, of rank rankB, lies in the run of equal keys that line
+  /// a, of rank rankA, began; ranks are 0 outside ranked runs.
+  using Tie = bool (*)(const LineNode* a, unsigned rankA, const LineNode* b, unsigned rankB);
+  /// Equal keys by LineOrder.
+  static bool KeysTie(const LineNode* a, unsigned, const LineNode* b, unsigned) { return LineOrder(a, b) == 0; }
+
   /// memory: bytes the texts of a run may hold before files take them;
-  /// fanIn and buffer: the files merged at once and their buffers.
-  RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer);
+  /// fanIn and buffer: the files merged at once and their buffers; ranked:
+  /// the lines are those of ranked runs, whose ranks tie reads.
+  RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie = KeysTie,
+                  bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the last run is handed on. False, with
   /// failure set, when a file of the gathering could not be made or written.
@@ -58,7 +67,10 @@ class RepeatGathering : public LineSink {
   std::size_t memory_;
   std::size_t fanIn_;
   std::size_t buffer_;
+  Tie tie_;
+  bool ranked_;
   HeldLine runFirst_;  ///< the first line of the run, which every other one equals
+  unsigned firstRank_ = 0;
   bool inRun_ = false;
   std::uint64_t placed_ = 0;  ///< lines of the run so far
   std::string bytes_;

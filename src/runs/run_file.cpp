@@ -16,9 +16,10 @@ namespace {
 // starts, each a number of seven bits a byte, the high bit set on all but
 // the last byte: a short line costs two bytes of head. The key's place is
 // its offset in the text plus 1, or 0 for a key of its own (in a sort
-// copy), whose length then follows and whose bytes follow the text. Text
-// and key each end in a NUL, so a line read back is one as in the store.
-constexpr std::size_t MaxHead = 3 * 10;
+// copy), whose length then follows and whose bytes follow the text. A
+// ranked run has one byte of rank behind these numbers. Text and key each
+// end in a NUL, so a line read back is one as in the store.
+constexpr std::size_t MaxHead = 3 * 10 + 1;
 
 char* PutNumber(char* at, std::uint64_t value) {
   while (value >= 0x80) {
@@ -59,7 +60,7 @@ BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
       buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-void EncodeLine(const LineNode* line, std::string* bytes) {
+void EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned rank) {
   const std::size_t textLength = TextLength(line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
@@ -67,13 +68,14 @@ void EncodeLine(const LineNode* line, std::string* bytes) {
   char* end = PutNumber(head, textLength);
   end = PutNumber(end, inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0);
   if (!inText) end = PutNumber(end, keyLength);
+  if (ranked) *end++ = static_cast<char>(rank);
   bytes->append(head, static_cast<std::size_t>(end - head));
   bytes->append(line->text, textLength);
   bytes->push_back('\0');
   if (!inText) bytes->append(line->key, keyLength + 1);
 }
 
-void RunWriter::Take(const LineNode* line) {
+void RunWriter::Put(const LineNode* line, unsigned rank) {
   const std::size_t textLength = TextLength(line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
@@ -81,8 +83,9 @@ void RunWriter::Take(const LineNode* line) {
   ++lines_;
   // Most lines fit the buffer whole and are put there in one go.
   if (inText) {
-    if (char* room = out_.Room(MaxHead + textLength + 1)) {
+    if (char* room = out_.Room(MaxHead + 1 + textLength + 1)) {
       char* end = PutNumber(PutNumber(room, textLength), keyPlace);
+      if (ranked_) *end++ = static_cast<char>(rank);
       std::memcpy(end, line->text, textLength);
       end[textLength] = '\0';
       out_.Commit(static_cast<std::size_t>(end + textLength + 1 - room));
@@ -93,6 +96,7 @@ void RunWriter::Take(const LineNode* line) {
   char* end = PutNumber(head, textLength);
   end = PutNumber(end, keyPlace);
   if (!inText) end = PutNumber(end, keyLength);
+  if (ranked_) *end++ = static_cast<char>(rank);
   out_.Put(head, static_cast<std::size_t>(end - head));
   out_.Put(line->text, textLength);
   out_.Put("", 1);
@@ -161,12 +165,13 @@ std::unique_ptr<char[]> ReadingBuffer(std::size_t capacity) {
 
 }  // namespace
 
-RunReader::RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize)
+RunReader::RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool ranked)
     : fd_(fd),
       size_(end),
       offset_(start),
       buffer_(ReadingBuffer(std::max(bufferSize, MinimumBuffer))),
-      capacity_(std::max(bufferSize, MinimumBuffer)) {}
+      capacity_(std::max(bufferSize, MinimumBuffer)),
+      ranked_(ranked) {}
 
 // Makes need bytes from begin_ on lie in the buffer, moving what is left
 // to its front and growing it when need is larger than the buffer.
@@ -210,10 +215,11 @@ const LineNode* RunReader::Next() {
   at = GetNumber(at, end, &textLength);
   if (at != nullptr) at = GetNumber(at, end, &keyPlace);
   if (at != nullptr && keyPlace == 0) at = GetNumber(at, end, &keyLength);
-  if (at == nullptr || (keyPlace > 0 && keyPlace - 1 > textLength)) {
+  if (at == nullptr || (keyPlace > 0 && keyPlace - 1 > textLength) || (ranked_ && at == end)) {
     failed_ = true;
     return nullptr;
   }
+  if (ranked_) line_.rank = static_cast<unsigned char>(*at++);
   const auto headLength = static_cast<std::size_t>(at - (buffer_.get() + begin_));
   const std::size_t keyBytes = keyPlace == 0 ? static_cast<std::size_t>(keyLength) + 1 : 0;
   const std::size_t length = headLength + static_cast<std::size_t>(textLength) + 1 + keyBytes;
@@ -222,8 +228,8 @@ const LineNode* RunReader::Next() {
     return nullptr;
   }
   char* text = buffer_.get() + begin_ + headLength;
-  line_.text = text;
-  line_.key = keyPlace == 0 ? text + textLength + 1 : text + (keyPlace - 1);
+  line_.node.text = text;
+  line_.node.key = keyPlace == 0 ? text + textLength + 1 : text + (keyPlace - 1);
   begin_ += length;
-  return &line_;
+  return &line_.node;
 }

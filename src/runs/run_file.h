@@ -51,16 +51,30 @@ class BlockWriter {
   int error_ = 0;
 };
 
-/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded.
-void EncodeLine(const LineNode* line, std::string* bytes);
+/// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded;
+/// with ranked set as a ranked run stores it with rank.
+void EncodeLine(const LineNode* line, std::string* bytes, bool ranked = false, unsigned rank = 0);
+
+/// A line read back from a run: the line, and the rank its run stores
+/// with it in numeric order.
+struct RunLine {
+  LineNode node;
+  unsigned rank;
+};
+
+/// The rank of a line that a RunReader of ranked runs handed out.
+inline unsigned RankOf(const LineNode* line) { return reinterpret_cast<const RunLine*>(line)->rank; }
 
 /// Writes lines to a run. Each line is stored with its text and the key
 /// the sort compared: an offset into the text, or the key's own bytes when
-/// it lies in a sort copy.
+/// it lies in a sort copy; in a ranked run also with a rank of one byte.
 class RunWriter : public LineSink {
  public:
-  RunWriter(int fd, std::size_t bufferSize) : out_(fd, bufferSize) {}
-  void Take(const LineNode* line) override;
+  RunWriter(int fd, std::size_t bufferSize, bool ranked = false) : out_(fd, bufferSize), ranked_(ranked) {}
+  /// In a ranked run, line is one a RunReader of ranked runs handed out.
+  void Take(const LineNode* line) override { Put(line, ranked_ ? RankOf(line) : 0); }
+  /// Takes a line of the store with its rank.
+  void TakeRanked(const LineNode* line, unsigned rank) { Put(line, rank); }
   /// Takes lines that EncodeLine put into bytes.
   void TakeEncoded(const std::string& bytes, std::uint64_t lines) {
     out_.Put(bytes.data(), bytes.size());
@@ -74,7 +88,10 @@ class RunWriter : public LineSink {
   std::uint64_t Lines() const { return lines_; }
 
  private:
+  void Put(const LineNode* line, unsigned rank);
+
   BlockWriter out_;
+  bool ranked_;
   std::uint64_t lines_ = 0;
 };
 
@@ -82,10 +99,12 @@ class RunWriter : public LineSink {
 /// for a line longer than it.
 class RunReader {
  public:
-  /// The run of the bytes from start up to end in fd.
-  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize);
+  /// The run of the bytes from start up to end in fd; ranked: its lines
+  /// carry a rank.
+  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool ranked = false);
   /// The next line, or none at the run's end or after a failed read; the
-  /// line and its bytes stay valid until the next call.
+  /// line and its bytes stay valid until the next call. In a ranked run the
+  /// line is the node of a RunLine.
   const LineNode* Next();
   bool Failed() const { return failed_; }
 
@@ -99,6 +118,7 @@ class RunReader {
   std::size_t capacity_;
   std::size_t begin_ = 0;  // the first unread byte of the buffer
   std::size_t end_ = 0;    // behind the last byte read into the buffer
-  LineNode line_{};
+  RunLine line_{};
+  bool ranked_;
   bool failed_ = false;
 };

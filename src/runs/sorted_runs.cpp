@@ -39,6 +39,16 @@ constexpr std::size_t EncodeAhead = 8;
 // part with at least this many lines a range.
 constexpr std::size_t MinimumRangeLines = 4096;
 
+// The lines of a sorted part by their place: the lines of one order, then
+// those of a second.
+struct SortedPlaces {
+  const BlockOrder& first;
+  const BlockOrder& second;
+  std::size_t Count() const { return first.Count() + second.Count(); }
+  LineNode* At(std::size_t i) const { return i < first.Count() ? first.At(i) : second.At(i - first.Count()); }
+};
+const BlockOrder NoOrder;
+
 // Ties of a merge of runs that are only to follow each other.
 int KeepOrder(const LineNode*, const LineNode*) { return 0; }
 
@@ -61,25 +71,38 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   return sizes;
 }
 
-void SortedRuns::ChooseSplitters(const BlockOrder& sorted) {
+void SortedRuns::ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at) {
   splittersChosen_ = true;
-  const std::size_t n = sorted.Count();
   const std::size_t ranges = WorkerCount();
   if (ranges < 2 || n < ranges * MinimumRangeLines) return;
   splitters_.resize(ranges - 1);
-  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sorted.At(n * j / ranges));
+  splitterRanks_.resize(ranges - 1);
+  for (std::size_t j = 1; j < ranges; ++j) {
+    const LineNode* line = at(n * j / ranges);
+    splitters_[j - 1].Hold(line);
+    splitterRanks_[j - 1] = ranked_ ? numeric_.PartRank(line) : 0;
+  }
+}
+
+bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
+  if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
+  return NumericRankedOrder(line, numeric_.PartRank(line), splitters_[j].Line(), splitterRanks_[j]) < 0;
+}
+
+bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
+  if (run->file.Create(TempFolder())) return true;
+  *failure = RunFailure{false, errno};
+  return false;
 }
 
 bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure) {
-  if (!run->file.Create(TempFolder())) {
-    *failure = RunFailure{false, errno};
-    return false;
-  }
-  RunWriter writer(run->file.Fd(), sizes_.writeBuffer);
-  const BlockOrder& sorted = order.blocks[0];
+  if (!CreateRun(run, failure)) return false;
+  RunWriter writer(run->file.Fd(), sizes_.writeBuffer, ranked_);
+  // In numeric order the text lines' order follows the numeric block's.
+  const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
   const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
-  if (inArray && !splittersChosen_) ChooseSplitters(sorted);
+  if (inArray && !splittersChosen_) ChooseSplitters(n, [&sorted](std::size_t i) { return sorted.At(i); });
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
     // The sorted lines lie anywhere in memory: a cache miss a line for one
@@ -92,12 +115,11 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
     for (std::size_t j = 0; j < Ranges(); ++j) {
       std::size_t rangeEnd = n;
       if (j < splitters_.size()) {
-        const LineNode* splitter = splitters_[j].Line();
         std::size_t low = rangeStart;
         std::size_t high = n;
         while (low < high) {
           const std::size_t mid = low + (high - low) / 2;
-          if (LineOrder(sorted.At(mid), splitter) < 0) {
+          if (BeforeSplitter(sorted.At(mid), j)) {
             low = mid + 1;
           } else {
             high = mid;
@@ -108,15 +130,16 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       run->bounds.push_back(writer.Size());
       for (std::size_t from = rangeStart; from < rangeEnd; from += pieces.size() * EncodePiece) {
         const std::size_t count = std::min(pieces.size(), (rangeEnd - from + EncodePiece - 1) / EncodePiece);
-        RunInParallel(WorkerCount(), count, [&pieces, &output, &sorted, from, rangeEnd](std::size_t i) {
+        RunInParallel(WorkerCount(), count, [this, &pieces, &output, &sorted, from, rangeEnd](std::size_t i) {
           std::string& bytes = pieces[i];
           bytes.clear();
           output[i] = 0;
           const std::size_t end = std::min(rangeEnd, from + (i + 1) * EncodePiece);
           for (std::size_t at = from + i * EncodePiece; at < end; ++at) {
             if (at + EncodeAhead < end) Prefetch(sorted.At(at + EncodeAhead)->text);
-            EncodeLine(sorted.At(at), &bytes);
-            output[i] += OutputLength(sorted.At(at));
+            const LineNode* line = sorted.At(at);
+            EncodeLine(line, &bytes, ranked_, ranked_ ? numeric_.PartRank(line) : 0);
+            output[i] += OutputLength(line);
           }
         });
         for (std::size_t i = 0; i < count; ++i) {
@@ -133,10 +156,14 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
     run->bounds.push_back(0);
     for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
-      while (run->bounds.size() < Ranges() && LineOrder(line, splitters_[run->bounds.size() - 1].Line()) >= 0)
+      while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
       rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
-      writer.Take(line);
+      if (ranked_) {
+        writer.TakeRanked(line, numeric_.PartRank(line));
+      } else {
+        writer.Take(line);
+      }
     }
     while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
   }
@@ -153,19 +180,27 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
 
 bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (Lines.first == nullptr) return true;
+  const std::uint64_t storedBefore = storedLines_;
+  for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
   if (positionKeys && HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
   if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
     RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
   if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
   if (Lines.first == nullptr) return true;
+  linesSorted_ = true;
   SortOrder order;
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
-    order = SortRange(ProcessingRange(), SortPass::Part, 0);
+    if (ranked_) {
+      order = numeric_.SortPart(storedBefore);
+    } else {
+      order = SortRange(ProcessingRange(), SortPass::Part, 0);
+    }
     Counters.fileLineCount = progress;
+    if (Lines.first == nullptr) return true;
   }
   Run run;
   if (!WriteRun(&run, order, failure)) return false;
@@ -181,19 +216,39 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
     bool same = true;
     for (std::size_t i = from; i < count; ++i) same = same && runs_[i].level == level;
     if (!same) break;
-    if (!MergeTail(from, sort ? LineOrder : KeepOrder, failure)) return false;
+    if (!MergeTail(from, sort ? MergeOrder() : KeepOrder, failure)) return false;
     runs_.back().level = level + 1;
   }
   return true;
 }
 
-bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  Run merged;
-  if (!merged.file.Create(TempFolder())) {
-    *failure = RunFailure{false, errno};
+bool SortedRuns::FinishParts(RunFailure* failure) {
+  const LineNode* kept = numeric_.Kept();
+  if (kept == nullptr || storedLines_ != 1) return true;
+  --Counters.deletedCount;
+  Run run;
+  if (!CreateRun(&run, failure)) return false;
+  RunWriter writer(run.file.Fd(), sizes_.writeBuffer, ranked_);
+  writer.TakeRanked(kept, numeric_.KeptRank());
+  rangeOutput_.resize(Ranges());
+  rangeOutput_[0] += OutputLength(kept);
+  // A line alone in the input: the runs have no splitters.
+  run.bounds = {0};
+  if (!writer.Finish()) {
+    *failure = RunFailure{true, writer.Error()};
     return false;
   }
-  RunWriter writer(merged.file.Fd(), sizes_.writeBuffer);
+  run.bounds.push_back(writer.Size());
+  linesWritten_ += writer.Lines();
+  runs_.push_back(std::move(run));
+  ++partRuns_;
+  return true;
+}
+
+bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
+  Run merged;
+  if (!CreateRun(&merged, failure)) return false;
+  RunWriter writer(merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
   for (std::size_t j = 0; j < Ranges() && read; ++j) {
@@ -274,7 +329,7 @@ std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, 
   std::vector<std::unique_ptr<RunReader>> readers;
   for (std::size_t i = from; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
-    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer));
+    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer, ranked_));
   }
   return readers;
 }

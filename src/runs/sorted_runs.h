@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/temp_files.h"
+#include "runs/numeric_runs.h"
 #include "runs/run_file.h"
 #include "runs/stream_passes.h"
+#include "sort/sort_compare.h"
 #include "sort/sort_order.h"
 
 /// The sizes a budget gives the parts and the merge.
@@ -43,7 +46,8 @@ struct RunFailure {
 
 class SortedRuns {
  public:
-  explicit SortedRuns(const RunSizes& sizes) : sizes_(sizes) {}
+  /// numeric: the parts are sorted in numeric order, and their runs ranked.
+  explicit SortedRuns(const RunSizes& sizes, bool numeric = false) : sizes_(sizes), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
@@ -52,6 +56,16 @@ class SortedRuns {
   /// run. Runs of one level are merged into one as soon as FanIn of them
   /// lie at the end. False, with failure set, when a run could not be written.
   bool AddPart(bool sort, RunFailure* failure, bool positionKeys = true);
+
+  /// After the last part: a line that only a sort would have deleted, when
+  /// the input stored no other, becomes a run of its own.
+  bool FinishParts(RunFailure* failure);
+
+  /// The order the runs of sorted parts are merged by.
+  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : LineOrder; }
+
+  /// True when a line of the parts was left for the sort by the steps before it.
+  bool LinesSorted() const { return linesSorted_; }
 
   /// Merges the runs at the end in rounds of FanIn consecutive runs, so
   /// equal lines keep their order, until at most FanIn are left. compare
@@ -95,14 +109,28 @@ class SortedRuns {
   /// Merges runs [from, end) into one run in their place.
   bool MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
-  /// Takes the lines at even places of the first sorted part as splitters.
-  void ChooseSplitters(const BlockOrder& sorted);
+  /// Makes run a file of its own and starts writing it.
+  bool CreateRun(Run* run, RunFailure* failure);
+  /// Takes the lines at even places of the first sorted part, n lines of
+  /// which at gives by place, as splitters.
+  void ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at);
+  /// The line of the store comes before splitter j.
+  bool BeforeSplitter(const LineNode* line, std::size_t j) const;
   std::size_t Ranges() const { return splitters_.size() + 1; }
   /// Readers of key range j of the runs from from on, each with a buffer of the given size.
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   RunSizes sizes_;
+  /// The lines of the runs carry their rank of numeric order.
+  bool ranked_;
+  NumericParts numeric_;
+  /// Lines stored by the loader, counted up to 2.
+  std::uint64_t storedLines_ = 0;
+  /// A line of the parts reached the sort.
+  bool linesSorted_ = false;
   std::vector<HeldLine> splitters_;
+  /// The ranks of the splitters of ranked runs.
+  std::vector<unsigned> splitterRanks_;
   /// Bytes the lines of each key range take in the output.
   std::vector<std::uint64_t> rangeOutput_;
   bool splittersChosen_ = false;

@@ -47,6 +47,16 @@ namespace {
 
 bool FoldsAtDistribution(unsigned byte) { return byte - 'A' < 26u || byte == 196 || byte == 214 || byte == 220; }
 
+}  // namespace
+
+int NumericLeadClass(const LineNode* line) {
+  unsigned c = KeyByteAt(line, 0);
+  if (HasFlag(IgnoreCase) && FoldsAtDistribution(c)) c |= 0x20u;
+  return c >= '0' && c <= '9' ? NumericClass : CharClass(static_cast<unsigned char>(c));
+}
+
+namespace {
+
 // The byte of a line that joins a run: with IgnoreCase every byte gets bit
 // 0x20, letter or not.
 bool JoinsRun(const LineNode* line, int position, unsigned runByte, bool fold) {
@@ -81,8 +91,7 @@ void DistributeLines(LineNode* start, int position, int level, LineNode* stop) {
         ++length;
       }
     }
-    const bool digit = c >= '0' && c <= '9';
-    const int k = numeric && position == 0 && digit ? NumericClass : CharClass(static_cast<unsigned char>(c));
+    const int k = numeric && position == 0 ? NumericLeadClass(current) : CharClass(static_cast<unsigned char>(c));
     AppendRun(buckets[k], current, runLast, length);
     current = following;
   }

@@ -21,6 +21,12 @@ int CharClass(unsigned char byte);
 /// the end of a fixed-length record).
 unsigned KeyByteAt(const LineNode* node, int position);
 
+/// In numeric order, the class of level 0 that a run led by line goes to:
+/// the lines holding numbers that follow it go there with it, so a line's
+/// class is that of the last line at or before it that holds no number, or
+/// of the range's first line; NumericClass makes the numeric block.
+int NumericLeadClass(const LineNode* line);
+
 /// What a distribution found.
 struct Distribution {
   std::int32_t count;   ///< lines of the range, before any was deleted

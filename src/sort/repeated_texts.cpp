@@ -121,6 +121,13 @@ struct Follower {
 
 }  // namespace
 
+// Where every key is its whole text (no sort copy, no column, no moved
+// key), equal keys are texts that the repeat test takes as equal, folded or
+// not: they are deleted as they stand, and nothing needs gathering.
+bool TextTiesAreRepeats() {
+  return HasFlag(WholeLineKey) && KeysStayTexts() && !HasFlag2(PatternKeyFirst) && !HasFlag(IgnoreStringsFirst);
+}
+
 void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block) {
   LineNode* line = before != nullptr ? before->next : Lines.first;
   if (line == nullptr || line == end) return;
@@ -132,12 +139,7 @@ void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, B
   // are the number's only spelling.
   const bool numeric = order == NumericOrder;
   const bool plainKeys = (numeric || HasFlag(WholeLineKey)) && !HasFlag(IgnoreCase);
-  // Where every key is its whole text (no sort copy, no column, no moved
-  // key), equal keys are texts that the repeat test takes as equal, folded
-  // or not: they are deleted as they stand, and nothing needs gathering.
-  if (!numeric && HasFlag(WholeLineKey) && KeysStayTexts() && !HasFlag2(PatternKeyFirst) &&
-      !HasFlag(IgnoreStringsFirst))
-    return;
+  if (!numeric && TextTiesAreRepeats()) return;
   auto plain = [plainKeys, numeric](const LineNode* node) {
     return plainKeys && node->key == node->text && (!numeric || (node->key[0] >= '1' && node->key[0] <= '9'));
   };

@@ -15,3 +15,7 @@ using LineOrderRule = int (*)(const LineNode*, const LineNode*);
 /// first line of every run stays first. block: the order the sort left the
 /// lines in (may be empty), which is fetched ahead along and kept in step.
 void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block);
+
+/// True when lines that tie under the text order are always texts that the
+/// repeat test takes as equal: among them nothing needs gathering.
+bool TextTiesAreRepeats();

@@ -257,8 +257,6 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
 }
 
 const RefusedRow RefusedRows[] = {
-    {"Numeric", {"-b"}},
-    {"NumericDeletingText", {"-B"}},
     {"IgnoringCase", {"-g"}},
     {"ShortKey", {"-c1,3"}},
     {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},

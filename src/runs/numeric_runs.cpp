@@ -1,0 +1,113 @@
+#include "runs/numeric_runs.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "core/settings.h"
+#include "runs/run_file.h"
+#include "sort/block_sort.h"
+#include "sort/bucket.h"
+#include "sort/bucket_sort.h"
+#include "sort/numeric_sort.h"
+#include "sort/repeated_texts.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+
+// In memory the distribution sends each run of lines (a line and the lines
+// holding numbers directly behind it) to the class of its first line, and the
+// lines of class 2 make the numeric block; the final passes are stable, so
+// among lines the text pass finds equal the class decides first, then the
+// input order. A part knows the class of the run its first line may join
+// from the part before: the ranks of the whole input are those of one
+// distribution, and a stable sort by class and then by the final order gives
+// each part the order of the whole.
+
+unsigned NumericParts::PartRank(const LineNode* line) const {
+  // The last block that starts at or before the line.
+  auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line, [](const LineNode* node, const auto& block) {
+    return std::less<const LineNode*>()(node, block.first);
+  });
+  const auto& block = *(after - 1);
+  return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
+}
+
+SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
+  ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
+  blocks_.clear();
+  for (std::size_t i = 0; i < NodeBlocks.count; ++i)
+    blocks_.emplace_back(NodeBlocks.blocks[i], static_cast<std::uint32_t>(i));
+  std::sort(blocks_.begin(), blocks_.end(),
+            [](const auto& x, const auto& y) { return std::less<const LineNode*>()(x.first, y.first); });
+  Bucket classes[ClassCount] = {};
+  std::uint64_t lines = 0;
+  for (LineNode* line = Lines.first; line != nullptr;) {
+    LineNode* next = line->next;
+    if (leadClass_ < 0 || !ReadKeyNumber(line).holdsNumber) leadClass_ = NumericLeadClass(line);
+    ranks_[NodeNumber(line)] = static_cast<unsigned char>(leadClass_);
+    AppendRun(classes[leadClass_], line, line, 1);
+    line = next;
+    ++lines;
+  }
+  Bucket block = classes[NumericClass];
+  classes[NumericClass] = Bucket{0, nullptr, nullptr};
+  Bucket others{0, nullptr, nullptr};
+  ChainBuckets(classes, ClassCount, others);
+  if (HasFlag(NumericDeleteOther) && others.first != nullptr) {
+    // The lines leave the list; their memory goes with the part.
+    Counters.deletedCount += others.count;
+    // A lone line of the input is never sorted, so never deleted: it is
+    // kept aside in case no other line comes.
+    if (storedBefore == 0 && lines == 1) {
+      held_.Hold(others.first);
+      keptRank_ = ranks_[NodeNumber(others.first)];
+      kept_ = true;
+    }
+    others = Bucket{0, nullptr, nullptr};
+  }
+  Bucket chain = block;
+  if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
+  LinkBetween(nullptr, nullptr, chain.first, chain.last);
+  StartProgress(0);
+  SortOrder order;
+  if (block.count > 1) order.blocks[0] = SortNumericBlock(nullptr, others.first, static_cast<std::size_t>(block.count));
+  if (others.count > 1) {
+    LineNode* blockLast = others.first->prev;
+    order.blocks[1] = SortTextBlock(blockLast, nullptr, static_cast<std::size_t>(others.count));
+  }
+  return order;
+}
+
+int NumericRunOrder(const LineNode* a, const LineNode* b) { return NumericRankedOrder(a, RankOf(a), b, RankOf(b)); }
+
+int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
+  const bool numberA = x == NumericClass;
+  const bool numberB = y == NumericClass;
+  if (numberA != numberB) return numberA ? -1 : 1;
+  if (numberA) return NumericOrder(a, b);
+  const int order = LineOrder(a, b);
+  if (order != 0) return order;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
+  const bool numberA = x == NumericClass;
+  if (numberA != (y == NumericClass)) return false;
+  if (numberA) return NumericOrder(a, b) == 0;
+  return !TextTiesAreRepeats() && LineOrder(a, b) == 0;
+}
+
+const char* NumericRunsRefusal() {
+  if (!HasFlag(SortEnabled)) return nullptr;
+  if (HasFlag(RangeSet))
+    return "numeric order with a range (-f, -l): the numeric block takes a place of its own in the output, and "
+           "lines set apart beside the range may join it after the lines that follow them";
+  // The text lines, which -B deletes, tie where their keys are shorter than
+  // the positions of the distribution, whose buckets then decide.
+  if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {
+    std::size_t positions = LevelCount;
+    if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
+    if (LimitedLength() < positions)
+      return "a key shorter than the distribution's positions: the distribution orders equal text lines";
+  }
+  return nullptr;
+}
