@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "core/loaded_order.h"
 #include "core/settings.h"
 
 RunData TheRun;
@@ -322,6 +323,7 @@ void ReleaseStore() {
 }
 
 void ReleaseLines() {
+  ForgetLoadedOrder();
   StoredBytes = 0;
   LargeStoreAhead = false;
   ExpectedNodes = UnknownNodeCount;
