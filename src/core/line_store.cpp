@@ -11,7 +11,6 @@
 #include <new>
 #include <vector>
 
-#include "core/loaded_order.h"
 #include "core/settings.h"
 
 RunData TheRun;
@@ -323,7 +322,6 @@ void ReleaseStore() {
 }
 
 void ReleaseLines() {
-  ForgetLoadedOrder();
   StoredBytes = 0;
   LargeStoreAhead = false;
   ExpectedNodes = UnknownNodeCount;

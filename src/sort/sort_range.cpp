@@ -103,7 +103,8 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
     if (!HasFlag(NumericDeleteOther)) {
       // Without a distribution the block is the range: the loader's record
       // of it, if any, gives its count and order.
-      order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines, rangeLines == UncountedBlock ? loaded : nullptr);
+      order.blocks[0] =
+          SortTextBlock(range.before, range.end, rangeLines, rangeLines == UncountedBlock ? loaded : nullptr);
       if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
     }
     return order;
