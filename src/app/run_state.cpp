@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
+#include "core/loaded_order.h"
 #include "core/settings.h"
 #include "edit/deletion.h"
 #include "output/output_stream.h"
@@ -15,6 +16,8 @@ void ResetRunState() {
   ResetDeletedLinesFile();
   FreeIgnoreList();
   ResetSettings();
+  // A list recorded as loaded goes with the store it lies in.
+  ForgetLoadedOrder();
   ResetLineStore();
   ResetCollationTable();
   StartKeys();
@@ -30,5 +33,6 @@ void ReleaseAll() {
   TakeAnswersFromTerminal(false);
   FreeIgnoreList();
   // Nodes of the list and of the side list live in the store's blocks.
+  ForgetLoadedOrder();
   ReleaseStore();
 }

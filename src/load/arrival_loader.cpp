@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/loaded_order.h"
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "load/line_ends.h"
@@ -57,6 +58,8 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
   }
   if (!started_) {
     started_ = true;
+    records_ = before_ == nullptr;
+    if (records_) StartLoadedOrder();
     try {
       worker_ = std::thread([this] {
         BecomeWorker();
@@ -64,6 +67,8 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
       });
     } catch (const std::system_error&) {
       // Without a thread the loader takes every line once the file is in.
+      if (records_) ForgetLoadedOrder();
+      records_ = false;
     }
   }
   if (wake) woken_.notify_one();
@@ -107,7 +112,10 @@ void ArrivalLoader::Work() {
     }
     const bool goOn = TakeLines(limit);
     lock.lock();
-    if (!goOn) return;
+    if (!goOn) {
+      early_ = !stop_.load(std::memory_order_relaxed);
+      return;
+    }
   }
 }
 
@@ -151,7 +159,8 @@ bool ArrivalLoader::TakeLines(std::size_t limit) {
       taken.TakeBlock(block, NodesPerBlock);
     }
     char* following = NextLine(lineEnd, stopAt);
-    taken.Take(p, length);
+    LineNode* node = taken.Take(p, length);
+    if (records_ && !RecordLoadedNode(node)) records_ = false;
     p = following;
   }
   taken.Finish();

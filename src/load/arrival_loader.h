@@ -34,6 +34,9 @@ class ArrivalLoader final : public ArrivingBytes {
   /// The bytes at the start of the file whose lines are in the list (after
   /// Ended): 0, or the start of the first line not taken.
   std::size_t Taken() const { return taken_; }
+  /// True (after Ended) when the lines taken began the list, their order
+  /// was recorded, and only the end of the read stopped the taking.
+  bool Recorded() const { return records_ && !early_; }
 
  private:
   void Work();
@@ -50,6 +53,10 @@ class ArrivalLoader final : public ArrivingBytes {
   std::size_t paged_ = 0;
   std::size_t taken_ = 0;
   bool started_ = false;
+  // The lines taken start the list: their order is recorded.
+  bool records_ = false;
+  // A line, or memory, ended the taking before the read did.
+  bool early_ = false;
   // Guard arrived_ and ended_ between the reader and the thread.
   std::mutex mutex_;
   std::condition_variable woken_;

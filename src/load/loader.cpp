@@ -17,6 +17,7 @@
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
+#include "core/loaded_order.h"
 #include "core/messages.h"
 #include "core/parallel.h"
 #include "core/settings.h"
@@ -295,6 +296,8 @@ void StartLoading() {
 }
 
 LoadOutcome LoadFile(InputFile& file) {
+  // A recorded order holds for the list of the file that began it alone.
+  ForgetLoadedOrder();
   Counters.fileLineCount = 0;
   // Standard input is read as a pipe is, and stays open.
   const bool standardInput = IsStandardStreamName(file.path);
@@ -316,15 +319,23 @@ LoadOutcome LoadFile(InputFile& file) {
     if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
     LineMemoryFailure(file);
   }
-  return LoadLines(file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
+  const LoadOutcome loaded = LoadLines(file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
+  if (arrivals.Recorded()) {
+    FinishLoadedOrder();
+  } else {
+    ForgetLoadedOrder();
+  }
+  return loaded;
 }
 
 LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+  ForgetLoadedOrder();
   Counters.fileLineCount = 0;
   return LoadLines(file, bytes, size, 0, HeaderLinesOfNextFile());
 }
 
 LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
+  ForgetLoadedOrder();
   Counters.fileLineCount = 0;
   const int fd = open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/loaded_order.h"
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "sort/key_cache.h"
@@ -177,8 +178,25 @@ inline bool Named(std::uint32_t slot) { return slot != NoNodeNumber; }
 // Sorts the n lines from head on through an array of slots: one slot and one
 // byte a line, the order and the byte each line is distributed by at the
 // current position.
+// The slots of the block in list order, from the stretches its loader
+// recorded: no node is visited. False when a node has no number.
 template <typename Slot>
-BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
+bool TakeLoadedSlots(Slot* a, const LoadedOrder& loaded) {
+  std::size_t taken = 0;
+  for (std::size_t s = 0; s < loaded.stretchCount; ++s) {
+    LineNode* const first = loaded.stretches[s].first;
+    const std::size_t count = loaded.stretches[s].count;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Slot slot = SlotOf(first + i, Slot{});
+      if (!Named(slot)) return false;
+      a[taken++] = slot;
+    }
+  }
+  return true;
+}
+
+template <typename Slot>
+BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n, const LoadedOrder* loaded) {
   // A slot is a node's address or its number.
   auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));  // NOLINT(bugprone-sizeof-expression)
   auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
@@ -187,19 +205,27 @@ BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_
     MergeBlock(before, end, head, n);
     return BlockOrder{};
   }
-  LineNode* line = head;
   std::size_t taken = 0;
-  for (; taken < n && line != end; ++taken) {
-    const Slot slot = SlotOf(line, Slot{});
-    if (!Named(slot)) {
-      // Not a node of the store: the block is merge sorted.
-      FreeScratch(bytes);
-      FreeScratch(a);
-      MergeBlock(before, end, head, n);
-      return BlockOrder{};
+  bool named = true;
+  if (loaded != nullptr) {
+    named = TakeLoadedSlots(a, *loaded);
+    taken = n;
+  } else {
+    for (LineNode* line = head; taken < n && line != end; ++taken, line = line->next) {
+      const Slot slot = SlotOf(line, Slot{});
+      if (!Named(slot)) {
+        named = false;
+        break;
+      }
+      a[taken] = slot;
     }
-    a[taken] = slot;
-    line = line->next;
+  }
+  if (!named) {
+    // Not a node of the store: the block is merge sorted.
+    FreeScratch(bytes);
+    FreeScratch(a);
+    MergeBlock(before, end, head, n);
+    return BlockOrder{};
   }
   n = taken;
   if (n > 0) {
@@ -214,10 +240,13 @@ BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_
   return BlockOrder(a, n);
 }
 
-// The insertion pass counts one line for every line after the first.
-BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted) {
+// The insertion pass counts one line for every line after the first. A
+// block that is the list as loaded takes its count and its array from the
+// loader's record.
+BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted, const LoadedOrder* loaded) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
   Pass.toCount = 0;
+  if (loaded != nullptr) n = loaded->lines;
   if (n < 2 || head == end || head == nullptr) return BlockOrder{};
   // A block already in order costs one comparison a line, one in descending
   // order little more; neither needs the array. Progress reported while the
@@ -246,8 +275,8 @@ BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counte
     Placed(static_cast<std::int64_t>(n));
     return BlockOrder{};
   }
-  if (n > NumberedSortFrom) return SortArray<std::uint32_t>(before, end, head, n);
-  return SortArray<LineNode*>(before, end, head, n);
+  if (n > NumberedSortFrom) return SortArray<std::uint32_t>(before, end, head, n, loaded);
+  return SortArray<LineNode*>(before, end, head, n, loaded);
 }
 
 void SetTextRules() {
@@ -298,14 +327,14 @@ BlockOrder SortGivenArray(LineNode* before, LineNode* end, LineNode** nodes, std
 
 }  // namespace
 
-BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines) {
+BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines, const LoadedOrder* loaded) {
   SetTextRules();
-  return SortBlock(before, end, lines, true);
+  return SortBlock(before, end, lines, true, loaded);
 }
 
 BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
   SetNumericRules();
-  return SortBlock(before, end, lines, false);
+  return SortBlock(before, end, lines, false, nullptr);
 }
 
 BlockOrder SortTextArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/line_store.h"
+#include "core/loaded_order.h"
 #include "sort/sort_order.h"
 
 /// Blocks of more lines than this are sorted through 32-bit node numbers
@@ -25,7 +26,10 @@ constexpr std::size_t UncountedBlock = SIZE_MAX;
 /// number of lines of the block when it is known.
 /// The order is empty when the block needed no array (in order, reversed,
 /// merged for want of memory).
-BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
+/// loaded: the loader's record of the block, when the block is the list
+/// exactly as it was loaded; its count and order are then taken from it.
+BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock,
+                         const LoadedOrder* loaded = nullptr);
 
 /// The same by NumericOrder, without progress.
 BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/line_store.h"
+#include "core/loaded_order.h"
 #include "core/settings.h"
 #include "sort/array_distribution.h"
 #include "sort/block_sort.h"
@@ -52,7 +53,28 @@ void AnnounceSortPass(SortPass pass) {
   if (HasFlag(Verbose) && pass != SortPass::Part) Print(pass == SortPass::Second ? MsgSecondPass : MsgFirstPass);
 }
 
+namespace {
+
+// The loader's record of the range, when the range is the list as loaded:
+// only the pattern deletion takes lines out before the first pass.
+const LoadedOrder* LoadedRange(const ListRange& range, SortPass pass) {
+  if (pass != SortPass::First || HasFlag(DeleteWithoutPattern | DeleteWithPattern)) return nullptr;
+  return LoadedOrderOf(FirstOf(range), range.end);
+}
+
+// The record goes with the sort, which relinks the list.
+struct OrderForgetter {
+  OrderForgetter() = default;
+  OrderForgetter(const OrderForgetter&) = delete;
+  OrderForgetter& operator=(const OrderForgetter&) = delete;
+  ~OrderForgetter() { ForgetLoadedOrder(); }
+};
+
+}  // namespace
+
 SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
+  const OrderForgetter forgetter;
+  const LoadedOrder* loaded = LoadedRange(range, pass);
   const bool gather = GathersRepeats(pass);
   AnnounceSortPass(pass);
   StartProgress(pass == SortPass::Part ? 0 : step);
@@ -79,7 +101,10 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
   Bucket& block = found.numericBlock;
   if (!numeric || block.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) {
-      order.blocks[0] = SortTextBlock(range.before, range.end, rangeLines);
+      // Without a distribution the block is the range: the loader's record
+      // of it, if any, gives its count and order.
+      order.blocks[0] =
+          SortTextBlock(range.before, range.end, rangeLines, rangeLines == UncountedBlock ? loaded : nullptr);
       if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
     }
     return order;

@@ -19,6 +19,7 @@
 #include "app/input_files.h"
 #include "app/run_state.h"
 #include "core/line_store.h"
+#include "core/loaded_order.h"
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "load/file_reader.h"
@@ -105,6 +106,15 @@ std::vector<ArrivalCase> ArrivalCases() {
   {
     std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
     rows.push_back({"PlainLinesInPieces", {"-v"}, bytes, EveryStep(bytes, 150 * KiB)});
+    // The sort takes the order the lines were taken in where no step before
+    // it changes the list, and walks the list where one does.
+    rows.push_back({"Descending", {"-v", "-d"}, bytes, EveryStep(bytes, 150 * KiB)});
+    rows.push_back({"RepeatsDeleted", {"-v", "-u"}, bytes, EveryStep(bytes, 150 * KiB)});
+    rows.push_back({"LexicalOrderOff", {"-v", "-X"}, bytes, EveryStep(bytes, 150 * KiB)});
+    rows.push_back({"IgnoreCaseDistributed", {"-v", "-g"}, bytes, EveryStep(bytes, 150 * KiB)});
+    rows.push_back({"KeyColumnsDistributed", {"-v", "-c3,0"}, bytes, EveryStep(bytes, 150 * KiB)});
+    rows.push_back({"PatternDeletedFirst", {"-v", "-x", "-P99"}, bytes, EveryStep(bytes, 150 * KiB)});
+    rows.push_back({"EmptyLinesDeleted", {"-v", "-e"}, bytes, EveryStep(bytes, 150 * KiB)});
   }
   {
     std::string bytes = NumberedLines(3 * MiB, {"\n", "\r", "\r\n"}, true);
@@ -195,6 +205,69 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   for (std::size_t i = 0; i < fromFile.size(); ++i) {
     ASSERT_EQ(lirktest::Visible(fromPipe[i]), lirktest::Visible(fromFile[i])) << "line " << i;
   }
+}
+
+// The list's order as recorded while a pipe arrives, flattened: empty when
+// there is no record for the whole list.
+std::vector<const LineNode*> RecordedNodes() {
+  std::vector<const LineNode*> nodes;
+  const LoadedOrder* order = LoadedOrderOf(Lines.first, nullptr);
+  if (order == nullptr) return nodes;
+  for (std::size_t s = 0; s < order->stretchCount; ++s) {
+    for (std::size_t i = 0; i < order->stretches[s].count; ++i) nodes.push_back(order->stretches[s].first + i);
+  }
+  return nodes;
+}
+
+std::vector<const LineNode*> ListedNodes() {
+  std::vector<const LineNode*> nodes;
+  for (const LineNode* node = Lines.first; node != nullptr; node = node->next) nodes.push_back(node);
+  return nodes;
+}
+
+// A pipe whose lines were taken while it arrived, up to its end, leaves a
+// record of its whole list in list order; a pipe whose taking a line ended
+// early, a pipe behind another file, and a file leave none.
+TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool afterFile;
+    bool recorded;
+  };
+  std::string plain = NumberedLines(3 * MiB, {"\n"}, false);
+  std::string lastWithoutEnd = plain + "no end";
+  std::string emptyLate = plain;
+  emptyLate.insert(emptyLate.find('\n', 2 * MiB) + 1, "\n");
+  const std::vector<Row> rows = {
+      {"Plain", plain, false, true},
+      {"LastLineWithoutEnd", lastWithoutEnd, false, true},
+      {"EmptyLineLate", emptyLate, false, false},
+      {"BehindAFile", plain, true, false},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.Write("first.txt", "first\n");
+    ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+    ResetRunState();
+    std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), EveryStep(row.bytes, 200 * KiB));
+    std::vector<std::string> paths = {dir.At("pipe")};
+    if (row.afterFile) paths.insert(paths.begin(), dir.At("first.txt"));
+    LoadedTexts(paths, 4);
+    writer.join();
+    const std::vector<const LineNode*> recorded = RecordedNodes();
+    EXPECT_EQ(!recorded.empty(), row.recorded) << row.name;
+    if (row.recorded) {
+      EXPECT_TRUE(recorded == ListedNodes()) << row.name;
+    }
+    ResetRunState();
+  }
+  TempDir dir;
+  dir.Write("in.txt", plain);
+  ResetRunState();
+  LoadedTexts({dir.At("in.txt")}, 4);
+  EXPECT_TRUE(RecordedNodes().empty()) << "file";
+  ResetRunState();
 }
 
 // Tells whether it was told of arriving bytes and of a move.

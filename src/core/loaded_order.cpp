@@ -1,0 +1,69 @@
+#include "core/loaded_order.h"
+
+#include <cstdlib>
+
+namespace {
+
+LoadedOrder Record;
+bool Recording = false;
+bool Finished = false;
+std::size_t Capacity = 0;
+// The node after the last one recorded, when it continues its stretch.
+LineNode* Following = nullptr;
+
+}  // namespace
+
+void ForgetLoadedOrder() {
+  std::free(Record.stretches);
+  Record = LoadedOrder{};
+  Recording = false;
+  Finished = false;
+  Capacity = 0;
+  Following = nullptr;
+}
+
+void StartLoadedOrder() {
+  ForgetLoadedOrder();
+  Recording = true;
+}
+
+bool RecordLoadedNode(LineNode* node) {
+  if (!Recording) return false;
+  if (node == Following && Record.stretchCount > 0) {
+    ++Record.stretches[Record.stretchCount - 1].count;
+  } else {
+    if (Record.stretchCount == Capacity) {
+      const std::size_t grown = Capacity == 0 ? 64 : Capacity * 2;
+      void* more = std::realloc(Record.stretches, grown * sizeof(NodeStretch));
+      if (more == nullptr) {
+        ForgetLoadedOrder();
+        return false;
+      }
+      Record.stretches = static_cast<NodeStretch*>(more);
+      Capacity = grown;
+    }
+    Record.stretches[Record.stretchCount++] = NodeStretch{node, 1};
+  }
+  if (Record.lines == 0) Record.first = node;
+  Record.last = node;
+  ++Record.lines;
+  Following = node + 1;
+  return true;
+}
+
+void FinishLoadedOrder() {
+  if (!Recording) return;
+  // The lines linked behind the recorded ones, by the loader's own loop.
+  LineNode* node = Record.lines > 0 ? Record.last->next : nullptr;
+  for (; node != nullptr; node = node->next) {
+    if (!RecordLoadedNode(node)) return;
+  }
+  Recording = false;
+  Finished = Record.lines > 0 && Record.first == Lines.first && Record.last == Lines.last;
+  if (!Finished) ForgetLoadedOrder();
+}
+
+const LoadedOrder* LoadedOrderOf(const LineNode* head, const LineNode* end) {
+  if (!Finished || end != nullptr || head != Record.first || Lines.last != Record.last) return nullptr;
+  return &Record;
+}
