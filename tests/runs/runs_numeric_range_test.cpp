@@ -183,7 +183,10 @@ const NumericRangeRow NumericRangeRows[] = {
     {"LastOnFirstLineOfPart", {"-v", "-B", "-l" + PartStart}},
     {"FirstOnALineOfMinusLeavesNoBlock", {"-v", "-b", "-f305", "-l3000"}, 1, true},
     {"FirstOnALineOfMinusDescending", {"-b", "-d", "-t", "-f15"}},
+    {"FirstOnALineOfMinusDeletingEverything", {"-v", "-B", "-W", "-f305", "-l3000"}},
+    {"FirstOnTheFirstLine", {"-b", "-d", "-f1", "-l3000"}, 1, true},
     {"OneLine", {"-v", "-b", "-f1000", "-l1000"}, 1, true},
+    {"OneTextLineKeptDeletingText", {"-v", "-B", "-f1005", "-l1005"}, 1, true},
     {"TwoLinesDeletingText", {"-v", "-B", "-f1999", "-l2000"}},
     {"EmptyLinesBehindTheBlock", {"-v", "-b", "-f50"}, 1, true},
     {"EmptyLinesBehindTheBlockQuiet", {"-b", "-f1000", "-l3500"}, 1, true},
@@ -210,6 +213,8 @@ const NumericRangeRow NumericRangeRows[] = {
     {"IgnoringCase", {"-v", "-b", "-g", "-f100", "-l3000"}, 1, true},
     {"KeyFromColumn", {"-v", "-b", "-c3,0", "-f100", "-l3000"}},
     {"DosLineEnds", {"-v", "-b", "-OD", "-f100"}, 1, true},
+    {"Unsorted", {"-v", "-b", "-x", "-f100"}, 1, true},
+    {"Reversed", {"-b", "-r", "-f100", "-l3000"}, 1, true},
     {"Appended", {"-v", "-A", "-b", "-t", "-f" + PartStart}},
     {"JoinedAcrossTheFiles", {"-j2", "-b", "-f3000", "-l5000"}, 2},
     {"JoinedFromTheSecondFile", {"-v", "-j3", "-B", "-f4100"}, 3, true},
@@ -239,10 +244,10 @@ TEST(NumericRangeInRuns, FewRunsGiveTheSameResult) {
 // Parts large enough to be cut into key ranges merged on all threads; with
 // empty lines behind the numeric block the merge goes to the output alone.
 TEST(NumericRangeInRuns, LargePartsGiveTheSameResult) {
-  for (const NumericRangeRow& row : {NumericRangeRow{"", {"-v", "-b", "-f30000", "-l370000"}},
-                                     NumericRangeRow{"", {"-v", "-b", "-t", "-f30000"}},
-                                     NumericRangeRow{"", {"-v", "-b", "-A", "-f30000"}, 1, true},
-                                     NumericRangeRow{"", {"-v", "-B", "-d", "-f1000"}, 1, true}}) {
+  for (const NumericRangeRow& row :
+       {NumericRangeRow{"", {"-v", "-b", "-f30000", "-l370000"}}, NumericRangeRow{"", {"-v", "-b", "-t", "-f30000"}},
+        NumericRangeRow{"", {"-v", "-b", "-A", "-f30000"}, 1, true},
+        NumericRangeRow{"", {"-v", "-B", "-d", "-f1000"}, 1, true}}) {
     ExpectRunsEqualMemory(row, "--memory=8M", 400000);
   }
 }
