@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -37,6 +38,8 @@ struct FreeBlock {
 using Block = std::unique_ptr<char, FreeBlock>;
 
 std::size_t StoredBytes = 0;
+// The store is expected to grow large before StoredBytes says so.
+bool LargeStoreAhead = false;
 std::size_t ExpectedNodes = UnknownNodeCount;
 // Allocations the store makes before one fails; negative: none fails.
 long AllocationsBeforeFailure = -1;
@@ -77,7 +80,7 @@ char* AllocateFilledBlock(std::size_t count) {
 // pages only in a large store and when it is expected to fill.
 char* AllocateBlock(std::size_t count, bool fills = true) {
   StoredBytes += count;
-  if (StoredBytes < HugeStoreFrom || !fills) return static_cast<char*>(StoreMalloc(count));
+  if ((StoredBytes < HugeStoreFrom && !LargeStoreAhead) || !fills) return static_cast<char*>(StoreMalloc(count));
   return AllocateFilledBlock(count);
 }
 
@@ -88,6 +91,8 @@ struct Storage {
   std::vector<std::pair<const LineNode*, std::uint32_t>> blocksByAddress;
   std::size_t lastBlock = 0;  // where NodeNumber looks first
   std::vector<Block> byteBlocks;
+  // Kept reserved buffers: their starts and the bytes still mapped.
+  std::vector<std::pair<char*, std::size_t>> mappings;
   std::size_t bytesLeft = 0;
   char* nextByte = nullptr;
 };
@@ -213,6 +218,58 @@ bool KeepFileBuffer(char* bytes, std::size_t count) {
 
 void DropFileBuffer(char* bytes) { std::free(bytes); }
 
+namespace {
+
+// The address space of a reservation of count bytes: whole huge pages.
+std::size_t ReservedSpace(std::size_t count) { return (count + HugePage - 1) / HugePage * HugePage; }
+
+}  // namespace
+
+char* ReserveFileBuffer(std::size_t count) {
+  if (AllocationRefused()) return nullptr;
+  const std::size_t space = ReservedSpace(count);
+  // One huge page more, so the buffer can start on a huge page's bound.
+  void* mapped =
+      mmap(nullptr, space + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t start = (at + HugePage - 1) / HugePage * HugePage;
+  if (start > at) munmap(mapped, start - at);
+  munmap(reinterpret_cast<void*>(start + space), at + HugePage - start);
+  auto* bytes = reinterpret_cast<char*>(start);
+  madvise(bytes, space, MADV_HUGEPAGE);
+  return bytes;
+}
+
+bool KeepReservedFileBuffer(char* bytes, std::size_t count, std::size_t used) {
+  // The space behind the used bytes goes back: a later block may need it
+  // where the address space is limited.
+  const std::size_t space = ReservedSpace(count);
+  const std::size_t kept = std::min(space, ReservedSpace(used));
+  if (kept < space) munmap(bytes + kept, space - kept);
+  StoredBytes += used;
+  try {
+    Store().mappings.emplace_back(bytes, kept);
+  } catch (const std::bad_alloc&) {
+    munmap(bytes, kept);
+    return false;
+  }
+  return true;
+}
+
+void DropReservedFileBuffer(char* bytes, std::size_t count) { munmap(bytes, ReservedSpace(count)); }
+
+void HavePages(char* bytes, std::size_t count) {
+#ifdef MADV_POPULATE_WRITE
+  madvise(bytes, count, MADV_POPULATE_WRITE);
+#else
+  (void)bytes;
+  (void)count;
+#endif
+}
+
+void ExpectLargeStore() { LargeStoreAhead = true; }
+
 void FailStoreAllocationsAfter(long count) {
   AllocationsBeforeFailure = count;
   AllocationsRanOut = false;
@@ -266,6 +323,7 @@ void ReleaseStore() {
 
 void ReleaseLines() {
   StoredBytes = 0;
+  LargeStoreAhead = false;
   ExpectedNodes = UnknownNodeCount;
   Storage& store = Store();
   store.nodeBlocks.clear();
@@ -279,6 +337,9 @@ void ReleaseLines() {
   NodeBlocks = NodeBlockTable{};
   store.byteBlocks.clear();
   store.byteBlocks.shrink_to_fit();
+  for (const auto& [bytes, count] : store.mappings) munmap(bytes, count);
+  store.mappings.clear();
+  store.mappings.shrink_to_fit();
   store.bytesLeft = 0;
   store.nextByte = nullptr;
   Lines = LineList{};

@@ -223,6 +223,22 @@ char* StartFileBuffer(std::size_t count);
 char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count);
 bool KeepFileBuffer(char* bytes, std::size_t count);
 void DropFileBuffer(char* bytes);
+/// A buffer that never moves while it fills, for a file of unknown size:
+/// count bytes of address space (huge pages advised), whose pages are had
+/// only as they are written; none when the space cannot be reserved. Kept
+/// by the store with its first used bytes (the rest of the space is given
+/// back), or dropped; count is the count it was reserved with.
+char* ReserveFileBuffer(std::size_t count);
+bool KeepReservedFileBuffer(char* bytes, std::size_t count, std::size_t used);
+void DropReservedFileBuffer(char* bytes, std::size_t count);
+/// Has the pages of the count bytes at bytes (in a reserved buffer) ahead
+/// of their writing, changing no byte; where the system cannot, they come
+/// as they are written.
+void HavePages(char* bytes, std::size_t count);
+/// The store is expected to grow large (a file still arrives after its
+/// first mebibytes): a block expected to fill takes huge pages from now on,
+/// as in a large store.
+void ExpectLargeStore();
 
 /// For tests: after count more allocations of the store, every further one
 /// fails, as when memory runs out; a negative count lets all succeed.

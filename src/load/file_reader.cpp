@@ -1,6 +1,7 @@
 #include "load/file_reader.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,15 @@ constexpr std::size_t PipeRoom = std::size_t{1} << 20;
 constexpr std::size_t ProbeBytes = 4096;
 // Bytes behind the contents: their NUL and the readable slack of texts.
 constexpr std::size_t Tail = 1 + TextSlack;
+// A file of unknown size is first read into this much reserved room, where
+// its bytes never move and only the pages written are had; where the
+// address space is limited, into an eighth of the limit at most.
+constexpr std::size_t ReservedRoomMost = std::size_t{1} << 30;
+// A read into the reserved room asks for at most this much, so the bytes
+// of a device that has them all at once are still told of in pieces.
+constexpr std::size_t ArrivalPiece = std::size_t{1} << 20;
+// The room of tests; 0: as the address space allows.
+std::size_t ReservedRoomOfTests = 0;
 
 // A regular file of this size or more is read by several threads at once,
 // each into its own part of the buffer: the pages of the buffer are then
@@ -68,28 +78,35 @@ bool ReadInto(int fd, char* into, std::size_t room, std::size_t* got) {
   return true;
 }
 
-}  // namespace
+// The room reserved for a file of unknown size.
+std::size_t ReservedRoom() {
+  if (ReservedRoomOfTests != 0) return ReservedRoomOfTests;
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    return std::min<std::size_t>(ReservedRoomMost, static_cast<std::size_t>(limit.rlim_cur / 8));
+  return ReservedRoomMost;
+}
 
-ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
-  std::size_t room = FirstRoom;
-  struct stat info {};
-  // A file handed over part read (standard input, say) is read from where
-  // it stands, as one of unknown size.
-  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
-  if (sized) room = static_cast<std::size_t>(info.st_size);
-  // A pipe that holds more lets its writer hand over more with every read:
-  // fewer reads and fewer switches between the two. Where it cannot grow,
-  // it is read as it is.
-  if (S_ISFIFO(info.st_mode)) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(PipeRoom));
-  char* bytes = StartFileBuffer(room + Tail);
-  if (bytes == nullptr) return ReadOutcome::OutOfMemory;
-  std::size_t got = 0;
-  // The parts read in parallel leave the file's position at its start, so a
-  // file that changed under them is read again as any other.
-  const unsigned threads = WorkerCount();
-  if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
-      lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
-    got = room;
+// The size a full room of room bytes grows to; room itself when it cannot.
+std::size_t GrownRoom(std::size_t room) { return room <= SIZE_MAX / 4 ? 2 * room : SIZE_MAX - Tail; }
+
+// The got bytes at bytes in a new buffer of count bytes, arriving told of
+// the move; none when memory is out, and bytes stays as it is.
+char* MovedBuffer(char* bytes, std::size_t got, std::size_t count, ArrivingBytes* arriving) {
+  if (arriving == nullptr) return GrowFileBuffer(bytes, got, count);
+  char* larger = StartFileBuffer(count);
+  if (larger == nullptr) return nullptr;
+  std::memcpy(larger, bytes, got);
+  arriving->Moved(bytes, larger);
+  DropFileBuffer(bytes);
+  return larger;
+}
+
+// Reads on into bytes, of which got are in and room may be filled, until
+// the file ends, growing the buffer (it moves, arriving told of it, when
+// given) whenever it is full.
+ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, FileContents* contents,
+                        ArrivingBytes* arriving) {
   for (;;) {
     std::size_t read = 0;
     if (!ReadInto(fd, bytes + got, room - got, &read)) {
@@ -106,8 +123,8 @@ ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
       return ReadOutcome::Failed;
     }
     if (more == 0) break;
-    const std::size_t grown = room <= SIZE_MAX / 4 ? 2 * room : SIZE_MAX - Tail;
-    char* larger = grown > room ? GrowFileBuffer(bytes, got, grown + Tail) : nullptr;
+    const std::size_t grown = GrownRoom(room);
+    char* larger = grown > room ? MovedBuffer(bytes, got, grown + Tail, arriving) : nullptr;
     if (larger == nullptr) {
       DropFileBuffer(bytes);
       return ReadOutcome::OutOfMemory;
@@ -122,4 +139,81 @@ ReadOutcome ReadWholeFile(int fd, FileContents* contents) {
   contents->bytes = bytes;
   contents->size = got;
   return ReadOutcome::Read;
+}
+
+// Reads a file of unknown size into reserved room, telling arriving of
+// every read; a file larger than the room moves into a buffer of twice its
+// size and is read on there. *reserved is false, with nothing read, when
+// no room can be reserved.
+ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* arriving, bool* reserved) {
+  const std::size_t room = ReservedRoom();
+  char* bytes = room >= FirstRoom ? ReserveFileBuffer(room + Tail) : nullptr;
+  *reserved = bytes != nullptr;
+  if (bytes == nullptr) return ReadOutcome::OutOfMemory;
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < room) {
+    const ssize_t n = read(fd, bytes + got, std::min(ArrivalPiece, room - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (arriving != nullptr) arriving->Arrived(bytes, got, room);
+  }
+  if (arriving != nullptr) arriving->Ended();
+  char probe[ProbeBytes];
+  std::size_t more = 0;
+  if (failed || (got == room && !ReadInto(fd, probe, sizeof probe, &more))) {
+    DropReservedFileBuffer(bytes, room + Tail);
+    return ReadOutcome::Failed;
+  }
+  if (more > 0) {
+    const std::size_t grown = GrownRoom(room);
+    char* larger = grown > room ? StartFileBuffer(grown + Tail) : nullptr;
+    if (larger != nullptr) {
+      std::memcpy(larger, bytes, got);
+      if (arriving != nullptr) arriving->Moved(bytes, larger);
+      std::memcpy(larger + got, probe, more);
+    }
+    DropReservedFileBuffer(bytes, room + Tail);
+    if (larger == nullptr) return ReadOutcome::OutOfMemory;
+    return ReadGrowing(fd, larger, got + more, grown, contents, arriving);
+  }
+  std::memset(bytes + got, 0, Tail);
+  if (!KeepReservedFileBuffer(bytes, room + Tail, got + Tail)) return ReadOutcome::OutOfMemory;
+  contents->bytes = bytes;
+  contents->size = got;
+  return ReadOutcome::Read;
+}
+
+}  // namespace
+
+void SetReservedRoom(std::size_t bytes) { ReservedRoomOfTests = bytes; }
+
+ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arriving) {
+  std::size_t room = FirstRoom;
+  struct stat info {};
+  // A file handed over part read (standard input, say) is read from where
+  // it stands, as one of unknown size.
+  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
+  if (sized) room = static_cast<std::size_t>(info.st_size);
+  // A pipe that holds more lets its writer hand over more with every read:
+  // fewer reads and fewer switches between the two. Where it cannot grow,
+  // it is read as it is.
+  if (S_ISFIFO(info.st_mode)) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(PipeRoom));
+  if (!sized) {
+    bool reserved = false;
+    const ReadOutcome outcome = ReadIntoReservedRoom(fd, contents, arriving, &reserved);
+    if (reserved) return outcome;
+  }
+  char* bytes = StartFileBuffer(room + Tail);
+  if (bytes == nullptr) return ReadOutcome::OutOfMemory;
+  std::size_t got = 0;
+  // The parts read in parallel leave the file's position at its start, so a
+  // file that changed under them is read again as any other.
+  const unsigned threads = WorkerCount();
+  if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
+      lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
+    got = room;
+  return ReadGrowing(fd, bytes, got, room, contents, nullptr);
 }

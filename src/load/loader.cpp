@@ -22,9 +22,11 @@
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
+#include "load/arrival_loader.h"
 #include "load/file_reader.h"
 #include "load/line_ends.h"
 #include "load/parallel_loader.h"
+#include "load/plain_lines.h"
 #include "sort/line_key.h"
 
 namespace {
@@ -85,12 +87,15 @@ class LineLoader {
   /// The header lines the file was too short to give.
   std::int32_t HeaderLinesLeft() const { return headerLines_; }
 
-  // Finds every line end, LF or CR, with one scan. A CR followed by an LF
-  // ends its line together with it.
-  void Run(char* bytes, std::size_t size) {
+  // Finds every line end, LF or CR, with one scan, from the line at from
+  // on (the lines before it are loaded). A CR followed by an LF ends its
+  // line together with it.
+  void Run(char* bytes, std::size_t size, std::size_t from) {
     char* end = bytes + size;
     begin_ = bytes;
     end_ = end;
+    bytes += from;
+    size -= from;
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
     const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
@@ -120,40 +125,24 @@ class LineLoader {
     const bool trim = HasFlag(TrimTrailing);
     const std::int32_t rangeFirst = Settings.rangeFirst;
     const std::int32_t rangeLast = Settings.rangeLast;
-    // The lines taken are chained apart from the list and linked behind it at the end.
-    SideLines taken{nullptr, nullptr};
-    LineNode* next = FreeNodes.next;
-    std::size_t left = FreeNodes.left;
-    std::int32_t lines = Counters.lineCount;
-    std::int32_t fileLines = Counters.fileLineCount;
-    while (p < end && left > 0) {
+    PlainLines taken;
+    while (p < end && taken.Left() > 0) {
       char* lineEnd = FindLineEnd(p, end);
       const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim);
       if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
-      p[length] = '\0';
-      LineNode* node = next++;
-      --left;
-      node->text = p;
-      node->key = p;  // as SetKey puts it when keys are texts
-      AppendRun(taken, node, node);
-      ++lines;
-      ++fileLines;
-      if (lines == rangeFirst) {
+      LineNode* node = taken.Take(p, length);
+      if (taken.LineCount() == rangeFirst) {
         Lines.rangeBefore = node;
         RangeOpened = true;
       }
-      if (lines == rangeLast) {
+      if (taken.LineCount() == rangeLast) {
         Lines.rangeEnd = node;
         RangeClosed = true;
       }
       p = following;
     }
-    if (taken.first != nullptr) AppendRun(Lines, taken.first, taken.last);
-    FreeNodes.next = next;
-    FreeNodes.left = left;
-    Counters.lineCount = lines;
-    Counters.fileLineCount = fileLines;
+    taken.Finish();
     return p;
   }
 
@@ -301,6 +290,33 @@ long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
   return total;
 }
 
+// Loads the lines of bytes from the line at from on behind the lines
+// loaded, with headerLines header lines to skip.
+LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
+  if (size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  std::int32_t headerLinesLeft = 0;
+  if (HasFlag(FixedRecords)) {
+    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
+  } else {
+    LineLoader loader(file, headerLines);
+    loader.Run(bytes, size, from);
+    headerLinesLeft = loader.HeaderLinesLeft();
+    ExpectNodes(UnknownNodeCount);
+  }
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+  return LoadOutcome::Loaded;
+}
+
+std::int32_t HeaderLinesOfNextFile() { return Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers; }
+
 }  // namespace
 
 void StartLoading() {
@@ -318,8 +334,13 @@ LoadOutcome LoadFile(InputFile& file) {
   int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
   InputFd = fd;
+  const std::int32_t headerLines = HeaderLinesOfNextFile();
+  // The lines of a file of unknown size (a pipe) are taken while the rest
+  // still arrives: its writer is slower than the loader.
+  ArrivalLoader arrivals(HasFlag(TrimTrailing));
   FileContents contents;
-  const ReadOutcome outcome = ReadWholeFile(fd, &contents);
+  const ReadOutcome outcome = ReadWholeFile(fd, &contents, LoadsWhileArriving(headerLines) ? &arrivals : nullptr);
+  arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);
   // A file that cannot be read is not empty: the run ends before anything is written.
@@ -328,32 +349,12 @@ LoadOutcome LoadFile(InputFile& file) {
     if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
     LineMemoryFailure(file);
   }
-  return LoadBytes(file, contents.bytes, contents.size);
+  return LoadLines(file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
 }
 
 LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
   Counters.fileLineCount = 0;
-  if (size == 0) {
-    Print(MsgEmptyFile, Data(file.path));
-    return LoadOutcome::Empty;
-  }
-  const std::int32_t headerLines = Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers;
-  std::int32_t headerLinesLeft = 0;
-  if (HasFlag(FixedRecords)) {
-    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
-  } else {
-    LineLoader loader(file, headerLines);
-    loader.Run(bytes, size);
-    headerLinesLeft = loader.HeaderLinesLeft();
-    ExpectNodes(UnknownNodeCount);
-  }
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
-  return LoadOutcome::Loaded;
+  return LoadLines(file, bytes, size, 0, HeaderLinesOfNextFile());
 }
 
 LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
@@ -421,7 +422,7 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
       LoadRecordBytes(file, buffer.get(), cut, headerLinesLeft);
     } else {
       LineLoader loader(file, headerLinesLeft);
-      loader.Run(buffer.get(), cut);
+      loader.Run(buffer.get(), cut, 0);
       headerLinesLeft = loader.HeaderLinesLeft();
       ExpectNodes(UnknownNodeCount);
     }

@@ -1,0 +1,243 @@
+// The lines of a pipe are taken while its bytes still arrive: whatever the
+// pieces and pauses of its writer, and wherever a line that is not plain
+// shows up, the run gives what the same bytes give as a file, and a pipe
+// larger than the reserved room keeps every line taken before it moved.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/input_files.h"
+#include "app/run_state.h"
+#include "core/line_store.h"
+#include "core/parallel.h"
+#include "core/settings.h"
+#include "load/file_reader.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::TempDir;
+
+constexpr std::size_t KiB = std::size_t{1} << 10;
+constexpr std::size_t MiB = std::size_t{1} << 20;
+// Bytes a reader may not look at behind those it takes: texts are read in
+// pieces of this many.
+constexpr std::size_t Slack = 64;
+
+// Writes bytes into the named pipe at path, in pieces that end at the
+// given offsets (and at the end), with a pause behind each: the reader
+// then finds exactly those bytes in and has time to take their lines.
+void FeedInPieces(const std::string& path, const std::string& bytes, const std::vector<std::size_t>& ends) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0) return;
+  std::size_t at = 0;
+  std::vector<std::size_t> stops = ends;
+  stops.push_back(bytes.size());
+  for (const std::size_t end : stops) {
+    while (at < end) {
+      const ssize_t n = write(fd, bytes.data() + at, end - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  close(fd);
+}
+
+// Piece ends every step bytes from the first mebibyte on.
+std::vector<std::size_t> EveryStep(const std::string& bytes, std::size_t step) {
+  std::vector<std::size_t> ends;
+  for (std::size_t end = MiB + step; end < bytes.size(); end += step) ends.push_back(end);
+  return ends;
+}
+
+// Numbered lines up to size bytes, each ended by ends in turn.
+std::string NumberedLines(std::size_t size, const std::vector<std::string>& ends, bool blanks) {
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < size; ++i) {
+    bytes += "line " + std::to_string((i * 7919) % 1000003) + (blanks && i % 3 == 0 ? " \t " : "");
+    bytes += ends[i % ends.size()];
+  }
+  return bytes;
+}
+
+struct ArrivalCase {
+  const char* name;
+  std::vector<std::string> switches;
+  std::string bytes;
+  std::vector<std::size_t> pieceEnds;
+};
+
+void PrintTo(const ArrivalCase& row, std::ostream* os) { *os << row.name; }
+
+// The pieces of a pipe of CR LF lines each end Slack bytes behind a CR:
+// the last byte a reader may look at is a CR whose LF is still to come.
+ArrivalCase CrLfCutAfterCr() {
+  ArrivalCase row{"CrLfCutBetweenCrAndLf", {"-v"}, NumberedLines(3 * MiB, {"\r\n"}, false), {}};
+  for (std::size_t end = MiB + 300 * KiB; end < row.bytes.size(); end += 300 * KiB) {
+    std::size_t cr = row.bytes.find('\r', end - Slack - 1);
+    if (cr == std::string::npos || cr + Slack + 1 >= row.bytes.size()) break;
+    row.pieceEnds.push_back(cr + Slack + 1);
+  }
+  return row;
+}
+
+// A line that is not plain (odd) placed at offset of numbered LF lines.
+ArrivalCase LateLine(const char* name, std::vector<std::string> switches, const std::string& odd, std::size_t at) {
+  std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
+  const std::size_t start = bytes.find('\n', at) + 1;
+  bytes.insert(start, odd);
+  return ArrivalCase{name, std::move(switches), bytes, EveryStep(bytes, 200 * KiB)};
+}
+
+std::vector<ArrivalCase> ArrivalCases() {
+  std::vector<ArrivalCase> rows;
+  {
+    std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
+    rows.push_back({"PlainLinesInPieces", {"-v"}, bytes, EveryStep(bytes, 150 * KiB)});
+  }
+  {
+    std::string bytes = NumberedLines(3 * MiB, {"\n", "\r", "\r\n"}, true);
+    rows.push_back({"MixedEndsTrimmed", {"-v", "-t"}, bytes, EveryStep(bytes, 170 * KiB)});
+  }
+  rows.push_back(CrLfCutAfterCr());
+  rows.push_back(LateLine("NulByteLate", {"-v"}, std::string("nul\0byte\n", 9), 2 * MiB + 5000));
+  // Empty lines are set aside, and with -e counted as deleted.
+  rows.push_back(LateLine("EmptyLineLate", {"-v", "-e"}, "\n", 2 * MiB + 5000));
+  rows.push_back(LateLine("BlanksTrimmedToEmptyLate", {"-v", "-t", "-e"}, " \t \n", 2 * MiB + 5000));
+  rows.push_back(LateLine("LongLineLate", {"-v"}, std::string(9000, 'x') + "\n", 2 * MiB + 5000));
+  {
+    std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
+    bytes += "last line without its end";
+    rows.push_back({"LastLineWithoutEnd", {"-v"}, bytes, EveryStep(bytes, 250 * KiB)});
+  }
+  return rows;
+}
+
+class ArrivingPipe : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(ArrivingPipe, GivesWhatTheFileGives) {
+  const ArrivalCase& row = GetParam();
+  TempDir dir;
+  dir.Write("in.txt", row.bytes);
+  std::vector<std::string> fileArgs = row.switches;
+  fileArgs.insert(fileArgs.end(), {"in.txt", "file.txt"});
+  const lirktest::RunResult fromFile = lirktest::RunLirk(dir, fileArgs);
+  ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+  std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), std::cref(row.pieceEnds));
+  std::vector<std::string> pipeArgs = row.switches;
+  pipeArgs.insert(pipeArgs.end(), {"pipe", "pipe.txt"});
+  const lirktest::RunResult fromPipe = lirktest::RunLirk(dir, pipeArgs);
+  writer.join();
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromPipe.status, fromFile.status);
+  EXPECT_EQ(lirktest::Visible(fromPipe.console), lirktest::Visible(fromFile.console));
+  EXPECT_FALSE(dir.Read("file.txt").empty());
+  EXPECT_TRUE(dir.Read("pipe.txt") == dir.Read("file.txt"))
+      << dir.Read("pipe.txt").size() << " of " << dir.Read("file.txt").size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArrivingPipe, ::testing::ValuesIn(ArrivalCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lines loaded in this process from the inputs at paths, with threads.
+std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsigned threads) {
+  SetWorkerCount(threads);
+  SettingsRecord.switchFlags &= ~Verbose;
+  SettingsRecord.switchFlags |= JoinFiles;
+  for (const std::string& path : paths) {
+    InputFile* entry = AppendInputFile();
+    std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
+  }
+  LoadInputFiles();
+  std::vector<std::string> texts;
+  const LineNode* prev = nullptr;
+  for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
+    texts.emplace_back(node->key == node->text && node->prev == prev ? node->text : "<badly linked>");
+    prev = node;
+  }
+  texts.emplace_back("lines " + std::to_string(Counters.lineCount) + ", empty " +
+                     std::to_string(Counters.emptyLineCount));
+  SetWorkerCount(0);
+  return texts;
+}
+
+// A pipe larger than the reserved room moves into a larger buffer once the
+// room is full: the lines taken before the move, behind the lines of a
+// file before it, point into the moved bytes.
+TEST(ArrivingPipe, LargerThanTheReservedRoom) {
+  TempDir dir;
+  const std::string first = NumberedLines(100 * KiB, {"\n"}, false);
+  const std::string bytes = NumberedLines(5 * MiB, {"\n", "\r\n"}, false);
+  dir.Write("first.txt", first);
+  dir.Write("in.txt", bytes);
+  ResetRunState();
+  const std::vector<std::string> fromFile = LoadedTexts({dir.At("first.txt"), dir.At("in.txt")}, 1);
+  ResetRunState();
+  ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+  SetReservedRoom(2 * MiB);
+  std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), EveryStep(bytes, 200 * KiB));
+  const std::vector<std::string> fromPipe = LoadedTexts({dir.At("first.txt"), dir.At("pipe")}, 4);
+  writer.join();
+  SetReservedRoom(0);
+  ResetRunState();
+  ASSERT_EQ(fromPipe.size(), fromFile.size());
+  for (std::size_t i = 0; i < fromFile.size(); ++i) {
+    ASSERT_EQ(lirktest::Visible(fromPipe[i]), lirktest::Visible(fromFile[i])) << "line " << i;
+  }
+}
+
+// Tells whether it was told of arriving bytes and of a move.
+class Listener final : public ArrivingBytes {
+ public:
+  void Arrived(char*, std::size_t got, std::size_t) override { last = got; }
+  void Ended() override { ended = true; }
+  void Moved(const char*, char*) override { moved = true; }
+  std::size_t last = 0;
+  bool ended = false;
+  bool moved = false;
+};
+
+// At every size around the reserved room's bound, the pipe's bytes arrive
+// whole, told of as they come, and moved only when they outgrow the room.
+TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
+  constexpr std::size_t Room = 2 * MiB;
+  const auto before = signal(SIGPIPE, SIG_IGN);
+  for (const std::size_t size : {Room - 1, Room, Room + 1, Room + 4095, Room + 4096, Room + 4097, 2 * Room + 1}) {
+    std::string bytes(size, 'x');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+    ResetRunState();
+    SetReservedRoom(Room);
+    std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), std::vector<std::size_t>{MiB});
+    const int fd = open(dir.At("pipe").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Listener listener;
+    FileContents contents;
+    EXPECT_EQ(ReadWholeFile(fd, &contents, &listener), ReadOutcome::Read) << size;
+    close(fd);
+    writer.join();
+    SetReservedRoom(0);
+    ASSERT_EQ(contents.size, size);
+    EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes";
+    EXPECT_EQ(contents.bytes[size], '\0') << size;
+    EXPECT_TRUE(listener.ended) << size;
+    EXPECT_EQ(listener.last, std::min(size, Room)) << size;
+    EXPECT_EQ(listener.moved, size > Room) << size;
+    ResetRunState();
+  }
+  signal(SIGPIPE, before);
+}
+
+}  // namespace
