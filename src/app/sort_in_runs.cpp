@@ -237,7 +237,6 @@ int SortInRuns(const RunsPlan& plan) {
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  if (!runs.FinishParts(&failure)) TempFailed(failure);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
@@ -264,6 +263,8 @@ int SortInRuns(const RunsPlan& plan) {
     SuccessorOwed = false;
   }
   if (lapsed && !rangeParts.RejoinAfter(sizes.partBytes, rejoinPart(false))) OutOfMemory();
+  // A line alone in the range stays only when no line joined it.
+  if (!runs.FinishParts(&failure)) TempFailed(failure);
   RedirectRemovedLines(nullptr);
 
   // What the driver's processing stage does after the pattern deletion: it
@@ -299,7 +300,8 @@ int SortInRuns(const RunsPlan& plan) {
     // their own, written one after the other; a single range goes from the
     // merge straight into the output file.
     // Where the output is appended to, the ranges are gathered first.
-    // Empty lines behind the numeric block go into the merged stream.
+    // Empty lines behind the numeric block are written into the merged
+    // stream, which goes to the output on one thread.
     const bool emptyInside = blockApart && Counters.emptyLineCount > 0;
     const bool parallel = runs.HasRanges() && !emptyInside;
     std::vector<GatheredBytes> ranges;

@@ -119,14 +119,15 @@ struct NumericRangeRow {
 
 void PrintTo(const NumericRangeRow& row, std::ostream* os) { *os << row.name; }
 
-Outcome RunIn(const NumericRangeRow& row, const std::string& budget, int lines = InputLines) {
+using Inputs = std::vector<std::pair<std::string, std::string>>;
+
+Outcome RunIn(const std::vector<std::string>& switches, const Inputs& inputs, const std::string& budget) {
   TempDir dir;
   std::vector<std::string> args;
   if (!budget.empty()) args.push_back(budget);
-  args.insert(args.end(), row.args.begin(), row.args.end());
-  for (int i = 0; i < row.inputs; ++i) {
-    const std::string name = "in" + std::to_string(i) + ".txt";
-    dir.Write(name, NumericLines(7 + static_cast<unsigned>(i), lines, row.empty));
+  args.insert(args.end(), switches.begin(), switches.end());
+  for (const auto& [name, bytes] : inputs) {
+    dir.Write(name, bytes);
     args.push_back(name);
   }
   args.push_back("out.txt");
@@ -140,13 +141,13 @@ Outcome RunIn(const NumericRangeRow& row, const std::string& budget, int lines =
   return outcome;
 }
 
-void ExpectRunsEqualMemory(const NumericRangeRow& row, const std::string& budget, int lines = InputLines) {
-  const Outcome memory = RunIn(row, "", lines);
-  const Outcome runs = RunIn(row, budget, lines);
+void ExpectRunsEqualMemory(const std::vector<std::string>& switches, const Inputs& inputs, const std::string& budget) {
+  const Outcome memory = RunIn(switches, inputs, "");
+  const Outcome runs = RunIn(switches, inputs, budget);
   EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
   EXPECT_EQ(runs.result.status, memory.result.status);
   bool verbose = true;
-  for (const std::string& arg : row.args) verbose = verbose && arg != "-v";
+  for (const std::string& arg : switches) verbose = verbose && arg != "-v";
   // A verbose run says that it sorted in runs.
   if (verbose) {
     EXPECT_TRUE(std::regex_search(runs.result.console, std::regex(InRunsLine)));
@@ -156,6 +157,14 @@ void ExpectRunsEqualMemory(const NumericRangeRow& row, const std::string& budget
   }
   EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
   EXPECT_EQ(runs.result.errors, "");
+}
+
+void ExpectRunsEqualMemory(const NumericRangeRow& row, const std::string& budget, int lines = InputLines) {
+  Inputs inputs;
+  for (int i = 0; i < row.inputs; ++i)
+    inputs.emplace_back("in" + std::to_string(i) + ".txt",
+                        NumericLines(7 + static_cast<unsigned>(i), lines, row.empty));
+  ExpectRunsEqualMemory(row.args, inputs, budget);
 }
 
 class NumericRangeInRunsEqualsMemory : public ::testing::TestWithParam<NumericRangeRow> {};
@@ -249,6 +258,19 @@ TEST(NumericRangeInRuns, LargePartsGiveTheSameResult) {
         NumericRangeRow{"", {"-v", "-b", "-A", "-f30000"}, 1, true},
         NumericRangeRow{"", {"-v", "-B", "-d", "-f1000"}, 1, true}}) {
     ExpectRunsEqualMemory(row, "--memory=8M", 400000);
+  }
+}
+
+// A range of one line that -B leaves, since it is never sorted, until the
+// header lines of a later file lapse its last bound: the lines behind it
+// join it, and the range is sorted and its text lines deleted.
+TEST(NumericRangeInRuns, LoneLineGoesWhenLapsedLinesJoinIt) {
+  std::string headers;
+  for (int i = 0; i < 20; ++i) headers += std::string(100, 'H') + "\n";
+  for (const std::string& first : {std::string("b\n"), std::string("7\n")}) {
+    const Inputs inputs = {{"in0.txt", first}, {"in1.txt", headers + "a\n-3\n4\n"}};
+    ExpectRunsEqualMemory({"-j2", "-h0,20", "-B", "-l21"}, inputs, TinyBudget);
+    ExpectRunsEqualMemory({"-v", "-j2", "-h0,20", "-B", "-W", "-l21"}, inputs, TinyBudget);
   }
 }
 
