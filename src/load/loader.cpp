@@ -26,13 +26,11 @@
 #include "load/file_reader.h"
 #include "load/line_ends.h"
 #include "load/parallel_loader.h"
+#include "load/part_reader.h"
 #include "load/plain_lines.h"
 #include "sort/line_key.h"
 
 namespace {
-
-// A part is read in pieces of this size, on several threads when it has more.
-constexpr std::size_t PartReadPiece = std::size_t{8} << 20;
 
 constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
 constexpr char MsgFileLoaded[] = "wurde geladen. Sie enth\x84lt %ld Zeilen.\n";
@@ -259,37 +257,6 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
   return 0;
 }
 
-// Reads the count bytes of fd from offset on into at, in pieces on several
-// threads for a large part; the bytes read up to the first piece that the
-// end of the file cut short, or -1 when a read fails.
-long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
-  const std::size_t pieces = std::max<std::size_t>(1, (count + PartReadPiece - 1) / PartReadPiece);
-  std::vector<long long> got(pieces, 0);
-  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
-    const std::size_t from = i * PartReadPiece;
-    const std::size_t n = std::min(PartReadPiece, count - std::min(count, from));
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t r = pread(fd, at + from + done, n - done, static_cast<off_t>(offset + from + done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        got[i] = -1;
-        return;
-      }
-      if (r == 0) break;
-      done += static_cast<std::size_t>(r);
-    }
-    got[i] = static_cast<long long>(done);
-  });
-  long long total = 0;
-  for (std::size_t i = 0; i < pieces; ++i) {
-    if (got[i] < 0) return -1;
-    total += got[i];
-    if (static_cast<std::size_t>(got[i]) < std::min(PartReadPiece, count - std::min(count, i * PartReadPiece))) break;
-  }
-  return total;
-}
-
 // Loads the lines of bytes from the line at from on behind the lines
 // loaded, with headerLines header lines to skip.
 LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
@@ -369,23 +336,16 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
       close(fd);
     }
   } closer{fd};
-  std::size_t capacity = std::max<std::size_t>(part.bytes, RecordLength());
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1 + TextSlack]);
-  if (!buffer) LineMemoryFailure(file);
-  std::size_t filled = 0;
-  std::uint64_t offset = 0;  // where the next read of the file starts
+  // The reader is declared behind the closer: its read ahead has ended
+  // before the file is closed.
+  PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength()));
+  if (!reader.Allocated()) LineMemoryFailure(file);
   bool first = true;
-  bool ended = false;
   std::int32_t headerLines = 0;
   std::int32_t headerLinesLeft = 0;
-  while (!ended || filled > 0) {
-    if (!ended) {
-      const long long got = ReadPart(fd, buffer.get() + filled, capacity - filled, offset);
-      if (got < 0) LineMemoryFailure(file);
-      offset += static_cast<std::uint64_t>(got);
-      ended = filled + static_cast<std::size_t>(got) < capacity;
-      filled += static_cast<std::size_t>(got);
-    }
+  while (!reader.Ended() || reader.Filled() > 0) {
+    if (!reader.Ended() && !reader.Fill()) LineMemoryFailure(file);
+    const std::size_t filled = reader.Filled();
     if (first) {
       if (filled == 0) {
         Print(MsgEmptyFile, Data(file.path));
@@ -399,40 +359,36 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
         CheckRecordSize(file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
       }
     }
-    std::size_t cut = ended ? filled : PartCut(buffer.get(), filled);
+    // A file that ends with a full part ends with a read of nothing.
+    if (filled == 0) break;
+    std::size_t cut = reader.Ended() ? filled : PartCut(reader.Bytes(), filled);
     if (cut == 0) {
       // Not one line ends in a full part: the part grows to hold the line,
       // as far as the budget allows.
+      const std::size_t capacity = reader.Capacity();
       if (capacity >= part.maxBytes) return LoadOutcome::TooLong;
-      const std::size_t grown = std::min(part.maxBytes, capacity * 2);
-      std::unique_ptr<char[]> larger(new (std::nothrow) char[grown + 1 + TextSlack]);
-      if (!larger) LineMemoryFailure(file);
-      std::memcpy(larger.get(), buffer.get(), filled);
-      buffer = std::move(larger);
-      capacity = grown;
+      if (!reader.Grow(std::min(part.maxBytes, capacity * 2))) LineMemoryFailure(file);
       continue;
     }
-    if (HasFlag(FixedRecords) && ended) cut = filled / RecordLength() * RecordLength();
-    // The bytes behind the cut start the next part; the loader needs a NUL
-    // and zero slack behind the part's last byte.
-    const std::string carried(buffer.get() + cut, filled - cut);
-    std::memset(buffer.get() + cut, 0, 1 + TextSlack);
+    if (HasFlag(FixedRecords) && reader.Ended()) cut = filled / RecordLength() * RecordLength();
+    // The bytes behind the cut start the next part, which is read on while
+    // this one is loaded, sorted and written.
+    reader.Cut(cut);
     ReleaseLines();
     if (HasFlag(FixedRecords)) {
-      LoadRecordBytes(file, buffer.get(), cut, headerLinesLeft);
+      LoadRecordBytes(file, reader.Bytes(), cut, headerLinesLeft);
     } else {
       LineLoader loader(file, headerLinesLeft);
-      loader.Run(buffer.get(), cut, 0);
+      loader.Run(reader.Bytes(), cut, 0);
       headerLinesLeft = loader.HeaderLinesLeft();
       ExpectNodes(UnknownNodeCount);
     }
     if (Lines.first != nullptr) *part.storedBefore = true;
     part.loaded();
     ReleaseLines();
-    std::memcpy(buffer.get(), carried.data(), carried.size());
-    filled = carried.size();
+    reader.Next();
     // A trailing piece shorter than a record is never loaded.
-    if (ended && HasFlag(FixedRecords)) filled = 0;
+    if (reader.Ended() && HasFlag(FixedRecords)) reader.Drop();
   }
   // Every skipped line was counted as read, so the total stays within LineCount.
   if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;

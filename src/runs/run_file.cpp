@@ -1,5 +1,6 @@
 #include "runs/run_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,9 @@ const char* GetNumber(const char* at, const char* end, std::uint64_t* value) {
 // A buffer is at least this large, so even a small budget reads and
 // writes whole lines in few calls.
 constexpr std::size_t MinimumBuffer = 4096;
+// A run read only once gives its bytes back to the file system in steps
+// of at least this size.
+constexpr std::uint64_t ReleaseStep = std::uint64_t{1} << 20;
 
 bool Within(const char* at, const char* from, const char* to) {
   return !std::less<const char*>()(at, from) && !std::less<const char*>()(to, at);
@@ -60,7 +64,7 @@ BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
       buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-void EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned rank) {
+std::size_t EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned rank) {
   const std::size_t textLength = TextLength(line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
@@ -73,6 +77,7 @@ void EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned 
   bytes->append(line->text, textLength);
   bytes->push_back('\0');
   if (!inText) bytes->append(line->key, keyLength + 1);
+  return textLength;
 }
 
 void RunWriter::Put(const LineNode* line, unsigned rank) {
@@ -165,10 +170,12 @@ std::unique_ptr<char[]> ReadingBuffer(std::size_t capacity) {
 
 }  // namespace
 
-RunReader::RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool ranked)
+RunReader::RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool ranked, bool release)
     : fd_(fd),
       size_(end),
       offset_(start),
+      release_(release),
+      released_(start),
       buffer_(ReadingBuffer(std::max(bufferSize, MinimumBuffer))),
       capacity_(std::max(bufferSize, MinimumBuffer)),
       ranked_(ranked) {}
@@ -197,7 +204,23 @@ bool RunReader::Fill(std::size_t need) {
     end_ += static_cast<std::size_t>(got);
     offset_ += static_cast<std::uint64_t>(got);
   }
+  if (release_ && (offset_ - released_ >= ReleaseStep || offset_ == size_)) Release();
   return true;
+}
+
+void RunReader::Release() {
+  // Only the bytes of this run go: the bytes around it may belong to the
+  // runs of other key ranges in the same file. A file system that cannot
+  // punch holes keeps them until the file is closed.
+#if defined(FALLOC_FL_PUNCH_HOLE)
+  if (fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(released_),
+                static_cast<off_t>(offset_ - released_)) != 0) {
+    release_ = false;
+  }
+#else
+  release_ = false;
+#endif
+  released_ = offset_;
 }
 
 const LineNode* RunReader::Next() {

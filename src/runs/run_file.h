@@ -52,8 +52,9 @@ class BlockWriter {
 };
 
 /// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded;
-/// with ranked set as a ranked run stores it with rank.
-void EncodeLine(const LineNode* line, std::string* bytes, bool ranked = false, unsigned rank = 0);
+/// with ranked set as a ranked run stores it with rank. Returns the length
+/// of its text.
+std::size_t EncodeLine(const LineNode* line, std::string* bytes, bool ranked = false, unsigned rank = 0);
 
 /// A line read back from a run: the line, and the rank its run stores
 /// with it in numeric order.
@@ -100,8 +101,11 @@ class RunWriter : public LineSink {
 class RunReader {
  public:
   /// The run of the bytes from start up to end in fd; ranked: its lines
-  /// carry a rank.
-  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool ranked = false);
+  /// carry a rank. With release, the bytes read are punched out of the file
+  /// as the reading goes on, for a run that is read only once: the system
+  /// need neither keep nor write back what has been merged.
+  RunReader(int fd, std::uint64_t start, std::uint64_t end, std::size_t bufferSize, bool ranked = false,
+            bool release = false);
   /// The next line, or none at the run's end or after a failed read; the
   /// line and its bytes stay valid until the next call. In a ranked run the
   /// line is the node of a RunLine.
@@ -110,10 +114,14 @@ class RunReader {
 
  private:
   bool Fill(std::size_t need);
+  // Takes the bytes read so far out of the file.
+  void Release();
 
   int fd_;
   std::uint64_t size_;
   std::uint64_t offset_ = 0;  // where the next read of the file starts
+  bool release_;
+  std::uint64_t released_;  // the bytes before it are taken out of the file
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t begin_ = 0;  // the first unread byte of the buffer

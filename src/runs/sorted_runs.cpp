@@ -31,26 +31,55 @@ constexpr std::size_t LargestBuffer = std::size_t{1} << 20;
 constexpr std::size_t MinimumPart = 1024;
 
 // A run of this many lines or more is encoded on several threads, in
-// pieces of EncodePiece lines, each fetching texts EncodeAhead lines ahead.
+// pieces of about EncodeBytes (of EncodePieceLines lines at most), each
+// asking for nodes NodeAhead and for texts TextAhead lines ahead.
 constexpr std::size_t ParallelEncodeFrom = 100000;
-constexpr std::size_t EncodePiece = 65536;
-constexpr std::size_t EncodeAhead = 8;
+constexpr std::size_t EncodeBytes = std::size_t{1} << 20;
+constexpr std::size_t FewestPieceLines = 64;
+constexpr std::size_t EncodePieceLines = 32768;
+constexpr std::size_t NodeAhead = 32;
+constexpr std::size_t TextAhead = 16;
+
 // Key ranges for the threads of the final merge are cut only in a first
 // part with at least this many lines a range.
 constexpr std::size_t MinimumRangeLines = 4096;
 
-// The lines of a sorted part by their place: the lines of one order, then
-// those of a second.
-struct SortedPlaces {
-  const BlockOrder& first;
-  const BlockOrder& second;
-  std::size_t Count() const { return first.Count() + second.Count(); }
-  LineNode* At(std::size_t i) const { return i < first.Count() ? first.At(i) : second.At(i - first.Count()); }
-};
 const BlockOrder NoOrder;
 
 // Ties of a merge of runs that are only to follow each other.
 int KeepOrder(const LineNode*, const LineNode*) { return 0; }
+
+// Lines from to to of the sorted part, of key range range.
+struct Stretch {
+  std::size_t range;
+  std::size_t from;
+  std::size_t to;
+};
+
+// A stretch encoded as a run stores it.
+struct EncodedPiece {
+  Stretch lines{};
+  std::string bytes;
+  std::uint64_t output = 0;  ///< bytes its lines take in the output
+};
+
+// Encodes the stretch of piece from sorted into piece; endLength is the
+// line end each line takes in the output.
+// numeric gives the rank of each line of a ranked run, or is none.
+void EncodePiece(const SortedPlaces& sorted, std::size_t endLength, const NumericParts* numeric, EncodedPiece* piece) {
+  piece->bytes.clear();
+  piece->output = 0;
+  const std::size_t to = piece->lines.to;
+  for (std::size_t at = piece->lines.from; at < to; ++at) {
+    // The sorted lines lie anywhere in memory: nodes are asked for well
+    // ahead, and texts once their nodes have come.
+    if (at + NodeAhead < to) Prefetch(sorted.At(at + NodeAhead));
+    if (at + TextAhead < to) Prefetch(sorted.At(at + TextAhead)->text);
+    const LineNode* line = sorted.At(at);
+    piece->output +=
+        EncodeLine(line, &piece->bytes, numeric != nullptr, numeric ? numeric->PartRank(line) : 0) + endLength;
+  }
+}
 
 }  // namespace
 
@@ -60,11 +89,12 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
     return static_cast<std::size_t>(std::min(std::max(value, low), high));
   };
   // An eighth of the budget is for the buffers of the runs, the rest for
-  // a part's bytes and its lines in the store.
+  // a part's bytes and its lines in the store, and for the bytes of the
+  // next part, which are read while the last one is sorted and written.
   sizes.readBuffer = clamp(budget / (8 * MaxFanIn), MinimumBuffer, LargestBuffer);
   sizes.fanIn = clamp(budget / (8 * sizes.readBuffer), 2, MaxFanIn);
   sizes.writeBuffer = clamp(budget / 16, MinimumBuffer, LargestBuffer);
-  const double perByte = 1.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
+  const double perByte = 2.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
   const auto forParts = static_cast<double>(budget - budget / 8);
   sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
@@ -105,51 +135,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   if (inArray && !splittersChosen_) ChooseSplitters(n, [&sorted](std::size_t i) { return sorted.At(i); });
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
-    // The sorted lines lie anywhere in memory: a cache miss a line for one
-    // thread. They are encoded on all threads, a window of pieces at a
-    // time, and written in order; each key range starts where the first
-    // line not before its splitter lies.
-    std::vector<std::string> pieces(WorkerCount());
-    std::vector<std::uint64_t> output(WorkerCount());
-    std::size_t rangeStart = 0;
-    for (std::size_t j = 0; j < Ranges(); ++j) {
-      std::size_t rangeEnd = n;
-      if (j < splitters_.size()) {
-        std::size_t low = rangeStart;
-        std::size_t high = n;
-        while (low < high) {
-          const std::size_t mid = low + (high - low) / 2;
-          if (BeforeSplitter(sorted.At(mid), j)) {
-            low = mid + 1;
-          } else {
-            high = mid;
-          }
-        }
-        rangeEnd = low;
-      }
-      run->bounds.push_back(writer.Size());
-      for (std::size_t from = rangeStart; from < rangeEnd; from += pieces.size() * EncodePiece) {
-        const std::size_t count = std::min(pieces.size(), (rangeEnd - from + EncodePiece - 1) / EncodePiece);
-        RunInParallel(WorkerCount(), count, [this, &pieces, &output, &sorted, from, rangeEnd](std::size_t i) {
-          std::string& bytes = pieces[i];
-          bytes.clear();
-          output[i] = 0;
-          const std::size_t end = std::min(rangeEnd, from + (i + 1) * EncodePiece);
-          for (std::size_t at = from + i * EncodePiece; at < end; ++at) {
-            if (at + EncodeAhead < end) Prefetch(sorted.At(at + EncodeAhead)->text);
-            const LineNode* line = sorted.At(at);
-            EncodeLine(line, &bytes, ranked_, ranked_ ? numeric_.PartRank(line) : 0);
-            output[i] += OutputLength(line);
-          }
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-          rangeOutput_[j] += output[i];
-          const std::size_t lines = std::min(rangeEnd, from + (i + 1) * EncodePiece) - (from + i * EncodePiece);
-          writer.TakeEncoded(pieces[i], lines);
-        }
-      }
-      rangeStart = rangeEnd;
-    }
+    EncodeInParallel(run, sorted, writer);
   } else {
     // The sorted lines are fetched ahead along the order the sort left.
     LookAhead ahead(order, Direction::Forward);
@@ -176,6 +162,68 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   // Every run is cut at the splitters of the first.
   splittersChosen_ = true;
   return true;
+}
+
+void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWriter& writer) {
+  // The stretches of the key ranges: each range starts where the first
+  // line not before its splitter lies.
+  const std::size_t n = sorted.Count();
+  const std::size_t average = std::max<std::size_t>(sizes_.partBytes / n, 1);
+  const std::size_t pieceLines = std::clamp(EncodeBytes / average, FewestPieceLines, EncodePieceLines);
+  std::vector<Stretch> stretches;
+  std::size_t rangeStart = 0;
+  for (std::size_t j = 0; j < Ranges(); ++j) {
+    std::size_t rangeEnd = n;
+    if (j < splitters_.size()) {
+      std::size_t low = rangeStart;
+      std::size_t high = n;
+      while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (BeforeSplitter(sorted.At(mid), j)) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      rangeEnd = low;
+    }
+    for (std::size_t from = rangeStart; from < rangeEnd; from += pieceLines)
+      stretches.push_back(Stretch{j, from, std::min(rangeEnd, from + pieceLines)});
+    rangeStart = rangeEnd;
+  }
+  // Round by round, the threads encode a piece each into one set while one
+  // of them writes the pieces of the round before from the other set.
+  const std::size_t threads = WorkerCount();
+  const std::size_t endLength = OutputLineEndLength();
+  std::vector<EncodedPiece> sets[2] = {std::vector<EncodedPiece>(threads), std::vector<EncodedPiece>(threads)};
+  std::size_t counts[2] = {0, 0};
+  const auto write = [&](std::size_t set) {
+    for (std::size_t i = 0; i < counts[set]; ++i) {
+      const EncodedPiece& piece = sets[set][i];
+      while (run->bounds.size() <= piece.lines.range) run->bounds.push_back(writer.Size());
+      rangeOutput_[piece.lines.range] += piece.output;
+      writer.TakeEncoded(piece.bytes, piece.lines.to - piece.lines.from);
+    }
+    counts[set] = 0;
+  };
+  std::size_t set = 0;
+  for (std::size_t first = 0; first < stretches.size(); first += threads, set ^= 1) {
+    const std::size_t count = std::min(threads, stretches.size() - first);
+    for (std::size_t i = 0; i < count; ++i) sets[set][i].lines = stretches[first + i];
+    counts[set] = count;
+    // Task 0 writes the round before, the others encode this round.
+    const std::size_t before = set ^ 1;
+    const std::size_t writing = counts[before] > 0 ? 1 : 0;
+    RunInParallel(threads + writing, count + writing, [&](std::size_t task) {
+      if (task < writing) {
+        write(before);
+      } else {
+        EncodePiece(sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
+      }
+    });
+  }
+  write(set ^ 1);
+  while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
 }
 
 bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
@@ -329,7 +377,9 @@ std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, 
   std::vector<std::unique_ptr<RunReader>> readers;
   for (std::size_t i = from; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
-    readers.push_back(std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer, ranked_));
+    // Every run is merged once and then closed: what is read of it goes.
+    readers.push_back(
+        std::make_unique<RunReader>(run.file.Fd(), run.bounds[j], run.bounds[j + 1], buffer, ranked_, true));
   }
   return readers;
 }

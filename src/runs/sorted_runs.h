@@ -18,7 +18,7 @@
 
 /// The sizes a budget gives the parts and the merge.
 struct RunSizes {
-  std::size_t partBytes;     ///< input bytes a part holds
+  std::size_t partBytes;     ///< input bytes a part holds (two parts are held at once)
   std::size_t maxPartBytes;  ///< what a part may grow to for one long line
   std::size_t writeBuffer;   ///< buffer of a run being written
   std::size_t readBuffer;    ///< buffer of each run being merged
@@ -36,6 +36,15 @@ constexpr std::size_t MaxFanIn = 64;
 /// Sizes for budget bytes and lines of about averageLine bytes. A small
 /// budget takes small buffers and a small fan-in, down to 2 runs a round.
 RunSizes SizesForBudget(std::uint64_t budget, double averageLine);
+
+/// The lines of a sorted part by their place: the lines of one order, then
+/// those of a second.
+struct SortedPlaces {
+  const BlockOrder& first;
+  const BlockOrder& second;
+  std::size_t Count() const { return first.Count() + second.Count(); }
+  LineNode* At(std::size_t i) const { return i < first.Count() ? first.At(i) : second.At(i - first.Count()); }
+};
 
 /// Where a run could not be made or written.
 struct RunFailure {
@@ -111,6 +120,8 @@ class SortedRuns {
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
   /// Makes run a file of its own and starts writing it.
   bool CreateRun(Run* run, RunFailure* failure);
+  /// Writes the lines of sorted, all of the list, to writer on all threads.
+  void EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWriter& writer);
   /// Takes the lines at even places of the first sorted part, n lines of
   /// which at gives by place, as splitters.
   void ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at);

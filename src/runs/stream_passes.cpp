@@ -30,12 +30,11 @@ void GatheredBytes::PutRemoved(const LineNode* line) {
   Put("\n", 1);
 }
 
-std::size_t OutputLength(const LineNode* line) {
-  return TextLength(line) + (HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd));
-}
+std::size_t OutputLineEndLength() { return HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd); }
 
-OutputTo::OutputTo(BlockWriter& out)
-    : out_(out), endLength_(HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd)) {}
+std::size_t OutputLength(const LineNode* line) { return TextLength(line) + OutputLineEndLength(); }
+
+OutputTo::OutputTo(BlockWriter& out) : out_(out), endLength_(OutputLineEndLength()) {}
 
 void OutputTo::Take(const LineNode* line) {
   out_.Put(line->text, TextLength(line));

@@ -87,6 +87,8 @@ class OutputTo : public LineSink {
 
 /// Bytes a line takes in the output: its text and line end, or its record.
 std::size_t OutputLength(const LineNode* line);
+/// Bytes of the line end behind every line of the output: none for records.
+std::size_t OutputLineEndLength();
 
 /// Writes lines as the output gets them into gathered bytes, counting them.
 class OutputLines : public LineSink {

@@ -197,6 +197,31 @@ TEST(Runs, LargePartsMergeOnAllThreadsToTheSameResult) {
   }
 }
 
+// Lines longer than a part among short ones: the part grows to hold each,
+// and the parts behind it, read with the grown buffer alone, give the same
+// result as the parts read ahead into a second buffer before it.
+TEST(Runs, LongLinesGrowThePartsToTheSameResult) {
+  std::string input;
+  for (int i = 0; i < 6; ++i) {
+    input += TextInput(30 + i, 600);
+    input += std::string(6000 + 700 * i, static_cast<char>('a' + i)) + "\n";
+  }
+  Files files;
+  files.inputs.push_back({"in0.txt", input});
+  for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v"}, {"-v", "-d", "-E", "-X"}}) {
+    std::vector<std::string> args = switches;
+    args.push_back("in0.txt");
+    args.push_back("out.txt");
+    const Outcome memory = RunIn(args, files, false);
+    const Outcome runs = RunIn(args, files, true);
+    EXPECT_EQ(runs.result.status, 0) << lirktest::Visible(runs.result.console);
+    for (std::size_t i = 0; i < memory.files.size(); ++i) {
+      EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs with " << switches.back();
+    }
+    EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
+  }
+}
+
 TEST(Runs, VerboseRunSaysItSortsInRuns) {
   TempDir dir;
   dir.Write("in.txt", TextInput(1, 3000));

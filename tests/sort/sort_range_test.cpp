@@ -39,6 +39,13 @@ std::string NewtLines(bool sorted) {
   return text;
 }
 
+// Lines of prefix followed by 00, 01... count of them, in that order.
+std::string Numbered(const std::string& prefix, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += prefix + (i < 10 ? "0" : "") + std::to_string(i) + "\n";
+  return text;
+}
+
 class SortRuns : public ::testing::TestWithParam<CliCase> {};
 TEST_P(SortRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
 
@@ -60,6 +67,38 @@ const CliCase kSortCases[] = {
         "New\nnew\nnew york\nnewark\n"),
     Row("IgnoreCaseTiesInASplitBucketFollowTheRuns", {"-g"}, "new york\nNew\nnewark\nnew\n" + NewtLines(false),
         "new\nNew\nnew york\nnewark\n" + NewtLines(true)),
+    // What decides between equal keys lies anywhere in their bucket, far
+    // from them in key order. The line before a bracket in its bucket opens
+    // a run of braces, behind every letter line: the bracket takes the class
+    // of the brace, and the equal key in the class of brackets goes first.
+    Row("IgnoreCaseBracketJoinsTheBracesBehindTheLetters", {"-g"}, "x{\nX[\n" + Numbered("xm", 40) + "x[\n",
+        "x[\nX[\n" + Numbered("xm", 40) + "x{\n"),
+    Row("IgnoreCaseBracketAfterALetterKeepsInputOrder", {"-g"}, "x{\n" + Numbered("xm", 40) + "X[\nx[\n",
+        "X[\nx[\n" + Numbered("xm", 40) + "x{\n"),
+    // A key that ends behind the blank of a line 60 lines further on in key
+    // order joins its run; behind another line it keeps its class.
+    Row("IgnoreCaseKeyEndJoinsABlankFarOn", {"-g"}, "new york\nNew\nnewark\nnew\n" + Numbered("new a", 60),
+        "new\nNew\n" + Numbered("new a", 60) + "new york\nnewark\n"),
+    Row("IgnoreCaseKeyEndBehindALetterKeepsInputOrder", {"-g"},
+        "new york\nnewark\nNew\nnew\n" + Numbered("new a", 60),
+        "New\nnew\n" + Numbered("new a", 60) + "new york\nnewark\n"),
+    // A control byte of a folded key joins the run of the digit it becomes
+    // with bit 0x20, behind the line of that digit.
+    Row("IgnoreCaseControlByteJoinsTheDigitRun", {"-g"}, "k1\nK\x11\n" + Numbered("km", 40) + "k\x11\n",
+        "k\x11\nK\x11\nk1\n" + Numbered("km", 40)),
+    // A tab and a blank share their class, and lines of control bytes sort
+    // between them: the bucket of the tab's key counts the blank's lines
+    // behind those. 2 + 38 lines split it by the byte past the key.
+    Row("LimitedKeyBucketCountsBlanksBehindControlBytes", {"-c1,2"},
+        "a\tz\na\t0\n" + Numbered("a\x0B", 3) + Numbered("a x", 38),
+        "a\t0\na\tz\n" + Numbered("a\x0B", 3) + Numbered("a x", 38)),
+    Row("LimitedKeyBucketOfThirtyNineKeepsInputOrder", {"-c1,2"},
+        "a\tz\na\t0\n" + Numbered("a\x0B", 3) + Numbered("a x", 37),
+        "a\tz\na\t0\n" + Numbered("a\x0B", 3) + Numbered("a x", 37)),
+    // Seven positions have a level: the bucket of 41 lines is split by the
+    // byte past the six compared, the bucket of 40 behind it by none.
+    Row("LimitedKeySplitAtTheLastLevelOnly", {"-c1,6"}, "abcdefzb\n" + Numbered("abcdefza", 39) + "abcdefy\n",
+        "abcdefy\nabcdefzb\n" + Numbered("abcdefza", 39)),
     Row("LimitedKeyTieOnText", {"-c5,3"}, "qqqqabcX\nppppabcY\nxxxxaaa\n", "xxxxaaa\nppppabcY\nqqqqabcX\n"),
     Row("LimitedKeyColumnTwoKeepsOrder", {"-c2,3"}, "qabcX\npabcY\nxaaa\n", "xaaa\nqabcX\npabcY\n"),
     Row("NumericByValue", {"-b"}, "10\n9\n100\n", "9\n10\n100\n"),

@@ -1,0 +1,133 @@
+#include "load/part_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/parallel.h"
+
+namespace {
+
+// A part is read in pieces of this size, on several threads when it has more.
+constexpr std::size_t PartReadPiece = std::size_t{8} << 20;
+
+// A buffer of capacity bytes and the NUL and slack behind them; none when
+// memory is out.
+std::unique_ptr<char[]> PartBuffer(std::size_t capacity) {
+  return std::unique_ptr<char[]>(new (std::nothrow) char[capacity + 1 + TextSlack]);
+}
+
+}  // namespace
+
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
+  const std::size_t pieces = std::max<std::size_t>(1, (count + PartReadPiece - 1) / PartReadPiece);
+  std::vector<long long> got(pieces, 0);
+  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
+    const std::size_t from = i * PartReadPiece;
+    const std::size_t n = std::min(PartReadPiece, count - std::min(count, from));
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = pread(fd, at + from + done, n - done, static_cast<off_t>(offset + from + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        got[i] = -1;
+        return;
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    got[i] = static_cast<long long>(done);
+  });
+  long long total = 0;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (got[i] < 0) return -1;
+    total += got[i];
+    if (static_cast<std::size_t>(got[i]) < std::min(PartReadPiece, count - std::min(count, i * PartReadPiece))) break;
+  }
+  return total;
+}
+
+PartReader::PartReader(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
+  buffers_[0] = PartBuffer(capacity);
+}
+
+PartReader::~PartReader() { Join(); }
+
+void PartReader::Join() {
+  if (ahead_.joinable()) ahead_.join();
+}
+
+bool PartReader::Fill() {
+  long long got = 0;
+  if (aheadPending_) {
+    Join();
+    aheadPending_ = false;
+    got = aheadGot_;
+  } else {
+    got = ReadPart(fd_, Bytes() + filled_, capacity_ - filled_, offset_);
+  }
+  if (got < 0) return false;
+  offset_ += static_cast<std::uint64_t>(got);
+  ended_ = filled_ + static_cast<std::size_t>(got) < capacity_;
+  filled_ += static_cast<std::size_t>(got);
+  return true;
+}
+
+bool PartReader::Grow(std::size_t capacity) {
+  std::unique_ptr<char[]> larger = PartBuffer(capacity);
+  if (!larger) return false;
+  std::memcpy(larger.get(), Bytes(), filled_);
+  buffers_[current_] = std::move(larger);
+  // Two buffers of the grown size would take twice what the long line needs.
+  buffers_[current_ ^ 1].reset();
+  alone_ = true;
+  capacity_ = capacity;
+  return true;
+}
+
+void PartReader::Cut(std::size_t cut) {
+  carried_ = filled_ - cut;
+  std::unique_ptr<char[]>& other = buffers_[current_ ^ 1];
+  if (!alone_ && !other) {
+    other = PartBuffer(capacity_);
+    // Without memory for a second buffer the parts are read one by one.
+    alone_ = !other;
+  }
+  if (alone_) {
+    aside_.assign(Bytes() + cut, carried_);
+  } else {
+    std::memcpy(other.get(), Bytes() + cut, carried_);
+  }
+  // The loader needs a NUL and zero slack behind the part's last byte.
+  std::memset(Bytes() + cut, 0, 1 + TextSlack);
+  if (!alone_ && !ended_) ReadAhead();
+}
+
+void PartReader::ReadAhead() {
+  char* at = buffers_[current_ ^ 1].get() + carried_;
+  const std::size_t count = capacity_ - carried_;
+  const std::uint64_t offset = offset_;
+  aheadPending_ = true;
+  try {
+    ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadPart(fd_, at, count, offset); });
+  } catch (const std::system_error&) {
+    // No thread to read on: the part is read now.
+    aheadGot_ = ReadPart(fd_, at, count, offset);
+  }
+}
+
+void PartReader::Next() {
+  if (alone_) {
+    std::memcpy(Bytes(), aside_.data(), carried_);
+  } else {
+    current_ ^= 1;
+  }
+  filled_ = carried_;
+  carried_ = 0;
+}

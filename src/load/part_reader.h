@@ -1,0 +1,70 @@
+// Owns the reading of a file in parts: each part read in pieces on several
+// threads, and the next part read ahead into a second buffer while the last one is used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+/// Reads a file from its start into a buffer part by part. The bytes of a
+/// part behind the place where it is cut start the next part. While a part
+/// is used, the next one is read on a thread of its own into a second
+/// buffer of the same size; a buffer grown for a long line reads on alone.
+/// Behind the capacity of each buffer lie 1 + TextSlack more bytes.
+class PartReader {
+ public:
+  PartReader(int fd, std::size_t capacity);
+  /// Waits for the read ahead.
+  ~PartReader();
+  PartReader(const PartReader&) = delete;
+  PartReader& operator=(const PartReader&) = delete;
+
+  /// False when the first buffer could not be had.
+  bool Allocated() const { return buffers_[0] != nullptr; }
+  /// Fills the buffer behind the bytes it holds, or takes what the read
+  /// ahead brought; false when a read failed.
+  bool Fill();
+  /// Moves the bytes held into a buffer of capacity bytes; false when
+  /// memory is out. The parts are read without a second buffer from then on.
+  bool Grow(std::size_t capacity);
+  /// The bytes from cut on start the next part: they are set aside, the
+  /// bytes behind cut are zeroed, and the read of the next part starts.
+  void Cut(std::size_t cut);
+  /// After the part before the cut has been used: the next part's bytes
+  /// lie at the front of the buffer.
+  void Next();
+  /// Forgets the bytes held.
+  void Drop() { filled_ = 0; }
+
+  char* Bytes() const { return buffers_[current_].get(); }
+  std::size_t Filled() const { return filled_; }
+  std::size_t Capacity() const { return capacity_; }
+  /// The file has no more bytes to read.
+  bool Ended() const { return ended_; }
+
+ private:
+  // Reads into the other buffer behind the bytes set aside there.
+  void ReadAhead();
+  void Join();
+
+  int fd_;
+  std::unique_ptr<char[]> buffers_[2];
+  std::size_t current_ = 0;
+  std::size_t capacity_;
+  std::size_t filled_ = 0;
+  std::uint64_t offset_ = 0;  // where the next read of the file starts
+  bool ended_ = false;
+  bool alone_ = false;       // no second buffer: carried bytes go to the front
+  std::size_t carried_ = 0;  // bytes set aside for the next part
+  std::string aside_;        // where they lie without a second buffer
+  std::thread ahead_;
+  bool aheadPending_ = false;  // a read ahead ran or runs
+  long long aheadGot_ = 0;     // what it read, -1 when it failed
+};
+
+/// Reads the count bytes of fd from offset on into at, in pieces on several
+/// threads for a large part; the bytes read up to the first piece that the
+/// end of the file cut short, or -1 when a read fails.
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset);

@@ -1,0 +1,89 @@
+// A file read in parts, the next read ahead into a second buffer: every
+// byte arrives once and in order, whatever the parts carry over to the next,
+// also after a buffer grew for a long line.
+#include "load/part_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/line_store.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::TempDir;
+
+struct PartCase {
+  const char* name;
+  std::size_t size;      ///< bytes of the file
+  std::size_t capacity;  ///< bytes of a buffer
+  std::size_t keep;      ///< bytes a full part carries over to the next
+  std::size_t growAt;    ///< the part at which the buffer doubles; 0 never
+};
+
+// Reads the file as the loader does, cutting every full part keep bytes
+// before its end; returns the bytes of the parts one after the other.
+std::string ReadInParts(const std::string& path, const PartCase& row, std::size_t* parts) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  std::string read;
+  {
+    PartReader reader(fd, row.capacity);
+    EXPECT_TRUE(reader.Allocated());
+    *parts = 0;
+    while (!reader.Ended() || reader.Filled() > 0) {
+      if (!reader.Ended()) {
+        EXPECT_TRUE(reader.Fill());
+      }
+      const std::size_t filled = reader.Filled();
+      if (filled == 0) break;
+      ++*parts;
+      if (row.growAt != 0 && *parts == row.growAt && !reader.Ended()) {
+        EXPECT_TRUE(reader.Grow(reader.Capacity() * 2));
+        EXPECT_TRUE(reader.Fill());
+      }
+      const std::size_t cut = reader.Ended() ? reader.Filled() : reader.Filled() - std::min(row.keep, filled - 1);
+      reader.Cut(cut);
+      read.append(reader.Bytes(), cut);
+      // The part ends in a NUL and zero slack.
+      EXPECT_EQ(std::string(reader.Bytes() + cut, 1 + TextSlack), std::string(1 + TextSlack, '\0'));
+      reader.Next();
+    }
+  }
+  close(fd);
+  return read;
+}
+
+class PartReading : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(PartReading, EveryByteOnceAndInOrder) {
+  const PartCase& row = GetParam();
+  TempDir dir;
+  std::string bytes;
+  for (std::size_t i = 0; i < row.size; ++i) bytes += static_cast<char>('a' + (i * 7 + i / 13) % 26);
+  dir.Write("in.txt", bytes);
+  std::size_t parts = 0;
+  EXPECT_EQ(ReadInParts(dir.At("in.txt"), row, &parts), bytes);
+  if (row.size > row.capacity) {
+    EXPECT_GT(parts, 1u);
+  }
+}
+
+const PartCase PartCases[] = {
+    {"Empty", 0, 64, 0, 0},
+    {"SmallerThanAPart", 40, 64, 5, 0},
+    {"ExactlyOnePart", 64, 64, 0, 0},
+    {"ExactlyTwoParts", 128, 64, 0, 0},
+    {"PartsCarryBytesOver", 1000, 64, 17, 0},
+    {"PartsCarryAlmostAll", 1000, 64, 60, 0},
+    {"GrownBufferReadsOnAlone", 1000, 64, 9, 3},
+    {"LargePartsOnThreads", 20 << 20, 9 << 20, 4096, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartReading, ::testing::ValuesIn(PartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
