@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "sort/key_cache.h"
 #include "sort/radix_sort.h"
+#include "sort/sample_split.h"
 #include "sort/sort_compare.h"
 #include "sort/sorted_runs.h"
 
@@ -69,6 +70,9 @@ std::size_t ParallelSortFrom = 150000;
 namespace {
 // Steps over all lines of such a block are shared out in pieces of this many.
 constexpr std::size_t ParallelPiece = 65536;
+// A part of more than this share of the block is split again among samples:
+// it would keep one thread busy long after the others ran out of parts.
+constexpr std::size_t SharedParts = 4;
 
 bool SortsInParallel(std::size_t n) { return n >= ParallelSortFrom && WorkerCount() > 1; }
 
@@ -110,19 +114,34 @@ void PrepareAll(const Slot* a, std::size_t n) {
 }
 
 // Sorts the prepared slots. A large block is split once by its first bytes
-// that differ, and its parts, largest first, are sorted on several threads;
-// the progress they make is counted on this thread as they go.
+// that differ; a part that still holds a large share of it is split again
+// among sampled lines. The parts, largest first, are sorted on several
+// threads; the progress they make is counted on this thread as they go.
 template <typename Slot>
 void SortSlots(Slot* a, unsigned char* bytes, std::size_t n) {
   if (!SortsInParallel(n)) {
     RadixSort(a, bytes, n, 0);
     return;
   }
-  Part parts[256];
-  const std::size_t count = SplitGroup(a, bytes, n, 0, parts);
-  std::sort(parts, parts + count, [](const Part& x, const Part& y) { return x.size > y.size; });
+  Part split[256];
+  const std::size_t count = SplitGroup(a, bytes, n, 0, split);
+  Part parts[256 + SharedParts * SampleParts];
+  std::size_t total = 0;
+  std::size_t resplit = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Part& part = split[k];
+    if (part.size <= n / SharedParts || resplit == SharedParts) {
+      parts[total++] = part;
+      continue;
+    }
+    ++resplit;
+    const std::size_t from = total;
+    total += SplitAmongSamples(a + part.start, bytes + part.start, part.size, part.depth, WorkerCount(), parts + total);
+    for (std::size_t p = from; p < total; ++p) parts[p].start += part.start;
+  }
+  std::sort(parts, parts + total, [](const Part& x, const Part& y) { return x.size > y.size; });
   Pass.shared = true;
-  RunInParallel(WorkerCount(), count, [a, bytes, &parts](std::size_t i) {
+  RunInParallel(WorkerCount(), total, [a, bytes, &parts](std::size_t i) {
     RadixSort(a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
     if (!OnWorkerThread()) CountPlaced(PlacedInParallel.exchange(0));
   });

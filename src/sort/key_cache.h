@@ -228,6 +228,55 @@ inline bool Precedes(const LineNode* x, const LineNode* y, std::size_t depth) {
   return order != 0 ? order < 0 : Position(x) < Position(y);
 }
 
+// CommonLength of plain keys: the cached bytes compared in registers, then
+// the texts eight bytes at a time.
+inline std::size_t PlainCommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  std::size_t length = 0;
+  const std::size_t window = Window(x);
+  if (depth < window + PrefixBytes) {
+    // Turned to memory order, the first differing or zero byte is the lowest.
+    const std::uint64_t px = __builtin_bswap64(Prefix(x) << (8 * (depth - window)));
+    const std::uint64_t py = __builtin_bswap64(Prefix(y) << (8 * (depth - window)));
+    const std::size_t cached = std::min(most, window + PrefixBytes - depth);
+    const std::uint64_t stops = (px ^ py) | ZeroBytes(px);
+    if (stops != 0) {
+      const std::size_t first = static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+      if (first < cached) return first;
+    }
+    length = cached;
+    if (length == most) return length;
+  }
+  const std::size_t at = depth + length;
+  std::size_t room = most;
+  if (Pass.limit != NoLimit) room = std::min(most, length + (Pass.limit > at ? Pass.limit - at : 0));
+  const unsigned char* kx = KeyBytes(x) + depth;
+  const unsigned char* ky = KeyBytes(y) + depth;
+  // Neither key ends before length, so a word from there reads at most seven
+  // bytes behind a NUL.
+  while (length < room) {
+    const std::uint64_t wx = KeyLoad(kx + length);
+    const std::uint64_t stops = (wx ^ KeyLoad(ky + length)) | ZeroBytes(wx);
+    if (stops != 0) return std::min(room, length + static_cast<std::size_t>(__builtin_ctzll(stops)) / 8);
+    length += PrefixBytes;
+  }
+  return room;
+}
+
+// The number of positions from depth on in which x agrees with y, up to
+// most; a key that ends stops the count.
+inline std::size_t CommonLength(const LineNode* x, const LineNode* y, std::size_t depth, std::size_t most) {
+  if (Pass.plain) return PlainCommonLength(x, y, depth, most);
+  std::size_t length = 0;
+  while (length < most) {
+    const std::size_t at = depth + length;
+    if (at >= Pass.header && at - Pass.header >= Pass.limit) break;
+    const unsigned bx = DepthByte(x, at);
+    if (bx != DepthByte(y, at) || (bx == 0 && at >= Pass.header)) break;
+    ++length;
+  }
+  return length;
+}
+
 /// Lines placed by the threads of a shared sort, not yet counted.
 extern std::atomic<std::int64_t> PlacedInParallel;
 

@@ -16,6 +16,19 @@ struct Part {
   std::size_t depth;
 };
 
+/// The buckets in use after a count, in byte order, and where each ends.
+struct Buckets {
+  unsigned used[256];
+  unsigned usedCount;
+  std::size_t tail[256];
+};
+
+/// Moves every slot of a into the bucket of its byte in bytes (count[b]
+/// slots have byte b), in place; the bytes travel with their slots, so the
+/// permutation touches no node.
+template <typename Slot>
+void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Buckets* buckets);
+
 /// Sorts the n slots of a (line addresses or node numbers) from key
 /// position depth on, stably by the rules of the pass under way; every line
 /// agrees in the positions before depth. bytes is scratch of n bytes.
@@ -29,6 +42,10 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth);
 template <typename Slot>
 std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part parts[256]);
 
+extern template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::size_t count[256],
+                                        Buckets* buckets);
+extern template void Permute<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, const std::size_t count[256],
+                                            Buckets* buckets);
 extern template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
 extern template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);
 extern template std::size_t SplitGroup<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth,

@@ -179,8 +179,29 @@ TEST(SortOracle, RandomLinesOnSeveralThreads) {
   ParallelSortFrom = kept;
 }
 
-TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
-  std::mt19937 random(7);
+void PrefixChainRounds(unsigned seed);
+
+TEST(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
+
+// A chain leaves nearly all its lines in one part after the first split;
+// on several threads that part is split again among sampled lines.
+TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
+  const std::size_t kept = ParallelSortFrom;
+  const std::size_t numberedFrom = NumberedSortFrom;
+  ParallelSortFrom = 2;
+  SetWorkerCount(4);
+  // Through node addresses and through node numbers.
+  for (const std::size_t from : {numberedFrom, std::size_t{0}}) {
+    NumberedSortFrom = from;
+    PrefixChainRounds(17);
+  }
+  NumberedSortFrom = numberedFrom;
+  SetWorkerCount(0);
+  ParallelSortFrom = kept;
+}
+
+void PrefixChainRounds(unsigned seed) {
+  std::mt19937 random(seed);
   for (int round = 0; round < 40; ++round) {
     std::vector<std::string> texts;
     std::string line;
@@ -190,7 +211,7 @@ TEST(SortOracle, LinesThatArePrefixesOfEachOther) {
     }
     std::shuffle(texts.begin(), texts.end(), random);
     Compare(texts, RandomMode(random, 300), "round " + std::to_string(round));
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
