@@ -49,6 +49,8 @@ class RangeParts {
   std::uint64_t RangeStored() const { return rangeStored_; }
   /// Lines before and after the range.
   std::uint64_t OutsideLines() const { return beforeLines_ + afterLines_; }
+  /// Whether lines before the range stay in front of it in the output.
+  bool LinesBefore() const { return beforeLines_ > 0; }
 
   /// Writes the lines before, or after, the range to the open output stream.
   void WriteBefore();

@@ -37,6 +37,7 @@
 #include "output/output_stream.h"
 #include "output/output_target.h"
 #include "runs/gathered_output.h"
+#include "runs/numeric_place.h"
 #include "runs/numeric_runs.h"
 #include "runs/repeat_gathering.h"
 #include "runs/sorted_runs.h"
@@ -236,7 +237,6 @@ int SortInRuns(const RunsPlan& plan) {
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  if (!runs.FinishParts(&failure)) TempFailed(failure);
   ReportLoad();
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
@@ -263,6 +263,8 @@ int SortInRuns(const RunsPlan& plan) {
     SuccessorOwed = false;
   }
   if (lapsed && !rangeParts.RejoinAfter(sizes.partBytes, rejoinPart(false))) OutOfMemory();
+  // A line alone in the range stays only when no line joined it.
+  if (!runs.FinishParts(&failure)) TempFailed(failure);
   RedirectRemovedLines(nullptr);
 
   // What the driver's processing stage does after the pattern deletion: it
@@ -280,6 +282,8 @@ int SortInRuns(const RunsPlan& plan) {
     AnnounceSortPass(SortPass::First);
     StartProgress(ProgressStep());
   }
+  // Behind lines before the range the numeric block has a place of its own.
+  const bool blockApart = NumericBlockApart(sortRuns, rangeParts.LinesBefore());
   if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs.PartRuns())));
   const auto compare = sortRuns ? runs.MergeOrder() : nullptr;
   if (!runs.ReduceToFanIn(compare, &failure)) TempFailed(failure);
@@ -296,8 +300,12 @@ int SortInRuns(const RunsPlan& plan) {
     // their own, written one after the other; a single range goes from the
     // merge straight into the output file.
     // Where the output is appended to, the ranges are gathered first.
+    // Empty lines behind the numeric block are written into the merged
+    // stream, which goes to the output on one thread.
+    const bool emptyInside = blockApart && Counters.emptyLineCount > 0;
+    const bool parallel = runs.HasRanges() && !emptyInside;
     std::vector<GatheredBytes> ranges;
-    const bool gathered = runs.HasRanges() && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
+    const bool gathered = parallel && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
     if (!gathered && failure.error != 0) TempFailed(failure);
     if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, processing && patternDeletion);
     FinishDeletedLines();
@@ -307,7 +315,7 @@ int SortInRuns(const RunsPlan& plan) {
     const auto writeRange = [&] {
       int fd = -1;
       std::uint64_t at = 0;
-      if (!gathered && runs.HasRanges() && LendOutputFile(&fd, &at)) {
+      if (!gathered && parallel && LendOutputFile(&fd, &at)) {
         std::uint64_t written = 0;
         if (!runs.MergeInParallelTo(fd, at, compare, &written, &failure)) {
           // A failed write of the output is reported as the close finds it.
@@ -324,6 +332,14 @@ int SortInRuns(const RunsPlan& plan) {
         for (GatheredBytes& keyRange : ranges) OutputGathered(keyRange);
         return;
       }
+      if (emptyInside) {
+        EmptyLinesBehindBlock out;
+        ProgressLines progress(out);
+        if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
+        progress.Flush();
+        out.Finish();
+        return;
+      }
       StreamLines out;
       ProgressLines progress(out);
       if (!runs.MergeInto(progress, compare, &failure)) TempFailed(failure);
@@ -332,7 +348,7 @@ int SortInRuns(const RunsPlan& plan) {
     return WriteOutputFileWith(hasLines, [&] {
       WriteOpenOutputFileWith([&] {
         rangeParts.WriteBefore();
-        WriteLineEnds(Counters.emptyLineCount);
+        if (!emptyInside) WriteLineEnds(Counters.emptyLineCount);
         writeRange();
         rangeParts.WriteAfter();
         if (HasFlag(Verbose)) PrintRangeReport();
@@ -341,7 +357,10 @@ int SortInRuns(const RunsPlan& plan) {
   }
 
   const std::size_t buffer = sizes.writeBuffer;
+  // With the numeric block apart, result takes the block and text the
+  // text lines.
   GatheredBytes result;
+  GatheredBytes text;
   GatheredBytes side;
   GatheredBytes removedRepeats;
   GatheredBytes removedLengths;
@@ -349,11 +368,16 @@ int SortInRuns(const RunsPlan& plan) {
   GatheredBytes removedMoved;
   StartGathering(&result, buffer);
   if (moving) StartGathering(&side, buffer);
+  if (blockApart) StartGathering(&text, buffer);
   OutputLines resultLines(result);
+  OutputLines textLines(text);
   OutputLines sideLines(side);
+  BlockApart apart(resultLines, textLines);
   // The passes in the order the driver runs them: each hands the lines it
-  // keeps to the next.
-  LineSink* head = &resultLines;
+  // keeps, with their ranks, to the next.
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  const bool ranked = sorting && numeric;
+  LineSink* head = blockApart ? static_cast<LineSink*>(&apart) : &resultLines;
   std::optional<StreamPass> move;
   std::optional<StreamPass> contain;
   std::optional<StreamPass> length;
@@ -361,7 +385,7 @@ int SortInRuns(const RunsPlan& plan) {
   const auto add = [&](bool on, std::optional<StreamPass>& pass, PassKind kind, GatheredBytes& removed) {
     if (!on) return;
     if (keeping) StartGathering(&removed, buffer);
-    pass.emplace(kind, *head, removed, &sideLines);
+    pass.emplace(kind, *head, removed, &sideLines, ranked);
     head = &*pass;
   };
   add(moving, move, PatternMove, removedMoved);
@@ -372,7 +396,6 @@ int SortInRuns(const RunsPlan& plan) {
   // among them are brought together before the repeat pass, as in memory;
   // in numeric order among equal numbers and among the text lines' keys.
   std::optional<RepeatGathering> gathering;
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   if (duplicates && sortRuns && !HasFlag(KeyDuplicates) && (numeric || TiesMayDifferInText())) {
     const std::size_t memory = sizes.partBytes / GatheringShare;
     if (numeric) {
@@ -400,12 +423,20 @@ int SortInRuns(const RunsPlan& plan) {
     PutRemovedLines(removed, processing && (patternDeletion || (passes && runs.LinesWritten() + outside > 0)));
   FinishDeletedLines();
   if (processing) FinishProcessing([&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
-  const bool hasLines = resultLines.Count() + outside > 0;
+  const bool hasLines = resultLines.Count() + textLines.Count() + outside > 0;
   if (charactersChanged && hasLines) PrintCharacterReport();
-  return WriteOutputFileWith(hasLines, [&result, &rangeParts] {
-    WriteOpenOutputFileWith([&result, &rangeParts] {
+  return WriteOutputFileWith(hasLines, [&] {
+    WriteOpenOutputFileWith([&] {
       rangeParts.WriteBefore();
-      if (HasFlag(Ascending)) {
+      if (blockApart && HasFlag(Ascending)) {
+        OutputGathered(result);
+        WriteLineEnds(Counters.emptyLineCount);
+        OutputGathered(text);
+      } else if (blockApart) {
+        OutputGatheredBackward(result);
+        OutputGatheredBackward(text);
+        WriteLineEnds(Counters.emptyLineCount);
+      } else if (HasFlag(Ascending)) {
         WriteLineEnds(Counters.emptyLineCount);
         OutputGathered(result);
       } else {

@@ -98,9 +98,6 @@ bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y)
 
 const char* NumericRunsRefusal() {
   if (!HasFlag(SortEnabled)) return nullptr;
-  if (HasFlag(RangeSet))
-    return "numeric order with a range (-f, -l): the numeric block takes a place of its own in the output, and "
-           "lines set apart beside the range may join it after the lines that follow them";
   // The text lines, which -B deletes, tie where their keys are shorter than
   // the positions of the distribution, whose buckets then decide.
   if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {

@@ -35,7 +35,7 @@ void RepeatGathering::Take(const LineNode* line) {
     return;
   }
   if (inRun_) HandOn();
-  runFirst_.Hold(line);
+  runFirst_.Hold(line, rank);
   firstRank_ = rank;
   inRun_ = true;
   placed_ = 1;
@@ -83,13 +83,15 @@ void RepeatGathering::Spill() {
 }
 
 void RepeatGathering::Emit(std::string_view text, std::uint64_t count) {
-  // A line of the store: its NUL and the slack behind it, its key its text.
+  // A line of the store: its NUL and the slack behind it, its key its text;
+  // every line of a run of ties has the rank of its first.
   emitted_.assign(text);
   emitted_.append(TextSlack + 1, '\0');
-  LineNode line{};
-  line.text = emitted_.data();
-  line.key = emitted_.data();
-  for (std::uint64_t i = 0; i < count; ++i) next_.Take(&line);
+  RunLine line{};
+  line.node.text = emitted_.data();
+  line.node.key = emitted_.data();
+  line.rank = firstRank_;
+  for (std::uint64_t i = 0; i < count; ++i) next_.Take(&line.node);
 }
 
 void RepeatGathering::HandOn() {

@@ -32,7 +32,8 @@ class RepeatGathering : public LineSink {
 
   /// memory: bytes the texts of a run may hold before files take them;
   /// fanIn and buffer: the files merged at once and their buffers; ranked:
-  /// the lines are those of ranked runs, whose ranks tie reads.
+  /// the lines are those of ranked runs, whose ranks tie reads and the
+  /// lines handed on keep.
   RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie = KeysTie,
                   bool ranked = false);
   void Take(const LineNode* line) override;

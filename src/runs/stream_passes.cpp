@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "sort/line_key.h"
 
-void HeldLine::Hold(const LineNode* line) {
+void HeldLine::Hold(const LineNode* line, unsigned rank) {
   const std::size_t textLength = TextLength(line);
   const bool keyInText = line->key >= line->text && line->key <= line->text + textLength;
   const std::size_t keyLength = keyInText ? 0 : std::strlen(line->key);
@@ -14,8 +14,9 @@ void HeldLine::Hold(const LineNode* line) {
   if (!keyInText) bytes_.append(line->key, keyLength + 1);
   // Texts of the store may be read in whole pieces behind their ends.
   bytes_.append(TextSlack, '\0');
-  node_.text = bytes_.data();
-  node_.key = keyInText ? node_.text + (line->key - line->text) : node_.text + textLength + 1;
+  line_.node.text = bytes_.data();
+  line_.node.key = keyInText ? line_.node.text + (line->key - line->text) : line_.node.text + textLength + 1;
+  line_.rank = rank;
 }
 
 bool GatheredBytes::Start(std::size_t bufferSize) {
@@ -45,14 +46,15 @@ void GatheredBytes::PutOutput(const LineNode* line) {
   if (!HasFlag(FixedRecords)) Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
 }
 
-StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side)
+StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side, bool ranked)
     : kind_(kind),
       next_(next),
       removed_(removed),
       side_(side),
       minimum_(HasFlag2(MinLengthFilter) && Settings.minLineLength > 0),
       maximum_(HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0),
-      patternLength_(kind == PatternMove ? std::strlen(Settings.sidePattern) : 0) {
+      patternLength_(kind == PatternMove ? std::strlen(Settings.sidePattern) : 0),
+      ranked_(ranked) {
   // The length pass does anything only with a limit above 0.
   if (kind == LengthDeletion) active_ = minimum_ || maximum_;
 }
@@ -107,7 +109,7 @@ void StreamPass::Take(const LineNode* line) {
       next_.Take(held);
     }
   }
-  held_.Hold(line);
+  held_.Hold(line, ranked_ ? RankOf(line) : 0);
   holding_ = true;
 }
 

@@ -10,15 +10,17 @@
 #include "edit/deletion.h"
 #include "runs/run_file.h"
 
-/// A copy of one line, text and key, that outlives the stream's buffers.
+/// A copy of one line, text and key, that outlives the stream's buffers;
+/// the node of a RunLine with the rank given, so the copy of a line of the
+/// merged stream hands its rank on with it.
 class HeldLine {
  public:
-  void Hold(const LineNode* line);
-  const LineNode* Line() const { return &node_; }
+  void Hold(const LineNode* line, unsigned rank = 0);
+  const LineNode* Line() const { return &line_.node; }
 
  private:
   std::string bytes_;
-  LineNode node_{};
+  RunLine line_{};
 };
 
 /// Bytes gathered in a temporary file of their own, to be copied on.
@@ -45,10 +47,11 @@ class GatheredBytes {
 /// One pass of kind over the stream: takes lines in sorted order, hands
 /// the lines it keeps to next, counts the removed ones, puts each one the
 /// user is to see or keep (with its successor under "+") to removed, and
-/// the moved ones to side.
+/// the moved ones to side. ranked: the lines are those of ranked runs, and
+/// the lines handed on keep their ranks.
 class StreamPass : public LineSink {
  public:
-  StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side);
+  StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side, bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the line still held is judged, with after as
   /// its successor under "+": the line behind the stream, or none.
@@ -65,6 +68,7 @@ class StreamPass : public LineSink {
   bool minimum_;               ///< short lines are deleted
   bool maximum_;               ///< long lines are deleted
   std::size_t patternLength_;  ///< length of the side-file pattern
+  bool ranked_;
   HeldLine held_;
   bool holding_ = false;
   bool active_ = true;

@@ -282,12 +282,11 @@ TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
 }
 
 // Text lines with keys shorter than the distribution's positions are
-// ordered by its buckets; with a range the numeric block has a place of its
-// own in the output.
+// ordered by its buckets, with a range as well.
 INSTANTIATE_TEST_SUITE_P(Switches, RunsNumericRefuse,
                          ::testing::Values(std::vector<std::string>{"-b", "-c1,3"},
-                                           std::vector<std::string>{"-b", "-f3"},
-                                           std::vector<std::string>{"-B", "-l5", "-d"},
+                                           std::vector<std::string>{"-b", "-c1,3", "-f3"},
+                                           std::vector<std::string>{"-b", "-X", "-E", "-c4,6", "-W", "-l5", "-d"},
                                            std::vector<std::string>{"-b", "-X", "-E", "-c4,6", "-W"}));
 
 }  // namespace
