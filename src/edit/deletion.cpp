@@ -275,13 +275,15 @@ bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t lengt
 }
 
 void PutRemovedBytes(const char* bytes, std::size_t count) {
+  // The file that -W names is made as the passes make it, also when the
+  // lines are shown on the console instead.
+  OpenDeletedLinesFile();
   if (HasFlag(ShowDeleted)) {
     if (count == 0) return;
     LinesShown = true;
     PrintData(bytes, count);
     return;
   }
-  OpenDeletedLinesFile();
   if (DeletedLinesFile == nullptr || count == 0) return;
   std::fwrite(bytes, 1, count, DeletedLinesFile);
   EndIfPipeClosed();

@@ -144,6 +144,9 @@ const SwitchRow SwitchRows[] = {
     {"RepeatsInByteOrder", {"-E", "-X"}},
     {"RepeatsSavedWithSuccessor", {"-v", "-E", "-X", "-W+"}},
     {"RepeatsShown", {"-v", "-E", "-X", "-w"}},
+    // Lines shown on the console still make the deleted-lines file that -W names.
+    {"RepeatsShownAndSaved", {"-v", "-E", "-X", "-W", "-w"}},
+    {"WithoutPatternShownAndSaved", {"-v", "-pxy", "-W", "-w"}},
     {"ContainedLines", {"-v", "-u"}},
     {"ContainedDescending", {"-v", "-u", "-d"}},
     {"LengthFilters", {"-U3", "-V9"}},
