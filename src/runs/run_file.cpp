@@ -22,29 +22,6 @@ namespace {
 // end in a NUL, so a line read back is one as in the store.
 constexpr std::size_t MaxHead = 3 * 10 + 1;
 
-char* PutNumber(char* at, std::uint64_t value) {
-  while (value >= 0x80) {
-    *at++ = static_cast<char>((value & 0x7F) | 0x80);
-    value >>= 7;
-  }
-  *at++ = static_cast<char>(value);
-  return at;
-}
-
-// Reads a number from at, before end; none when it does not end there.
-const char* GetNumber(const char* at, const char* end, std::uint64_t* value) {
-  std::uint64_t result = 0;
-  for (unsigned shift = 0; at < end && shift < 64; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*at++);
-    result |= std::uint64_t{byte & 0x7Fu} << shift;
-    if ((byte & 0x80) == 0) {
-      *value = result;
-      return at;
-    }
-  }
-  return nullptr;
-}
-
 // A buffer is at least this large, so even a small budget reads and
 // writes whole lines in few calls.
 constexpr std::size_t MinimumBuffer = 4096;

@@ -51,6 +51,33 @@ class BlockWriter {
   int error_ = 0;
 };
 
+/// Writes value at at as the files of runs and tallies store their numbers:
+/// seven bits a byte, low bits first, the high bit set on all but the last
+/// byte (at most 10 bytes). Returns the end of what it wrote.
+inline char* PutNumber(char* at, std::uint64_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<char>(value);
+  return at;
+}
+
+/// Reads a number that PutNumber wrote from at, before end, into value and
+/// returns the end of it; nullptr when it does not end there.
+inline const char* GetNumber(const char* at, const char* end, std::uint64_t* value) {
+  std::uint64_t result = 0;
+  for (unsigned shift = 0; at < end && shift < 64; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    result |= std::uint64_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80) == 0) {
+      *value = result;
+      return at;
+    }
+  }
+  return nullptr;
+}
+
 /// Appends line to bytes as a run stores it, for RunWriter::TakeEncoded;
 /// with ranked set as a ranked run stores it with rank. Returns the length
 /// of its text.

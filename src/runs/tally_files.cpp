@@ -18,28 +18,6 @@ namespace {
 constexpr std::size_t MaxHead = std::size_t{3} * 10;
 constexpr std::size_t MinimumBuffer = 4096;
 
-char* PutNumber(char* at, std::uint64_t value) {
-  while (value >= 0x80) {
-    *at++ = static_cast<char>((value & 0x7F) | 0x80);
-    value >>= 7;
-  }
-  *at++ = static_cast<char>(value);
-  return at;
-}
-
-const char* GetNumber(const char* at, const char* end, std::uint64_t* value) {
-  std::uint64_t result = 0;
-  for (unsigned shift = 0; at < end && shift < 64; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*at++);
-    result |= std::uint64_t{byte & 0x7Fu} << shift;
-    if ((byte & 0x80) == 0) {
-      *value = result;
-      return at;
-    }
-  }
-  return nullptr;
-}
-
 void PutTally(BlockWriter& out, const Tally& tally) {
   char head[MaxHead];
   char* end = PutNumber(PutNumber(PutNumber(head, tally.text.size()), tally.first), tally.count);

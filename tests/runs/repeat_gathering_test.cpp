@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
@@ -56,16 +57,7 @@ Gathered Gather(std::vector<Line> lines, std::size_t memory) {
   return gathered;
 }
 
-class RepeatGatheringTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetSettings();
-    std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder_.path().c_str());
-  }
-  void TearDown() override { ResetSettings(); }
-
-  TempDir folder_;
-};
+class RepeatGatheringTest : public lirktest::TempFolderTest {};
 
 TEST_F(RepeatGatheringTest, TextsFollowEachOtherWhereTheyFirstCame) {
   const std::vector<Line> lines = {{"b", "k"}, {"a", "k"}, {"b", "k"}, {"c", "k"}, {"a", "k"},

@@ -6,20 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/lirk_runner.h"
+#include "support/runs_comparison.h"
 
 namespace {
 
-using lirktest::kAbsent;
-using lirktest::ReadBytes;
-using lirktest::RunLirk;
-using lirktest::RunOptions;
-using lirktest::RunResult;
-using lirktest::TempDir;
+using lirktest::Inputs;
+using lirktest::Outcome;
+using lirktest::RunIn;
 
 // A part holds at least 1024 bytes: under this budget a part of lines of
 // eight bytes holds 128 lines, so parts meet behind lines 128, 256 and so
@@ -27,10 +24,6 @@ using lirktest::TempDir;
 const std::string TinyBudget = "--memory=1K";
 constexpr int LinesPerPart = 128;
 constexpr int InputLines = 4000;
-
-const std::string InRunsLine = "Die Zeilen werden in \\d+ Teilen sortiert und zusammengef\x81hrt\\.\n";
-
-std::string Collation() { return ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr"); }
 
 // A number with a rest behind it, seven bytes: negative, with leading zeros,
 // behind a sign or a blank (in the numeric block directly behind a line of
@@ -96,20 +89,6 @@ std::string NumericLines(unsigned seed, int lines, bool empty) {
   return text;
 }
 
-// The console without the progress and the line on the runs.
-std::string Comparable(const std::string& console) {
-  static const std::regex progress("[ 0-9]{2}[0-9]%\r");
-  static const std::regex inRuns(InRunsLine);
-  return std::regex_replace(std::regex_replace(console, progress, ""), inRuns, "");
-}
-
-const char* const OutputNames[] = {"out.txt", "out.txt.dbl", "out.txt.ohne", "out.txt.mit"};
-
-struct Outcome {
-  RunResult result;
-  std::vector<std::string> files;
-};
-
 struct NumericRangeRow {
   const char* name;
   std::vector<std::string> args;  ///< the input files and out.txt are added
@@ -119,45 +98,7 @@ struct NumericRangeRow {
 
 void PrintTo(const NumericRangeRow& row, std::ostream* os) { *os << row.name; }
 
-using Inputs = std::vector<std::pair<std::string, std::string>>;
-
-Outcome RunIn(const std::vector<std::string>& switches, const Inputs& inputs, const std::string& budget) {
-  TempDir dir;
-  std::vector<std::string> args;
-  if (!budget.empty()) args.push_back(budget);
-  args.insert(args.end(), switches.begin(), switches.end());
-  for (const auto& [name, bytes] : inputs) {
-    dir.Write(name, bytes);
-    args.push_back(name);
-  }
-  args.push_back("out.txt");
-  RunOptions options;
-  options.collation = Collation();
-  options.closedInput = true;
-  Outcome outcome;
-  outcome.result = RunLirk(dir, args, "", options);
-  for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
-  return outcome;
-}
-
-void ExpectRunsEqualMemory(const std::vector<std::string>& switches, const Inputs& inputs, const std::string& budget) {
-  const Outcome memory = RunIn(switches, inputs, "");
-  const Outcome runs = RunIn(switches, inputs, budget);
-  EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
-  EXPECT_EQ(runs.result.status, memory.result.status);
-  bool verbose = true;
-  for (const std::string& arg : switches) verbose = verbose && arg != "-v";
-  // A verbose run says that it sorted in runs.
-  if (verbose) {
-    EXPECT_TRUE(std::regex_search(runs.result.console, std::regex(InRunsLine)));
-  }
-  for (std::size_t i = 0; i < memory.files.size(); ++i) {
-    EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs";
-  }
-  EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
-  EXPECT_EQ(runs.result.errors, "");
-}
+using lirktest::ExpectRunsEqualMemory;
 
 void ExpectRunsEqualMemory(const NumericRangeRow& row, const std::string& budget, int lines = InputLines) {
   Inputs inputs;

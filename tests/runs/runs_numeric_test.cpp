@@ -5,16 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/lirk_runner.h"
+#include "support/runs_comparison.h"
 
 namespace {
 
-using lirktest::kAbsent;
-using lirktest::ReadBytes;
+using lirktest::Inputs;
+using lirktest::Outcome;
+using lirktest::RunIn;
 using lirktest::RunLirk;
 using lirktest::RunOptions;
 using lirktest::RunResult;
@@ -22,9 +23,6 @@ using lirktest::TempDir;
 
 // A few thousand lines make some ten runs, and a merge round takes two.
 const std::string SmallBudget = "--memory=24K";
-const std::string InRunsLine = "Die Zeilen werden in \\d+ Teilen sortiert und zusammengef\x81hrt\\.\n";
-
-std::string Collation() { return ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr"); }
 
 // What an input starts with: a long stretch of lines that hold numbers
 // behind a first line of digits (the numeric block reaches over many parts),
@@ -84,59 +82,10 @@ std::string NumericRecords(unsigned seed, int count, int length) {
   return bytes;
 }
 
-// The console without the progress and the line on the runs.
-std::string Comparable(const std::string& console) {
-  static const std::regex progress("[ 0-9]{2}[0-9]%\r");
-  static const std::regex inRuns(InRunsLine);
-  return std::regex_replace(std::regex_replace(console, progress, ""), inRuns, "");
-}
-
-struct Outcome {
-  RunResult result;
-  std::vector<std::string> files;
-};
-
-const char* const OutputNames[] = {"out.txt", "out.txt.dbl", "out.txt.ohne", "out.txt.mit"};
-
-using Inputs = std::vector<std::pair<std::string, std::string>>;
-
-Outcome RunIn(const std::vector<std::string>& args, const Inputs& inputs, const std::string& budget) {
-  TempDir dir;
-  std::vector<std::string> all = args;
-  for (const auto& [name, bytes] : inputs) {
-    dir.Write(name, bytes);
-    all.push_back(name);
-  }
-  all.push_back("out.txt");
-  if (!budget.empty()) all.insert(all.begin(), budget);
-  RunOptions options;
-  options.collation = Collation();
-  options.closedInput = true;
-  Outcome outcome;
-  outcome.result = RunLirk(dir, all, "", options);
-  for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
-  return outcome;
-}
-
 // Runs args on inputs in memory and in runs on disk and compares everything.
 void ExpectRunsEqualMemory(const std::vector<std::string>& args, const Inputs& inputs,
                            const std::string& budget = SmallBudget) {
-  const Outcome memory = RunIn(args, inputs, "");
-  const Outcome runs = RunIn(args, inputs, budget);
-  EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
-  EXPECT_EQ(runs.result.status, memory.result.status);
-  bool verbose = true;
-  for (const std::string& arg : args) verbose = verbose && arg != "-v";
-  // A verbose run says that it sorted in runs.
-  if (verbose) {
-    EXPECT_TRUE(std::regex_search(runs.result.console, std::regex(InRunsLine)));
-  }
-  for (std::size_t i = 0; i < memory.files.size(); ++i) {
-    EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs";
-  }
-  EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
-  EXPECT_EQ(runs.result.errors, "");
+  lirktest::ExpectRunsEqualMemory(args, inputs, budget);
 }
 
 struct NumericRow {

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "support/lirk_runner.h"
+#include "support/runs_comparison.h"
 
 namespace {
 
-using lirktest::kAbsent;
-using lirktest::ReadBytes;
+using lirktest::Inputs;
+using lirktest::InRunsLine;
+using lirktest::Outcome;
+using lirktest::Records;
 using lirktest::RunLirk;
 using lirktest::RunOptions;
 using lirktest::RunResult;
@@ -27,10 +30,6 @@ using lirktest::TempDir;
 const std::string TinyBudget = "--memory=1K";
 constexpr int LinesPerPart = 128;
 constexpr int InputLines = 4000;
-
-const std::string InRunsLine = "Die Zeilen werden in \\d+ Teilen sortiert und zusammengef\x81hrt\\.\n";
-
-std::string Collation() { return ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr"); }
 
 // Lines of seven bytes and a line feed that tie under many orders: few
 // letters of both cases, an umlaut the table rewrites, a pattern "xy",
@@ -57,28 +56,6 @@ std::string FixedLines(unsigned seed, int lines) {
   return text;
 }
 
-// Records of eight bytes, any byte values.
-std::string Records(unsigned seed, int count) {
-  std::mt19937 random(seed);
-  std::string bytes;
-  for (int i = 0; i < count * 8; ++i) bytes += static_cast<char>("abAB\0\n\r\x84"[random() % 8]);
-  return bytes;
-}
-
-// The console without the progress and the line on the runs.
-std::string Comparable(const std::string& console) {
-  static const std::regex progress("[ 0-9]{2}[0-9]%\r");
-  static const std::regex inRuns(InRunsLine);
-  return std::regex_replace(std::regex_replace(console, progress, ""), inRuns, "");
-}
-
-const char* const OutputNames[] = {"out.txt", "out.txt.dbl", "out.txt.ohne", "out.txt.mit"};
-
-struct Outcome {
-  RunResult result;
-  std::vector<std::string> files;
-};
-
 struct RangeRow {
   const char* name;
   std::vector<std::string> args;  ///< the input files and out.txt are added
@@ -88,24 +65,12 @@ struct RangeRow {
 };
 
 Outcome RunIn(const RangeRow& row, const std::string& budget) {
-  TempDir dir;
-  std::vector<std::string> args;
-  if (!budget.empty()) args.push_back(budget);
-  args.insert(args.end(), row.args.begin(), row.args.end());
+  Inputs inputs;
   for (int i = 0; i < row.inputs; ++i) {
     const std::string name = "in" + std::to_string(i) + ".txt";
-    dir.Write(name, row.records ? Records(11 + i, InputLines) : FixedLines(5 + i, InputLines));
-    args.push_back(name);
+    inputs.emplace_back(name, row.records ? Records(11 + i, InputLines, 8) : FixedLines(5 + i, InputLines));
   }
-  args.push_back("out.txt");
-  RunOptions options;
-  options.collation = Collation();
-  options.closedInput = true;
-  Outcome outcome;
-  outcome.result = RunLirk(dir, args, "", options);
-  for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
-  return outcome;
+  return lirktest::RunIn(row.args, inputs, budget);
 }
 
 class RangeInRunsEqualsMemory : public ::testing::TestWithParam<RangeRow> {};
@@ -116,11 +81,7 @@ TEST_P(RangeInRunsEqualsMemory, SameFilesAndConsole) {
   const Outcome runs = RunIn(row, TinyBudget);
   EXPECT_EQ(memory.result.status, row.status) << lirktest::Visible(memory.result.console);
   EXPECT_EQ(runs.result.status, memory.result.status);
-  for (std::size_t i = 0; i < memory.files.size(); ++i) {
-    EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs";
-  }
-  EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
-  EXPECT_EQ(runs.result.errors, "");
+  lirktest::ExpectSameFilesAndConsole(runs, memory);
 }
 
 const std::string PartEnd = std::to_string(LinesPerPart);

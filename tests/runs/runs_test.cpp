@@ -6,18 +6,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "support/lirk_runner.h"
+#include "support/runs_comparison.h"
 
 namespace {
 
-using lirktest::kAbsent;
-using lirktest::ReadBytes;
+using lirktest::Comparable;
+using lirktest::Inputs;
+using lirktest::InRunsLine;
+using lirktest::Outcome;
+using lirktest::OutputNames;
+using lirktest::Records;
+using lirktest::RunIn;
 using lirktest::RunLirk;
 using lirktest::RunOptions;
 using lirktest::RunResult;
@@ -26,9 +31,6 @@ using lirktest::TempDir;
 // So small a budget that a few thousand lines make some twenty runs, and a
 // merge round takes only two of them: several rounds.
 const std::string SmallBudget = "--memory=24K";
-const std::string InRunsLine = "Die Zeilen werden in \\d+ Teilen sortiert und zusammengef\x81hrt\\.\n";
-
-std::string Collation() { return ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr"); }
 
 // Lines that tie under many orders: few letters of both cases, umlauts the
 // table rewrites, repeats, empty lines, trailing blanks, a pattern "xy".
@@ -55,47 +57,6 @@ std::string TextInput(unsigned seed, int lines) {
   return text;
 }
 
-std::string Records(unsigned seed, int count, int length) {
-  std::mt19937 random(seed);
-  std::string bytes;
-  for (int i = 0; i < count * length; ++i) bytes += static_cast<char>("abAB\0\n\r\x84"[random() % 8]);
-  return bytes;
-}
-
-// The console without the progress and the line on the runs, which the run
-// in memory prints at other places or not at all.
-std::string Comparable(const std::string& console) {
-  static const std::regex progress("[ 0-9]{2}[0-9]%\r");
-  static const std::regex inRuns(InRunsLine);
-  return std::regex_replace(std::regex_replace(console, progress, ""), inRuns, "");
-}
-
-struct Files {
-  std::vector<lirktest::FileSpec> inputs;
-};
-
-struct Outcome {
-  RunResult result;
-  std::vector<std::string> files;
-};
-
-const char* const OutputNames[] = {"out.txt", "out.txt.dbl", "out.txt.ohne", "out.txt.mit"};
-
-Outcome RunIn(const std::vector<std::string>& args, const Files& files, bool inRuns) {
-  TempDir dir;
-  for (const auto& file : files.inputs) dir.Write(file.name, file.bytes);
-  std::vector<std::string> all = args;
-  if (inRuns) all.insert(all.begin(), SmallBudget);
-  RunOptions options;
-  options.collation = Collation();
-  options.closedInput = true;
-  Outcome outcome;
-  outcome.result = RunLirk(dir, all, "", options);
-  for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
-  return outcome;
-}
-
 struct SwitchRow {
   const char* name;
   std::vector<std::string> args;  ///< the input files and out.txt are added
@@ -107,27 +68,12 @@ class RunsEqualMemory : public ::testing::TestWithParam<SwitchRow> {};
 
 TEST_P(RunsEqualMemory, SameFilesAndConsole) {
   const SwitchRow& row = GetParam();
-  Files files;
+  Inputs inputs;
   for (int i = 0; i < row.inputs; ++i) {
     const std::string name = "in" + std::to_string(i) + ".txt";
-    files.inputs.push_back({name, row.records ? Records(11 + i, 8000, 8) : TextInput(5 + i, 4000)});
+    inputs.emplace_back(name, row.records ? Records(11 + i, 8000, 8) : TextInput(5 + i, 4000));
   }
-  std::vector<std::string> args = row.args;
-  for (const auto& file : files.inputs) args.push_back(file.name);
-  args.push_back("out.txt");
-  const Outcome memory = RunIn(args, files, false);
-  const Outcome runs = RunIn(args, files, true);
-  EXPECT_EQ(runs.result.status, memory.result.status);
-  // A verbose run says that it sorted in runs.
-  if (std::find(row.args.begin(), row.args.end(), "-v") == row.args.end()) {
-    EXPECT_TRUE(std::regex_search(runs.result.console, std::regex(InRunsLine)));
-  }
-  EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
-  for (std::size_t i = 0; i < memory.files.size(); ++i) {
-    EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs";
-  }
-  EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
-  EXPECT_EQ(runs.result.errors, "");
+  lirktest::ExpectRunsEqualMemory(row.args, inputs, SmallBudget);
 }
 
 const SwitchRow SwitchRows[] = {
@@ -178,20 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Switches, RunsEqualMemory, ::testing::ValuesIn(SwitchRo
 // Parts large enough to be written on several threads and cut into key
 // ranges, which the final merge takes on a thread each.
 TEST(Runs, LargePartsMergeOnAllThreadsToTheSameResult) {
-  Files files;
-  files.inputs.push_back({"in0.txt", TextInput(21, 400000)});
+  const Inputs inputs = {{"in0.txt", TextInput(21, 400000)}};
   for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v"},
                                                    {"-v", "-X"},
                                                    {"-v", "-d"},
                                                    {"-v", "-u", "-W"},
                                                    {"-v", "-c3,0"},
                                                    {"-v", "-A"}}) {
-    std::vector<std::string> args = switches;
-    args.push_back("in0.txt");
-    args.push_back("out.txt");
-    const Outcome memory = RunIn(args, files, false);
-    args.insert(args.begin(), "--memory=8M");
-    const Outcome runs = RunIn(args, files, false);
+    const Outcome memory = RunIn(switches, inputs, "");
+    const Outcome runs = RunIn(switches, inputs, "--memory=8M");
     EXPECT_EQ(runs.result.status, 0);
     for (std::size_t i = 0; i < memory.files.size(); ++i) {
       EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs with " << switches.back();
@@ -209,14 +150,10 @@ TEST(Runs, LongLinesGrowThePartsToTheSameResult) {
     input += TextInput(30 + i, 600);
     input += std::string(6000 + 700 * i, static_cast<char>('a' + i)) + "\n";
   }
-  Files files;
-  files.inputs.push_back({"in0.txt", input});
+  const Inputs inputs = {{"in0.txt", input}};
   for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v"}, {"-v", "-d", "-E", "-X"}}) {
-    std::vector<std::string> args = switches;
-    args.push_back("in0.txt");
-    args.push_back("out.txt");
-    const Outcome memory = RunIn(args, files, false);
-    const Outcome runs = RunIn(args, files, true);
+    const Outcome memory = RunIn(switches, inputs, "");
+    const Outcome runs = RunIn(switches, inputs, SmallBudget);
     EXPECT_EQ(runs.result.status, 0) << lirktest::Visible(runs.result.console);
     for (std::size_t i = 0; i < memory.files.size(); ++i) {
       EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs with " << switches.back();
@@ -274,7 +211,7 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
   args.push_back("out.txt");
   RunOptions options;
   options.closedInput = true;
-  if (row.collation) options.collation = Collation();
+  if (row.collation) options.collation = lirktest::Collation();
   const RunResult result = RunLirk(dir, args, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),

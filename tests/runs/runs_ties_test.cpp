@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "support/lirk_runner.h"
+#include "support/runs_comparison.h"
 
 namespace {
 
-using lirktest::kAbsent;
-using lirktest::ReadBytes;
-using lirktest::RunLirk;
-using lirktest::RunOptions;
-using lirktest::RunResult;
-using lirktest::TempDir;
+using lirktest::Inputs;
+using lirktest::Outcome;
 
 // Some twenty parts and two runs a merge round: several rounds; the texts
 // of a run of equal keys get a few kilobytes before they go to files.
@@ -72,39 +69,6 @@ std::string TiesRecords(unsigned seed, int count, int length) {
   return bytes;
 }
 
-const char* const OutputNames[] = {"out.txt", "out.txt.dbl", "out.txt.ohne", "out.txt.mit"};
-
-struct Outcome {
-  RunResult result;
-  std::vector<std::string> files;
-};
-
-Outcome RunIn(const std::vector<std::string>& args, const std::vector<std::string>& inputs, bool inRuns) {
-  TempDir dir;
-  std::vector<std::string> all = args;
-  if (inRuns) all.insert(all.begin(), SmallBudget);
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string name = "in" + std::to_string(i) + ".txt";
-    dir.Write(name, inputs[i]);
-    all.push_back(name);
-  }
-  all.push_back("out.txt");
-  RunOptions options;
-  options.collation = ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr");
-  options.closedInput = true;
-  Outcome outcome;
-  outcome.result = RunLirk(dir, all, "", options);
-  for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
-  return outcome;
-}
-
-// The console without the progress and the line on the runs.
-std::string Comparable(const std::string& console) {
-  static const std::regex progress("[ 0-9]{2}[0-9]%\r");
-  return std::regex_replace(std::regex_replace(console, progress, ""), InRuns, "");
-}
-
 struct TiesRow {
   const char* name;
   std::vector<std::string> args;  ///< the input files and out.txt are added
@@ -116,22 +80,19 @@ class RunsTiesEqualMemory : public ::testing::TestWithParam<TiesRow> {};
 
 TEST_P(RunsTiesEqualMemory, SameFilesAndConsole) {
   const TiesRow& row = GetParam();
-  std::vector<std::string> inputs;
+  Inputs inputs;
   for (int i = 0; i < row.inputs; ++i) {
-    inputs.push_back(row.records ? TiesRecords(21 + i, 6000, 6) : TiesInput(7 + i, 5000));
+    const std::string name = "in" + std::to_string(i) + ".txt";
+    inputs.emplace_back(name, row.records ? TiesRecords(21 + i, 6000, 6) : TiesInput(7 + i, 5000));
   }
-  const Outcome memory = RunIn(row.args, inputs, false);
-  const Outcome runs = RunIn(row.args, inputs, true);
+  const Outcome memory = lirktest::RunIn(row.args, inputs, "");
+  const Outcome runs = lirktest::RunIn(row.args, inputs, SmallBudget);
   EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
   EXPECT_EQ(runs.result.status, memory.result.status);
   std::smatch parts;
   ASSERT_TRUE(std::regex_search(runs.result.console, parts, InRuns));
   EXPECT_GT(std::stoi(parts[1]), 8);
-  for (std::size_t i = 0; i < memory.files.size(); ++i) {
-    EXPECT_TRUE(runs.files[i] == memory.files[i]) << OutputNames[i] << " differs";
-  }
-  EXPECT_EQ(lirktest::Visible(Comparable(runs.result.console)), lirktest::Visible(Comparable(memory.result.console)));
-  EXPECT_EQ(runs.result.errors, "");
+  lirktest::ExpectSameFilesAndConsole(runs, memory);
 }
 
 const TiesRow TiesRows[] = {

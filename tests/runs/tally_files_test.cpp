@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/temp_folder_test.h"
 
 namespace {
 
@@ -36,16 +37,7 @@ SortOutcome Sort(TallyOrder order, const Result& input, std::size_t memory, std:
   return outcome;
 }
 
-class TallyFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetSettings();
-    std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder_.path().c_str());
-  }
-  void TearDown() override { ResetSettings(); }
-
-  TempDir folder_;
-};
+class TallyFiles : public lirktest::TempFolderTest {};
 
 // Texts of a few letters, many of them again and again, with zero bytes.
 Result Tallies(unsigned seed, int count) {
