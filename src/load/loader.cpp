@@ -258,6 +258,17 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
   return 0;
 }
 
+// Ends the load of file: the header lines it gave are added to the total,
+// and its lines are reported when asked.
+void EndFileLoad(const InputFile& file, std::int32_t headerLines, std::int32_t headerLinesLeft) {
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+}
+
 // Loads the lines of bytes from the line at from on behind the lines
 // loaded, with headerLines header lines to skip.
 LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
@@ -274,12 +285,7 @@ LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_
     headerLinesLeft = loader.HeaderLinesLeft();
     ExpectNodes(UnknownNodeCount);
   }
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
+  EndFileLoad(file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }
 
@@ -401,11 +407,6 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
     // A trailing piece shorter than a record is never loaded.
     if (reader.Ended() && HasFlag(FixedRecords)) reader.Drop();
   }
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
+  EndFileLoad(file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }
