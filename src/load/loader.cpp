@@ -64,18 +64,23 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 bool RangeOpened = false;
 bool RangeClosed = false;
 
+// Stores node, the line numbered number, as a bound of the range.
+void MarkRangeBounds(LineNode* node, std::int32_t number, std::int32_t rangeFirst, std::int32_t rangeLast) {
+  if (number == rangeFirst) {
+    Lines.rangeBefore = node;
+    RangeOpened = true;
+  }
+  if (number == rangeLast) {
+    Lines.rangeEnd = node;
+    RangeClosed = true;
+  }
+}
+
 void LinkNode(LineNode* node) {
   AppendNode(node);
   ++Counters.fileLineCount;
   ++Counters.lineCount;
-  if (Counters.lineCount == Settings.rangeFirst) {
-    Lines.rangeBefore = node;
-    RangeOpened = true;
-  }
-  if (Counters.lineCount == Settings.rangeLast) {
-    Lines.rangeEnd = node;
-    RangeClosed = true;
-  }
+  MarkRangeBounds(node, Counters.lineCount, Settings.rangeFirst, Settings.rangeLast);
 }
 
 class LineLoader {
@@ -131,14 +136,7 @@ class LineLoader {
       if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
       LineNode* node = taken.Take(p, length);
-      if (taken.LineCount() == rangeFirst) {
-        Lines.rangeBefore = node;
-        RangeOpened = true;
-      }
-      if (taken.LineCount() == rangeLast) {
-        Lines.rangeEnd = node;
-        RangeClosed = true;
-      }
+      MarkRangeBounds(node, taken.LineCount(), rangeFirst, rangeLast);
       p = following;
     }
     taken.Finish();
