@@ -64,18 +64,23 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 bool RangeOpened = false;
 bool RangeClosed = false;
 
+// Stores node, the line numbered number, as a bound of the range.
+void MarkRangeBounds(LineNode* node, std::int32_t number, std::int32_t rangeFirst, std::int32_t rangeLast) {
+  if (number == rangeFirst) {
+    Lines.rangeBefore = node;
+    RangeOpened = true;
+  }
+  if (number == rangeLast) {
+    Lines.rangeEnd = node;
+    RangeClosed = true;
+  }
+}
+
 void LinkNode(LineNode* node) {
   AppendNode(node);
   ++Counters.fileLineCount;
   ++Counters.lineCount;
-  if (Counters.lineCount == Settings.rangeFirst) {
-    Lines.rangeBefore = node;
-    RangeOpened = true;
-  }
-  if (Counters.lineCount == Settings.rangeLast) {
-    Lines.rangeEnd = node;
-    RangeClosed = true;
-  }
+  MarkRangeBounds(node, Counters.lineCount, Settings.rangeFirst, Settings.rangeLast);
 }
 
 class LineLoader {
@@ -131,14 +136,7 @@ class LineLoader {
       if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
       LineNode* node = taken.Take(p, length);
-      if (taken.LineCount() == rangeFirst) {
-        Lines.rangeBefore = node;
-        RangeOpened = true;
-      }
-      if (taken.LineCount() == rangeLast) {
-        Lines.rangeEnd = node;
-        RangeClosed = true;
-      }
+      MarkRangeBounds(node, taken.LineCount(), rangeFirst, rangeLast);
       p = following;
     }
     taken.Finish();
@@ -258,6 +256,17 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
   return 0;
 }
 
+// Ends the load of file: the header lines it gave are added to the total,
+// and its lines are reported when asked.
+void EndFileLoad(const InputFile& file, std::int32_t headerLines, std::int32_t headerLinesLeft) {
+  // Every skipped line was counted as read, so the total stays within LineCount.
+  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(file.path));
+    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+  }
+}
+
 // Loads the lines of bytes from the line at from on behind the lines
 // loaded, with headerLines header lines to skip.
 LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
@@ -274,12 +283,7 @@ LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_
     headerLinesLeft = loader.HeaderLinesLeft();
     ExpectNodes(UnknownNodeCount);
   }
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
+  EndFileLoad(file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }
 
@@ -401,11 +405,6 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
     // A trailing piece shorter than a record is never loaded.
     if (reader.Ended() && HasFlag(FixedRecords)) reader.Drop();
   }
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
-  }
+  EndFileLoad(file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }

@@ -27,10 +27,14 @@ std::unique_ptr<char[]> PartBuffer(std::size_t capacity) {
 
 long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
   const std::size_t pieces = std::max<std::size_t>(1, (count + PartReadPiece - 1) / PartReadPiece);
+  // The bytes of piece i: a whole piece, but the last.
+  const auto pieceBytes = [count](std::size_t i) {
+    return std::min(PartReadPiece, count - std::min(count, i * PartReadPiece));
+  };
   std::vector<long long> got(pieces, 0);
   RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
     const std::size_t from = i * PartReadPiece;
-    const std::size_t n = std::min(PartReadPiece, count - std::min(count, from));
+    const std::size_t n = pieceBytes(i);
     std::size_t done = 0;
     while (done < n) {
       const ssize_t r = pread(fd, at + from + done, n - done, static_cast<off_t>(offset + from + done));
@@ -48,7 +52,7 @@ long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
   for (std::size_t i = 0; i < pieces; ++i) {
     if (got[i] < 0) return -1;
     total += got[i];
-    if (static_cast<std::size_t>(got[i]) < std::min(PartReadPiece, count - std::min(count, i * PartReadPiece))) break;
+    if (static_cast<std::size_t>(got[i]) < pieceBytes(i)) break;
   }
   return total;
 }
