@@ -93,17 +93,21 @@ void Classify(Arrays& a, std::size_t from, std::size_t to, int position) {
   }
 }
 
+// Where each class's lines begin when the classes follow each other from from on.
+void ClassStarts(const std::size_t sizes[ClassCount], std::size_t from, std::size_t next[ClassCount]) {
+  for (int k = 0; k < ClassCount; ++k) {
+    next[k] = from;
+    from += sizes[k];
+  }
+}
+
 // Moves the lines of the segment into the order of their classes, keeping
 // their order within a class; sizes gets each class's number of lines.
 void Partition(Arrays& a, std::size_t from, std::size_t to, std::size_t sizes[ClassCount]) {
   std::fill(sizes, sizes + ClassCount, std::size_t{0});
   for (std::size_t i = from; i < to; ++i) ++sizes[a.classes[i]];
   std::size_t next[ClassCount];
-  std::size_t offset = from;
-  for (int k = 0; k < ClassCount; ++k) {
-    next[k] = offset;
-    offset += sizes[k];
-  }
+  ClassStarts(sizes, from, next);
   for (std::size_t i = from; i < to; ++i) {
     const std::size_t at = next[a.classes[i]]++;
     a.spareNodes[at] = a.nodes[i];
@@ -204,11 +208,7 @@ void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) 
     ++sizes[k];
   }
   std::size_t next[ClassCount];
-  std::size_t offset = 0;
-  for (int k = 0; k < ClassCount; ++k) {
-    next[k] = offset;
-    offset += sizes[k];
-  }
+  ClassStarts(sizes, 0, next);
   for (std::size_t i = 0; i < n; ++i) s.spareNodes[next[s.classes[i]]++] = nodes[i];
   std::memcpy(nodes, s.spareNodes, n * sizeof *nodes);
   SplitBuckets(s, nodes, sizes, level);
@@ -266,11 +266,7 @@ bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
     return false;
   }
   std::size_t next[ClassCount];
-  std::size_t offset = 0;
-  for (int k = 0; k < ClassCount; ++k) {
-    next[k] = offset;
-    offset += sizes[k];
-  }
+  ClassStarts(sizes, 0, next);
   {
     RunClasses classes(s.local, 0);
     std::size_t i = 0;

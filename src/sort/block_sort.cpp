@@ -157,10 +157,7 @@ void SortSlots(Slot* a, unsigned char* bytes, std::size_t n) {
 // still the block's. Blocks without such numbers cost a look at each end.
 template <typename Slot>
 void OrderHeldNumbers(Slot* a, std::size_t n) {
-  auto held = [a](std::size_t i, std::int32_t limit) {
-    const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(Prefix(N(a[i])) >> 32) ^ 0x80000000u);
-    return value == limit;
-  };
+  auto held = [a](std::size_t i, std::int32_t limit) { return PrefixNumber(Prefix(N(a[i]))) == limit; };
   auto trueOrder = [](Slot x, Slot y) { return NumericOrder(N(x), N(y)) < 0; };
   std::size_t low = 0;
   while (low < n && held(low, INT32_MIN)) ++low;

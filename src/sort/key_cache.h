@@ -156,12 +156,21 @@ inline void CacheFrom(const Slot* a, std::size_t n, std::size_t depth) {
   }
 }
 
+// A number's place in the upper half of a numeric prefix: its sign bit
+// turned, so that the prefixes order as the numbers do.
+inline std::uint64_t NumberPrefix(std::int32_t value) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(value) ^ 0x80000000u) << 32;
+}
+inline std::int32_t PrefixNumber(std::uint64_t prefix) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(prefix >> 32) ^ 0x80000000u);
+}
+
 inline void Prepare(LineNode* n, std::uint32_t position) {
   std::uint64_t prefix = 0;
   std::uint64_t restFrom = 0;
   if (Pass.numeric) {
     const KeyNumber number = ReadKeyNumber(n);
-    prefix = static_cast<std::uint64_t>(static_cast<std::uint32_t>(number.value) ^ 0x80000000u) << 32;
+    prefix = NumberPrefix(number.value);
     restFrom = number.restFrom;
   }
   n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
