@@ -139,12 +139,13 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   } else {
     // The sorted lines are fetched ahead along the order the sort left.
     LookAhead ahead(order, Direction::Forward);
+    const std::size_t endLength = OutputLineEndLength();
     run->bounds.push_back(0);
     for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
-      rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
+      rangeOutput_[run->bounds.size() - 1] += TextLength(line) + endLength;
       if (ranked_) {
         writer.TakeRanked(line, numeric_.PartRank(line));
       } else {
