@@ -101,22 +101,22 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   return sizes;
 }
 
-void SortedRuns::ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at) {
+void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
   splittersChosen_ = true;
+  const std::size_t n = sorted.Count();
   const std::size_t ranges = WorkerCount();
   if (ranges < 2 || n < ranges * MinimumRangeLines) return;
   splitters_.resize(ranges - 1);
-  splitterRanks_.resize(ranges - 1);
   for (std::size_t j = 1; j < ranges; ++j) {
-    const LineNode* line = at(n * j / ranges);
-    splitters_[j - 1].Hold(line);
-    splitterRanks_[j - 1] = ranked_ ? numeric_.PartRank(line) : 0;
+    const LineNode* line = sorted.At(n * j / ranges);
+    splitters_[j - 1].Hold(line, ranked_ ? numeric_.PartRank(line) : 0);
   }
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
   if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
-  return NumericRankedOrder(line, numeric_.PartRank(line), splitters_[j].Line(), splitterRanks_[j]) < 0;
+  const LineNode* splitter = splitters_[j].Line();
+  return NumericRankedOrder(line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
@@ -132,19 +132,20 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
   const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
-  if (inArray && !splittersChosen_) ChooseSplitters(n, [&sorted](std::size_t i) { return sorted.At(i); });
+  if (inArray && !splittersChosen_) ChooseSplitters(sorted);
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
     EncodeInParallel(run, sorted, writer);
   } else {
     // The sorted lines are fetched ahead along the order the sort left.
     LookAhead ahead(order, Direction::Forward);
+    const std::size_t endLength = OutputLineEndLength();
     run->bounds.push_back(0);
     for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
-      rangeOutput_[run->bounds.size() - 1] += OutputLength(line);
+      rangeOutput_[run->bounds.size() - 1] += TextLength(line) + endLength;
       if (ranked_) {
         writer.TakeRanked(line, numeric_.PartRank(line));
       } else {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,9 +121,8 @@ class SortedRuns {
   bool CreateRun(Run* run, RunFailure* failure);
   /// Writes the lines of sorted, all of the list, to writer on all threads.
   void EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWriter& writer);
-  /// Takes the lines at even places of the first sorted part, n lines of
-  /// which at gives by place, as splitters.
-  void ChooseSplitters(std::size_t n, const std::function<const LineNode*(std::size_t)>& at);
+  /// Takes the lines at even places of the first sorted part as splitters.
+  void ChooseSplitters(const SortedPlaces& sorted);
   /// The line of the store comes before splitter j.
   bool BeforeSplitter(const LineNode* line, std::size_t j) const;
   std::size_t Ranges() const { return splitters_.size() + 1; }
@@ -139,9 +137,8 @@ class SortedRuns {
   std::uint64_t storedLines_ = 0;
   /// A line of the parts reached the sort.
   bool linesSorted_ = false;
+  /// The splitters, of ranked runs with their ranks.
   std::vector<HeldLine> splitters_;
-  /// The ranks of the splitters of ranked runs.
-  std::vector<unsigned> splitterRanks_;
   /// Bytes the lines of each key range take in the output.
   std::vector<std::uint64_t> rangeOutput_;
   bool splittersChosen_ = false;
