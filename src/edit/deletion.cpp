@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
+#include "output/target_file.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
@@ -34,6 +35,8 @@ constexpr std::size_t DeletedFileBufferSize = 1 << 16;
 // first pass that saves opens it, the end of the processing stage closes it.
 std::FILE* DeletedLinesFile = nullptr;
 bool DeletedLinesFileOpened = false;
+// The file it replaces once complete; the stream writes to a copy of its descriptor.
+TargetFile DeletedLinesTarget;
 // The deleted lines go to standard output, where a failed write counts.
 bool DeletedToStandardOutput = false;
 // Set once a line was shown: the console then carries lines of the file.
@@ -51,11 +54,24 @@ std::FILE* OpenStandardOutput() {
   return file;
 }
 
+// The file is written anew, through a temporary file where it can be.
+std::FILE* OpenReplacing(const char* name) {
+  if (!OpenTarget(name, false, &DeletedLinesTarget)) return nullptr;
+  const int fd = dup(DeletedLinesTarget.fd);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    CloseTarget(&DeletedLinesTarget, false);
+  }
+  return file;
+}
+
 // The deleted lines may have no other copy: a file that cannot be made,
 // written or closed ends the run before anything replaces the input.
 [[noreturn]] void DeletedLinesLost() {
   if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
   DeletedLinesFile = nullptr;
+  CloseTarget(&DeletedLinesTarget, false);
   PrintReport(MsgFileName, Data(DeletedLinesName));
   PrintReport(MsgCouldNot, Own(MsgSaved));
   Terminate(ExitError);
@@ -73,7 +89,7 @@ void OpenDeletedLinesFile() {
   if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || Redirected != nullptr) return;
   DeletedLinesFileOpened = true;
   DeletedToStandardOutput = NamesStandardOutput(DeletedLinesName);
-  DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
+  DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : OpenReplacing(DeletedLinesName);
   if (DeletedLinesFile == nullptr) DeletedLinesLost();
   std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
 }
@@ -263,6 +279,7 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
 void CloseDeletedLinesFile() {
   if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
   DeletedLinesFile = nullptr;
+  CloseTarget(&DeletedLinesTarget, false);
   DeletedLinesFileOpened = false;
   DeletedToStandardOutput = false;
   LinesShown = false;
@@ -305,7 +322,8 @@ void FinishDeletedLines() {
   DeletedToStandardOutput = false;
   std::FILE* file = DeletedLinesFile;
   DeletedLinesFile = nullptr;
-  if (std::fclose(file) != 0 || !written) DeletedLinesLost();
+  const bool closed = std::fclose(file) == 0;
+  if (!CloseTarget(&DeletedLinesTarget, closed && written)) DeletedLinesLost();
 }
 
 void ResetDeletedLinesFile() { CloseDeletedLinesFile(); }
