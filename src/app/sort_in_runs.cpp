@@ -154,6 +154,15 @@ void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
   if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
 }
 
+// Every temporary result is written whole before the first file of the
+// result is opened: one that cannot take its last bytes ends the run while
+// every target is as it was.
+void FinishGathered(const std::vector<GatheredBytes*>& all) {
+  for (GatheredBytes* bytes : all) {
+    if (!bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+  }
+}
+
 }  // namespace
 
 bool PlanRuns(RunsPlan* plan) {
@@ -307,6 +316,10 @@ int SortInRuns(const RunsPlan& plan) {
     std::vector<GatheredBytes> ranges;
     const bool gathered = parallel && OutputAppends() && runs.MergeInParallel(&ranges, compare, &failure);
     if (!gathered && failure.error != 0) TempFailed(failure);
+    std::vector<GatheredBytes*> held;
+    for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
+    if (keeping && patternDeletion) held.push_back(&patternRemoved);
+    FinishGathered(held);
     if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved}, processing && patternDeletion);
     FinishDeletedLines();
     if (processing) FinishProcessing([] {});
@@ -418,6 +431,11 @@ int SortInRuns(const RunsPlan& plan) {
   if (lengths) removed.push_back(&removedLengths);
   if (contained) removed.push_back(&removedContained);
   if (moving) removed.push_back(&removedMoved);
+  std::vector<GatheredBytes*> held{&result};
+  if (blockApart) held.push_back(&text);
+  if (moving) held.push_back(&side);
+  if (keeping) held.insert(held.end(), removed.begin(), removed.end());
+  FinishGathered(held);
   // The passes run only on lines left by the sort, which -B may leave none.
   if (keeping)
     PutRemovedLines(removed, processing && (patternDeletion || (passes && runs.LinesWritten() + outside > 0)));

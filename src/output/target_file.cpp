@@ -85,8 +85,8 @@ int OpenReplacement(const char* name, TargetFile* file) {
     if (realpath(name, file->target) == nullptr) return -1;
     const int fd = MakeBeside(file, slot);
     if (fd < 0) return -1;
-    const bool owned = (found.st_uid == geteuid() && found.st_gid == getegid()) ||
-                       fchown(fd, found.st_uid, found.st_gid) == 0;
+    const bool owned =
+        (found.st_uid == geteuid() && found.st_gid == getegid()) || fchown(fd, found.st_uid, found.st_gid) == 0;
     if (!owned || fchmod(fd, found.st_mode & KeptRights) != 0) {
       DropBeside(file, fd);
       return -1;

@@ -12,10 +12,10 @@
 /// it does.
 struct TargetFile {
   int fd = -1;
-  int slot = -1;          ///< the handler's slot of the temporary file's name; -1: written in place
-  bool replaces = false;  ///< the temporary file replaces a file that exists: it reaches the disk first
-  bool appends = false;   ///< appended to from appendStart on
-  off_t appendStart = 0;  ///< the length of an appended regular file before the run wrote to it
+  int slot = -1;               ///< the handler's slot of the temporary file's name; -1: written in place
+  bool replaces = false;       ///< the temporary file replaces a file that exists: it reaches the disk first
+  bool appends = false;        ///< appended to from appendStart on
+  off_t appendStart = 0;       ///< the length of an appended regular file before the run wrote to it
   char target[PATH_MAX] = {};  ///< the file the temporary file is renamed over
 };
 

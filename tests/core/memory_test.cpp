@@ -79,7 +79,7 @@ const MemoryCase kMemoryCases[] = {
      {"-v", "-c2,0", "in.txt", "out.txt"}, {{"out.txt", "xbad\nxb\x84r\nxbahn\n"}}},
     {"IgnoreStringsFromAFile", {{"ign.txt", "a\nb\n"}, {"in.txt", "ac\nbb\n"}},
      {"-v", "-i@ign.txt", "in.txt", "out.txt"}, {{"out.txt", "bb\nac\n"}}},
-    {"Records", {{"in.bin", std::string("dcbaDCBA\0\0\0\1", 12)}}, {"-v", "-Z4", "in.bin", "out.bin"},
+    {"Records", {{"in.bin", std::string("dcbaDCBA\0\0\0\1", 12)}}, {"-v", "-Z4,4", "in.bin", "out.bin"},
      {{"out.bin", std::string("\0\0\0\1DCBAdcba", 12)}}},
     {"OverwriteInput", {{"in.txt", "b\na\n"}}, {"-v", "-o", "in.txt"}, {}},
 };
