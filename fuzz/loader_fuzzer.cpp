@@ -298,8 +298,9 @@ void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, c
         [&] { return where() + ": loaded " + Visible(node->text); });
   const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
   bool expands = false;
-  const std::string copy =
-      line.inRange && HasFlag2(LexicalOrder) && CollationTableInUse() ? SortCopy(line.text, &expands) : line.text;
+  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse()
+                               ? SortCopy(line.text, &expands)
+                               : line.text;
   if (!expands) {
     Check(node->key == node->text + std::min(column, line.text.size()), "a key is not at the column of its text",
           where);

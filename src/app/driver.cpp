@@ -84,7 +84,7 @@ Plan LoadAndCheck() {
   LoadInputFiles();
   Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
   if (Lines.first != nullptr) {
-    if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+    if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
     if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) plan.sweepAgain = false;
@@ -100,7 +100,7 @@ Plan LoadAndCheck() {
     Lines.rangeEnd = nullptr;
   }
   Figures.rangeLast = plan.rangeLast > 0 ? plan.rangeLast - 1 : 0;
-  LowerSortColumn();
+  SetTieColumn();
   return plan;
 }
 
@@ -115,20 +115,20 @@ void Process(SortOrder& order, const Plan& plan) {
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
   if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
-  if (sortable && FirstPassRuns(plan.rangeLast) && HasLines()) {
+  if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
     order = SortRange(ProcessingRange(), SortPass::First, step);
   }
   if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, ProcessingRange(), order);
-  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
+  if (HasKeyOrFilterFlag(MinLengthFilter | MaxLengthFilter) && HasLines())
     RunDeletionPass(LengthDeletion, ProcessingRange(), order);
   if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, ProcessingRange(), order);
-  if (sortable && (plan.sweepAgain || HasFlag2(PatternKeySecond)) && HasLines()) {
+  if (sortable && (plan.sweepAgain || HasKeyOrFilterFlag(PatternKeySecond)) && HasLines()) {
     Counters.fileLineCount = Counters.deletedCount;
     Print(MsgSetPointers);
-    if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
+    if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(AfterPattern);
     if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
     // The first pass's order is stale once the keys have moved: it goes
     // before the second pass takes memory of its own.

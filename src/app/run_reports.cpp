@@ -32,7 +32,7 @@ std::int32_t ProgressStep() {
   return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
-bool FirstPassRuns(std::int32_t lastInForce) {
+bool FirstSortPassDue(std::int32_t lastInForce) {
   if (!HasFlag(SortEnabled)) return false;
   const std::int32_t first = Settings.rangeFirst;
   const bool boundInForce = first > 0 || (lastInForce > 0 && lastInForce - first > 1);
@@ -43,7 +43,7 @@ bool FirstPassRuns(std::int32_t lastInForce) {
 void FinishProcessing(const std::function<void()>& writeSideFile) {
   if (HasFlag(Verbose)) {
     PrintDeletionReport();
-    if (!HasFlag2(LexicalOrder)) Print(MsgByteOrder);
+    if (!HasKeyOrFilterFlag(LexicalOrder)) Print(MsgByteOrder);
   }
   if (Counters.movedCount > 0) writeSideFile();
   PrintRemainingReport();

@@ -15,7 +15,7 @@ std::int32_t ProgressStep();
 /// Whether the first sort pass runs: sorting is on, and a bound is in force
 /// (lastInForce: the last bound that stays in force, plus 1; 0 for none) or
 /// more than one line was read.
-bool FirstPassRuns(std::int32_t lastInForce);
+bool FirstSortPassDue(std::int32_t lastInForce);
 
 /// The end of the processing stage: the deletion report, the side file
 /// (written by writeSideFile when lines were moved), the remaining lines,

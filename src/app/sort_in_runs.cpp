@@ -56,7 +56,7 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 constexpr std::size_t SampleBytes = 64 << 10;
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
-// The gathering of a run of equal keys holds at most three shares of the
+// The gathering of a group of equal keys holds at most three shares of the
 // memory of a part at once: its texts, and the two sorts of their files.
 constexpr std::size_t GatheringShare = 8;
 
@@ -116,8 +116,9 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
 // alone leaves the key its whole text.
 bool TiesMayDifferInText() {
   const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
-  return limited || Settings.sortColumn != 0 || HasFlag2(PatternKeyFirst) ||
-         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) || (HasFlag2(LexicalOrder) && CollationTableInUse());
+  return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
+         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
+         (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
 }
 
 // The lines that the pattern deletion of the parts shows or saves, gathered
@@ -132,7 +133,7 @@ void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
   PatternRemoved->PutRemoved(line);
   if (successor != nullptr) {
     PatternRemoved->PutRemoved(successor);
-  } else if (HasFlag2(AlsoNextLine)) {
+  } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
     if (AfterInPart != nullptr) {
       PatternRemoved->PutRemoved(AfterInPart);
     } else {
@@ -172,7 +173,7 @@ bool PlanRuns(RunsPlan* plan) {
 
 const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
-  if (HasFlag(IgnoreStringsSecond) || HasFlag2(PatternKeySecond))
+  if (HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
     return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
@@ -193,7 +194,7 @@ int SortInRuns(const RunsPlan& plan) {
   mallopt(M_MMAP_THRESHOLD, MmapThreshold);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
-  LowerSortColumn();
+  SetTieColumn();
   const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
   const bool sorting = HasFlag(SortEnabled);
   SortedRuns runs(sizes, sorting && HasFlag(NumericSort | NumericDeleteOther));
@@ -273,8 +274,8 @@ int SortInRuns(const RunsPlan& plan) {
   const bool processing = rangeParts.RangeStored() > 0;
   if (processing && HasFlag(ShowDeleted) && patternDeletion) PutRemovedLines({&patternRemoved}, true);
   const std::uint64_t outside = rangeParts.OutsideLines();
-  const bool sortRuns =
-      processing && rangeParts.RangeStored() > 1 && FirstPassRuns(lastInForce) && (runs.LinesSorted() || outside > 0);
+  const bool sortRuns = processing && rangeParts.RangeStored() > 1 && FirstSortPassDue(lastInForce) &&
+                        (runs.LinesSorted() || outside > 0);
   if (sortRuns) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
@@ -289,7 +290,7 @@ int SortInRuns(const RunsPlan& plan) {
   if (!runs.ReduceToFanIn(compare, &failure)) TempFailed(failure);
 
   const bool duplicates = HasFlag(DeleteDuplicates);
-  const bool lengths = HasFlag2(MinLengthFilter | MaxLengthFilter);
+  const bool lengths = HasKeyOrFilterFlag(MinLengthFilter | MaxLengthFilter);
   const bool contained = HasFlag(DeleteContained);
   const bool moving = HasFlag(WriteWithoutPattern | WriteWithPattern);
   const bool passes = duplicates || lengths || contained || moving;

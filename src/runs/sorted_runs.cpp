@@ -231,7 +231,7 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (positionKeys && HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+  if (positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
   if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
     RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
@@ -255,7 +255,7 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));
   ++partRuns_;
-  // Like a counter of base FanIn: FanIn runs of one level at the end make
+  // Like a counter of base fanIn: fanIn runs of one level at the end make
   // one of the next level, so every line is merged about log(runs) times.
   for (;;) {
     const std::size_t count = runs_.size();
