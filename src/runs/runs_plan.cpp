@@ -95,4 +95,3 @@ const char* RunsRefusal() {
     return "backward output with a line end put into the lines";
   return nullptr;
 }
-
