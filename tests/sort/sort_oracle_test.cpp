@@ -12,7 +12,7 @@
 #include "sort/block_sort.h"
 #include "sort/numeric_sort.h"
 #include "sort/sort_range.h"
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 namespace {
 
