@@ -358,7 +358,7 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
 SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
-  LowerSortColumn();
+  SetTieColumn();
   if (Counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
   if (Counters.lineCount < SettingsRecord.rangeLast) {
     SettingsRecord.rangeLast = 0;
