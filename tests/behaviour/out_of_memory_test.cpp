@@ -55,6 +55,9 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
       EXPECT_EQ(result.status, 1) << where << ": " << lirktest::Visible(result.console);
       EXPECT_TRUE(result.ranOut) << where;
       for (const FileSpec& file : row.expect) EXPECT_FALSE(dir.Exists(file.name)) << where << ": " << file.name;
+      // A file begun before memory ran out, such as the deleted lines, is
+      // dropped with its temporary file.
+      EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << where;
       endings.insert(result.console);
     }
     EXPECT_TRUE(finished) << (store ? "store blocks" : "new calls") << " never had enough";
