@@ -64,6 +64,8 @@ struct RangeRow {
   int status = 0;
 };
 
+void PrintTo(const RangeRow& row, std::ostream* os) { *os << row.name; }
+
 Outcome RunIn(const RangeRow& row, const std::string& budget) {
   Inputs inputs;
   for (int i = 0; i < row.inputs; ++i) {

@@ -64,6 +64,8 @@ struct SwitchRow {
   bool records = false;
 };
 
+void PrintTo(const SwitchRow& row, std::ostream* os) { *os << row.name; }
+
 class RunsEqualMemory : public ::testing::TestWithParam<SwitchRow> {};
 
 TEST_P(RunsEqualMemory, SameFilesAndConsole) {
@@ -195,6 +197,8 @@ struct RefusedRow {
   std::vector<std::string> args;
   bool collation = false;
 };
+
+void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
 
 class RunsRefuse : public ::testing::TestWithParam<RefusedRow> {};
 

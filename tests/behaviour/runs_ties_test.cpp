@@ -20,7 +20,6 @@ using lirktest::Outcome;
 // Some twenty parts and two runs a merge round: several rounds; the texts
 // of a run of equal keys get a few kilobytes before they go to files.
 const std::string SmallBudget = "--memory=24K";
-const std::regex InRuns("Die Zeilen werden in (\\d+) Teilen sortiert und zusammengef\x81hrt\\.\n");
 
 // Lines whose keys tie for many texts: a few heads before "xy" and few
 // tails behind it, letters of both cases, umlauts the table rewrites into
@@ -76,6 +75,8 @@ struct TiesRow {
   bool records = false;
 };
 
+void PrintTo(const TiesRow& row, std::ostream* os) { *os << row.name; }
+
 class RunsTiesEqualMemory : public ::testing::TestWithParam<TiesRow> {};
 
 TEST_P(RunsTiesEqualMemory, SameFilesAndConsole) {
@@ -89,8 +90,10 @@ TEST_P(RunsTiesEqualMemory, SameFilesAndConsole) {
   const Outcome runs = lirktest::RunIn(row.args, inputs, SmallBudget);
   EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
   EXPECT_EQ(runs.result.status, memory.result.status);
+  // Compiled when a row runs, not when the tests are registered.
+  static const std::regex inRuns("Die Zeilen werden in (\\d+) Teilen sortiert und zusammengef\x81hrt\\.\n");
   std::smatch parts;
-  ASSERT_TRUE(std::regex_search(runs.result.console, parts, InRuns));
+  ASSERT_TRUE(std::regex_search(runs.result.console, parts, inRuns));
   EXPECT_GT(std::stoi(parts[1]), 8);
   lirktest::ExpectSameFilesAndConsole(runs, memory);
 }
