@@ -4,8 +4,10 @@
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 BUILD ?= build
 # Jobs: make -jN runs N at once (the build joins make's own job slots);
-# without -j, JOBS sets them, all processors by default.
-MAKE_JOBS := $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
+# without -j, JOBS sets them, all processors by default. Make puts -jN into
+# MAKEFLAGS only after it has read this file, so MAKE_JOBS is expanded where
+# a recipe uses it, never here.
+MAKE_JOBS = $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
 JOBS ?= $(or $(MAKE_JOBS),$(shell nproc 2>/dev/null || echo 2))
 BUILD_JOBS = $(if $(filter -j%,$(MAKEFLAGS)),,-j $(JOBS))
 # The nested makes of the build do not announce their folders.
