@@ -87,11 +87,15 @@ format-check:
 check-layers:
 	.ci/check-layers
 
-# The checks of .clang-tidy over the program's sources.
+# The checks of .clang-tidy over the program's sources and their headers;
+# any finding makes it fail. The findings are collected first, since the
+# status of the checks must not be lost in a pipe.
 tidy:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
-	git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet 2>&1 | \
-	  { grep -v ' warnings generated\.$$' || true; }
+	@status=0; git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	  >$(BUILD)/tidy.log 2>&1 || status=$$?; \
+	grep -v ' warnings\? generated\.$$' $(BUILD)/tidy.log || true; \
+	if [ $$status -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-tidy

@@ -19,7 +19,7 @@ constexpr std::size_t ParallelWriteFrom = 200000;
 // most. Small pieces keep the memory of the buffers small beside the lines.
 constexpr std::size_t SpareBuffers = 2;
 constexpr std::size_t Buffers = MaxWorkers + SpareBuffers;
-constexpr std::size_t PieceByteRoom = 32 * 1024;
+constexpr std::size_t PieceByteRoom = std::size_t{32} * 1024;
 constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t MostPieceLines = 32768;
 // Lines looked at to guess the length of the average one.
@@ -57,6 +57,23 @@ const BlockOrder* BlockAt(const SortOrder& order, const LineNode* at, bool forwa
   return nullptr;
 }
 
+// The bytes SampledLines lines of block take with their line ends, walking
+// it forward or backward: one line from each of SampledLines stretches of
+// the walk, at a scattered place in it, so that no pattern of lengths
+// repeating in the order fools the guess. A sampled line may have left the
+// list since the sort: its node and text stay in the store until the run
+// ends, so only the guess is off.
+std::size_t SampledBytes(const BlockOrder& block, bool forward, std::size_t lineEndLength) {
+  const std::size_t count = block.Count();
+  const std::size_t stretch = count / SampledLines;
+  std::size_t sampled = 0;
+  for (std::size_t s = 0; s < SampledLines; ++s) {
+    const std::size_t i = s * stretch + (s * 2654435761U) % stretch;
+    sampled += std::strlen(block.At(forward ? i : count - 1 - i)->text);
+  }
+  return sampled + SampledLines * lineEndLength;
+}
+
 }  // namespace
 
 LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
@@ -75,20 +92,8 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
   const std::size_t needed = records ? recordLength : LineRoom;
   // Lines a piece: as many as fill about PieceByteRoom, going by a sample of
   // lines spread over the block.
-  std::size_t sampled = 0;
-  if (records) {
-    sampled = SampledLines * (recordLength + lineEndLength);
-  } else {
-    // One line from each of SampledLines stretches, at a scattered place in
-    // it, so that no pattern of lengths repeating in the order fools it. A
-    // sampled line may have left the list since the sort: its node and text
-    // stay in the store until the run ends, so only the guess is off.
-    const std::size_t stretch = count / SampledLines;
-    for (std::size_t s = 0; s < SampledLines; ++s) {
-      sampled += std::strlen(line(s * stretch + (s * 2654435761U) % stretch)->text);
-    }
-    sampled += SampledLines * lineEndLength;
-  }
+  const std::size_t sampled =
+      records ? SampledLines * (recordLength + lineEndLength) : SampledBytes(*block, forward, lineEndLength);
   const std::size_t pieceLines =
       std::clamp(PieceByteRoom * SampledLines / std::max<std::size_t>(sampled, 1), FewestPieceLines, MostPieceLines);
   // A piece's buffer is made big enough at once, with an eighth to spare
