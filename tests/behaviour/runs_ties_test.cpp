@@ -4,17 +4,19 @@
 // a run of equal keys outgrows the memory of its gathering.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/input_generator.h"
 #include "support/lirk_runner.h"
 #include "support/runs_comparison.h"
 
 namespace {
 
+using lirktest::Dice;
 using lirktest::Inputs;
+using lirktest::LineRules;
 using lirktest::Outcome;
 
 // Some twenty parts and two runs a merge round: several rounds; the texts
@@ -25,47 +27,27 @@ const std::string SmallBudget = "--memory=24K";
 // tails behind it, letters of both cases, umlauts the table rewrites into
 // letters other lines hold, and many copies of earlier lines far apart.
 std::string TiesInput(unsigned seed, int lines) {
-  std::mt19937 random(seed);
-  const std::string heads[] = {"a", "A", "b", "ab", "aB", "\x84", "ae", "AE", "x", "1", " ", "\x94", "oe"};
-  const std::string tails[] = {"", "a", "A", "ae", "\x84", "b", "oe"};
-  auto pick = [&random](const auto& list) { return list[random() % (sizeof list / sizeof list[0])]; };
-  std::vector<std::string> earlier;
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
+  LineRules rules;
+  rules.rollBelow = 16;
+  rules.fixedBelow = 1;
+  rules.repeatBelow = 7;
+  rules.fresh = [](Dice& dice, unsigned roll, int) {
+    static const char* const heads[] = {"a", "A", "b", "ab", "aB", "\x84", "ae", "AE", "x", "1", " ", "\x94", "oe"};
+    static const char* const tails[] = {"", "a", "A", "ae", "\x84", "b", "oe"};
     std::string line;
-    const unsigned roll = random() % 16;
-    if (roll == 0) {
-      line = "";
-    } else if (roll < 7 && !earlier.empty()) {
-      line = earlier[random() % earlier.size()];
-    } else {
-      const int pieces = static_cast<int>(random() % 4);
-      for (int j = 0; j < pieces; ++j) line += pick(heads);
-      if (roll < 13) line += "xy" + pick(tails);
-      if (roll == 15) line += " ";
-    }
-    earlier.push_back(line);
-    text += line + "\n";
-  }
-  return text;
+    const unsigned pieces = dice.Below(4);
+    for (unsigned j = 0; j < pieces; ++j) line += dice.Pick(heads);
+    if (roll < 13) line += std::string("xy") + dice.Pick(tails);
+    if (roll == 15) line += " ";
+    return line;
+  };
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
-// Records that tie where a zero byte ends their comparison early.
+// Records that tie where a zero byte ends their comparison early: a third
+// of them repeat an earlier one.
 std::string TiesRecords(unsigned seed, int count, int length) {
-  std::mt19937 random(seed);
-  std::vector<std::string> earlier;
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    std::string record;
-    if (random() % 3 == 0 && !earlier.empty()) {
-      record = earlier[random() % earlier.size()];
-    } else {
-      for (int j = 0; j < length; ++j) record += "aA\0\0b\x84"[random() % 6];
-    }
-    earlier.push_back(record);
-    bytes += record;
-  }
-  return bytes;
+  return lirktest::GeneratedRecords(seed, count, length, {std::string("aA\0\0b\x84", 6), 3, ""});
 }
 
 struct TiesRow {
