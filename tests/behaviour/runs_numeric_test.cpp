@@ -17,8 +17,8 @@ using lirktest::Dice;
 using lirktest::Inputs;
 using lirktest::LineRules;
 using lirktest::Outcome;
+using lirktest::RunBinary;
 using lirktest::RunIn;
-using lirktest::RunLirk;
 using lirktest::RunOptions;
 using lirktest::RunResult;
 using lirktest::TempDir;
@@ -214,7 +214,7 @@ TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
   args.push_back("out.txt");
   RunOptions options;
   options.closedInput = true;
-  const RunResult result = RunLirk(dir, args, "", options);
+  const RunResult result = RunBinary(dir, args, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
