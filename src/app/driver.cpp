@@ -109,7 +109,7 @@ bool HasLines() { return Lines.first != nullptr; }
 // The processing stage; order is what the sort passes leave for the walks
 // after them. Every step runs on a range of one line as well; only the sort
 // passes need two.
-void Process(SortOrder& order, const Plan& plan) {
+void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
@@ -119,7 +119,7 @@ void Process(SortOrder& order, const Plan& plan) {
     Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                  ? Counters.deletedCount
                                  : Counters.emptyLineCount;
-    order = SortRange(ProcessingRange(), SortPass::First, step);
+    order = SortRange(tuning, ProcessingRange(), SortPass::First, step);
   }
   if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, ProcessingRange(), order);
   if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
@@ -133,7 +133,7 @@ void Process(SortOrder& order, const Plan& plan) {
     // The first pass's order is stale once the keys have moved: it goes
     // before the second pass takes memory of its own.
     order = SortOrder{};
-    order = SortRange(ProcessingRange(), SortPass::Second, step);
+    order = SortRange(tuning, ProcessingRange(), SortPass::Second, step);
   }
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
     RunDeletionPass(PatternMove, ProcessingRange(), order);
@@ -150,12 +150,13 @@ int Run(int argc, char** argv) {
   SettleOutputNames(argc <= 1, argc, argv);
   SettleOutputRoles();
   // An input larger than the memory budget is sorted in runs on disk.
+  const SortTuning tuning{};
   RunsPlan runs;
-  if (PlanRuns(&runs)) return SortInRuns(runs);
+  if (PlanRuns(&runs)) return SortInRuns(runs, tuning);
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) Process(order, plan);
+  if (start != nullptr && start != Lines.rangeEnd) Process(tuning, order, plan);
   if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
   return WriteOutputFile(order);
 }

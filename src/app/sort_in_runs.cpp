@@ -184,7 +184,7 @@ const char* RunsRefusal() {
   return nullptr;
 }
 
-int SortInRuns(const RunsPlan& plan) {
+int SortInRuns(const RunsPlan& plan, const SortTuning& tuning) {
   if (RunsRefusal() != nullptr) OutOfMemory();
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
@@ -196,7 +196,7 @@ int SortInRuns(const RunsPlan& plan) {
   LowerSortColumn();
   const RunSizes sizes = SizesForBudget(plan.budget, plan.averageLine);
   const bool sorting = HasFlag(SortEnabled);
-  SortedRuns runs(sizes, sorting && HasFlag(NumericSort | NumericDeleteOther));
+  SortedRuns runs(sizes, tuning, sorting && HasFlag(NumericSort | NumericDeleteOther));
   const bool keeping = HasFlag(ShowDeleted | SaveDeleted);
   const bool patternDeletion = HasFlag(DeleteWithoutPattern | DeleteWithPattern);
   GatheredBytes patternRemoved;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "sort/sort_tuning.h"
+
 /// What the decision found out about the input.
 struct RunsPlan {
   std::uint64_t budget = 0;  ///< bytes the run may hold in memory
@@ -23,4 +25,4 @@ const char* RunsRefusal();
 /// The whole run from loading to the output, in runs on disk; a refused
 /// switch ends it with the memory message before anything is loaded.
 /// Returns the exit status.
-int SortInRuns(const RunsPlan& plan);
+int SortInRuns(const RunsPlan& plan, const SortTuning& tuning);
