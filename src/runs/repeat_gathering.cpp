@@ -6,11 +6,11 @@
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
-// Ties of the merge keep their input order, so a run of equal keys comes
-// as the sort in memory leaves it before it gathers: the texts of the run
+// Ties of the merge keep their input order, so a group of equal keys comes
+// as the sort in memory leaves it before it gathers: the texts of the group
 // then follow each other in the order each first came, every text with all
 // its lines. Since the lines of one text are the same bytes, a text and its
-// count stand for them. A run whose texts outgrow the memory is sorted by
+// count stand for them. A group whose texts outgrow the memory is sorted by
 // text through files, where the counts of a text add up and its earliest
 // place stays, and then by that place: two sorts of its distinct texts,
 // each in rounds of files, never more in memory than the given bytes.
@@ -28,14 +28,14 @@ RepeatGathering::RepeatGathering(LineSink& next, std::size_t memory, std::size_t
 
 void RepeatGathering::Take(const LineNode* line) {
   const unsigned rank = ranked_ ? RankOf(line) : 0;
-  if (inRun_ && tie_(runFirst_.Line(), firstRank_, line, rank)) {
-    // The first line joins the table only when the run has a second.
-    if (placed_ == 1) Add({runFirst_.Line()->text, TextLength(runFirst_.Line())}, 0);
+  if (inRun_ && tie_(groupFirst_.Line(), firstRank_, line, rank)) {
+    // The first line joins the table only when the group has a second.
+    if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(groupFirst_.Line())}, 0);
     Add({line->text, TextLength(line)}, placed_++);
     return;
   }
   if (inRun_) HandOn();
-  runFirst_.Hold(line, rank);
+  groupFirst_.Hold(line, rank);
   firstRank_ = rank;
   inRun_ = true;
   placed_ = 1;
@@ -84,7 +84,7 @@ void RepeatGathering::Spill() {
 
 void RepeatGathering::Emit(std::string_view text, std::uint64_t count) {
   // A line of the store: its NUL and the slack behind it, its key its text;
-  // every line of a run of ties has the rank of its first.
+  // every line of a group of ties has the rank of its first.
   emitted_.assign(text);
   emitted_.append(TextSlack + 1, '\0');
   RunLine line{};
@@ -97,7 +97,7 @@ void RepeatGathering::Emit(std::string_view text, std::uint64_t count) {
 void RepeatGathering::HandOn() {
   inRun_ = false;
   if (placed_ == 1 && byText_ == nullptr) {
-    next_.Take(runFirst_.Line());
+    next_.Take(groupFirst_.Line());
     return;
   }
   if (byText_ == nullptr) {
@@ -111,7 +111,7 @@ void RepeatGathering::HandOn() {
       Check(*byText_);
       Check(byFirst);
     }
-    // After a failure nothing more is handed on: the run ends with it.
+    // After a failure nothing more is handed on: the program ends with it.
     if (failure_.error == 0) {
       byFirst.Finish([this](const Tally& tally) { Emit(tally.text, tally.count); });
       Check(byFirst);

@@ -1,7 +1,7 @@
 // Owns the gathering of identical lines in the merged stream: within each
-// run of equal keys the lines of one text are handed on together, the texts
+// group of equal keys the lines of one text are handed on together, the texts
 // in the order they first came, as the sort in memory leaves them for the
-// repeat pass; a run of equal keys larger than its memory goes through files.
+// repeat pass; a group of equal keys larger than its memory goes through files.
 #pragma once
 
 #include <cstddef>
@@ -18,26 +18,26 @@
 #include "sort/sort_compare.h"
 
 /// Takes the lines of the merged stream in sorted order and hands them to
-/// next regrouped. A run of equal keys is held as its texts with their
-/// counts, so a run of many copies of few texts costs the few; past memory
+/// next regrouped. A group of equal keys is held as its texts with their
+/// counts, so a group of many copies of few texts costs the few; past memory
 /// bytes the texts are sorted through files by text, their counts added,
 /// and then by the place each first came at.
 class RepeatGathering : public LineSink {
  public:
-  /// Whether line b, of rank rankB, lies in the run of equal keys that line
+  /// Whether line b, of rank rankB, lies in the group of equal keys that line
   /// a, of rank rankA, began; ranks are 0 outside ranked runs.
   using Tie = bool (*)(const LineNode* a, unsigned rankA, const LineNode* b, unsigned rankB);
   /// Equal keys by LineOrder.
   static bool KeysTie(const LineNode* a, unsigned, const LineNode* b, unsigned) { return LineOrder(a, b) == 0; }
 
-  /// memory: bytes the texts of a run may hold before files take them;
+  /// memory: bytes the texts of a group may hold before files take them;
   /// fanIn and buffer: the files merged at once and their buffers; ranked:
   /// the lines are those of ranked runs, whose ranks tie reads and the
   /// lines handed on keep.
   RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie = KeysTie,
                   bool ranked = false);
   void Take(const LineNode* line) override;
-  /// The end of the stream: the last run is handed on. False, with
+  /// The end of the stream: the last group is handed on. False, with
   /// failure set, when a file of the gathering could not be made or written.
   bool Finish(RunFailure* failure);
 
@@ -45,16 +45,16 @@ class RepeatGathering : public LineSink {
   struct Group {
     std::size_t offset;  ///< of the text in bytes_
     std::size_t length;
-    std::uint64_t first;  ///< the line of the run the text first came in
+    std::uint64_t first;  ///< the line of the group the text first came in
     std::uint64_t count;
   };
 
-  /// Counts text, the line at place of the run.
+  /// Counts text, the line at place of the group.
   void Add(std::string_view text, std::uint64_t place);
   void Grow();
-  /// Moves the texts held to the files of the run.
+  /// Moves the texts held to the files of the group.
   void Spill();
-  /// Hands the run on and empties it.
+  /// Hands the group on and empties it.
   void HandOn();
   /// Hands on count lines of text.
   void Emit(std::string_view text, std::uint64_t count);
@@ -70,10 +70,10 @@ class RepeatGathering : public LineSink {
   std::size_t buffer_;
   Tie tie_;
   bool ranked_;
-  HeldLine runFirst_;  ///< the first line of the run, which every other one equals
+  HeldLine groupFirst_;  ///< the first line of the group, which every other one equals
   unsigned firstRank_ = 0;
   bool inRun_ = false;
-  std::uint64_t placed_ = 0;  ///< lines of the run so far
+  std::uint64_t placed_ = 0;  ///< lines of the group so far
   std::string bytes_;
   std::vector<Group> groups_;
   std::vector<std::uint32_t> slots_;  ///< hash table of groups_, by text
