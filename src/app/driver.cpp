@@ -143,7 +143,7 @@ void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
   EndProcessing(true, WriteSideFile);
 }
 
-// An input larger than the memory budget is sorted in runs on disk, loaded
+// An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
 int SortOnDisk(const RunsPlan& plan, const SortTuning& tuning) {
   const RunsOutcome outcome = SortInRuns(plan, tuning, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
