@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/expected_help.h"
 #include "cli/help.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "support/allocation_failure.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "edit/line_list_builder.h"
+#include "support/line_list_builder.h"
 
 namespace {
 

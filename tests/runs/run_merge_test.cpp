@@ -13,9 +13,9 @@
 #include "core/temp_files.h"
 #include "runs/run_file.h"
 #include "sort/sort_compare.h"
-#include "sort/sort_fixture.h"
 #include "sort/sort_range.h"
 #include "support/lirk_runner.h"
+#include "support/sort_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "sort/block_sort.h"
 #include "sort/sort_progress.h"
 #include "sort/sort_range.h"
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "sort/numeric_sort.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // answers at the file-name questions, end of input and the usage errors.
 #include <gtest/gtest.h>
 
-#include "cli/expected_help.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {

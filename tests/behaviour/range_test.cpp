@@ -2,7 +2,7 @@
 // files, records, trimming, line ends, reversal.
 #include <gtest/gtest.h>
 
-#include "cli/expected_help.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/expected_help.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {

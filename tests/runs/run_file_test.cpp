@@ -8,8 +8,8 @@
 #include "core/temp_files.h"
 #include "runs/run_file.h"
 #include "sort/line_key.h"
-#include "sort/sort_fixture.h"
 #include "support/lirk_runner.h"
+#include "support/sort_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/loaded_order.h"
 #include "core/settings.h"
 #include "sort/sort_range.h"
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // same run into a pipe keeps code page 437.
 #include <gtest/gtest.h>
 
-#include "cli/expected_help.h"
 #include "docs/doc_examples.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 #include "support/pseudo_terminal.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/expected_help.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 #include "support/pseudo_terminal.h"
 #include "support/shell_run.h"

@@ -1,4 +1,4 @@
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 #include <cstring>
 
