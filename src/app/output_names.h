@@ -7,7 +7,7 @@
 
 #include "sort/sort_order.h"
 
-/// Settles OutputName and the side-file names and asks about existing files,
+/// Settles outputName and the side-file names and asks about existing files,
 /// all before loading. interactive: the program was started without arguments;
 /// otherwise the first argument left over names the output.
 void SettleOutputNames(bool interactive, int argc, char** argv);

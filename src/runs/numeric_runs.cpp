@@ -13,11 +13,11 @@
 #include "sort/sort_compare.h"
 #include "sort/sort_progress.h"
 
-// In memory the distribution sends each run of lines (a line and the lines
+// In memory the distribution sends each stretch of lines (a line and the lines
 // holding numbers directly behind it) to the class of its first line, and the
 // lines of class 2 make the numeric block; the final passes are stable, so
 // among lines the text pass finds equal the class decides first, then the
-// input order. A part knows the class of the run its first line may join
+// input order. A part knows the class of the stretch its first line may join
 // from the part before: the ranks of the whole input are those of one
 // distribution, and a stable sort by class and then by the final order gives
 // each part the order of the whole.

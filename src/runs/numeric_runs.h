@@ -12,7 +12,7 @@
 #include "sort/sort_order.h"
 
 /// The rank of a line in numeric order is its class of level 0: NumericClass
-/// for the numeric block, else the class its run of the distribution goes to.
+/// for the numeric block, else the class its stretch of the distribution goes to.
 /// Equal text lines come out by class, then in input order.
 class NumericParts {
  public:
@@ -31,7 +31,7 @@ class NumericParts {
   unsigned KeptRank() const { return keptRank_; }
 
  private:
-  int leadClass_ = -1;  ///< class of the run the next line may join; -1 before the first line
+  int leadClass_ = -1;  ///< class of the stretch the next line may join; -1 before the first line
   /// Rank of each node of the part, by node number.
   std::vector<unsigned char> ranks_;
   /// The part's node blocks by address, with their numbers.
@@ -47,7 +47,7 @@ int NumericRunOrder(const LineNode* a, const LineNode* b);
 /// The same for lines of any kind with their ranks x and y.
 int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
-/// Whether lines a and b, of ranks x and y, lie in one run of ties whose
+/// Whether lines a and b, of ranks x and y, lie in one group of ties whose
 /// identical lines the sort in memory gathers for -E: of one number in the
 /// numeric block, or of one key among the text lines where keys of other
 /// texts can tie.

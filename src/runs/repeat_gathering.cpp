@@ -7,20 +7,20 @@
 #include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
 
-// Ties of the merge keep their input order, so a run of equal keys comes
-// as the sort in memory leaves it before it gathers: the groups of lines
-// that repeat each other then follow each other in the order each first
-// came, every group with all its lines in their order. Lines of the same
-// bytes that follow each other in a group are one text and its count. A run
-// whose texts outgrow the memory is sorted through files by text, texts that
-// repeat each other together and in their places, where the counts of
-// neighbouring equal texts add up; then by the place its group first came
-// at and its own: two sorts of its texts, each in rounds of files, never
-// more in memory than the given bytes.
+// Ties of the merge keep their input order, so a group of equal keys comes
+// as the sort in memory leaves it before it gathers: the sets of lines that
+// repeat each other then follow each other in the order the first of each
+// came, every set with all its lines in their order. Lines of the same
+// bytes that follow each other in a set are one text and its count. A
+// group whose texts outgrow the memory is sorted through files by text,
+// texts that repeat each other together and in their places, where the
+// counts of neighbouring equal texts add up; then by the place its set
+// first came at and its own: two sorts of its texts, each in rounds of
+// files, never more in memory than the given bytes.
 
 namespace {
 
-constexpr std::uint32_t NoGroup = UINT32_MAX;
+constexpr std::uint32_t NoRepeats = UINT32_MAX;
 constexpr std::size_t FirstSlots = 16;
 
 }  // namespace
@@ -31,14 +31,14 @@ RepeatGathering::RepeatGathering(LineSink& next, std::size_t memory, std::size_t
 
 void RepeatGathering::Take(const LineNode* line) {
   const unsigned rank = ranked_ ? RankOf(line) : 0;
-  if (inRun_ && tie_(runFirst_.Line(), firstRank_, line, rank)) {
-    // The first line joins the table only when the run has a second.
-    if (placed_ == 1) Add({runFirst_.Line()->text, TextLength(runFirst_.Line())}, 0);
+  if (inRun_ && tie_(groupFirst_.Line(), firstRank_, line, rank)) {
+    // The first line joins the table only when the group has a second.
+    if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(groupFirst_.Line())}, 0);
     Add({line->text, TextLength(line)}, placed_++);
     return;
   }
   if (inRun_) HandOn();
-  runFirst_.Hold(line, rank);
+  groupFirst_.Hold(line, rank);
   firstRank_ = rank;
   inRun_ = true;
   placed_ = 1;
@@ -46,32 +46,32 @@ void RepeatGathering::Take(const LineNode* line) {
 
 void RepeatGathering::Grow() {
   const std::size_t size = slots_.empty() ? FirstSlots : 2 * slots_.size();
-  slots_.assign(size, NoGroup);
-  for (std::size_t g = 0; g < groups_.size(); ++g) {
-    std::size_t at = RepeatTextHash(TextOf(groups_[g])) & (size - 1);
-    while (slots_[at] != NoGroup) at = (at + 1) & (size - 1);
+  slots_.assign(size, NoRepeats);
+  for (std::size_t g = 0; g < repeats_.size(); ++g) {
+    std::size_t at = RepeatTextHash(TextOf(repeats_[g])) & (size - 1);
+    while (slots_[at] != NoRepeats) at = (at + 1) & (size - 1);
     slots_[at] = static_cast<std::uint32_t>(g);
   }
 }
 
 void RepeatGathering::Add(std::string_view text, std::uint64_t place) {
-  if (2 * (groups_.size() + 1) > slots_.size()) Grow();
+  if (2 * (repeats_.size() + 1) > slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = RepeatTextHash(text) & mask;
-  while (slots_[at] != NoGroup && !TextsRepeat(TextOf(groups_[slots_[at]]), text)) at = (at + 1) & mask;
+  while (slots_[at] != NoRepeats && !TextsRepeat(TextOf(repeats_[slots_[at]]), text)) at = (at + 1) & mask;
   const auto segment = static_cast<std::uint32_t>(segments_.size());
-  if (slots_[at] == NoGroup) {
-    slots_[at] = static_cast<std::uint32_t>(groups_.size());
-    groups_.push_back(Group{segment, segment});
+  if (slots_[at] == NoRepeats) {
+    slots_[at] = static_cast<std::uint32_t>(repeats_.size());
+    repeats_.push_back(Repeats{segment, segment});
   } else {
-    Group& group = groups_[slots_[at]];
-    Segment& tail = segments_[group.tail];
+    Repeats& set = repeats_[slots_[at]];
+    Segment& tail = segments_[set.tail];
     if (TextOf(tail) == text) {
       ++tail.count;
       return;
     }
     tail.next = segment;
-    group.tail = segment;
+    set.tail = segment;
   }
   segments_.push_back(Segment{bytes_.size(), text.size(), place, 1, NoSegment});
   bytes_.append(text);
@@ -93,14 +93,14 @@ void RepeatGathering::Spill() {
 
 void RepeatGathering::Clear() {
   segments_.clear();
-  groups_.clear();
+  repeats_.clear();
   bytes_.clear();
   slots_.clear();
 }
 
 void RepeatGathering::Emit(std::string_view text, std::uint64_t count) {
   // A line of the store: its NUL and the slack behind it, its key its text;
-  // every line of a run of ties has the rank of its first.
+  // every line of a group of ties has the rank of its first.
   emitted_.assign(text);
   emitted_.append(TextSlack + 1, '\0');
   RunLine line{};
@@ -113,13 +113,13 @@ void RepeatGathering::Emit(std::string_view text, std::uint64_t count) {
 void RepeatGathering::HandOn() {
   inRun_ = false;
   if (placed_ == 1 && byText_ == nullptr) {
-    next_.Take(runFirst_.Line());
+    next_.Take(groupFirst_.Line());
     return;
   }
   if (byText_ == nullptr) {
-    // Numbered as they first came, the groups stand in that order.
-    for (const Group& group : groups_) {
-      for (std::uint32_t s = group.head; s != NoSegment; s = segments_[s].next) {
+    // Numbered as they first came, the sets stand in that order.
+    for (const Repeats& set : repeats_) {
+      for (std::uint32_t s = set.head; s != NoSegment; s = segments_[s].next) {
         Emit(TextOf(segments_[s]), segments_[s].count);
       }
     }
@@ -127,23 +127,23 @@ void RepeatGathering::HandOn() {
     Spill();
     TallySorter byFirst(TallyOrder::ByFirst, memory_, fanIn_, buffer_);
     if (failure_.error == 0) {
-      // A group's texts come together, its first place first: each text
-      // goes on with the group's place and keeps its own within it.
-      std::string groupText;
-      std::uint64_t groupFirst = 0;
-      bool inGroup = false;
+      // A set's texts come together, its first place first: each text
+      // goes on with the set's place and keeps its own within it.
+      std::string setText;
+      std::uint64_t setFirst = 0;
+      bool inSet = false;
       byText_->Finish([&](const Tally& tally) {
-        if (!inGroup || !TextsRepeat(groupText, tally.text)) {
-          groupText.assign(tally.text);
-          groupFirst = tally.first;
-          inGroup = true;
+        if (!inSet || !TextsRepeat(setText, tally.text)) {
+          setText.assign(tally.text);
+          setFirst = tally.first;
+          inSet = true;
         }
-        byFirst.Add(Tally{tally.text, groupFirst, tally.count, tally.first});
+        byFirst.Add(Tally{tally.text, setFirst, tally.count, tally.first});
       });
       Check(*byText_);
       Check(byFirst);
     }
-    // After a failure nothing more is handed on: the run ends with it.
+    // After a failure nothing more is handed on: the program ends with it.
     if (failure_.error == 0) {
       byFirst.Finish([this](const Tally& tally) { Emit(tally.text, tally.count); });
       Check(byFirst);

@@ -9,8 +9,8 @@
 #include "core/line_store.h"
 #include "core/parallel.h"
 #include "core/settings.h"
-#include "edit/char_replace.h"
 #include "edit/deletion.h"
+#include "edit/processing.h"
 #include "runs/run_merge.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
@@ -231,11 +231,13 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (positionKeys && HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+  if (positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
   if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern))
-    RunDeletionPass(PatternDeletion, ProcessingRange(), SortOrder{});
-  if (HasFlag(RemoveChar | ReplaceChar) && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
+  // The steps before the sort take each line alone: they run on the part.
+  for (const ProcessingStep step : ProcessingOrder) {
+    if (step == ProcessingStep::FirstSort) break;
+    if (StepAsked(step)) RunLineStep(step, SortOrder{});
+  }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
   SortOrder order;
@@ -255,7 +257,7 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));
   ++partRuns_;
-  // Like a counter of base FanIn: FanIn runs of one level at the end make
+  // Like a counter of base fanIn: fanIn runs of one level at the end make
   // one of the next level, so every line is merged about log(runs) times.
   for (;;) {
     const std::size_t count = runs_.size();

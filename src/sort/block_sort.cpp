@@ -8,10 +8,10 @@
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "sort/key_cache.h"
+#include "sort/presorted.h"
 #include "sort/radix_sort.h"
 #include "sort/sample_split.h"
 #include "sort/sort_compare.h"
-#include "sort/sorted_runs.h"
 
 // A block is sorted through an array of its lines, which a stable radix sort
 // orders in place by the key bytes cached in the lines' own next and prev
@@ -251,9 +251,9 @@ BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counte
   Pass.toCount = counted ? INT64_MAX : 0;
   std::size_t walked = 0;
   bool equalSeen = false;
-  const Run run = CheckRun(head, end, n, &walked, &equalSeen);
+  const Presorted shape = CheckPresorted(head, end, n, &walked, &equalSeen);
   const std::int64_t reported = counted ? INT64_MAX - Pass.toCount : 0;
-  if (run != Run::Mixed) n = walked;
+  if (shape != Presorted::Mixed) n = walked;
   // After a distribution the lines lie all over memory: a walk only to
   // count them would cost a cache miss a line.
   if (n == UncountedBlock) {
@@ -261,10 +261,10 @@ BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counte
     for (LineNode* line = head; line != end; line = line->next) ++n;
   }
   Pass.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 - reported : 0;
-  if (run != Run::Mixed) {
-    if (run == Run::Descending) {
+  if (shape != Presorted::Mixed) {
+    if (shape == Presorted::Descending) {
       if (equalSeen) {
-        ReverseRuns(before, end, head);
+        ReverseKeepingTies(before, end, head);
       } else {
         ReverseBlock(before, end, head);
       }

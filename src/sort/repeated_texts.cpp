@@ -158,7 +158,8 @@ std::size_t RepeatTextHash(std::string_view text) {
 // key), equal keys are texts that the repeat test takes as equal, folded or
 // not: they are deleted as they stand, and nothing needs gathering.
 bool TextTiesAreRepeats() {
-  return HasFlag(WholeLineKey) && KeysStayTexts() && !HasFlag2(PatternKeyFirst) && !HasFlag(IgnoreStringsFirst);
+  return HasFlag(WholeLineKey) && KeysStayTexts() && !HasKeyOrFilterFlag(PatternKeyFirst) &&
+         !HasFlag(IgnoreStringsFirst);
 }
 
 void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block) {

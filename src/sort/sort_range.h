@@ -7,9 +7,9 @@
 #include "core/line_store.h"
 #include "sort/sort_order.h"
 
-/// The two passes of a run: the second sorts again once the keys have moved.
-/// Which sort a call is: the first or second pass over the range, or a part
-/// of an input sorted in runs, which shows no message and no progress.
+/// Which sort a call is: the first or second pass over the range (the second
+/// sorts again once the keys have moved), or a part of an input too large for
+/// memory, sorted alone to be merged, which shows no message and no progress.
 enum class SortPass { First, Second, Part };
 
 /// True when the distribution, not only the final order, decides between

@@ -139,7 +139,7 @@ TEST_P(ClosedInputAt, EveryQuestion) {
   lirktest::RunOptions options;
   options.closedInput = true;
   options.timeoutSeconds = 20;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, row.args, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, row.args, "", options);
   EXPECT_EQ(lirktest::Visible(result.console), lirktest::Visible(row.console));
   EXPECT_EQ(result.status, row.status);
   for (const FileSpec& file : row.expect) {
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(LongValues, BadInput, ::testing::ValuesIn(LongValueCase
 TEST(BadInputFiles, LineOfFiftyMegabytes) {
   lirktest::TempDir dir;
   dir.Write("l.txt", std::string(50 << 20, 'x') + "\n");
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "l.txt", "out.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "l.txt", "out.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, "Zeile 0 ist 52428801 Zeichen lang.\nEs wurden 52420609 Zeichen abgeschnitten.\n" +
                                 lirktest::kNothingDeleted);
@@ -257,7 +257,7 @@ TEST(BadInputFiles, BinaryFile) {
   for (const std::string& line : lines) expected += line + "\n";
   lirktest::TempDir dir;
   dir.Write("b.bin", bytes);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-X", "b.bin", "out.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-X", "b.bin", "out.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")), lirktest::Visible(expected));
@@ -286,7 +286,7 @@ TEST(BadInputFiles, ThousandJoinedFilesSomeMissing) {
   std::sort(lines.begin(), lines.end());
   std::string expected;
   for (const std::string& line : lines) expected += line + "\n";
-  const lirktest::RunResult result = lirktest::RunLirk(dir, args);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, args);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(lirktest::Visible(result.console), lirktest::Visible(console + kNothingDeleted));
   EXPECT_EQ(dir.Read("out.txt"), expected);

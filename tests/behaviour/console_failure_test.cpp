@@ -44,7 +44,7 @@ TEST_P(FullConsole, FilesStatusAndStandardError) {
   dir.Write("d.txt", kRepeats);
   RunOptions options;
   options.fullConsole = true;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, row.args, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, row.args, "", options);
   EXPECT_EQ(lirktest::Visible(result.errors), lirktest::Visible(row.errors));
   EXPECT_EQ(result.status, row.status);
   for (const FileSpec& file : row.expect) {
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Table, FullConsole, ::testing::ValuesIn(kFullConsoleCas
 TEST(ConsoleWithRoom, ShownLinesAndOutputArrive) {
   TempDir dir;
   dir.Write("d.txt", kRepeats);
-  lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "-E", "-w", "d.txt"});
+  lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "-E", "-w", "d.txt"});
   EXPECT_EQ(result.console, "a\nDie Datei enth\x84lt jetzt noch 3 Zeilen\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "");
-  result = lirktest::RunLirk(dir, {"-v", "-x", "d.txt", "/dev/stdout"});
+  result = lirktest::RunBinary(dir, {"-v", "-x", "d.txt", "/dev/stdout"});
   EXPECT_EQ(result.console, "a\nb\nc\n");
   EXPECT_EQ(result.errors, "Die Datei wurde nicht sortiert.\n");
   EXPECT_EQ(result.status, 0);

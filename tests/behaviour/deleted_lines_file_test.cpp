@@ -76,7 +76,7 @@ TEST_P(DeletedLinesFile, FailureEndsTheRunBeforeTheOutput) {
   } else {
     args.insert(args.end(), {"sub/d.txt", "sub/out.txt"});
   }
-  const lirktest::RunResult result = lirktest::RunLirk(dir, args, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, args, "", options);
   chmod(dir.At("sub").c_str(), 0755);
   EXPECT_EQ(result.console, "Die Datei " + deleted + " konnte nicht gespeichert werden.\n");
   EXPECT_EQ(result.status, 1);
@@ -122,7 +122,7 @@ TEST(DeletedLinesOnAFullDisk, InputOnTheSameDiskKept) {
   for (int i = 0; i < 12000; ++i) input += "line " + std::to_string(100000 + i / 4) + "\n";
   ASSERT_GT(input.size(), 64u << 10);
   dir.Write("small/d.txt", input);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "-E", "-W+", "small/d.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "-E", "-W+", "small/d.txt"});
   const std::string after = dir.Read("small/d.txt");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
@@ -140,7 +140,7 @@ TEST(DeletedLinesSaved, WrittenWholeOnADiskWithRoom) {
   TempDir dir;
   const std::string input = ManyRepeats();
   dir.Write("d.txt", input);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "-x", "-N", "-W", "d.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "-x", "-N", "-W", "d.txt"});
   EXPECT_EQ(result.status, 0);
   std::string kept;
   std::string deleted;

@@ -147,7 +147,7 @@ TEST(DeletionFile, UnwritableFileEndsTheRunBeforeTheOutput) {
   lirktest::TempDir dir;
   dir.Write("in.txt", "a\na\nb\n");
   ASSERT_EQ(mkdir(dir.At("out.txt.dbl").c_str(), 0700), 0);
-  lirktest::RunResult result = lirktest::RunLirk(dir, {"-N", "-W", "in.txt", "out.txt"});
+  lirktest::RunResult result = lirktest::RunBinary(dir, {"-N", "-W", "in.txt", "out.txt"});
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible(kBanner + Loaded(3) + "Die Datei out.txt.dbl konnte nicht gespeichert werden.\n"));
   EXPECT_EQ(result.status, 1);

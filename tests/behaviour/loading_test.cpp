@@ -116,7 +116,7 @@ TEST(NulBytes, ReportedInALargeFile) {
   ASSERT_GT(text.size(), std::size_t{8} << 20);
   text.insert(text.size() - 3, 1, '\0');
   dir.Write("n.txt", text);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-x", "n.txt", "out.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-x", "n.txt", "out.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(lirktest::Visible(result.console), lirktest::Visible(NulReport(999999, 3) + kNotSorted));
   EXPECT_EQ(dir.Read("out.txt").size(), text.size() - 3);

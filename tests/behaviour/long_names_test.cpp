@@ -52,7 +52,7 @@ TEST_P(LongNames, TheNamedFileAndNoOther) {
   const std::vector<std::string> cutNames = {kInCut, kOutCut, kOutCut + ".dbl", kOutCut + ".ohne"};
   for (const std::string& cut : cutNames) dir.Write(cut, kCutMarker);
   for (const FileSpec& file : row.files) dir.Write(file.name, file.bytes);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, row.args, row.input);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, row.args, row.input);
   EXPECT_EQ(result.status, row.status) << lirktest::Visible(result.console);
   for (const std::string& cut : cutNames) EXPECT_EQ(dir.Read(cut), kCutMarker) << cut.substr(114) << " was touched";
   for (const FileSpec& file : row.expect) {
@@ -97,7 +97,7 @@ TEST(LongNames, RefusedInputNameIsReported) {
   TempDir dir;
   const std::string name = kFolder + "/" + std::string(300, 'i');
   ASSERT_EQ(mkdir(dir.At(kFolder).c_str(), 0755), 0);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", name, "out.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", name, "out.txt"});
   EXPECT_EQ(result.console, "\nDie Datei " + name + " konnte nicht gefunden werden.\n");
   EXPECT_EQ(result.status, 1);
 }
@@ -113,7 +113,7 @@ TEST(LongNames, OverwrittenInputWithTheLongestNameKeptOnAFailedWrite) {
   dir.Write(name, text);
   lirktest::RunOptions options;
   options.fileSizeLimit = 64 << 10;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", name}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", name}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(dir.Read(name) == text) << "the input was changed";
   EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});

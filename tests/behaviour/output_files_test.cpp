@@ -179,7 +179,7 @@ TEST(SideFile, UnopenableQuietRunGoesOn) {
   lirktest::TempDir dir;
   dir.Write("in.txt", kMixed);
   std::filesystem::create_directory(dir.At("out.txt.ohne"));
-  lirktest::RunResult run = lirktest::RunLirk(dir, {"-v", "-qx", "in.txt", "out.txt"});
+  lirktest::RunResult run = lirktest::RunBinary(dir, {"-v", "-qx", "in.txt", "out.txt"});
   EXPECT_EQ(lirktest::Visible(run.console), lirktest::Visible(kSideStart + Remaining(3)));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(dir.Read("out.txt"), "\n\nax\n");
@@ -189,7 +189,7 @@ TEST(SideFile, UnopenableVerboseReportsNotSaved) {
   lirktest::TempDir dir;
   dir.Write("in.txt", "b\nax\n");
   std::filesystem::create_directory(dir.At("out.txt.ohne"));
-  lirktest::RunResult run = lirktest::RunLirk(dir, {"-qx", "in.txt", "out.txt"}, "y\n");
+  lirktest::RunResult run = lirktest::RunBinary(dir, {"-qx", "in.txt", "out.txt"}, "y\n");
   EXPECT_EQ(lirktest::Visible(run.console),
             lirktest::Visible(kBanner + Exists("out.txt.ohne") + Loaded("in.txt", 2) + "Moment, ich sortiere...\n" +
                               kSideStart + NotSaved("out.txt.ohne") + Remaining(1) + kWriting + SavedAs("out.txt")));

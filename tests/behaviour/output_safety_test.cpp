@@ -60,7 +60,7 @@ TEST_P(WriteOverLink, SortsTheFileTheLinkLeadsTo) {
   TempDir dir;
   dir.Write("in.txt", kUnsorted);
   fs::create_symlink("in.txt", dir.At("link.txt"));
-  const lirktest::RunResult result = lirktest::RunLirk(dir, GetParam().args);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, GetParam().args);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, kNothingDeleted);
   EXPECT_TRUE(fs::is_symlink(dir.At("link.txt")));
@@ -84,7 +84,7 @@ TEST(WriteOverInput, HardLinkedInputKeepsBothNames) {
   TempDir dir;
   dir.Write("in.txt", kUnsorted);
   fs::create_hard_link(dir.At("in.txt"), dir.At("other.txt"));
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "in.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "in.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(dir.Read("in.txt"), kSorted);
   EXPECT_EQ(dir.Read("other.txt"), kSorted);
@@ -98,7 +98,7 @@ TEST(WriteOverInput, OwnerGroupAndModeStay) {
   dir.Write("in.txt", kUnsorted);
   ASSERT_EQ(chown(dir.At("in.txt").c_str(), 12345, 23456), 0);
   ASSERT_EQ(chmod(dir.At("in.txt").c_str(), 0640), 0);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "in.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "in.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(dir.Read("in.txt"), kSorted);
   struct stat info {};
@@ -119,7 +119,7 @@ TEST(WriteOverInput, WritableFileInAFolderThatIsNot) {
   // Root may write any folder: the run drops to an ordinary user, for whom
   // the folder is read-only.
   ASSERT_EQ(chmod(dir.path().c_str(), geteuid() == 0 ? 0755 : 0555), 0);
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "in.txt"}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "in.txt"}, "", options);
   chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(dir.Read("in.txt"), kSorted);
@@ -134,7 +134,7 @@ TEST(WriteOverInput, FailedWriteLeavesTheInputAndNoTemporaryFile) {
   dir.Write("in.txt", input.unsorted);
   RunOptions options;
   options.fileSizeLimit = 64 << 10;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "in.txt"}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "in.txt"}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, kNothingDeleted + "Die Datei in.txt konnte nicht gespeichert werden.\n");
   EXPECT_TRUE(dir.Read("in.txt") == input.unsorted) << "the input was changed";
@@ -164,7 +164,7 @@ TEST_F(FullFileSystem, OverwriteInputKeepsTheOriginal) {
   const LargeInput input = MakeLargeInput(12000);
   ASSERT_GT(input.unsorted.size(), 128u << 10);
   dir_.Write("small/in.txt", input.unsorted);
-  const lirktest::RunResult result = lirktest::RunLirk(dir_, {"-v", "-o", "small/in.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir_, {"-v", "-o", "small/in.txt"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, kNothingDeleted + "Die Datei small/in.txt konnte nicht gespeichert werden.\n");
   EXPECT_TRUE(dir_.Read("small/in.txt") == input.unsorted) << "the input was changed";

@@ -91,7 +91,7 @@ TEST(DriverOutput, OutputOverInputReplacesItWholeAndKeepsItsMode) {
   TempDir dir;
   dir.Write("in.txt", "c\nb\na\n");
   chmod(dir.At("in.txt").c_str(), 0640);
-  lirktest::RunResult run = lirktest::RunLirk(dir, {"-v", "in.txt", "in.txt"});
+  lirktest::RunResult run = lirktest::RunBinary(dir, {"-v", "in.txt", "in.txt"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(dir.Read("in.txt"), "a\nb\nc\n");
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"in.txt"});

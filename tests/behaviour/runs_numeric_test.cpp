@@ -15,8 +15,8 @@ namespace {
 
 using lirktest::Inputs;
 using lirktest::Outcome;
+using lirktest::RunBinary;
 using lirktest::RunIn;
-using lirktest::RunLirk;
 using lirktest::RunOptions;
 using lirktest::RunResult;
 using lirktest::TempDir;
@@ -221,7 +221,7 @@ TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
   args.push_back("out.txt");
   RunOptions options;
   options.closedInput = true;
-  const RunResult result = RunLirk(dir, args, "", options);
+  const RunResult result = RunBinary(dir, args, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));

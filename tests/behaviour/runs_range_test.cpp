@@ -19,7 +19,7 @@ using lirktest::Inputs;
 using lirktest::InRunsLine;
 using lirktest::Outcome;
 using lirktest::Records;
-using lirktest::RunLirk;
+using lirktest::RunBinary;
 using lirktest::RunOptions;
 using lirktest::RunResult;
 using lirktest::TempDir;
@@ -182,7 +182,7 @@ TEST(RangeInRuns, LargePartsMergeOnAllThreadsBetweenTheLinesOutside) {
       std::vector<std::string> all = args;
       all.insert(all.begin(), budget);
       all.push_back(out);
-      return RunLirk(dir, all, "", options);
+      return RunBinary(dir, all, "", options);
     };
     const RunResult memory = run("--memory=1G", "memory.txt");
     const RunResult runs = run("--memory=8M", "runs.txt");
@@ -202,7 +202,7 @@ TEST(RangeInRuns, FullDiskForTheLinesOutsideEndsWithTheTargetUntouched) {
   options.closedInput = true;
   options.fileSizeLimit = 16 << 10;
   const RunResult result =
-      RunLirk(dir, {"-v", "--memory=1M", "--temp-dir=" + dir.path(), "-f19990", "in.txt", "out.txt"}, "", options);
+      RunBinary(dir, {"-v", "--memory=1M", "--temp-dir=" + dir.path(), "-f19990", "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible("Die Hilfsdatei im Ordner " + dir.path() +

@@ -22,8 +22,8 @@ using lirktest::InRunsLine;
 using lirktest::Outcome;
 using lirktest::OutputNames;
 using lirktest::Records;
+using lirktest::RunBinary;
 using lirktest::RunIn;
-using lirktest::RunLirk;
 using lirktest::RunOptions;
 using lirktest::RunResult;
 using lirktest::TempDir;
@@ -167,7 +167,7 @@ TEST(Runs, VerboseRunSaysItSortsInRuns) {
   dir.Write("in.txt", TextInput(1, 3000));
   RunOptions options;
   options.closedInput = true;
-  const RunResult result = RunLirk(dir, {SmallBudget, "in.txt", "out.txt"}, "", options);
+  const RunResult result = RunBinary(dir, {SmallBudget, "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(std::regex_search(result.console, std::regex(InRunsLine))) << lirktest::Visible(result.console);
 }
@@ -178,10 +178,10 @@ TEST(Runs, EnvironmentGivesTheBudgetAndTheOptionWins) {
   RunOptions options;
   options.closedInput = true;
   setenv("LIRK_MEMORY", "24K", 1);
-  const RunResult small = RunLirk(dir, {"in.txt", "small.txt"}, "", options);
-  const RunResult large = RunLirk(dir, {"--memory=1G", "in.txt", "large.txt"}, "", options);
+  const RunResult small = RunBinary(dir, {"in.txt", "small.txt"}, "", options);
+  const RunResult large = RunBinary(dir, {"--memory=1G", "in.txt", "large.txt"}, "", options);
   setenv("LIRK_MEMORY", "lots", 1);
-  const RunResult invalid = RunLirk(dir, {"in.txt", "invalid.txt"}, "", options);
+  const RunResult invalid = RunBinary(dir, {"in.txt", "invalid.txt"}, "", options);
   unsetenv("LIRK_MEMORY");
   EXPECT_TRUE(std::regex_search(small.console, std::regex(InRunsLine)));
   EXPECT_FALSE(std::regex_search(large.console, std::regex(InRunsLine)));
@@ -212,7 +212,7 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
   RunOptions options;
   options.closedInput = true;
   if (row.collation) options.collation = lirktest::Collation();
-  const RunResult result = RunLirk(dir, args, "", options);
+  const RunResult result = RunBinary(dir, args, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
@@ -252,12 +252,13 @@ TEST(RunsTempFiles, LeaveNothingAfterANormalEndOrAnError) {
   RunOptions options;
   options.closedInput = true;
   const std::string folder = "--temp-dir=" + temp.path();
-  EXPECT_EQ(RunLirk(dir, {"-v", SmallBudget, folder, "-d", "-u", "in.txt", "out.txt"}, "", options).status, 0);
+  EXPECT_EQ(RunBinary(dir, {"-v", SmallBudget, folder, "-d", "-u", "in.txt", "out.txt"}, "", options).status, 0);
   EXPECT_EQ(EntriesIn(temp.path()), 0);
   // A missing second file among joined files ends the run, at the user's
   // word, after the first is in runs.
   options.closedInput = false;
-  EXPECT_EQ(RunLirk(dir, {SmallBudget, folder, "-j2", "in.txt", "missing.txt", "out2.txt"}, "a\n", options).status, 1);
+  EXPECT_EQ(RunBinary(dir, {SmallBudget, folder, "-j2", "in.txt", "missing.txt", "out2.txt"}, "a\n", options).status,
+            1);
   EXPECT_EQ(EntriesIn(temp.path()), 0);
   EXPECT_FALSE(dir.Exists("out2.txt"));
 }
@@ -269,7 +270,7 @@ TEST(RunsTempFiles, MissingFolderIsReported) {
   RunOptions options;
   options.closedInput = true;
   const RunResult result =
-      RunLirk(dir, {"-v", SmallBudget, "--temp-dir=" + dir.At("none"), "in.txt", "out.txt"}, "", options);
+      RunBinary(dir, {"-v", SmallBudget, "--temp-dir=" + dir.At("none"), "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible("Im Ordner " + dir.At("none") +
@@ -312,7 +313,7 @@ TEST(RunsTempFiles, FullDiskEndsWithStatusOneAndTheTargetUntouched) {
   options.closedInput = true;
   options.fileSizeLimit = 16 << 10;
   const RunResult result =
-      RunLirk(dir, {"-v", "--memory=1M", "--temp-dir=" + dir.path(), "in.txt", "out.txt"}, "", options);
+      RunBinary(dir, {"-v", "--memory=1M", "--temp-dir=" + dir.path(), "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(lirktest::Visible(result.console),
             lirktest::Visible("Die Hilfsdatei im Ordner " + dir.path() +

@@ -115,7 +115,7 @@ TEST(LimitWhileWriting, FileSizeLimitReachedKillsTheRun) {
   lirktest::RunOptions options;
   options.fileSizeLimit = 1 << 20;
   options.fileSizeSignal = true;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-o", "in.txt"}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-o", "in.txt"}, "", options);
   EXPECT_EQ(result.signal, SIGXFSZ);
   EXPECT_TRUE(dir.Read("in.txt") == input.unsorted) << "the input was changed";
   EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});

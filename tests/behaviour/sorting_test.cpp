@@ -164,7 +164,7 @@ TEST(SortProgress, ShownAboveThousandLines) {
     for (int i = 0; i < count; ++i) lines.push_back("line" + std::to_string(random() % 100000));
     lirktest::TempDir dir;
     dir.Write("in.txt", Lines(lines));
-    const lirktest::RunResult run = lirktest::RunLirk(dir, {"in.txt", "out.txt"});
+    const lirktest::RunResult run = lirktest::RunBinary(dir, {"in.txt", "out.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console.rfind(kBanner, 0), 0u);
     const int step = count < 1000 ? 1000 : count / 25;
@@ -182,7 +182,7 @@ TEST(SortProgress, CountsFromTheSetAsideEmptyLines) {
   for (int i = 0; i < 1100; ++i) lines.push_back(i < 60 ? std::string() : std::to_string(i) + "x");
   lirktest::TempDir dir;
   dir.Write("in.txt", Lines(lines));
-  const lirktest::RunResult run = lirktest::RunLirk(dir, {"in.txt", "out.txt"});
+  const lirktest::RunResult run = lirktest::RunBinary(dir, {"in.txt", "out.txt"});
   std::string expected;
   char buffer[16];
   for (int counter = 61; counter <= 60 + 1039; ++counter) {
@@ -214,7 +214,7 @@ TEST(SortShapes, LargeInputsInByteOrder) {
   for (const auto& pair : inputs) {
     lirktest::TempDir dir;
     dir.Write("in.txt", Lines(*pair[0]));
-    const lirktest::RunResult run = lirktest::RunLirk(dir, {"-v", "in.txt", "out.txt"});
+    const lirktest::RunResult run = lirktest::RunBinary(dir, {"-v", "in.txt", "out.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(dir.Read("out.txt") == Lines(*pair[1]));
   }

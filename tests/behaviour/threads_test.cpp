@@ -52,8 +52,8 @@ TEST_P(ThreadsChangeNothing, OutputConsoleAndStatus) {
   one.Write("in.txt", input);
   lirktest::RunOptions single;
   single.oneProcessor = true;
-  const lirktest::RunResult shared = lirktest::RunLirk(all, args);
-  const lirktest::RunResult alone = lirktest::RunLirk(one, args, "", single);
+  const lirktest::RunResult shared = lirktest::RunBinary(all, args);
+  const lirktest::RunResult alone = lirktest::RunBinary(one, args, "", single);
   EXPECT_EQ(shared.status, alone.status);
   EXPECT_EQ(lirktest::Visible(shared.console), lirktest::Visible(alone.console));
   for (const char* name : {"out.txt", "out.txt.dbl", "out.txt.mit"}) {

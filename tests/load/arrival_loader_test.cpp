@@ -142,12 +142,12 @@ TEST_P(ArrivingPipe, GivesWhatTheFileGives) {
   dir.Write("in.txt", row.bytes);
   std::vector<std::string> fileArgs = row.switches;
   fileArgs.insert(fileArgs.end(), {"in.txt", "file.txt"});
-  const lirktest::RunResult fromFile = lirktest::RunLirk(dir, fileArgs);
+  const lirktest::RunResult fromFile = lirktest::RunBinary(dir, fileArgs);
   ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
   std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), std::cref(row.pieceEnds));
   std::vector<std::string> pipeArgs = row.switches;
   pipeArgs.insert(pipeArgs.end(), {"pipe", "pipe.txt"});
-  const lirktest::RunResult fromPipe = lirktest::RunLirk(dir, pipeArgs);
+  const lirktest::RunResult fromPipe = lirktest::RunBinary(dir, pipeArgs);
   writer.join();
   EXPECT_EQ(fromFile.status, 0);
   EXPECT_EQ(fromPipe.status, fromFile.status);

@@ -204,7 +204,7 @@ TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
-  SettingsRecord.switchFlags2 &= ~LexicalOrder;
+  SettingsRecord.keyAndFilterFlags &= ~LexicalOrder;
   EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 

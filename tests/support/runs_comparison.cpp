@@ -31,7 +31,7 @@ Outcome RunWithFiles(const std::vector<std::string>& args, const Inputs& inputs)
   options.collation = Collation();
   options.closedInput = true;
   Outcome outcome;
-  outcome.result = RunLirk(dir, args, "", options);
+  outcome.result = RunBinary(dir, args, "", options);
   for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
   EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
   return outcome;

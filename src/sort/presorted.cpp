@@ -1,4 +1,4 @@
-#include "sort/sorted_runs.h"
+#include "sort/presorted.h"
 
 #include <cstring>
 
@@ -41,20 +41,20 @@ inline int WordOrder(const LineNode* x, const LineNode* y) {
 // line, and counts the lines it passes (at most most). A block in ascending
 // order reports its progress as it is walked.
 template <typename Order>
-Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen,
-               Order order) {
+Presorted CheckPresortedBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked,
+                           bool* equalSeen, Order order) {
   bool equal = false;
   bool rose = false;  // a line sorted after the one before it
   std::size_t count = 1;
   std::size_t counted = 0;
   const LineNode* line = head;
-  Run run = Run::Ascending;
+  Presorted shape = Presorted::Ascending;
   for (; count < most; ++count) {
     const LineNode* next = line->next;
     if (next == end || next == nullptr) break;
     const int sign = order(line, next);
     if (sign > 0) {
-      run = rose ? Run::Mixed : Run::Descending;
+      shape = rose ? Presorted::Mixed : Presorted::Descending;
       break;
     }
     rose |= sign < 0;
@@ -65,14 +65,14 @@ Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std:
     }
     line = next;
   }
-  if (run == Run::Descending) {
+  if (shape == Presorted::Descending) {
     // Every line so far equalled the first: the block may still descend.
     for (line = line->next, ++count; count < most; ++count) {
       const LineNode* next = line->next;
       if (next == end || next == nullptr) break;
       const int sign = order(line, next);
       if (sign < 0) {
-        run = Run::Mixed;
+        shape = Presorted::Mixed;
         break;
       }
       equal |= sign == 0;
@@ -81,20 +81,21 @@ Run CheckRunBy(const LineNode* head, const LineNode* end, std::size_t most, std:
   }
   *walked = count;
   *equalSeen = equal;
-  return run;
+  return shape;
 }
 
 }  // namespace
 
-Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen) {
+Presorted CheckPresorted(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked,
+                         bool* equalSeen) {
   // Whole keys of plain bytes, the common case, are compared a word at a
   // time, or by the library where words are not little-endian.
   if (!Pass.numeric && !Pass.fold && Pass.limit == NoLimit && Pass.tie == 0 && !Pass.records) {
-    if (Pass.words) return CheckRunBy(head, end, most, walked, equalSeen, WordOrder);
-    return CheckRunBy(head, end, most, walked, equalSeen,
-                      [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
+    if (Pass.words) return CheckPresortedBy(head, end, most, walked, equalSeen, WordOrder);
+    return CheckPresortedBy(head, end, most, walked, equalSeen,
+                            [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
   }
-  return CheckRunBy(head, end, most, walked, equalSeen, TextOrder);
+  return CheckPresortedBy(head, end, most, walked, equalSeen, TextOrder);
 }
 
 void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
@@ -109,7 +110,7 @@ void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
   LinkBetween(before, end, last, head);
 }
 
-void ReverseRuns(LineNode* before, LineNode* end, LineNode* head) {
+void ReverseKeepingTies(LineNode* before, LineNode* end, LineNode* head) {
   LineNode* reversed = end;
   LineNode* runStart = head;
   for (LineNode* line = head; line != end;) {

@@ -1,4 +1,4 @@
-#include "app/runs_range.h"
+#include "runs/runs_range.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "cli/help.h"
 #include "core/settings.h"
 #include "load/line_ends.h"
 #include "runs/gathered_output.h"
@@ -84,22 +83,15 @@ void RangeParts::Split() {
   for (const LineNode* line = start; line != nullptr; line = line->next) ++rangeStored_;
 }
 
-bool RangeParts::Settle(std::int32_t* lastInForce) {
-  // A file that could not be written ends the run before the output is opened.
+RangeBounds RangeParts::Settle() {
+  // A file that could not be written ends the program before the output is opened.
   for (GatheredBytes* bytes : {&before_, &after_}) {
     if (set_ && !bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
   }
-  if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
-  Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
-  *lastInForce = Settings.rangeLast;
-  bool lapsed = false;
-  if (Counters.lineCount < Settings.rangeLast) {
-    *lastInForce = 0;
-    // The range now runs to the end, over the lines behind the bound.
-    lapsed = afterLines_ > 0;
-  }
-  Figures.rangeLast = *lastInForce > 0 ? *lastInForce - 1 : 0;
-  return lapsed;
+  const RangeBounds bounds = SettleRangeBounds();
+  // The range now runs to the end, over the lines behind the bound.
+  lapsed_ = !bounds.startsBehindLines && Counters.lineCount < Settings.rangeLast && afterLines_ > 0;
+  return bounds;
 }
 
 bool RangeParts::RejoinBefore(std::size_t partBytes, const std::function<void()>& part) {

@@ -1,5 +1,5 @@
-// Owns the lines of a run on disk that lie outside its range: the lines before
-// and after it in temporary files, handed back where they join it, and the bounds.
+// Owns the lines of an input sorted in runs that lie outside its range: the
+// lines before and after it in temporary files, handed back where they join it.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/line_store.h"
+#include "edit/processing.h"
 #include "runs/stream_passes.h"
 
 class RangeParts {
@@ -28,13 +29,14 @@ class RangeParts {
   const LineNode* FirstAfter() const { return hasAfter_ ? firstAfter_.Line() : nullptr; }
 
   /// After loading, with the header lines left out of the line count: ends
-  /// the run with status 1 when a file of lines set apart could not be
-  /// written, with the usage error for a range that starts behind the lines
-  /// read, and sets the bounds to report. lastInForce gets the last bound
-  /// that stays in force (plus 1), 0 when it lies beyond the lines. True
-  /// when it lapses behind lines set apart as lines after the range: they
-  /// join the range again, through RejoinAfter.
-  bool Settle(std::int32_t* lastInForce);
+  /// the program with status 1 when a file of lines set apart could not be
+  /// written, and settles the bounds of the range (a range that starts
+  /// behind the lines read is the caller's usage error).
+  RangeBounds Settle();
+
+  /// Whether the last bound lapsed behind lines set apart as lines after
+  /// the range: they join the range again, through RejoinAfter.
+  bool Lapsed() const { return lapsed_; }
 
   /// Whether the lines set apart before the range belong to it.
   bool RangeSetApart() const { return setApart_; }
@@ -66,6 +68,7 @@ class RangeParts {
   bool setApart_ = false;
   bool beforeRejoined_ = false;
   bool afterRejoined_ = false;
+  bool lapsed_ = false;
   GatheredBytes before_;
   GatheredBytes after_;
   std::uint64_t beforeLines_ = 0;

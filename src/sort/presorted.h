@@ -7,7 +7,7 @@
 
 #include "core/line_store.h"
 
-enum class Run { Ascending, Descending, Mixed };
+enum class Presorted { Ascending, Descending, Mixed };
 
 /// The order of two lines read straight from their keys and texts, as the
 /// block sort under way orders them.
@@ -17,11 +17,12 @@ int TextOrder(const LineNode* x, const LineNode* y);
 /// one direction; walked is the number of lines passed, equalSeen whether
 /// two neighbours compared equal. A block in ascending order reports its
 /// progress as it is walked.
-Run CheckRun(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked, bool* equalSeen);
+Presorted CheckPresorted(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked,
+                         bool* equalSeen);
 
 /// Turns a block in strictly descending order round: every line swaps its links.
 void ReverseBlock(LineNode* before, LineNode* end, LineNode* head);
 
 /// Turns a block in descending order round; the lines of each run of equal
 /// keys keep their order.
-void ReverseRuns(LineNode* before, LineNode* end, LineNode* head);
+void ReverseKeepingTies(LineNode* before, LineNode* end, LineNode* head);
