@@ -106,7 +106,7 @@ bool HasLines() { return Lines.first != nullptr; }
 // The processing stage, its steps in their order; order is what the sort
 // passes leave for the walks after them. Every step runs on a range of one
 // line as well; only the sort passes need two.
-void Process(SortOrder& order, const Plan& plan) {
+void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
@@ -120,7 +120,7 @@ void Process(SortOrder& order, const Plan& plan) {
       case ProcessingStep::FirstSort:
         if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
           StartFirstPassCounter();
-          order = SortRange(ProcessingRange(), SortPass::First, step);
+          order = SortRange(tuning, ProcessingRange(), SortPass::First, step);
         }
         break;
       case ProcessingStep::SecondSort:
@@ -132,7 +132,7 @@ void Process(SortOrder& order, const Plan& plan) {
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(ProcessingRange(), SortPass::Second, step);
+          order = SortRange(tuning, ProcessingRange(), SortPass::Second, step);
         }
         break;
       default:
@@ -143,10 +143,10 @@ void Process(SortOrder& order, const Plan& plan) {
   EndProcessing(true, WriteSideFile);
 }
 
-// An input larger than the memory budget is sorted in runs on disk, loaded
+// An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
-int SortOnDisk(const RunsPlan& plan) {
-  const RunsOutcome outcome = SortInRuns(plan, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+int SortOnDisk(const RunsPlan& plan, const SortTuning& tuning) {
+  const RunsOutcome outcome = SortInRuns(plan, tuning, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
@@ -159,14 +159,15 @@ int Run(int argc, char** argv) {
   SettleInputRoles();
   SettleOutputNames(argc <= 1, argc, argv);
   SettleOutputRoles();
+  const SortTuning tuning{};
   RunsPlan runs;
   const RunsDecision decision = PlanRuns(&runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
-  if (decision == RunsDecision::InRuns) return SortOnDisk(runs);
+  if (decision == RunsDecision::InRuns) return SortOnDisk(runs, tuning);
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) Process(order, plan);
+  if (start != nullptr && start != Lines.rangeEnd) Process(tuning, order, plan);
   ReportCharacters(HasLines());
   return WriteOutputFile(order);
 }

@@ -1,4 +1,4 @@
-// Owns the processing stage as the run in memory and the run in parts on disk
+// Owns the processing stage as the sort in memory and the sort in parts on disk
 // both walk it: the steps in their order, the bounds and reports around them.
 #pragma once
 
@@ -8,8 +8,8 @@
 #include "edit/deletion.h"
 
 /// The steps of the processing stage. Those before FirstSort work on lines
-/// in loading order (each part alone, in runs); those after it on the order
-/// the first sort leaves (the merged stream, in runs).
+/// in loading order (in parts on disk, each part alone); those after it on
+/// the order the first sort leaves (in parts on disk, the merged stream).
 enum class ProcessingStep {
   PatternDeletion,    ///< lines with or without deletePattern
   CharacterStep,      ///< removedChar removed or replaced
@@ -21,7 +21,7 @@ enum class ProcessingStep {
   PatternMove,        ///< lines with or without sidePattern to the side list
 };
 
-/// The order the steps run in, in memory and in runs.
+/// The order the steps run in, in memory and in parts on disk.
 inline constexpr ProcessingStep ProcessingOrder[] = {
     ProcessingStep::PatternDeletion, ProcessingStep::CharacterStep,  ProcessingStep::FirstSort,
     ProcessingStep::RepeatDeletion,  ProcessingStep::LengthDeletion, ProcessingStep::ContainedDeletion,

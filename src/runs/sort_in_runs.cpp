@@ -112,7 +112,7 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunsPlan& plan, const RunsDialogue& dialogue);
+  RunsScript(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue);
   ~RunsScript();
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
@@ -163,13 +163,13 @@ class RunsScript {
   MergeCompare compare_ = nullptr;
 };
 
-RunsScript::RunsScript(const RunsPlan& plan, const RunsDialogue& dialogue)
+RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue)
     : dialogue_(dialogue),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
       sorting_(HasFlag(SortEnabled)),
       keeping_(HasFlag(ShowDeleted | SaveDeleted)),
       patternDeletion_(HasFlag(DeleteWithoutPattern | DeleteWithPattern)),
-      runs_(sizes_, sorting_ && HasFlag(NumericSort | NumericDeleteOther)) {
+      runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)) {
   if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
   PatternRemoved = &patternRemoved_;
   SuccessorOwed = false;
@@ -412,7 +412,7 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunsPlan& plan, const RunsDialogue& dialogue) {
+RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue) {
   if (RunsRefusal() != nullptr) OutOfMemory();
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
@@ -422,7 +422,7 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const RunsDialogue& dialogue) {
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
   SetTieColumn();
-  RunsScript script(plan, dialogue);
+  RunsScript script(plan, tuning, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();

@@ -246,9 +246,9 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
     if (ranked_) {
-      order = numeric_.SortPart(storedBefore);
+      order = numeric_.SortPart(tuning_, storedBefore);
     } else {
-      order = SortRange(ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(tuning_, ProcessingRange(), SortPass::Part, 0);
     }
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;

@@ -14,6 +14,7 @@
 #include "runs/stream_passes.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// The sizes a budget gives the parts and the merge.
 struct RunSizes {
@@ -55,7 +56,9 @@ struct RunFailure {
 class SortedRuns {
  public:
   /// numeric: the parts are sorted in numeric order, and their runs ranked.
-  explicit SortedRuns(const RunSizes& sizes, bool numeric = false) : sizes_(sizes), ranked_(numeric) {}
+  /// tuning: the thresholds of the sort of every part.
+  SortedRuns(const RunSizes& sizes, const SortTuning& tuning, bool numeric = false)
+      : sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
@@ -130,6 +133,7 @@ class SortedRuns {
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   RunSizes sizes_;
+  const SortTuning& tuning_;
   /// The lines of the runs carry their rank of numeric order.
   bool ranked_;
   NumericParts numeric_;

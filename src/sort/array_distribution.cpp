@@ -18,13 +18,10 @@
 // once and kept in each line's prev field, which the sort after the
 // distribution sets anew. The first level places the lines straight from
 // the list into the array, which then is all the memory the range takes:
-// 8 bytes a line. A bucket of up to LocalSplitUpTo lines is split in arrays of
-// its own beside it, which hold its keys, so its levels touch no node at
-// all; a larger one is split through a spare array of its nodes.
-
-// A bucket's own arrays take 25 bytes a line: its keys, its nodes and keys
-// in their new order, and its classes, which stay in the processor's cache.
-std::size_t LocalSplitUpTo = std::size_t{1} << 15;
+// 8 bytes a line. A bucket of up to SortTuning::localSplitUpTo lines is
+// split in arrays of its own beside it, which hold its keys, so its levels
+// touch no node at all; a larger one is split through a spare array of its
+// nodes.
 
 namespace {
 
@@ -168,7 +165,8 @@ class RunClasses {
 
 // The scratch of the buckets split after the first level.
 struct BucketScratch {
-  Arrays local;            // arrays of up to LocalSplitUpTo lines, indexed from 0
+  std::size_t localUpTo;   // a bucket of up to this many lines is split in the local arrays
+  Arrays local;            // arrays of up to localUpTo lines, indexed from 0
   LineNode** spareNodes;   // the nodes of a larger bucket in their new order
   unsigned char* classes;  // the classes of a larger bucket
 };
@@ -189,7 +187,7 @@ void SplitBuckets(BucketScratch& s, LineNode** nodes, const std::size_t sizes[Cl
 // Distributes the n lines of nodes, whose keys their prev fields keep, by
 // key position level and deeper.
 void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) {
-  if (n <= LocalSplitUpTo) {
+  if (n <= s.localUpTo) {
     Arrays& a = s.local;
     a.nodes = nodes;
     for (std::size_t i = 0; i < n; ++i) {
@@ -225,8 +223,9 @@ void RestoreLinks(const ListRange& lines) {
 
 }  // namespace
 
-bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
+bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range) {
   BucketScratch s{};
+  s.localUpTo = tuning.localSplitUpTo;
   s.local.fold = HasFlag(IgnoreCase);
   s.local.classOf = Classes().of;
   LineNode* const first = FirstOf(lines);
@@ -249,8 +248,8 @@ bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
   std::size_t large = 0;
   for (int k = 1; k < ClassCount; ++k) {
     if (sizes[k] < static_cast<std::size_t>(SplitThreshold)) continue;
-    local = std::max(local, std::min(sizes[k], LocalSplitUpTo));
-    if (sizes[k] > LocalSplitUpTo) large = std::max(large, sizes[k]);
+    local = std::max(local, std::min(sizes[k], s.localUpTo));
+    if (sizes[k] > s.localUpTo) large = std::max(large, sizes[k]);
   }
   // One block serves both: a bucket is split in its own arrays only after
   // any larger one around it has been split through the spare nodes.
