@@ -94,6 +94,10 @@ const TiesRow TiesRows[] = {
     {"IgnoreStringList", {"-E", "-X", "-ia", "-ix", "-i1", "-w"}},
     {"EveryLaterPass", {"-E", "-yxy", "-u", "-U1", "-V9", "-Qa", "-W+"}},
     {"KeysRepeatFromColumn", {"-E", "-C3,0", "-W"}},
+    // Equal numbers in both cases and spelled with and without a blank:
+    // case variants repeat each other, the spellings do not.
+    {"NumbersIgnoringCaseSaved", {"-E", "-b", "-g", "-W"}},
+    {"NumbersIgnoringCaseDescendingShown", {"-E", "-b", "-g", "-d", "-w+"}},
     {"TwoFilesJoined", {"-E", "-yxy", "-W", "-j2"}, 2},
     {"Records", {"-Z6,0", "-E", "-W"}, 1, true},
     {"RecordsDescendingShown", {"-Z6,0", "-E", "-d", "-w+"}, 1, true},
