@@ -41,8 +41,8 @@ inline int WordOrder(const LineNode* x, const LineNode* y) {
 // line, and counts the lines it passes (at most most). A block in ascending
 // order reports its progress as it is walked.
 template <typename Order>
-Presorted CheckPresortedBy(BlockPass& pass, const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked,
-                           bool* equalSeen, Order order) {
+Presorted CheckPresortedBy(BlockPass& pass, const LineNode* head, const LineNode* end, std::size_t most,
+                           std::size_t* walked, bool* equalSeen, Order order) {
   bool equal = false;
   bool rose = false;  // a line sorted after the one before it
   std::size_t count = 1;
