@@ -298,8 +298,9 @@ void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, c
         [&] { return where() + ": loaded " + Visible(node->text); });
   const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
   bool expands = false;
-  const std::string copy =
-      line.inRange && HasFlag2(LexicalOrder) && CollationTableInUse() ? SortCopy(line.text, &expands) : line.text;
+  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse()
+                               ? SortCopy(line.text, &expands)
+                               : line.text;
   if (!expands) {
     Check(node->key == node->text + std::min(column, line.text.size()), "a key is not at the column of its text",
           where);
@@ -357,7 +358,7 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
 SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
-  LowerSortColumn();
+  SetTieColumn();
   if (Counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
   if (Counters.lineCount < SettingsRecord.rangeLast) {
     SettingsRecord.rangeLast = 0;

@@ -6,9 +6,7 @@
 
 #include "app/input_files.h"
 #include "app/output_names.h"
-#include "app/run_reports.h"
 #include "app/run_state.h"
-#include "app/sort_in_runs.h"
 #include "app/stream_roles.h"
 #include "app/table_choice.h"
 #include "cli/arguments.h"
@@ -24,7 +22,10 @@
 #include "core/terminate.h"
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
+#include "edit/processing.h"
 #include "output/output_target.h"
+#include "runs/runs_plan.h"
+#include "runs/sort_in_runs.h"
 #include "sort/line_key.h"
 #include "sort/sort_range.h"
 
@@ -70,61 +71,70 @@ Plan LoadAndCheck() {
   LoadInputFiles();
   Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
   if (Lines.first != nullptr) {
-    if (HasFlag2(PatternKeyFirst)) PositionKeys(AfterPattern);
+    if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
     if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) plan.sweepAgain = false;
   }
   ReportLoad();
   AccountEmptyLines();
-  if (Counters.lineCount < Settings.rangeFirst) ReportUsageError(InvalidValues);
-  // The range as reported: its first and last line. A last line beyond the
-  // lines read leaves the range open to the end.
-  Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
-  if (Counters.lineCount < Settings.rangeLast) {
-    plan.rangeLast = 0;
-    Lines.rangeEnd = nullptr;
-  }
-  Figures.rangeLast = plan.rangeLast > 0 ? plan.rangeLast - 1 : 0;
-  LowerSortColumn();
+  const RangeBounds bounds = SettleRangeBounds();
+  if (bounds.startsBehindLines) ReportUsageError(InvalidValues);
+  // A last bound beyond the lines read leaves the range open to the end.
+  if (Counters.lineCount < Settings.rangeLast) Lines.rangeEnd = nullptr;
+  plan.rangeLast = bounds.lastInForce;
+  SetTieColumn();
   return plan;
 }
 
 bool HasLines() { return Lines.first != nullptr; }
 
-// The processing stage; order is what the sort passes leave for the walks
-// after them. Every step runs on a range of one line as well; only the sort
-// passes need two.
-void Process(SortOrder& order, const Plan& plan) {
+// The processing stage, its steps in their order; order is what the sort
+// passes leave for the walks after them. Every step runs on a range of one
+// line as well; only the sort passes need two.
+void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
-  if (HasFlag(DeleteWithoutPattern | DeleteWithPattern)) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
-  if (HasFlag(RemoveChar | ReplaceChar) && HasLines()) ReplaceCharacters(ProcessingRange());
-  if (sortable && FirstPassRuns(plan.rangeLast) && HasLines()) {
-    Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
-                                 ? Counters.deletedCount
-                                 : Counters.emptyLineCount;
-    order = SortRange(ProcessingRange(), SortPass::First, step);
+  for (const ProcessingStep processing : ProcessingOrder) {
+    if (!StepAsked(processing)) continue;
+    switch (processing) {
+      case ProcessingStep::PatternDeletion:
+      case ProcessingStep::CharacterStep:
+        RunLineStep(processing, order);
+        break;
+      case ProcessingStep::FirstSort:
+        if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
+          StartFirstPassCounter();
+          order = SortRange(tuning, ProcessingRange(), SortPass::First, step);
+        }
+        break;
+      case ProcessingStep::SecondSort:
+        if (sortable && (plan.sweepAgain || HasKeyOrFilterFlag(PatternKeySecond)) && HasLines()) {
+          Counters.fileLineCount = Counters.deletedCount;
+          Print(MsgSetPointers);
+          if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(AfterPattern);
+          if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
+          // The first pass's order is stale once the keys have moved: it
+          // goes before the second pass takes memory of its own.
+          order = SortOrder{};
+          order = SortRange(tuning, ProcessingRange(), SortPass::Second, step);
+        }
+        break;
+      default:
+        if (HasLines()) RunDeletionPass(PassOf(processing), ProcessingRange(), order);
+        break;
+    }
   }
-  if (HasFlag(DeleteDuplicates) && HasLines()) RunDeletionPass(DuplicateDeletion, ProcessingRange(), order);
-  if (HasFlag2(MinLengthFilter | MaxLengthFilter) && HasLines())
-    RunDeletionPass(LengthDeletion, ProcessingRange(), order);
-  if (HasFlag(DeleteContained) && HasLines()) RunDeletionPass(ContainedDeletion, ProcessingRange(), order);
-  if (sortable && (plan.sweepAgain || HasFlag2(PatternKeySecond)) && HasLines()) {
-    Counters.fileLineCount = Counters.deletedCount;
-    Print(MsgSetPointers);
-    if (HasFlag2(PatternKeySecond)) PositionKeys(AfterPattern);
-    if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
-    // The first pass's order is stale once the keys have moved: it goes
-    // before the second pass takes memory of its own.
-    order = SortOrder{};
-    order = SortRange(ProcessingRange(), SortPass::Second, step);
-  }
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && HasLines())
-    RunDeletionPass(PatternMove, ProcessingRange(), order);
-  FinishDeletedLines();
-  FinishProcessing(WriteSideFile);
+  EndProcessing(true, WriteSideFile);
+}
+
+// An input larger than the memory budget is sorted in parts on disk, loaded
+// and written with the dialogues of the files.
+int SortOnDisk(const RunsPlan& plan, const SortTuning& tuning) {
+  const RunsOutcome outcome = SortInRuns(plan, tuning, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+  if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
+  return outcome.status;
 }
 
 int Run(int argc, const char* const* argv) {
@@ -135,14 +145,16 @@ int Run(int argc, const char* const* argv) {
   SettleInputRoles();
   SettleOutputNames(arguments);
   SettleOutputRoles();
-  // An input larger than the memory budget is sorted in runs on disk.
+  const SortTuning tuning{};
   RunsPlan runs;
-  if (PlanRuns(&runs)) return SortInRuns(runs);
+  const RunsDecision decision = PlanRuns(&runs);
+  if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
+  if (decision == RunsDecision::InRuns) return SortOnDisk(runs, tuning);
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) Process(order, plan);
-  if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && HasLines()) PrintCharacterReport();
+  if (start != nullptr && start != Lines.rangeEnd) Process(tuning, order, plan);
+  ReportCharacters(HasLines());
   return WriteOutputFile(order);
 }
 

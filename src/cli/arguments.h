@@ -34,9 +34,9 @@ struct FreeName {
 };
 
 struct TypedArguments {
-  std::string programPath;   ///< the path the program was started by; empty without one
-  bool noArguments = true;   ///< nothing behind the program path: both names are asked
-  bool asksForHelp = false;  ///< the first argument begins with "?" or has it second
+  std::string programPath;                  ///< the path the program was started by; empty without one
+  bool noArguments = true;                  ///< nothing behind the program path: both names are asked
+  bool asksForHelp = false;                 ///< the first argument begins with "?" or has it second
   LongRequest request = LongRequest::None;  ///< the first of --help and --version
   std::optional<std::string> table;         ///< the value of the last --table=
   bool quiet = false;                       ///< a -v stood somewhere: the reports are off

@@ -56,7 +56,7 @@ void CarryOut(char letter, const char* value) {
       break;
     case 'c':
     case 'C':
-      Require(!HasFlag2(PatternKeyFirst));
+      Require(!HasKeyOrFilterFlag(PatternKeyFirst));
       SetColumnAndLength(value, letter == 'C');
       break;
     case 'e':
@@ -78,11 +78,11 @@ void CarryOut(char letter, const char* value) {
       SetHeaderSkips(value);
       break;
     case 'i':
-      Require(!HasFlag2(PatternKeySecond));
+      Require(!HasKeyOrFilterFlag(PatternKeySecond));
       BuildIgnoreList(value, false);
       break;
     case 'I':
-      Require(!HasFlag2(PatternKeyFirst));
+      Require(!HasKeyOrFilterFlag(PatternKeyFirst));
       BuildIgnoreList(value, true);
       break;
     case 'J':
@@ -140,13 +140,13 @@ void CarryOut(char letter, const char* value) {
     case 'w':
     case 'W':
       SetWhenOpen(letter == 'w' ? ShowDeleted : SaveDeleted);
-      if (value[0] == '+') SettingsRecord.switchFlags2 |= AlsoNextLine;
+      if (value[0] == '+') SettingsRecord.keyAndFilterFlags |= AlsoNextLine;
       break;
     case 'x':
       ClearWhenOpen(SortEnabled);
       break;
     case 'X':
-      if (SwitchesAreOpen()) SettingsRecord.switchFlags2 &= ~LexicalOrder;
+      if (SwitchesAreOpen()) SettingsRecord.keyAndFilterFlags &= ~LexicalOrder;
       break;
     case 'y':
       Require(!HasFlag(IgnoreStringsSecond | KeyDuplicates) && sorted);

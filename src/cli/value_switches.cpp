@@ -207,9 +207,9 @@ void SetKeyPattern(const char* value, bool second) {
   if (!SwitchesAreOpen() || SettingsRecord.keyPattern[0] == '\0' || SettingsRecord.sortColumn != 0) return;
   if (second) {
     SetFlags(DeleteEmpty | DeleteDuplicates | TrimTrailing);
-    SettingsRecord.switchFlags2 |= PatternKeySecond;
+    SettingsRecord.keyAndFilterFlags |= PatternKeySecond;
   } else {
-    SettingsRecord.switchFlags2 |= PatternKeyFirst;
+    SettingsRecord.keyAndFilterFlags |= PatternKeyFirst;
   }
 }
 
@@ -233,7 +233,7 @@ void SetLengthLimit(const char* value, bool longest) {
   std::int32_t length = ReadNumber(value);
   if (length == 0) length = ReadNumber(ReadAnswer(AskMinLength));
   (longest ? SettingsRecord.maxLineLength : SettingsRecord.minLineLength) = length;
-  if (SwitchesAreOpen() && length >= 1) SettingsRecord.switchFlags2 |= longest ? MaxLengthFilter : MinLengthFilter;
+  if (SwitchesAreOpen() && length >= 1) SettingsRecord.keyAndFilterFlags |= longest ? MaxLengthFilter : MinLengthFilter;
 }
 
 void SetRecordLines(const char* value) {

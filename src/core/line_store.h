@@ -68,8 +68,8 @@ constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeo
 
 /// The names of the files written beside the output, built from its name.
 struct SideNames {
-  char deletedLines[SideNameCapacity];  ///< OutputName followed by ".dbl": where -W saves the deleted lines
-  char sideFile[SideNameCapacity];      ///< OutputName followed by SideSuffix: where -q/-Q write the moved lines
+  char deletedLines[SideNameCapacity];  ///< outputName followed by ".dbl": where -W saves the deleted lines
+  char sideFile[SideNameCapacity];      ///< outputName followed by sideSuffix: where -q/-Q write the moved lines
 };
 
 /// The data of one run. A run starts from an empty one, so a second run in

@@ -6,7 +6,7 @@ RunSettings SettingsRecord;
 
 void ResetSettings() {
   SettingsRecord.switchFlags = DefaultSwitchFlags;
-  SettingsRecord.switchFlags2 = DefaultSwitchFlags2;
+  SettingsRecord.keyAndFilterFlags = DefaultKeyAndFilterFlags;
   SettingsRecord.sortColumn = 0;
   SettingsRecord.sortLength = DefaultSortLength;
   SettingsRecord.rangeFirst = 0;

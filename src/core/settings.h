@@ -1,5 +1,5 @@
-// Owns the run settings: the two flag words, the switch values and the list
-// of strings to ignore. Filled by the parser, then read by every stage as fixed.
+// Owns the run settings: the switch bits, the key and filter bits, the switch
+// values and the strings to ignore. Filled by the parser, then read as fixed.
 #pragma once
 
 #include <climits>
@@ -19,34 +19,36 @@ enum : std::uint32_t {
   SwitchesOpen = 0x00000080,          ///< later switches may still set bits
   JoinFiles = 0x00000100,             ///< several input files are joined
   RangeSet = 0x00000200,              ///< only a range of lines is processed
-  RemoveChar = 0x00000400,            ///< RemovedChar is removed from the lines
-  ReplaceChar = 0x00000800,           ///< RemovedChar is replaced by ReplacementChar
+  RemoveChar = 0x00000400,            ///< removedChar is removed from the lines
+  ReplaceChar = 0x00000800,           ///< removedChar is replaced by replacementChar
   IgnoreStringsFirst = 0x00001000,    ///< ignore strings skipped before the first sort
-  DeleteWithoutPattern = 0x00002000,  ///< lines without DeletePattern are deleted
-  DeleteWithPattern = 0x00004000,     ///< lines with DeletePattern are deleted
+  DeleteWithoutPattern = 0x00002000,  ///< lines without deletePattern are deleted
+  DeleteWithPattern = 0x00004000,     ///< lines with deletePattern are deleted
   WholeLineKey = 0x00008000,          ///< the key is the whole line
   Verbose = 0x00010000,               ///< banner, progress and reports are printed
   KeyDuplicates = 0x00020000,         ///< repeats are judged on the key part
-  WriteWithoutPattern = 0x00040000,   ///< lines without SidePattern go to the side file
-  WriteWithPattern = 0x00080000,      ///< lines with SidePattern go to the side file
+  WriteWithoutPattern = 0x00040000,   ///< lines without sidePattern go to the side file
+  WriteWithPattern = 0x00080000,      ///< lines with sidePattern go to the side file
   TrimTrailing = 0x00100000,          ///< trailing blanks and tabs are removed on load
   SkipHeadFirst = 0x00200000,         ///< header lines of the first file are skipped
   SkipHeadOthers = 0x00400000,        ///< header lines of further files are skipped
   FixedRecords = 0x00800000,          ///< the input is fixed-length records
-  InRange = 0x01000000,               ///< set by default; nothing reads it
-  DeleteContained = 0x02000000,       ///< a line that begins its successor is deleted
-  IgnoreStringsSecond = 0x04000000,   ///< second sort pass with ignore strings skipped
-  NumericSort = 0x08000000,           ///< numeric order
-  NumericDeleteOther = 0x10000000,    ///< numeric order, non-numeric lines deleted
-  SaveDeleted = 0x20000000,           ///< deleted lines go to the deleted-lines file
-  ShowDeleted = 0x40000000,           ///< deleted lines are printed on the console
+  /// Set in the default word and cleared with the others by -r; no stage
+  /// reads it. The bit stays so that the default word keeps its fixed value.
+  DefaultMark = 0x01000000,
+  DeleteContained = 0x02000000,      ///< a line that begins its successor is deleted
+  IgnoreStringsSecond = 0x04000000,  ///< second sort pass with ignore strings skipped
+  NumericSort = 0x08000000,          ///< numeric order
+  NumericDeleteOther = 0x10000000,   ///< numeric order, non-numeric lines deleted
+  SaveDeleted = 0x20000000,          ///< deleted lines go to the deleted-lines file
+  ShowDeleted = 0x40000000,          ///< deleted lines are printed on the console
 };
 
-// Bits of switchFlags2.
+// Bits of keyAndFilterFlags: where the key starts and how it is ordered, and
+// what the deletions take beside the lines they match.
 enum : std::uint32_t {
-  PatternKeyFirst = 0x002,   ///< key starts behind KeyPattern before the first sort
+  PatternKeyFirst = 0x002,   ///< key starts behind keyPattern before the first sort
   PatternKeySecond = 0x004,  ///< the same, for the second sort pass
-  LineHasExpansion = 0x008,  ///< never set; nothing reads it
   LexicalOrder = 0x010,      ///< lines are ordered through the collation table
   AlsoNextLine = 0x040,      ///< the line after a deleted line is shown or saved too
   MinLengthFilter = 0x080,   ///< short lines are deleted
@@ -54,11 +56,12 @@ enum : std::uint32_t {
 };
 
 /// A run without switches sorts ascending by whole lines, with later switches
-/// still open, reports on, and every line loaded in range.
-constexpr std::uint32_t DefaultSwitchFlags = SortEnabled | Ascending | SwitchesOpen | WholeLineKey | Verbose | InRange;
+/// still open and reports on.
+constexpr std::uint32_t DefaultSwitchFlags =
+    SortEnabled | Ascending | SwitchesOpen | WholeLineKey | Verbose | DefaultMark;
 static_assert(DefaultSwitchFlags == 0x01018083, "the default bits are fixed");
 /// Lexical order through the collation table.
-constexpr std::uint32_t DefaultSwitchFlags2 = LexicalOrder;
+constexpr std::uint32_t DefaultKeyAndFilterFlags = LexicalOrder;
 constexpr std::int32_t DefaultSortLength = 8192;
 /// A given output name keeps at most this many characters: every name the
 /// system takes is shorter, and a longer one stays one that it refuses.
@@ -72,27 +75,27 @@ struct IgnoreString {
 };
 
 struct RunSettings {
-  std::uint32_t switchFlags;   ///< bits above: what runs and how
-  std::uint32_t switchFlags2;  ///< second word of bits
-  std::int32_t sortColumn;     ///< 0-based column where the key starts
-  std::int32_t sortLength;     ///< key characters compared
-  std::int32_t rangeFirst;     ///< first range line minus 1; 0: from the start
-  std::int32_t rangeLast;      ///< last range line plus 1; 0: to the end
-  std::int32_t skipFirst;      ///< header lines skipped in the first file
-  std::int32_t skipOthers;     ///< header lines skipped in every further file
-  std::int32_t joinCount;      ///< number of input files joined
-  std::int32_t recordLines;    ///< lines per record (stored only)
-  std::int32_t recordLength;   ///< byte length of a fixed-length record
-  std::int32_t minLineLength;  ///< threshold of the short-line filter
-  std::int32_t maxLineLength;  ///< threshold of the long-line filter
-  char removedChar;            ///< character to remove or replace; NUL: none
-  char replacementChar;        ///< character put in its place; NUL: none
-  char deletePattern[64];      ///< search text of the pattern deletion
-  char sidePattern[64];        ///< search text of the side-file selection
-  char sideSuffix[16];         ///< ".ohne" for -q, ".mit" for -Q
-  char keyPattern[64];         ///< search text behind which the key starts
-  char lineEnd[4];             ///< line end written after every output line
-  char outputMode[4];          ///< "wb" new file, "ab" append
+  std::uint32_t switchFlags;        ///< bits above: what runs and how
+  std::uint32_t keyAndFilterFlags;  ///< bits of the key and of the filters
+  std::int32_t sortColumn;          ///< 0-based column where the key starts
+  std::int32_t sortLength;          ///< key characters compared
+  std::int32_t rangeFirst;          ///< first range line minus 1; 0: from the start
+  std::int32_t rangeLast;           ///< last range line plus 1; 0: to the end
+  std::int32_t skipFirst;           ///< header lines skipped in the first file
+  std::int32_t skipOthers;          ///< header lines skipped in every further file
+  std::int32_t joinCount;           ///< number of input files joined
+  std::int32_t recordLines;         ///< lines per record: -z asks for and keeps it; no stage reads it
+  std::int32_t recordLength;        ///< byte length of a fixed-length record
+  std::int32_t minLineLength;       ///< threshold of the short-line filter
+  std::int32_t maxLineLength;       ///< threshold of the long-line filter
+  char removedChar;                 ///< character to remove or replace; NUL: none
+  char replacementChar;             ///< character put in its place; NUL: none
+  char deletePattern[64];           ///< search text of the pattern deletion
+  char sidePattern[64];             ///< search text of the side-file selection
+  char sideSuffix[16];              ///< ".ohne" for -q, ".mit" for -Q
+  char keyPattern[64];              ///< search text behind which the key starts
+  char lineEnd[4];                  ///< line end written after every output line
+  char outputMode[4];               ///< "wb" new file, "ab" append
   /// Output file name: a given name keeps at most OutputNameLimit
   /// characters; the default name (an input name and ".lirk") is kept whole,
   /// so it can never name the input file itself.
@@ -119,4 +122,4 @@ void ResetSettings();
 void FreeIgnoreList();
 
 inline bool HasFlag(std::uint32_t bits) { return (Settings.switchFlags & bits) != 0; }
-inline bool HasFlag2(std::uint32_t bits) { return (Settings.switchFlags2 & bits) != 0; }
+inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return (Settings.keyAndFilterFlags & bits) != 0; }

@@ -4,7 +4,7 @@
 
 #include "core/line_store.h"
 
-/// Removes or replaces RemovedChar in every line of range.
+/// Removes or replaces removedChar in every line of range.
 void ReplaceCharacters(const ListRange& range);
 
 /// The sentence on what the character step did.

@@ -95,12 +95,12 @@ void PutLine(const LineNode* line, bool show) {
 void ShowOrSave(const LineNode* line, const LineNode* successor) {
   const bool show = HasFlag(ShowDeleted);
   if (Redirected != nullptr) {
-    if (show || HasFlag(SaveDeleted)) Redirected(line, HasFlag2(AlsoNextLine) ? successor : nullptr);
+    if (show || HasFlag(SaveDeleted)) Redirected(line, HasKeyOrFilterFlag(AlsoNextLine) ? successor : nullptr);
     return;
   }
   if (!show && !(HasFlag(SaveDeleted) && DeletedLinesFile != nullptr)) return;
   PutLine(line, show);
-  if (HasFlag2(AlsoNextLine) && successor != nullptr) PutLine(successor, show);
+  if (HasKeyOrFilterFlag(AlsoNextLine) && successor != nullptr) PutLine(successor, show);
 }
 
 bool SameBytes(const char* a, const char* b, std::size_t n) {
@@ -151,8 +151,8 @@ void PatternWalk(const ListRange& range, const SortOrder& order, bool move) {
 }
 
 // Only neighbours are compared, so a sorted range brings the repeats together.
-// Keys compare over SortLength characters; a key that ends earlier is equal
-// only when the other ends there too. A SortLength below 1 compares the
+// Keys compare over sortLength characters; a key that ends earlier is equal
+// only when the other ends there too. A sortLength below 1 compares the
 // whole keys.
 bool PartsRepeat(const Part& a, const Part& b) {
   std::size_t la = a.length;
@@ -187,8 +187,8 @@ void NeighbourWalk(const ListRange& range, const SortOrder& order, bool (*test)(
 }
 
 void LengthWalk(const ListRange& range, const SortOrder& order) {
-  const bool minimum = HasFlag2(MinLengthFilter) && Settings.minLineLength > 0;
-  const bool maximum = HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0;
+  const bool minimum = HasKeyOrFilterFlag(MinLengthFilter) && Settings.minLineLength > 0;
+  const bool maximum = HasKeyOrFilterFlag(MaxLengthFilter) && Settings.maxLineLength > 0;
   if (!minimum && !maximum) return;
   const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.minLineLength) : 0;
   const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.maxLineLength) : 0;

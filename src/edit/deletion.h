@@ -8,11 +8,11 @@
 #include "sort/sort_order.h"
 
 enum PassKind : int {
-  PatternDeletion,    ///< lines with or without DeletePattern
+  PatternDeletion,    ///< lines with or without deletePattern
   DuplicateDeletion,  ///< a line equal to its successor
   LengthDeletion,     ///< lines too short or too long
   ContainedDeletion,  ///< a line that is the beginning of its successor
-  PatternMove,        ///< lines with or without SidePattern go to the side list
+  PatternMove,        ///< lines with or without sidePattern go to the side list
 };
 
 /// Empty lines set aside while loading count as deleted under the deleting rules.

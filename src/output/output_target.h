@@ -12,7 +12,7 @@ bool OutputAppends();
 /// Reports that the file name could not be saved.
 void PrintNotSaved(const char* name);
 
-/// Opens OutputName for the result; false when it cannot be opened.
+/// Opens outputName for the result; false when it cannot be opened.
 bool OpenOutputFile();
 
 /// Writes the result to the opened output file, closes it and reports it;

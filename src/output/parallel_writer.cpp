@@ -19,7 +19,7 @@ constexpr std::size_t ParallelWriteFrom = 200000;
 // most. Small pieces keep the memory of the buffers small beside the lines.
 constexpr std::size_t SpareBuffers = 2;
 constexpr std::size_t Buffers = MaxWorkers + SpareBuffers;
-constexpr std::size_t PieceByteRoom = 32 * 1024;
+constexpr std::size_t PieceByteRoom = std::size_t{32} * 1024;
 constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t MostPieceLines = 32768;
 // Lines looked at to guess the length of the average one.
@@ -57,6 +57,41 @@ const BlockOrder* BlockAt(const SortOrder& order, const LineNode* at, bool forwa
   return nullptr;
 }
 
+// How the lines of a block are cut into pieces: the lines of a piece and
+// the room of its buffer.
+struct PieceSize {
+  std::size_t lines;
+  std::size_t room;
+};
+
+// Lines a piece: as many as fill about PieceByteRoom, going by a sample of
+// lines spread over the block of count lines (line(i) the i-th of the walk);
+// needed is the room one line may take.
+template <typename LineAt>
+PieceSize SizePieces(const LineAt& line, std::size_t count, bool records, std::size_t recordLength,
+                     std::size_t lineEndLength, std::size_t needed) {
+  std::size_t sampled = 0;
+  if (records) {
+    sampled = SampledLines * (recordLength + lineEndLength);
+  } else {
+    // One line from each of SampledLines stretches, at a scattered place in
+    // it, so that no pattern of lengths repeating in the order fools it. A
+    // sampled line may have left the list since the sort: its node and text
+    // stay in the store until the program ends, so only the guess is off.
+    const std::size_t stretch = count / SampledLines;
+    for (std::size_t s = 0; s < SampledLines; ++s) {
+      sampled += std::strlen(line(s * stretch + (s * 2654435761U) % stretch)->text);
+    }
+    sampled += SampledLines * lineEndLength;
+  }
+  const std::size_t lines =
+      std::clamp(PieceByteRoom * SampledLines / std::max<std::size_t>(sampled, 1), FewestPieceLines, MostPieceLines);
+  // A piece's buffer is made big enough at once, with an eighth to spare
+  // for a sample that came out short.
+  const std::size_t guess = lines * sampled / SampledLines;
+  return PieceSize{lines, guess + guess / 8 + needed};
+}
+
 }  // namespace
 
 LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
@@ -73,28 +108,9 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
   const char* lineEnd = Settings.lineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const std::size_t needed = records ? recordLength : LineRoom;
-  // Lines a piece: as many as fill about PieceByteRoom, going by a sample of
-  // lines spread over the block.
-  std::size_t sampled = 0;
-  if (records) {
-    sampled = SampledLines * (recordLength + lineEndLength);
-  } else {
-    // One line from each of SampledLines stretches, at a scattered place in
-    // it, so that no pattern of lengths repeating in the order fools it. A
-    // sampled line may have left the list since the sort: its node and text
-    // stay in the store until the run ends, so only the guess is off.
-    const std::size_t stretch = count / SampledLines;
-    for (std::size_t s = 0; s < SampledLines; ++s) {
-      sampled += std::strlen(line(s * stretch + (s * 2654435761U) % stretch)->text);
-    }
-    sampled += SampledLines * lineEndLength;
-  }
-  const std::size_t pieceLines =
-      std::clamp(PieceByteRoom * SampledLines / std::max<std::size_t>(sampled, 1), FewestPieceLines, MostPieceLines);
-  // A piece's buffer is made big enough at once, with an eighth to spare
-  // for a sample that came out short.
-  const std::size_t pieceGuess = pieceLines * sampled / SampledLines;
-  const std::size_t pieceRoom = pieceGuess + pieceGuess / 8 + needed;
+  const PieceSize size = SizePieces(line, count, records, recordLength, lineEndLength, needed);
+  const std::size_t pieceLines = size.lines;
+  const std::size_t pieceRoom = size.room;
   // Copies the lines from on into piece, as long as the list still follows
   // the block (lines may have left it since the sort) and the stretch has
   // not reached stop; piece.complete when it got all of them.

@@ -9,7 +9,7 @@
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 
-/// Ends the run with the message for a temporary file that could not be
+/// Ends the program with the message for a temporary file that could not be
 /// made or written, status 1.
 [[noreturn]] void TempFailed(const RunFailure& failure);
 

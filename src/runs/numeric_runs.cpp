@@ -13,11 +13,11 @@
 #include "sort/sort_compare.h"
 #include "sort/sort_progress.h"
 
-// In memory the distribution sends each run of lines (a line and the lines
+// In memory the distribution sends each stretch of lines (a line and the lines
 // holding numbers directly behind it) to the class of its first line, and the
 // lines of class 2 make the numeric block; the final passes are stable, so
 // among lines the text pass finds equal the class decides first, then the
-// input order. A part knows the class of the run its first line may join
+// input order. A part knows the class of the stretch its first line may join
 // from the part before: the ranks of the whole input are those of one
 // distribution, and a stable sort by class and then by the final order gives
 // each part the order of the whole.
@@ -31,7 +31,7 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
   return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
 }
 
-SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
+SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedBefore) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
   blocks_.clear();
   for (std::size_t i = 0; i < NodeBlocks.count; ++i)
@@ -69,10 +69,11 @@ SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
   LinkBetween(nullptr, nullptr, chain.first, chain.last);
   StartProgress(0);
   SortOrder order;
-  if (block.count > 1) order.blocks[0] = SortNumericBlock(nullptr, others.first, static_cast<std::size_t>(block.count));
+  if (block.count > 1)
+    order.blocks[0] = SortNumericBlock(tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
   if (others.count > 1) {
     LineNode* blockLast = others.first->prev;
-    order.blocks[1] = SortTextBlock(blockLast, nullptr, static_cast<std::size_t>(others.count));
+    order.blocks[1] = SortTextBlock(tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
   return order;
 }

@@ -10,9 +10,10 @@
 #include "core/line_store.h"
 #include "runs/stream_passes.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// The rank of a line in numeric order is its class of level 0: NumericClass
-/// for the numeric block, else the class its run of the distribution goes to.
+/// for the numeric block, else the class its stretch of the distribution goes to.
 /// Equal text lines come out by class, then in input order.
 class NumericParts {
  public:
@@ -22,7 +23,7 @@ class NumericParts {
   /// -B, the other lines deleted. storedBefore: lines stored before this
   /// part's, up to 2; the whole input is sorted only from two lines on.
   /// Returns the order of the numeric block and of the text lines.
-  SortOrder SortPart(std::uint64_t storedBefore);
+  SortOrder SortPart(const SortTuning& tuning, std::uint64_t storedBefore);
   /// The rank of a line of the part sorted last; safe on several threads.
   unsigned PartRank(const LineNode* line) const;
   /// A line that -B deleted while it was the only line stored, which stays
@@ -31,7 +32,7 @@ class NumericParts {
   unsigned KeptRank() const { return keptRank_; }
 
  private:
-  int leadClass_ = -1;  ///< class of the run the next line may join; -1 before the first line
+  int leadClass_ = -1;  ///< class of the stretch the next line may join; -1 before the first line
   /// Rank of each node of the part, by node number.
   std::vector<unsigned char> ranks_;
   /// The part's node blocks by address, with their numbers.
@@ -47,7 +48,7 @@ int NumericRunOrder(const LineNode* a, const LineNode* b);
 /// The same for lines of any kind with their ranks x and y.
 int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
-/// Whether lines a and b, of ranks x and y, lie in one run of ties whose
+/// Whether lines a and b, of ranks x and y, lie in one group of ties whose
 /// identical lines the sort in memory gathers for -E: of one number in the
 /// numeric block, or of one key among the text lines where keys of other
 /// texts can tie.

@@ -1,6 +1,6 @@
 // Owns the sorted runs of an input too large for the memory budget: each
 // part's line-by-line steps and sort, its run on disk, and the merge of the
-// runs in rounds of at most FanIn runs, whose final round feeds a sink.
+// runs in rounds of at most fanIn runs, whose final round feeds a sink.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "runs/stream_passes.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// The sizes a budget gives the parts and the merge.
 struct RunSizes {
@@ -55,13 +56,15 @@ struct RunFailure {
 class SortedRuns {
  public:
   /// numeric: the parts are sorted in numeric order, and their runs ranked.
-  explicit SortedRuns(const RunSizes& sizes, bool numeric = false) : sizes_(sizes), ranked_(numeric) {}
+  /// tuning: the thresholds of the sort of every part.
+  SortedRuns(const RunSizes& sizes, const SortTuning& tuning, bool numeric = false)
+      : sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
   /// pattern deletion, character removal or replacement), sorts them as the
   /// whole input would be sorted (when sort is set) and writes them as a
-  /// run. Runs of one level are merged into one as soon as FanIn of them
+  /// run. Runs of one level are merged into one as soon as fanIn of them
   /// lie at the end. False, with failure set, when a run could not be written.
   bool AddPart(bool sort, RunFailure* failure, bool positionKeys = true);
 
@@ -75,8 +78,8 @@ class SortedRuns {
   /// True when a line of the parts was left for the sort by the steps before it.
   bool LinesSorted() const { return linesSorted_; }
 
-  /// Merges the runs at the end in rounds of FanIn consecutive runs, so
-  /// equal lines keep their order, until at most FanIn are left. compare
+  /// Merges the runs at the end in rounds of fanIn consecutive runs, so
+  /// equal lines keep their order, until at most fanIn are left. compare
   /// none: the runs follow each other as they are.
   bool ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
 
@@ -130,6 +133,7 @@ class SortedRuns {
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   RunSizes sizes_;
+  const SortTuning& tuning_;
   /// The lines of the runs carry their rank of numeric order.
   bool ranked_;
   NumericParts numeric_;

@@ -51,8 +51,8 @@ StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, Li
       next_(next),
       removed_(removed),
       side_(side),
-      minimum_(HasFlag2(MinLengthFilter) && Settings.minLineLength > 0),
-      maximum_(HasFlag2(MaxLengthFilter) && Settings.maxLineLength > 0),
+      minimum_(HasKeyOrFilterFlag(MinLengthFilter) && Settings.minLineLength > 0),
+      maximum_(HasKeyOrFilterFlag(MaxLengthFilter) && Settings.maxLineLength > 0),
       patternLength_(kind == PatternMove ? std::strlen(Settings.sidePattern) : 0),
       ranked_(ranked) {
   // The length pass does anything only with a limit above 0.
@@ -84,7 +84,7 @@ bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const 
 void StreamPass::Remove(const LineNode* line, const LineNode* successor) {
   if (HasFlag(ShowDeleted) || HasFlag(SaveDeleted)) {
     removed_.PutRemoved(line);
-    if (HasFlag2(AlsoNextLine) && successor != nullptr) removed_.PutRemoved(successor);
+    if (HasKeyOrFilterFlag(AlsoNextLine) && successor != nullptr) removed_.PutRemoved(successor);
   }
   if (kind_ == PatternMove) {
     side_->Take(line);

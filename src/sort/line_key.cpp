@@ -14,10 +14,10 @@ constexpr unsigned char FirstPrintable = 32;
 // the driver lowers it for the tie-break).
 std::size_t KeyColumn = 0;
 
-// Whether a line of the run has got a sort copy, at load or after an edit.
+// Whether a line loaded has got a sort copy, at load or after an edit.
 bool KeysRewritten = false;
 
-bool Rewrites() { return HasFlag2(LexicalOrder) && CollationTableInUse(); }
+bool Rewrites() { return HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse(); }
 
 void MoveBehindPattern(LineNode* line, const char* end) {
   const std::size_t patternLength = std::strlen(Settings.keyPattern);
@@ -106,7 +106,7 @@ bool SetKey(LineNode* node, bool inRange) {
   return true;
 }
 
-void LowerSortColumn() { Figures.tieColumn = Settings.sortColumn != 0 ? Settings.sortColumn - 1 : 0; }
+void SetTieColumn() { Figures.tieColumn = Settings.sortColumn != 0 ? Settings.sortColumn - 1 : 0; }
 
 void PositionLineKey(LineNode* line, int mode) {
   if ((mode & AfterPattern) != 0) MoveBehindPattern(line, KeyEnd(line));
@@ -129,7 +129,7 @@ bool PositionKeys(int mode) {
 
 bool SetKeyAgain(LineNode* line) {
   if (!SetKey(line, true)) return false;
-  if (HasFlag2(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
+  if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
   if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
   return true;
 }

@@ -41,7 +41,7 @@ void StartKeys();
 /// records, or lines without a column and without sort copies.
 bool KeysAreTexts();
 
-/// The same after the fact: no column, and no line of the run has got a
+/// The same after the fact: no column, and no line loaded has got a
 /// sort copy (the table may have had no entry for any of their bytes).
 bool KeysStayTexts();
 
@@ -54,10 +54,10 @@ bool SetKey(LineNode* node, bool inRange);
 /// Works out Figures.tieColumn after loading: the sort column decides only
 /// between lines whose limited keys are equal, over the bytes before the
 /// column less one.
-void LowerSortColumn();
+void SetTieColumn();
 
 enum KeyMode : int {
-  AfterPattern = 1,       ///< behind the first occurrence of KeyPattern
+  AfterPattern = 1,       ///< behind the first occurrence of keyPattern
   SkipIgnoreStrings = 2,  ///< past leading ignore strings and control characters
 };
 

@@ -11,7 +11,7 @@
 /// A-Z as a-z; every other byte as it is.
 inline unsigned FoldCase(unsigned byte) { return byte - 'A' < 26u ? (byte | 0x20u) : byte; }
 
-/// Bytes a limited comparison reads: SortLength, no limit when it is negative.
+/// Bytes a limited comparison reads: sortLength, no limit when it is negative.
 std::size_t LimitedLength();
 
 /// T: the bytes of the texts that decide between equal limited keys.
@@ -22,7 +22,7 @@ std::size_t TieLength();
 /// as a terminating NUL.
 int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t roomB, std::size_t limit, bool fold);
 
-/// The keys, at most SortLength bytes.
+/// The keys, at most sortLength bytes.
 int LimitedCompare(const LineNode* a, const LineNode* b);
 /// The keys up to their ends.
 int WholeCompare(const LineNode* a, const LineNode* b);

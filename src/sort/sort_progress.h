@@ -1,4 +1,4 @@
-// Owns the progress display of the final pass: the counter in FileLineCount,
+// Owns the progress display of the final pass: the counter in Counters.fileLineCount,
 // the step, and the percentage printed at every multiple of the step.
 #pragma once
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/lirk_runner.h"
-
 namespace {
 
 // The record in one line: the switches in order, the free names ("-" marked
@@ -160,30 +158,6 @@ const PlaceCase kPlaceCases[] = {
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, PlaceNamesTable, ::testing::ValuesIn(kPlaceCases),
-                         [](const auto& info) { return info.param.name; });
-
-// Whole runs: switches before, between and after the names, their questions
-// in the order they stand, and the words taken out wherever they are.
-class ArgumentRuns : public ::testing::TestWithParam<lirktest::CliCase> {};
-
-TEST_P(ArgumentRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
-
-const std::string kAskFirstLine = "Bitte die erste Zeilennummer\ndes zu sortierenden Bereichs angeben: ";
-const std::string kAskKeyLength = "\nWieviel Zeichen sollen zum Sortieren verwendet werden: ";
-
-// clang-format off
-const lirktest::CliCase kRunCases[] = {
-    {"SwitchesBehindTheNames", {"in.txt", "out.txt", "-v", "-d"}, {{"in.txt", "a\nb\n"}}, "",
-     {{"out.txt", "b\na\n"}}, lirktest::kNothingDeleted, 0},
-    {"QuestionsInCommandLineOrder", {"-v", "in.txt", "-f", "-c5", "out.txt"}, {{"in.txt", "z\nbbbb2\naaaa1\n"}},
-     "2\n3\n", {{"out.txt", "z\naaaa1\nbbbb2\n"}}, kAskFirstLine + kAskKeyLength + lirktest::kNothingDeleted, 0},
-    {"QuietBehindToNamesNoOutput", {"in.txt", "to", "-v", "out.txt"}, {{"in.txt", "b\na\n"}}, "",
-     {{"out.txt", "a\nb\n"}}, lirktest::kNothingDeleted, 0},
-    {"DashIsStandardInput", {"-v", "-", "out.txt"}, {}, "b\na\n", {{"out.txt", "a\nb\n"}},
-     lirktest::kNothingDeleted, 0},
-};
-// clang-format on
-INSTANTIATE_TEST_SUITE_P(Table, ArgumentRuns, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/expected_help.h"
 #include "cli/help.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "support/allocation_failure.h"
+#include "support/expected_help.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -87,7 +87,7 @@ struct ParseCase {
   std::vector<std::string> args;
   std::string answers;                  ///< console input for the questions
   std::uint32_t flags;                  ///< SwitchFlags afterwards
-  std::uint32_t flags2;                 ///< SwitchFlags2 afterwards
+  std::uint32_t flags2;                 ///< keyAndFilterFlags afterwards
   std::function<void()> check = [] {};  ///< further fields
   std::string unread = "";              ///< answers no question took
   std::vector<std::string> left = {};   ///< arguments left as file names
@@ -102,13 +102,13 @@ TEST_P(ParseSettings, FlagsFieldsAndArguments) {
   Parser parser;
   parser.Run(row.args, row.answers);
   EXPECT_EQ(SettingsRecord.switchFlags, row.flags) << std::hex << SettingsRecord.switchFlags;
-  EXPECT_EQ(SettingsRecord.switchFlags2, row.flags2) << std::hex << SettingsRecord.switchFlags2;
+  EXPECT_EQ(SettingsRecord.keyAndFilterFlags, row.flags2) << std::hex << SettingsRecord.keyAndFilterFlags;
   row.check();
   EXPECT_EQ(parser.Unread(), row.unread);
   EXPECT_EQ(parser.Left(), row.left);
 }
 
-constexpr std::uint32_t F2 = DefaultSwitchFlags2;
+constexpr std::uint32_t F2 = DefaultKeyAndFilterFlags;
 const std::string kLongText(100, 'x');
 
 // Switches that set, clear or keep flag bits; -r closes the gate for later ones.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "edit/line_list_builder.h"
 #include "sort/line_key.h"
+#include "support/line_list_builder.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
 // the key pattern, as loading and the first positioning would have set them.
 TEST_F(CharacterStep, KeysFollowTheEdit) {
   edittest::KeysAtColumn(2);
-  SettingsRecord.switchFlags2 |= PatternKeyFirst;
+  SettingsRecord.keyAndFilterFlags |= PatternKeyFirst;
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "edit/line_list_builder.h"
+#include "support/line_list_builder.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
   SettingsRecord.switchFlags |= DeleteDuplicates;
   RunDeletionPass(DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
-  SettingsRecord.switchFlags2 |= MaxLengthFilter;
+  SettingsRecord.keyAndFilterFlags |= MaxLengthFilter;
   SettingsRecord.maxLineLength = 3;
   RunDeletionPass(LengthDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Lines.first, nullptr);

@@ -75,7 +75,7 @@ TEST(ReadInput, FileThatClaimsNoSize) {
   struct stat info {};
   ASSERT_EQ(stat("/proc/self/status", &info), 0);
   ASSERT_EQ(info.st_size, 0) << "the proc file system gives its files a size";
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "-x", "/proc/self/status", "out.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "-x", "/proc/self/status", "out.txt"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, lirktest::kNotSorted);
   const std::vector<std::string> lines = SplitLines(dir.Read("out.txt"));
@@ -99,7 +99,7 @@ TEST(ReadInput, PipeLongerThanTheFirstBuffer) {
     std::ofstream pipe(dir.At("pipe"), std::ios::binary);
     pipe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   });
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "pipe", "out.txt"});
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "pipe", "out.txt"});
   writer.join();
   std::sort(lines.begin(), lines.end());
   std::string sorted;
@@ -129,7 +129,7 @@ TEST(ReadInput, NamedPipeIsOpenedOnce) {
   });
   lirktest::RunOptions options;
   options.timeoutSeconds = 10;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "pipe", "out.txt"}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "pipe", "out.txt"}, "", options);
   // Should the run never have opened the pipe, the writer still waits for
   // a reader, which this open gives it.
   const int release = open(dir.At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
@@ -154,13 +154,13 @@ TEST(ReadInput, PipeGivesWhatTheFileGivesAroundTheBufferBounds) {
     bytes[size / 2] = '\0';
     TempDir dir;
     dir.Write("in.txt", bytes);
-    const lirktest::RunResult fromFile = lirktest::RunLirk(dir, {"-v", "in.txt", "file.txt"});
+    const lirktest::RunResult fromFile = lirktest::RunBinary(dir, {"-v", "in.txt", "file.txt"});
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
     std::thread writer([&dir, &bytes] {
       std::ofstream pipe(dir.At("pipe"), std::ios::binary);
       pipe.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
-    const lirktest::RunResult fromPipe = lirktest::RunLirk(dir, {"-v", "pipe", "pipe.txt"});
+    const lirktest::RunResult fromPipe = lirktest::RunBinary(dir, {"-v", "pipe", "pipe.txt"});
     writer.join();
     EXPECT_EQ(fromFile.status, 0) << size << " bytes";
     EXPECT_EQ(fromPipe.status, fromFile.status) << size << " bytes";
@@ -179,7 +179,7 @@ TEST(ReadInput, EndlessDeviceRunsOutOfMemory) {
   TempDir dir;
   lirktest::RunOptions options;
   options.addressSpaceLimit = 300000000;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "/dev/zero", "out.txt"}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "/dev/zero", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, "Die Datei /dev/zero" + kNotLoaded);
   EXPECT_EQ(result.errors, "");

@@ -13,9 +13,9 @@
 #include "core/temp_files.h"
 #include "runs/run_file.h"
 #include "sort/sort_compare.h"
-#include "sort/sort_fixture.h"
 #include "sort/sort_range.h"
 #include "support/lirk_runner.h"
+#include "support/sort_fixture.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
   SettingsRecord.sortLength = mode.sortLength;
   sorttest::LoadLines(texts, mode.column);
   Figures.tieColumn = mode.tie;
-  SortRange(ProcessingRange(), SortPass::First, 1000);
+  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
 }
 
 TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {

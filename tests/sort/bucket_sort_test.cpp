@@ -7,7 +7,7 @@
 
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 namespace {
 

@@ -57,6 +57,8 @@ struct TableCase {
   std::vector<std::pair<unsigned char, std::string>> entries;
 };
 
+void PrintTo(const TableCase& row, std::ostream* os) { *os << row.name; }
+
 // Every test leaves the table empty, as the program starts.
 class CollationTest : public ::testing::Test {
  protected:
@@ -204,7 +206,7 @@ TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
-  SettingsRecord.switchFlags2 &= ~LexicalOrder;
+  SettingsRecord.keyAndFilterFlags &= ~LexicalOrder;
   EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 

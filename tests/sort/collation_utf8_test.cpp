@@ -167,7 +167,7 @@ void ExpectShippedOrder(const OrderCase& row, const std::string& encoding, const
   args.insert(args.end(), row.args.begin(), row.args.end());
   args.push_back("in.txt");
   args.push_back("out.txt");
-  const lirktest::RunResult result = lirktest::RunLirk(dir, args, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, args, "", options);
   EXPECT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")), lirktest::Visible(Lines(row.order, encoding)));
 }
@@ -249,7 +249,7 @@ TEST(EuropeanOrder, LettersBeyondLatin1) {
             "Lodz\nGRO\xE1\xBA\x9E\nGROSS\nGROS\nS\xC3\xB8rensen\nSorensen\n\xC5\x92uvre\nOeuvre\n");
   lirktest::RunOptions options;
   options.collation = table;
-  const lirktest::RunResult result = lirktest::RunLirk(dir, {"-v", "in.txt", "out.txt"}, "", options);
+  const lirktest::RunResult result = lirktest::RunBinary(dir, {"-v", "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(lirktest::Visible(dir.Read("out.txt")),
             lirktest::Visible("Dvo\xC5\x99\xC3\xA1k\nDvorak\nGROS\nGRO\xE1\xBA\x9E\nGROSS\n\xC5\x81\xC3\xB3"

@@ -8,8 +8,8 @@
 
 #include "core/program_folder.h"
 #include "core/settings.h"
-#include "edit/line_list_builder.h"
 #include "sort/collation.h"
+#include "support/line_list_builder.h"
 #include "support/lirk_runner.h"
 
 namespace {

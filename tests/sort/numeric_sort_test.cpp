@@ -10,7 +10,7 @@
 #include "sort/numeric_sort.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
-#include "sort_fixture.h"
+#include "support/sort_fixture.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
   SettingsRecord.switchFlags |= flags;
   sorttest::LoadLines(texts);
   sorttest::SetRange(before, -1);
-  SortRange(ProcessingRange(), SortPass::First, 1000);
+  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return {sorttest::ListTexts(), Lines.numericEnd != nullptr ? Lines.numericEnd->text : "-",
           Lines.numericBefore != nullptr, Counters.deletedCount};

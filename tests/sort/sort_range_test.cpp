@@ -1,222 +1,261 @@
-// Whole runs that sort: order, case, stability, limited keys, numeric order,
-// the output order around the numeric block, and the progress display.
+// The final pass against the literal insertion walks on random inputs: the
+// same lines must come out in the same order, in every mode.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/lirk_runner.h"
+#include "core/parallel.h"
+#include "core/settings.h"
+#include "sort/array_distribution.h"
+#include "sort/block_sort.h"
+#include "sort/numeric_sort.h"
+#include "sort/sort_range.h"
+#include "support/sort_fixture.h"
 
 namespace {
 
-using lirktest::CliCase;
-using lirktest::kBanner;
-
-using lirktest::kNothingDeleted;
-const std::string kTwoLeft = "Die Datei enth\x84lt jetzt noch 2 Zeilen\n";
-
-CliCase Row(const std::string& name, std::vector<std::string> switches, const std::string& in, const std::string& out,
-            const std::string& console = kNothingDeleted) {
-  std::vector<std::string> args = {"-v"};
-  args.insert(args.end(), switches.begin(), switches.end());
-  args.push_back("in.txt");
-  args.push_back("out.txt");
-  return CliCase{name, args, {{"in.txt", in}}, "", {{"out.txt", out}}, console, 0};
-}
-
-// Lines that fold to the same key keep the order the distribution leaves
-// them in: below every bucket of 40 lines their input order; in a bucket
-// split at the key's end, a key that ends behind a line with a blank there
-// joins that line's run and class, after the equal key that ends alone.
-std::string NewtLines(bool sorted) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= 40; ++i) lines.push_back("newt" + std::to_string(i));
-  if (sorted) std::sort(lines.begin(), lines.end());
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-// Lines of prefix followed by 00, 01... count of them, in that order.
-std::string Numbered(const std::string& prefix, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += prefix + (i < 10 ? "0" : "") + std::to_string(i) + "\n";
-  return text;
-}
-
-class SortRuns : public ::testing::TestWithParam<CliCase> {};
-TEST_P(SortRuns, ConsoleFilesAndStatus) { lirktest::ExpectCase(GetParam()); }
-
-// clang-format off
-const CliCase kSortCases[] = {
-    Row("AscendingEmptyLinesFirst", {}, "b\n\na\nc\n\n", "\n\na\nb\nc\n"),
-    Row("ByteOrderUpperFirst", {}, "b\nB\na\nA\n", "A\nB\na\nb\n"),
-    Row("HighBytesAfterAscii", {}, "\x84\nz\n~\n", "z\n~\n\x84\n"),
-    Row("EqualLineStays", {}, "a\na\nb\n", "a\na\nb\n"),
-    Row("CommonPrefixes", {}, "http://b\nhttp://a/x\nhttp://a\n", "http://a\nhttp://a/x\nhttp://b\n"),
-    // With switches of the command line.
-    Row("DescendingEmptyLinesLast", {"-d"}, "b\n\na\nc\n\n", "c\nb\na\n\n\n"),
-    Row("RangeAscendingEmptyLines", {"-f2"}, "z\nb\n\na\n", "z\n\na\nb\n"),
-    Row("RangeDescendingEmptyLines", {"-f2", "-d"}, "z\nb\n\na\n", "z\nb\na\n\n"),
-    Row("IgnoreCaseLowerFirst", {"-g"}, "B\na\n", "a\nB\n"),
-    Row("IgnoreCaseKeepsInputOrder", {"-g"}, "b\nB\na\nA\n", "a\nA\nb\nB\n"),
-    Row("IgnoreCaseStable", {"-g"}, "Ab\naB\nAB\nab\n", "Ab\naB\nAB\nab\n"),
-    Row("IgnoreCaseTiesInSmallBucketsKeepInputOrder", {"-g"}, "new york\nNew\nnewark\nnew\n",
-        "New\nnew\nnew york\nnewark\n"),
-    Row("IgnoreCaseTiesInASplitBucketFollowTheRuns", {"-g"}, "new york\nNew\nnewark\nnew\n" + NewtLines(false),
-        "new\nNew\nnew york\nnewark\n" + NewtLines(true)),
-    // What decides between equal keys lies anywhere in their bucket, far
-    // from them in key order. The line before a bracket in its bucket opens
-    // a run of braces, behind every letter line: the bracket takes the class
-    // of the brace, and the equal key in the class of brackets goes first.
-    Row("IgnoreCaseBracketJoinsTheBracesBehindTheLetters", {"-g"}, "x{\nX[\n" + Numbered("xm", 40) + "x[\n",
-        "x[\nX[\n" + Numbered("xm", 40) + "x{\n"),
-    Row("IgnoreCaseBracketAfterALetterKeepsInputOrder", {"-g"}, "x{\n" + Numbered("xm", 40) + "X[\nx[\n",
-        "X[\nx[\n" + Numbered("xm", 40) + "x{\n"),
-    // A key that ends behind the blank of a line 60 lines further on in key
-    // order joins its run; behind another line it keeps its class.
-    Row("IgnoreCaseKeyEndJoinsABlankFarOn", {"-g"}, "new york\nNew\nnewark\nnew\n" + Numbered("new a", 60),
-        "new\nNew\n" + Numbered("new a", 60) + "new york\nnewark\n"),
-    Row("IgnoreCaseKeyEndBehindALetterKeepsInputOrder", {"-g"},
-        "new york\nnewark\nNew\nnew\n" + Numbered("new a", 60),
-        "New\nnew\n" + Numbered("new a", 60) + "new york\nnewark\n"),
-    // A control byte of a folded key joins the run of the digit it becomes
-    // with bit 0x20, behind the line of that digit.
-    Row("IgnoreCaseControlByteJoinsTheDigitRun", {"-g"}, "k1\nK\x11\n" + Numbered("km", 40) + "k\x11\n",
-        "k\x11\nK\x11\nk1\n" + Numbered("km", 40)),
-    // A tab and a blank share their class, and lines of control bytes sort
-    // between them: the bucket of the tab's key counts the blank's lines
-    // behind those. 2 + 38 lines split it by the byte past the key.
-    Row("LimitedKeyBucketCountsBlanksBehindControlBytes", {"-c1,2"},
-        "a\tz\na\t0\n" + Numbered("a\x0B", 3) + Numbered("a x", 38),
-        "a\t0\na\tz\n" + Numbered("a\x0B", 3) + Numbered("a x", 38)),
-    Row("LimitedKeyBucketOfThirtyNineKeepsInputOrder", {"-c1,2"},
-        "a\tz\na\t0\n" + Numbered("a\x0B", 3) + Numbered("a x", 37),
-        "a\tz\na\t0\n" + Numbered("a\x0B", 3) + Numbered("a x", 37)),
-    // Seven positions have a level: the bucket of 41 lines is split by the
-    // byte past the six compared, the bucket of 40 behind it by none.
-    Row("LimitedKeySplitAtTheLastLevelOnly", {"-c1,6"}, "abcdefzb\n" + Numbered("abcdefza", 39) + "abcdefy\n",
-        "abcdefy\nabcdefzb\n" + Numbered("abcdefza", 39)),
-    Row("LimitedKeyTieOnText", {"-c5,3"}, "qqqqabcX\nppppabcY\nxxxxaaa\n", "xxxxaaa\nppppabcY\nqqqqabcX\n"),
-    Row("LimitedKeyColumnTwoKeepsOrder", {"-c2,3"}, "qabcX\npabcY\nxaaa\n", "xaaa\nqabcX\npabcY\n"),
-    Row("NumericByValue", {"-b"}, "10\n9\n100\n", "9\n10\n100\n"),
-    Row("NumericRest", {"-b"}, "5b\n5a\n", "5a\n5b\n"),
-    Row("NumericRestFolded", {"-b", "-g"}, "5B\n5a\n", "5a\n5B\n"),
-    Row("NumericSharedBucket", {"-b"}, "9\n1\n5\n", "1\n5\n9\n"),
-    Row("NumericTextAfterBlock", {"-b"}, "2\n1\nx\nabc\n", "1\n2\nabc\nx\n"),
-    Row("NumericTextDeleted", {"-B"}, "2\n1\nx\nabc\n", "1\n2\n", kTwoLeft),
-    Row("NumericZeros", {"-b"}, "007\n0\n", "0\n007\n"),
-    // Without a numeric block every line of the range is deleted and counted.
-    Row("DeleteOtherWithoutBlock", {"-f2", "-B"}, "h\nx\ny\n", "h\n", "Die Datei enth\x84lt jetzt noch 1 Zeilen\n"),
-    Row("MinusSevenAtStartIsText", {"-b"}, "-7\n3\n+1\n", "+1\n-7\n3\n"),
-    Row("MinusSevenAfterThreeIsNumber", {"-b"}, "3\n-7\n+1\n", "-7\n+1\n3\n"),
-    Row("TextFirstMakesAllText", {"-b"}, "x\n10\n9\n", "10\n9\nx\n"),
-    Row("NumericOuterBuckets", {"-b"}, "2000000\n-5000000\n1000001\n-1000000\n-2000000\n",
-        "-5000000\n-2000000\n-1000000\n1000001\n2000000\n"),
-    Row("NumericBlockToTheEnd", {"-b"}, "3\n1\n2\n", "1\n2\n3\n"),
-    Row("NumericRangeFromLineFive", {"-f5", "-b"}, "9\n8\n7\n6\n5\n3\n4\n", "9\n8\n7\n6\n3\n4\n5\n"),
-    Row("NumericRangeAscending", {"-f2", "-b"}, "h\n2\n1\n\nb\na\n", "h\n1\n2\n\na\nb\n"),
-    Row("NumericAscending", {"-b"}, "2\n1\n\nb\na\n", "\n1\n2\na\nb\n"),
-    Row("NumericRangeDescending", {"-f2", "-b", "-d"}, "h\n2\n1\n\nb\na\n", "h\n2\n1\nb\na\n\n"),
-    Row("NumericDescending", {"-b", "-d"}, "2\n1\n\nb\na\n", "b\na\n2\n1\n\n"),
-    // "1" goes with "b" among the text lines and sorts in front of "a", the
-    // first text line after the distribution: it is still written as text.
-    Row("NumericRangeDescendingTextSortsFirst", {"-f2", "-b", "-d"}, "h\n5\nb\n1\na\n", "h\n5\nb\na\n1\n"),
+struct Mode {
+  std::uint32_t flags = 0;
+  std::uint32_t cleared = 0;
+  std::int32_t sortLength = DefaultSortLength;
+  std::int32_t tie = 0;
+  std::size_t column = 0;
+  int before = -1;
+  int end = -1;
+  std::int32_t recordLength = 0;
 };
-// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Table, SortRuns, ::testing::ValuesIn(kSortCases),
-                         [](const auto& info) { return info.param.name; });
+struct Outcome {
+  std::vector<int> order;
+  std::int32_t deleted = 0;
+  int numericEnd = -2;  // index of the numeric end, -1 none
+  bool consistent = false;
+};
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\n";
-  return bytes;
+// Store blocks the fast sort may take before memory runs out; negative: all.
+long SortBlocksLeft = -1;
+
+Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal, const SortTuning& tuning) {
+  sorttest::StartClean();
+  SettingsRecord.switchFlags |= mode.flags;
+  SettingsRecord.switchFlags &= ~mode.cleared;
+  SettingsRecord.sortLength = mode.sortLength;
+  SettingsRecord.recordLength = mode.recordLength;
+  sorttest::LoadLines(texts, mode.column);
+  Figures.tieColumn = mode.tie;
+  sorttest::SetRange(mode.before, mode.end);
+  if (literal) {
+    sorttest::LiteralSortRange();
+  } else {
+    FailStoreAllocationsAfter(SortBlocksLeft);
+    SortRange(tuning, ProcessingRange(), SortPass::First, 1000);
+    FailStoreAllocationsAfter(-1);
+  }
+  Outcome outcome;
+  outcome.order = sorttest::ListOrder();
+  outcome.deleted = Counters.deletedCount;
+  outcome.consistent = sorttest::ListIsConsistent();
+  if (Lines.numericEnd == nullptr) {
+    outcome.numericEnd = -1;
+  } else {
+    std::vector<int> order = outcome.order;
+    int position = 0;
+    for (LineNode* line = Lines.first; line != Lines.numericEnd; line = line->next) ++position;
+    outcome.numericEnd = order[position];
+  }
+  return outcome;
 }
 
-// The console between the start message and the report after the sort.
-std::string ProgressOf(const std::string& console) {
-  const std::string start = "Moment, ich sortiere...\n";
-  const std::size_t from = console.find(start);
-  if (from == std::string::npos) return "<no sort message>";
-  const std::size_t begin = from + start.size();
-  return console.substr(begin, console.find("Es wurden", begin) - begin);
+std::string RandomLine(std::mt19937& random, const std::string& alphabet, int maxLength, const std::string& prefix) {
+  std::uniform_int_distribution<int> length(prefix.empty() ? 1 : 0, maxLength);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string line = prefix;
+  for (int i = length(random); i > 0; --i) line += alphabet[pick(random)];
+  if (line.empty()) line.push_back('x');
+  return line;
 }
 
-std::string ExpectedProgress(int lines, int step) {
-  std::string expected;
-  char buffer[16];
-  for (int counter = 1; counter < lines; ++counter) {
-    if (counter % step == 0) {
-      std::snprintf(buffer, sizeof buffer, "%3d%%\r", counter * 100 / lines);
-      expected += buffer;
+// tuning: the thresholds of the fast sort, small ones to reach each of its ways.
+void Compare(const std::vector<std::string>& texts, const Mode& mode, const std::string& label,
+             const SortTuning& tuning = SortTuning{}) {
+  const Outcome fast = Run(texts, mode, false, tuning);
+  const Outcome literal = Run(texts, mode, true, tuning);
+  ASSERT_TRUE(fast.consistent) << label;
+  ASSERT_EQ(fast.order, literal.order) << label;
+  ASSERT_EQ(fast.deleted, literal.deleted) << label;
+  ASSERT_EQ(fast.numericEnd, literal.numericEnd) << label;
+}
+
+Mode RandomMode(std::mt19937& random, int lines) {
+  Mode mode;
+  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+  if (chance(50)) mode.flags |= IgnoreCase;
+  if (chance(50)) {
+    mode.cleared |= WholeLineKey;
+    const std::int32_t lengths[] = {0, 1, 2, 3, 5, 6, 7, 8, 12, -1, 2048};
+    mode.sortLength = lengths[std::uniform_int_distribution<int>(0, 10)(random)];
+    mode.tie = std::uniform_int_distribution<int>(0, 4)(random);
+  }
+  if (chance(20)) mode.sortLength = 3;  // whole keys ignore the length
+  mode.column = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3)(random));
+  if (chance(30)) mode.flags |= NumericSort;
+  if (chance(8)) mode.flags |= NumericDeleteOther;
+  if (chance(30) && lines > 2) {
+    mode.before = std::uniform_int_distribution<int>(-1, lines / 3)(random);
+    mode.end = std::uniform_int_distribution<int>(lines / 2, lines)(random);
+    if (mode.end >= lines) mode.end = -1;
+    // The line after a range never comes before the line in front of it.
+    if (mode.end != -1 && mode.end <= mode.before) mode.end = mode.before + 1;
+  }
+  return mode;
+}
+
+void RandomRounds(std::uint32_t seed, int rounds, const SortTuning& tuning = SortTuning{}) {
+  std::mt19937 random(seed);
+  // clang-format off
+  const std::string alphabets[] = {
+      "aAbB", "abcAB[{@`_^ \t-", "0123456789 -+ab", "aab", "ab\x84\x8E\xC4\xE4\xFF\x7F\x01",
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+  };
+  // clang-format on
+  for (int round = 0; round < rounds; ++round) {
+    const int lines = round % 50 == 0 ? 5000 : std::uniform_int_distribution<int>(1, round % 7 == 0 ? 600 : 80)(random);
+    const std::string& alphabet = alphabets[round % 6];
+    const std::string prefix = round % 5 == 0 ? "http://www.example" : (round % 11 == 0 ? "12" : "");
+    std::vector<std::string> texts;
+    for (int i = 0; i < lines; ++i) texts.push_back(RandomLine(random, alphabet, 10, prefix));
+    if (round % 13 == 0) std::sort(texts.begin(), texts.end());
+    if (round % 17 == 0) std::sort(texts.rbegin(), texts.rend());
+    const Mode mode = RandomMode(random, lines);
+    Compare(texts, mode, "round " + std::to_string(round), tuning);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(SortOracle, RandomLinesAllModes) { RandomRounds(20051, 700); }
+
+TEST(SortOracle, RandomLinesSecondSeed) { RandomRounds(4177, 250); }
+
+// Large blocks name their lines by node numbers; here every block does.
+TEST(SortOracle, RandomLinesThroughNodeNumbers) {
+  SortTuning tuning;
+  tuning.numberedSortFrom = 0;
+  RandomRounds(911, 250, tuning);
+}
+
+// Without memory for arrays the range is distributed on its list and the
+// blocks are merge sorted; with memory for the distribution's array but not
+// for the scratch of its buckets, likewise; with memory for the
+// distribution only, the blocks are merge sorted behind it.
+TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
+  for (const long blocks : {0L, 1L, 2L}) {
+    SortBlocksLeft = blocks;
+    RandomRounds(6029, 120);
+    SortBlocksLeft = -1;
+    if (HasFailure()) return;
+  }
+}
+
+// Buckets split through a spare array of their nodes instead of arrays of
+// their own: every bucket, and those of more than 60 lines.
+TEST(SortOracle, RandomLinesThroughLargeBuckets) {
+  for (const std::size_t upTo : {std::size_t{0}, std::size_t{60}}) {
+    SortTuning tuning;
+    tuning.localSplitUpTo = upTo;
+    RandomRounds(5297, 250, tuning);
+    if (HasFailure()) break;
+  }
+}
+
+// Blocks sorted on several threads: every block of two lines or more here.
+TEST(SortOracle, RandomLinesOnSeveralThreads) {
+  SortTuning tuning;
+  tuning.parallelSortFrom = 2;
+  SetWorkerCount(4);
+  RandomRounds(1231, 250, tuning);
+  SetWorkerCount(0);
+}
+
+void PrefixChainRounds(unsigned seed, const SortTuning& tuning = SortTuning{});
+
+TEST(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
+
+// A chain leaves nearly all its lines in one part after the first split;
+// on several threads that part is split again among sampled lines.
+TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
+  SetWorkerCount(4);
+  // Through node addresses and through node numbers.
+  for (const std::size_t from : {SortTuning{}.numberedSortFrom, std::size_t{0}}) {
+    SortTuning tuning;
+    tuning.parallelSortFrom = 2;
+    tuning.numberedSortFrom = from;
+    PrefixChainRounds(17, tuning);
+  }
+  SetWorkerCount(0);
+}
+
+void PrefixChainRounds(unsigned seed, const SortTuning& tuning) {
+  std::mt19937 random(seed);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> texts;
+    std::string line;
+    for (int i = 0; i < 300; ++i) {
+      line += "ab"[random() % 2];
+      texts.push_back(line);
     }
-  }
-  return expected;
-}
-
-TEST(SortProgress, ShownAboveThousandLines) {
-  std::mt19937 random(3);
-  for (int count : {1000, 1001, 2600}) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i) lines.push_back("line" + std::to_string(random() % 100000));
-    lirktest::TempDir dir;
-    dir.Write("in.txt", Lines(lines));
-    const lirktest::RunResult run = lirktest::RunLirk(dir, {"in.txt", "out.txt"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console.rfind(kBanner, 0), 0u);
-    const int step = count < 1000 ? 1000 : count / 25;
-    EXPECT_EQ(lirktest::Visible(ProgressOf(run.console)),
-              lirktest::Visible(count > 1000 ? ExpectedProgress(count, step) : ""))
-        << count;
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(dir.Read("out.txt"), Lines(lines));
+    std::shuffle(texts.begin(), texts.end(), random);
+    Compare(texts, RandomMode(random, 300), "round " + std::to_string(round), tuning);
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
-TEST(SortProgress, CountsFromTheSetAsideEmptyLines) {
-  // The counter starts at the number of empty lines set aside.
-  std::vector<std::string> lines;
-  for (int i = 0; i < 1100; ++i) lines.push_back(i < 60 ? std::string() : std::to_string(i) + "x");
-  lirktest::TempDir dir;
-  dir.Write("in.txt", Lines(lines));
-  const lirktest::RunResult run = lirktest::RunLirk(dir, {"in.txt", "out.txt"});
-  std::string expected;
-  char buffer[16];
-  for (int counter = 61; counter <= 60 + 1039; ++counter) {
-    if (counter % 44 == 0) {
-      std::snprintf(buffer, sizeof buffer, "%3d%%\r", counter * 100 / 1100);
-      expected += buffer;
+// Groups that split badly byte by byte: repeated lines of a few prefix
+// chains, some lines leaving a chain in a byte of their own.
+TEST(SortOracle, PrefixChainsWithRepeatsAndBranches) {
+  std::mt19937 random(31);
+  const std::string alphabet = "abA\x84 ";
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::string> bases;
+    for (int b = 0; b < 1 + round % 3; ++b) bases.push_back(RandomLine(random, alphabet, 400, std::string(1, 'a')));
+    std::vector<std::string> texts;
+    const int lines = round % 10 == 0 ? 4000 : 1200;
+    for (int i = 0; i < lines; ++i) {
+      const std::string& base = bases[random() % bases.size()];
+      std::string line = base.substr(0, 1 + random() % base.size());
+      if (random() % 8 == 0) line += alphabet[random() % alphabet.size()];
+      texts.push_back(line);
+      if (random() % 4 == 0) texts.push_back(line);
     }
+    std::shuffle(texts.begin(), texts.end(), random);
+    Compare(texts, RandomMode(random, static_cast<int>(texts.size())), "round " + std::to_string(round));
+    if (HasFailure()) return;
   }
-  EXPECT_EQ(lirktest::Visible(ProgressOf(run.console)), lirktest::Visible(expected));
 }
 
-TEST(SortShapes, LargeInputsInByteOrder) {
-  std::mt19937 random(11);
-  std::vector<std::string> random5000;
-  for (int i = 0; i < 5000; ++i) {
-    std::string line = i % 3 == 0 ? "http://www.example.org/" : "";
-    for (int k = static_cast<int>(random() % 20); k >= 0; --k) line += static_cast<char>(' ' + random() % 95);
-    random5000.push_back(line);
-  }
-  std::vector<std::string> sorted = random5000;
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
-  std::vector<std::string> chain;
-  for (int i = 1; i <= 3000; ++i) chain.push_back(std::string(static_cast<std::size_t>(i % 700 + 1), 'q'));
-  std::vector<std::string> chainSorted = chain;
-  std::sort(chainSorted.begin(), chainSorted.end());
-  const std::vector<std::string>* inputs[][2] = {
-      {&random5000, &sorted}, {&sorted, &sorted}, {&reversed, &sorted}, {&chain, &chainSorted}};
-  for (const auto& pair : inputs) {
-    lirktest::TempDir dir;
-    dir.Write("in.txt", Lines(*pair[0]));
-    const lirktest::RunResult run = lirktest::RunLirk(dir, {"-v", "in.txt", "out.txt"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(dir.Read("out.txt") == Lines(*pair[1]));
+TEST(SortOracle, FixedLengthRecords) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 300; ++round) {
+    Mode mode = RandomMode(random, 60);
+    mode.flags |= FixedRecords;
+    mode.cleared |= WholeLineKey;
+    mode.recordLength = std::uniform_int_distribution<int>(1, 10)(random);
+    // Keys as long as the record, and shorter ones, which the distribution
+    // orders by the bytes behind them.
+    mode.sortLength =
+        round % 2 == 0 ? mode.recordLength : std::uniform_int_distribution<int>(1, mode.recordLength)(random);
+    mode.tie = 0;
+    mode.column = 0;
+    std::vector<std::string> texts;
+    const std::string alphabet("ab0 1\x00A", 7);
+    for (int i = 0; i < 60; ++i) {
+      std::string record;
+      for (int k = 0; k < mode.recordLength; ++k) record += alphabet[random() % alphabet.size()];
+      texts.push_back(record);
+    }
+    Compare(texts, mode, "round " + std::to_string(round));
+    if (HasFailure()) return;
   }
 }
 

@@ -120,8 +120,8 @@ void ExpectNoSanitizerReport(const std::string& errors) {
 
 }  // namespace
 
-RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
-                  const RunOptions& options) {
+RunResult RunBinary(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
+                    const RunOptions& options) {
   std::string program = PrepareProgram(dir, options);
   // Standard input comes from a file, so a large input never blocks the test.
   std::string inputPath = dir.path() + "/.stdin";
@@ -318,7 +318,7 @@ void ExpectCase(const CliCase& row) {
   RunOptions options;
   options.collation = row.collation;
   options.terminal = row.terminal;
-  RunResult result = RunLirk(dir, row.args, row.input, options);
+  RunResult result = RunBinary(dir, row.args, row.input, options);
   EXPECT_EQ(Visible(result.console), Visible(row.console)) << "case " << row.name;
   EXPECT_EQ(result.status, row.status) << "case " << row.name;
   EXPECT_EQ(result.errors, "") << "case " << row.name;

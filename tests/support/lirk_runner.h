@@ -68,8 +68,8 @@ struct RunResult {
 
 /// Runs lirk in dir with args; input is fed as standard input. With
 /// options.terminal and no pseudo-terminal to be had, the run fails the test.
-RunResult RunLirk(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
-                  const RunOptions& options = {});
+RunResult RunBinary(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
+                    const RunOptions& options = {});
 
 /// A lirk process whose console is driven step by step (questions, interrupt).
 class LirkProcess {

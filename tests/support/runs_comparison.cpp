@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <regex>
 
 namespace lirktest {
 
 std::string Collation() { return ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr"); }
-
-std::string Records(unsigned seed, int count, int length) {
-  std::mt19937 random(seed);
-  std::string bytes;
-  for (int i = 0; i < count * length; ++i) bytes += static_cast<char>("abAB\0\n\r\x84"[random() % 8]);
-  return bytes;
-}
 
 std::string Comparable(const std::string& console) {
   static const std::regex progress("[ 0-9]{2}[0-9]%\r");
@@ -31,7 +23,7 @@ Outcome RunWithFiles(const std::vector<std::string>& args, const Inputs& inputs)
   options.collation = Collation();
   options.closedInput = true;
   Outcome outcome;
-  outcome.result = RunLirk(dir, args, "", options);
+  outcome.result = RunBinary(dir, args, "", options);
   for (const char* name : OutputNames) outcome.files.push_back(dir.Exists(name) ? dir.Read(name) : kAbsent);
   EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{});
   return outcome;

@@ -1,0 +1,25 @@
+// Owns the decision whether an input is sorted in runs on disk: the memory
+// budget, what the input files need, and the switches runs cannot carry out.
+#pragma once
+
+#include <cstdint>
+
+/// What the decision found out about the input.
+struct RunsPlan {
+  std::uint64_t budget = 0;  ///< bytes the program may hold in memory
+  double averageLine = 0;    ///< bytes of a line, judged by the files' first bytes
+};
+
+/// Where the input is sorted, or that it cannot be decided.
+enum class RunsDecision {
+  InMemory,      ///< the input fits the budget, or is no regular file
+  InRuns,        ///< the input files, with the store's cost for each line, need more
+  BudgetNoSize,  ///< LIRK_MEMORY holds no size: a usage error
+};
+
+/// Resolves the budget and measures the input files against it. Input that
+/// is no regular file stays in memory.
+RunsDecision PlanRuns(RunsPlan* plan);
+
+/// Why the switches cannot give in runs what they give in memory, or none.
+const char* RunsRefusal();

@@ -1,0 +1,432 @@
+#include "runs/sort_in_runs.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/console.h"
+#include "core/line_store.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/terminate.h"
+#include "edit/deletion.h"
+#include "edit/processing.h"
+#include "load/line_ends.h"
+#include "load/loader.h"
+#include "output/line_writer.h"
+#include "output/output_stream.h"
+#include "output/output_target.h"
+#include "runs/gathered_output.h"
+#include "runs/numeric_place.h"
+#include "runs/numeric_runs.h"
+#include "runs/repeat_gathering.h"
+#include "runs/runs_range.h"
+#include "runs/sorted_runs.h"
+#include "runs/stream_passes.h"
+#include "sort/collation.h"
+#include "sort/line_key.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_progress.h"
+#include "sort/sort_range.h"
+
+namespace {
+
+constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusammengef\x81hrt.\n";
+
+// Blocks from this size on are mapped apart from the allocator's heap.
+constexpr int MmapThreshold = 256 << 10;
+// The gathering of a group of equal keys holds at most three shares of the
+// memory of a part at once: its texts, and the two sorts of their files.
+constexpr std::size_t GatheringShare = 8;
+
+[[noreturn]] void OutOfMemory() {
+  Print(MsgOutOfMemory);
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+// Keys that tie may belong to different texts: keys from a column, limited
+// below the longest text, behind a pattern or ignore strings, rewritten by
+// the table, or of records (whose comparison ends at a zero byte). A range
+// alone leaves the key its whole text.
+bool TiesMayDifferInText() {
+  const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
+  return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
+         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
+         (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
+}
+
+// The lines that the pattern deletion of the parts shows or saves, gathered
+// while the parts are loaded. Under "+" the last line of a part's range is
+// owed its successor: the first line behind the range in the same part, or
+// else the first line of the next part.
+GatheredBytes* PatternRemoved = nullptr;
+const LineNode* AfterInPart = nullptr;
+bool SuccessorOwed = false;
+
+void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
+  PatternRemoved->PutRemoved(line);
+  if (successor != nullptr) {
+    PatternRemoved->PutRemoved(successor);
+  } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
+    if (AfterInPart != nullptr) {
+      PatternRemoved->PutRemoved(AfterInPart);
+    } else {
+      SuccessorOwed = true;
+    }
+  }
+}
+
+// The removed lines of the passes in the order the passes ran: on the
+// console, or in the deleted-lines file, which is made as the first pass in
+// memory makes it, also when no line was removed.
+void PutRemovedLines(const std::vector<GatheredBytes*>& removed, bool passRan) {
+  if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
+  PutRemovedBytes(nullptr, 0);
+  for (GatheredBytes* bytes : removed) CopyGathered(*bytes, PutRemovedBytes);
+}
+
+void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
+  if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
+}
+
+using MergeCompare = int (*)(const LineNode*, const LineNode*);
+
+// One step of the processing that runs on the merged stream, with the
+// removed lines it gathers.
+struct StreamStep {
+  ProcessingStep step;
+  GatheredBytes removed;
+  std::optional<StreamPass> pass;
+};
+
+// The sort of one input in runs, stage by stage: load the parts into runs,
+// rejoin the range, then merge straight into the output, or merge through
+// the passes and write the gathered result.
+class RunsScript {
+ public:
+  RunsScript(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue);
+  ~RunsScript();
+  RunsScript(const RunsScript&) = delete;
+  RunsScript& operator=(const RunsScript&) = delete;
+
+  // Loads the input files in parts, each part with the steps that take
+  // each line alone, sorted and written as a run; the lines outside the
+  // range wait in files of their own. Then settles the range's bounds.
+  RangeBounds LoadParts();
+  // Lines set apart before or after the range that belong to it after all
+  // join it, as they were loaded: before it, a range that starts at a
+  // header line of a later file, with the keys positioned as the range's;
+  // after it, a last bound that lapses, with the keys where loading put them.
+  void RejoinRange();
+  // What the processing stage does after the pattern deletion: it runs when
+  // the range holds a line, its sort when it holds two and a line is left.
+  // Reduces the runs to those the final merge reads.
+  void StartProcessing(std::int32_t lastInForce);
+  // Whether any step that needs the sorted order is asked for (the second
+  // sort pass is refused in runs).
+  static bool StreamStepsAsked();
+  // The key ranges of the runs merged on all threads, or the merge on one,
+  // straight into the output file.
+  int MergeStraight();
+  // The merge through the passes that need the sorted order, into gathered
+  // files, which are then written.
+  int MergeThroughPasses();
+
+ private:
+  void AddPart(bool positionKeys);
+  void PayOwed();
+  void WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges);
+  int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
+
+  const RunsDialogue& dialogue_;
+  const RunSizes sizes_;
+  const bool sorting_;
+  const bool keeping_;
+  const bool patternDeletion_;
+  SortedRuns runs_;
+  GatheredBytes patternRemoved_;
+  RangeParts rangeParts_;
+  RunFailure failure_{};
+  bool stored_ = false;
+  bool processing_ = false;
+  bool sortRuns_ = false;
+  bool blockApart_ = false;
+  std::uint64_t outside_ = 0;
+  MergeCompare compare_ = nullptr;
+};
+
+RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue)
+    : dialogue_(dialogue),
+      sizes_(SizesForBudget(plan.budget, plan.averageLine)),
+      sorting_(HasFlag(SortEnabled)),
+      keeping_(HasFlag(ShowDeleted | SaveDeleted)),
+      patternDeletion_(HasFlag(DeleteWithoutPattern | DeleteWithPattern)),
+      runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)) {
+  if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
+  PatternRemoved = &patternRemoved_;
+  SuccessorOwed = false;
+  // The lines before and after the range wait in files of their own.
+  if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
+  RedirectRemovedLines(GatherPatternRemoved);
+}
+
+RunsScript::~RunsScript() {
+  RedirectRemovedLines(nullptr);
+  PatternRemoved = nullptr;
+  AfterInPart = nullptr;
+}
+
+// Under "+" a line owed its successor gets the first line of the part that
+// comes next.
+void RunsScript::PayOwed() {
+  if (SuccessorOwed && Lines.first != nullptr) {
+    PatternRemoved->PutRemoved(Lines.first);
+    SuccessorOwed = false;
+  }
+}
+
+void RunsScript::AddPart(bool positionKeys) {
+  PayOwed();
+  if (!runs_.AddPart(sorting_, &failure_, positionKeys)) TempFailed(failure_);
+}
+
+RangeBounds RunsScript::LoadParts() {
+  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, &stored_, [this] {
+                        PayOwed();
+                        rangeParts_.Split();
+                        AfterInPart = rangeParts_.AfterInPart();
+                        if (!runs_.AddPart(sorting_, &failure_)) TempFailed(failure_);
+                        AfterInPart = nullptr;
+                      }};
+  dialogue_.loadInputFiles([&part](InputFile& file) {
+    const LoadOutcome outcome = LoadFileInParts(file, part);
+    if (outcome == LoadOutcome::TooLong) OutOfMemory();
+    return outcome;
+  });
+  ReportLoad();
+  // The empty lines set aside count as deleted beside the lines the pattern
+  // deletion of the parts took.
+  if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
+    Counters.deletedCount += Counters.emptyLineCount;
+    Counters.emptyLineCount = 0;
+  }
+  return rangeParts_.Settle();
+}
+
+void RunsScript::RejoinRange() {
+  const auto rejoinPart = [this](bool positionKeys) { return [this, positionKeys] { AddPart(positionKeys); }; };
+  if (rangeParts_.RangeSetApart() && !rangeParts_.RejoinBefore(sizes_.partBytes, rejoinPart(true))) OutOfMemory();
+  // The last line handed back is owed the line behind the range.
+  if (SuccessorOwed && rangeParts_.FirstAfter() != nullptr) {
+    PatternRemoved->PutRemoved(rangeParts_.FirstAfter());
+    SuccessorOwed = false;
+  }
+  if (rangeParts_.Lapsed() && !rangeParts_.RejoinAfter(sizes_.partBytes, rejoinPart(false))) OutOfMemory();
+  // A line alone in the range stays only when no line joined it.
+  if (!runs_.FinishParts(&failure_)) TempFailed(failure_);
+  RedirectRemovedLines(nullptr);
+}
+
+void RunsScript::StartProcessing(std::int32_t lastInForce) {
+  processing_ = rangeParts_.RangeStored() > 0;
+  if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines({&patternRemoved_}, true);
+  outside_ = rangeParts_.OutsideLines();
+  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(lastInForce) &&
+              (runs_.LinesSorted() || outside_ > 0);
+  if (sortRuns_) {
+    StartFirstPassCounter();
+    AnnounceSortPass(SortPass::First);
+    StartProgress(ProgressStep());
+  }
+  // Behind lines before the range the numeric block has a place of its own.
+  blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
+  if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
+  compare_ = sortRuns_ ? runs_.MergeOrder() : nullptr;
+  if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(failure_);
+}
+
+bool RunsScript::StreamStepsAsked() {
+  bool asked = false;
+  for (const ProcessingStep step : ProcessingOrder) {
+    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort) asked = asked || StepAsked(step);
+  }
+  return asked;
+}
+
+int RunsScript::MergeStraight() {
+  // The key ranges of the runs are merged on all threads into files of
+  // their own, written one after the other; a single range goes from the
+  // merge straight into the output file.
+  // Where the output is appended to, the ranges are gathered first.
+  // Empty lines behind the numeric block are written into the merged
+  // stream, which goes to the output on one thread.
+  const bool emptyInside = blockApart_ && Counters.emptyLineCount > 0;
+  const bool parallel = runs_.HasRanges() && !emptyInside;
+  std::vector<GatheredBytes> ranges;
+  const bool gathered = parallel && OutputAppends() && runs_.MergeInParallel(&ranges, compare_, &failure_);
+  if (!gathered && failure_.error != 0) TempFailed(failure_);
+  if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved_}, processing_ && patternDeletion_);
+  EndProcessing(processing_, [] {});
+  const bool hasLines = runs_.LinesWritten() + outside_ > 0;
+  ReportCharacters(hasLines);
+  return dialogue_.writeOutputFile(hasLines, [&] {
+    WriteOpenOutputFileWith([&] {
+      rangeParts_.WriteBefore();
+      if (!emptyInside) WriteLineEnds(Counters.emptyLineCount);
+      WriteMerged(gathered, parallel, emptyInside, ranges);
+      rangeParts_.WriteAfter();
+      if (HasFlag(Verbose)) PrintRangeReport();
+    });
+  });
+}
+
+void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges) {
+  int fd = -1;
+  std::uint64_t at = 0;
+  if (!gathered && parallel && LendOutputFile(&fd, &at)) {
+    std::uint64_t written = 0;
+    if (!runs_.MergeInParallelTo(fd, at, compare_, &written, &failure_)) {
+      // A failed write of the output is reported as the close finds it.
+      FailOutput();
+      if (!failure_.output) TempFailed(failure_);
+      return;
+    }
+    ReturnOutputFile(written);
+    AdvanceProgress(static_cast<std::int64_t>(runs_.LinesWritten()));
+    return;
+  }
+  if (gathered) {
+    AdvanceProgress(static_cast<std::int64_t>(runs_.LinesWritten()));
+    for (GatheredBytes& keyRange : ranges) OutputGathered(keyRange);
+    return;
+  }
+  if (emptyInside) {
+    EmptyLinesBehindBlock out;
+    ProgressLines progress(out);
+    if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+    progress.Flush();
+    out.Finish();
+    return;
+  }
+  StreamLines out;
+  ProgressLines progress(out);
+  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+  progress.Flush();
+}
+
+int RunsScript::MergeThroughPasses() {
+  const std::size_t buffer = sizes_.writeBuffer;
+  const bool moving = StepAsked(ProcessingStep::PatternMove);
+  const bool duplicates = StepAsked(ProcessingStep::RepeatDeletion);
+  // With the numeric block apart, result takes the block and text the
+  // text lines.
+  GatheredBytes result;
+  GatheredBytes text;
+  GatheredBytes side;
+  StartGathering(&result, buffer);
+  if (moving) StartGathering(&side, buffer);
+  if (blockApart_) StartGathering(&text, buffer);
+  OutputLines resultLines(result);
+  OutputLines textLines(text);
+  OutputLines sideLines(side);
+  BlockApart apart(resultLines, textLines);
+  // The passes in the order of the processing: each hands the lines it
+  // keeps, with their ranks, to the next, so the chain is built from its end.
+  // The second sort pass is refused in runs.
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  const bool ranked = sorting_ && numeric;
+  LineSink* head = blockApart_ ? static_cast<LineSink*>(&apart) : &resultLines;
+  std::vector<std::unique_ptr<StreamStep>> steps;
+  for (auto at = std::rbegin(ProcessingOrder); *at > ProcessingStep::FirstSort; ++at) {
+    if (*at == ProcessingStep::SecondSort || !StepAsked(*at)) continue;
+    auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
+    step->step = *at;
+    if (keeping_) StartGathering(&step->removed, buffer);
+    step->pass.emplace(PassOf(*at), *head, step->removed, &sideLines, ranked);
+    head = &*step->pass;
+  }
+  // Where equal keys may belong to different texts, the identical lines
+  // among them are brought together before the repeat pass, as in memory;
+  // in numeric order among equal numbers and among the text lines' keys.
+  std::optional<RepeatGathering> gathering;
+  if (duplicates && sortRuns_ && !HasFlag(KeyDuplicates) && (numeric || TiesMayDifferInText())) {
+    const std::size_t memory = sizes_.partBytes / GatheringShare;
+    if (numeric) {
+      gathering.emplace(*head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
+    } else {
+      gathering.emplace(*head, memory, sizes_.fanIn, sizes_.readBuffer);
+    }
+    head = &*gathering;
+  }
+  ProgressLines progress(*head);
+  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+  progress.Flush();
+  if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(failure_);
+  for (auto& step : steps) step->pass->Finish(rangeParts_.FirstAfter());
+  std::vector<GatheredBytes*> removed;
+  if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
+  for (auto& step : steps) removed.push_back(&step->removed);
+  // The passes run only on lines left by the sort, which -B may leave none.
+  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
+  if (keeping_) PutRemovedLines(removed, processing_ && (patternDeletion_ || passesRan));
+  EndProcessing(processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  return WriteGathered(result, text, resultLines.Count() + textLines.Count());
+}
+
+// Writes the gathered result, with the numeric block apart or not, forward
+// or backward, between the lines before and after the range.
+int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines) {
+  const bool hasLines = lines + outside_ > 0;
+  ReportCharacters(hasLines);
+  return dialogue_.writeOutputFile(hasLines, [&] {
+    WriteOpenOutputFileWith([&] {
+      rangeParts_.WriteBefore();
+      if (blockApart_ && HasFlag(Ascending)) {
+        OutputGathered(result);
+        WriteLineEnds(Counters.emptyLineCount);
+        OutputGathered(text);
+      } else if (blockApart_) {
+        OutputGatheredBackward(result);
+        OutputGatheredBackward(text);
+        WriteLineEnds(Counters.emptyLineCount);
+      } else if (HasFlag(Ascending)) {
+        WriteLineEnds(Counters.emptyLineCount);
+        OutputGathered(result);
+      } else {
+        OutputGatheredBackward(result);
+        WriteLineEnds(Counters.emptyLineCount);
+      }
+      rangeParts_.WriteAfter();
+      if (HasFlag(Verbose)) PrintRangeReport();
+    });
+  });
+}
+
+}  // namespace
+
+RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue) {
+  if (RunsRefusal() != nullptr) OutOfMemory();
+#if defined(__GLIBC__)
+  // Every part takes and frees the same large blocks: each goes back to the
+  // system when it is freed, instead of raising the allocator's threshold
+  // and staying in its heap, so the parts do not pile up in memory.
+  mallopt(M_MMAP_THRESHOLD, MmapThreshold);
+#endif
+  // Parts are sorted and merged with the tie-break column of the whole.
+  SetTieColumn();
+  RunsScript script(plan, tuning, dialogue);
+  const RangeBounds bounds = script.LoadParts();
+  if (bounds.startsBehindLines) return RunsOutcome{true, 0};
+  script.RejoinRange();
+  script.StartProcessing(bounds.lastInForce);
+  if (HasFlag(Ascending) && !RunsScript::StreamStepsAsked()) return RunsOutcome{false, script.MergeStraight()};
+  return RunsOutcome{false, script.MergeThroughPasses()};
+}

@@ -1,0 +1,106 @@
+// The first sort of a list that is still as its loader recorded it takes
+// the lines' count and order from the record instead of walking the list;
+// every other sort, and a list changed behind the record, walks the list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/line_store.h"
+#include "core/loaded_order.h"
+#include "core/settings.h"
+#include "sort/sort_range.h"
+#include "support/sort_fixture.h"
+
+namespace {
+
+// Two equal lines, which a stable sort keeps in the order it finds them:
+// the record has them as loaded, the list the other way round.
+const std::vector<std::string> kTexts = {"a0", "z", "b", "b", "c"};
+const std::vector<int> kRecordOrder = {0, 2, 3, 4, 1};
+const std::vector<int> kListOrder = {0, 3, 2, 4, 1};
+
+// Loads kTexts, records the list as loaded (the first line by the thread
+// that takes lines, the rest as the loader's own loop links them) and
+// swaps the equal lines behind the record's back.
+void LoadRecordAndSwap() {
+  sorttest::StartClean();
+  SettingsRecord.switchFlags |= WholeLineKey;
+  sorttest::LoadLines(kTexts);
+  StartLoadedOrder();
+  ASSERT_TRUE(RecordLoadedNode(Lines.first));
+  FinishLoadedOrder();
+  ASSERT_NE(LoadedOrderOf(Lines.first, nullptr), nullptr);
+  ASSERT_EQ(LoadedOrderOf(Lines.first, nullptr)->lines, kTexts.size());
+  LineNode* before = Lines.first->next;  // "z"
+  LineNode* first = before->next;
+  LineNode* second = first->next;
+  LineNode* after = second->next;
+  before->next = second;
+  second->prev = before;
+  second->next = first;
+  first->prev = second;
+  first->next = after;
+  after->prev = first;
+  ASSERT_EQ(sorttest::ListOrder(), (std::vector<int>{0, 1, 3, 2, 4}));
+}
+
+struct RecordCase {
+  const char* name;
+  void (*change)();  // what happens between the load and the sort
+  SortPass pass;
+  std::vector<int> order;
+};
+
+void NoChange() {}
+void PatternDeletion() { SettingsRecord.switchFlags |= DeleteWithPattern; }
+void LineAppended() { sorttest::LoadLines({"d"}); }
+void RangeSet() { sorttest::SetRange(0, -1); }
+
+TEST(LoadedOrder, FirstSortTakesTheRecordOnlyWhileTheListIsAsLoaded) {
+  const std::vector<RecordCase> rows = {
+      {"FirstPass", NoChange, SortPass::First, kRecordOrder},
+      {"SecondPass", NoChange, SortPass::Second, kListOrder},
+      {"PatternDeletionBefore", PatternDeletion, SortPass::First, kListOrder},
+      {"RangeFromTheSecondLine", RangeSet, SortPass::First, {0, 3, 2, 4, 1}},
+  };
+  for (const RecordCase& row : rows) {
+    LoadRecordAndSwap();
+    row.change();
+    SortRange(SortTuning{}, ProcessingRange(), row.pass, 0);
+    EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
+    EXPECT_EQ(sorttest::ListOrder(), row.order) << row.name;
+    EXPECT_EQ(LoadedOrderOf(Lines.first, nullptr), nullptr) << row.name << ": the sort forgets the record";
+  }
+}
+
+TEST(LoadedOrder, ListThatGrewBehindTheRecordIsWalked) {
+  LoadRecordAndSwap();
+  LineAppended();
+  EXPECT_EQ(LoadedOrderOf(Lines.first, nullptr), nullptr);
+  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 0);
+  EXPECT_TRUE(sorttest::ListIsConsistent());
+  EXPECT_EQ(sorttest::ListTexts(), (std::vector<std::string>{"a0", "b", "b", "c", "d", "z"}));
+}
+
+// Nodes that follow one another in memory form one stretch, which holds
+// only for the whole list from its first line.
+TEST(LoadedOrder, ConsecutiveNodesShareAStretch) {
+  sorttest::StartClean();
+  sorttest::LoadLines({"x", "y", "z"});
+  LineNode* first = Lines.first;
+  StartLoadedOrder();
+  for (LineNode* node = first; node != nullptr; node = node->next) ASSERT_TRUE(RecordLoadedNode(node));
+  FinishLoadedOrder();
+  const LoadedOrder* order = LoadedOrderOf(first, nullptr);
+  ASSERT_NE(order, nullptr);
+  ASSERT_EQ(order->stretchCount, 1U);
+  EXPECT_EQ(order->stretches[0].first, first);
+  EXPECT_EQ(order->stretches[0].count, 3U);
+  EXPECT_EQ(LoadedOrderOf(first->next, nullptr), nullptr);
+  EXPECT_EQ(LoadedOrderOf(first, first->next->next), nullptr);
+  ForgetLoadedOrder();
+  EXPECT_EQ(LoadedOrderOf(first, nullptr), nullptr);
+}
+
+}  // namespace

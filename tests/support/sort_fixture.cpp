@@ -1,0 +1,186 @@
+#include "support/sort_fixture.h"
+
+#include <cstring>
+
+#include "app/run_state.h"
+#include "core/settings.h"
+#include "sort/bucket_sort.h"
+#include "sort/numeric_sort.h"
+#include "sort/sort_compare.h"
+
+namespace sorttest {
+
+namespace {
+
+std::vector<LineNode*> loaded;
+
+void MoveBehind(LineNode* current, LineNode* s) {
+  LineNode* p = current->prev;
+  LineNode* following = current->next;
+  p->next = following;
+  if (following != nullptr) {
+    following->prev = p;
+  } else {
+    Lines.last = p;
+  }
+  LineNode* after = s != nullptr ? s->next : Lines.first;
+  current->prev = s;
+  current->next = after;
+  if (after != nullptr) after->prev = current;
+  if (s != nullptr) {
+    s->next = current;
+  } else {
+    Lines.first = current;
+  }
+}
+
+}  // namespace
+
+void StartClean() {
+  ResetRunState();
+  SettingsRecord.switchFlags &= ~Verbose;
+  loaded.clear();
+}
+
+void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
+  loaded.clear();
+  const bool records = HasFlag(FixedRecords);
+  for (const std::string& text : texts) {
+    LineNode* node = AllocateNode();
+    const std::size_t size = records ? static_cast<std::size_t>(SettingsRecord.recordLength) : text.size() + 1;
+    char* bytes = AllocateBytes(size);
+    std::memset(bytes, 0, size);
+    std::memcpy(bytes, text.data(), std::min(text.size(), size));
+    node->text = bytes;
+    const std::size_t length = records ? size : std::strlen(bytes);
+    node->key = bytes + std::min(column, length);
+    AppendNode(node);
+    loaded.push_back(node);
+  }
+  Counters.lineCount = static_cast<std::int32_t>(texts.size());
+}
+
+void SetRange(int beforeIndex, int endIndex) {
+  Lines.rangeBefore = beforeIndex >= 0 ? loaded[beforeIndex] : nullptr;
+  Lines.rangeEnd = endIndex >= 0 ? loaded[endIndex] : nullptr;
+}
+
+std::vector<std::string> ListTexts() {
+  std::vector<std::string> texts;
+  for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
+    texts.emplace_back(line->text, TextLength(line));
+  }
+  return texts;
+}
+
+std::vector<int> ListOrder() {
+  std::vector<int> order;
+  for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
+    int index = -1;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+      if (loaded[i] == line) index = static_cast<int>(i);
+    }
+    order.push_back(index);
+  }
+  return order;
+}
+
+bool ListIsConsistent() {
+  LineNode* prev = nullptr;
+  for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
+    if (line->prev != prev) return false;
+    prev = line;
+  }
+  return Lines.last == prev;
+}
+
+void LiteralTextPass(LineNode* lowerBound, LineNode* upperEnd) {
+  LineNode* start = lowerBound != nullptr ? lowerBound->next : Lines.first;
+  if (start == upperEnd || start->next == upperEnd) return;
+  const bool whole = HasFlag(WholeLineKey);
+  const std::size_t tie = TieLength();
+  LineNode* current = start->next;
+  LineNode* hint1 = current;
+  LineNode* hint2 = current;
+  while (current != upperEnd) {
+    LineNode* following = current->next;
+    LineNode* p = current->prev;
+    if (LimitedCompare(p, current) >= 0) {
+      LineNode* s = p;
+      if (LimitedCompare(hint1, current) > 0) {
+        s = hint1;
+      } else if (LimitedCompare(hint2, current) > 0) {
+        s = hint2;
+      }
+      if (whole) {
+        while (s != lowerBound && s->prev != lowerBound && WholeCompare(s->prev, current) > 0) s = s->prev->prev;
+        if (s != lowerBound && WholeCompare(s, current) > 0) s = s->prev;
+      } else {
+        while (s != lowerBound && LimitedCompare(s, current) > 0) s = s->prev;
+        if (tie > 0) {
+          while (s != lowerBound && LimitedCompare(s, current) == 0 && TieCompare(s, current) > 0) s = s->prev;
+        }
+      }
+      if (s != p) {
+        MoveBehind(current, s);
+        hint2 = hint1;
+        hint1 = current->next;
+      }
+    }
+    current = following;
+  }
+}
+
+void LiteralNumericPass(LineNode* before, LineNode* end) {
+  LineNode* start = before != nullptr ? before->next : Lines.first;
+  if (start == end || start->next == end) return;
+  LineNode* current = start->next;
+  LineNode* hint1 = current;
+  LineNode* hint2 = current;
+  auto number = [](const LineNode* line) { return ReadKeyNumber(line).value; };
+  auto restGreater = [](const LineNode* s, const LineNode* c) {
+    const char* rs = s->key + ReadKeyNumber(s).restFrom;
+    const char* rc = c->key + ReadKeyNumber(c).restFrom;
+    return CompareBytes(rs, KeyRoom(s, rs), rc, KeyRoom(c, rc), NoLimit, HasFlag(IgnoreCase)) > 0;
+  };
+  while (current != end) {
+    LineNode* following = current->next;
+    LineNode* p = current->prev;
+    const std::int32_t v = number(current);
+    if (number(p) >= v) {
+      LineNode* s = p;
+      if (number(hint1) > v) {
+        s = hint1;
+      } else if (number(hint2) > v) {
+        s = hint2;
+      }
+      while (s != before && number(s) > v) s = s->prev;
+      while (s != before && number(s) == v && restGreater(s, current)) s = s->prev;
+      if (s != p) {
+        MoveBehind(current, s);
+        hint2 = hint1;
+        hint1 = current->next;
+      }
+    }
+    current = following;
+  }
+}
+
+void LiteralSortRange() {
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  Lines.numericBefore = nullptr;
+  Lines.numericEnd = nullptr;
+  const Distribution found = BucketSort(ProcessingRange());
+  if (!numeric || found.numericBlock.first == nullptr) {
+    if (!HasFlag(NumericDeleteOther)) LiteralTextPass(Lines.rangeBefore, Lines.rangeEnd);
+    return;
+  }
+  LiteralNumericPass(Lines.numericBefore, Lines.numericEnd);
+  if (HasFlag(NumericDeleteOther)) return;
+  LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+  LiteralTextPass(blockLast, Lines.rangeEnd);
+  // The anchor is taken anew: the walk may insert in front of it.
+  Lines.numericEnd = blockLast->next;
+}
+
+}  // namespace sorttest
