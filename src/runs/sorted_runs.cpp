@@ -21,6 +21,7 @@ namespace {
 // The heads the merge walks, one for each reader.
 std::vector<RunReader*> HeadsOf(const std::vector<std::unique_ptr<RunReader>>& readers) {
   std::vector<RunReader*> heads;
+  heads.reserve(readers.size());
   for (const auto& reader : readers) heads.push_back(reader.get());
   return heads;
 }
@@ -95,7 +96,8 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   sizes.fanIn = clamp(budget / (8 * sizes.readBuffer), 2, MaxFanIn);
   sizes.writeBuffer = clamp(budget / 16, MinimumBuffer, LargestBuffer);
   const double perByte = 2.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
-  const auto forParts = static_cast<double>(budget - budget / 8);
+  const std::uint64_t forPartsBytes = budget - budget / 8;
+  const auto forParts = static_cast<double>(forPartsBytes);
   sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
   return sizes;

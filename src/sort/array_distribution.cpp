@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
@@ -111,8 +110,8 @@ void Partition(Arrays& a, std::size_t from, std::size_t to, std::size_t sizes[Cl
     a.spareKeys[at] = a.keys[i];
   }
   const std::size_t n = to - from;
-  std::memcpy(a.nodes + from, a.spareNodes + from, n * sizeof *a.nodes);
-  std::memcpy(a.keys + from, a.spareKeys + from, n * sizeof *a.keys);
+  std::copy_n(a.spareNodes + from, n, a.nodes + from);
+  std::copy_n(a.spareKeys + from, n, a.keys + from);
 }
 
 void Split(Arrays& a, std::size_t from, std::size_t to, int level);
@@ -133,9 +132,7 @@ void Split(Arrays& a, std::size_t from, std::size_t to, int level) {
 }
 
 // The key bytes of a line kept in its prev field while the range is distributed.
-inline void KeepKey(LineNode* line, std::uint64_t key) {
-  line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(key));
-}
+inline void KeepKey(LineNode* line, std::uint64_t key) { line->prev = AsScratch(key); }
 inline std::uint64_t KeptKey(const LineNode* line) { return reinterpret_cast<std::uintptr_t>(line->prev); }
 
 // The classes of the lines of a segment at one position, line by line in
@@ -208,7 +205,7 @@ void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) 
   std::size_t next[ClassCount];
   ClassStarts(sizes, 0, next);
   for (std::size_t i = 0; i < n; ++i) s.spareNodes[next[s.classes[i]]++] = nodes[i];
-  std::memcpy(nodes, s.spareNodes, n * sizeof *nodes);
+  std::copy_n(s.spareNodes, n, nodes);
   SplitBuckets(s, nodes, sizes, level);
 }
 
@@ -254,7 +251,9 @@ bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, D
   // One block serves both: a bucket is split in its own arrays only after
   // any larger one around it has been split through the spare nodes.
   const std::size_t localBytes = local * (3 * sizeof(std::uint64_t) + 1);
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the spare nodes are pointers to lines.
   const std::size_t largeBytes = large * (sizeof(LineNode*) + 1);
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers to lines.
   LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*))) : nullptr;
   const std::size_t scratchBytes = std::max(localBytes, largeBytes);
   auto* scratch =

@@ -79,6 +79,11 @@ inline LineNode* N(LineNode* slot) { return slot; }
 inline LineNode* N(std::uint32_t slot) { return NumberedNode(slot); }
 
 inline std::uint64_t Prefix(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->prev); }
+// Eight bytes as a scratch field holds them: never followed as a pointer.
+inline LineNode* AsScratch(std::uint64_t bytes) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the field holds bytes, never followed as a pointer.
+  return reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(bytes));
+}
 inline std::uint32_t Position(const LineNode* n) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(n->next));
 }
@@ -172,9 +177,9 @@ inline void CacheFrom(const PassRules& p, const Slot* a, std::size_t n, std::siz
     if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
     LineNode* line = N(a[k]);
     const std::uint64_t prefix = CachedBytes(p, line, depth, PrefixBytes);
-    line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
+    line->prev = AsScratch(prefix);
     const std::uint64_t position = Position(line);
-    line->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(std::uint64_t{depth} << 32 | position));
+    line->next = AsScratch(std::uint64_t{depth} << 32 | position);
   }
 }
 
@@ -195,10 +200,10 @@ inline void Prepare(const PassRules& p, LineNode* n, std::uint32_t position) {
     prefix = NumberPrefix(number.value);
     restFrom = number.restFrom;
   }
-  n->next = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(restFrom << 32 | position));
+  n->next = AsScratch(restFrom << 32 | position);
   // The first bytes of the key (of the rest, in numeric order) follow the number.
   prefix |= CachedBytes(p, n, 0, PrefixBytes - p.header) >> (8 * p.header);
-  n->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(prefix));
+  n->prev = AsScratch(prefix);
 }
 
 // Compares the keys from depth on; both agree in every byte before it.
