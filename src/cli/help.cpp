@@ -119,6 +119,7 @@ constexpr const char* StreamHelpPieces[] = {
     "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n",
     "\twird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n",
     "\t--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so that e is no hex digit of \xE1.
     "--memory=gr\x94\xE1"
     "e\tso viel Arbeitsspeicher darf lirk belegen (Bytes, K, M, G\n",
     "\toder n%%); ohne --memory gilt LIRK_MEMORY, sonst drei Viertel des beim\n",
