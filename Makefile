@@ -4,8 +4,10 @@
 # `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS.
 BUILD ?= build
 # Jobs: make -jN runs N at once (the build joins make's own job slots);
-# without -j, JOBS sets them, all processors by default.
-MAKE_JOBS := $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
+# without -j, JOBS sets them, all processors by default. Make puts -jN into
+# MAKEFLAGS only after it has read this file, so MAKE_JOBS is expanded where
+# a recipe uses it, never here.
+MAKE_JOBS = $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
 JOBS ?= $(or $(MAKE_JOBS),$(shell nproc 2>/dev/null || echo 2))
 BUILD_JOBS = $(if $(filter -j%,$(MAKEFLAGS)),,-j $(JOBS))
 # The nested makes of the build do not announce their folders.
@@ -85,11 +87,16 @@ format-check:
 check-layers:
 	.ci/check-layers
 
-# The checks of .clang-tidy over the program's sources.
+# The checks of .clang-tidy over the program's sources and their headers;
+# any finding makes it fail. The findings are collected first, since the
+# status of the checks must not be lost in a pipe.
 tidy:
+	@command -v clang-tidy >/dev/null || { echo "make tidy needs clang-tidy (Debian: apt-get install clang-tidy)"; exit 1; }
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
-	git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet 2>&1 | \
-	  { grep -v ' warnings generated\.$$' || true; }
+	@status=0; git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	  >$(BUILD)/tidy.log 2>&1 || status=$$?; \
+	grep -v ' warnings\? generated\.$$' $(BUILD)/tidy.log || true; \
+	if [ $$status -ne 0 ]; then echo "tidy: findings above"; exit 1; fi; echo "tidy: clean"
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-tidy

@@ -578,10 +578,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
   ReadCollationTable(OpenCollationTable(program.c_str()));
   std::vector<std::string> args = Arguments(choice);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
-    ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ParseCommandLine(ReadArguments(static_cast<int>(argv.size()), argv.data()));
     for (std::size_t f = 0; f < fileCount; ++f)
       std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
     CheckLoad(choice, files, fileCount);

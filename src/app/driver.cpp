@@ -9,9 +9,9 @@
 #include "app/run_state.h"
 #include "app/stream_roles.h"
 #include "app/table_choice.h"
+#include "cli/arguments.h"
 #include "cli/command_line.h"
 #include "cli/help.h"
-#include "cli/long_options.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/interrupt.h"
@@ -34,34 +34,24 @@ namespace {
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
 constexpr char MsgSetPointers[] = "Pointer setzen\n";
 
-bool AsksForHelp(int argc, char** argv) {
-  return argc > 1 && (argv[1][0] == '?' || (argv[1][0] != '\0' && argv[1][1] == '?'));
-}
-
-void QuietPrePass(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-' && argv[i][1] == 'v') {
-      SettingsRecord.switchFlags &= ~Verbose;
-      argv[i][0] = '\0';
-    }
-  }
-}
-
-void StartUp(int argc, char** argv) {
+// The command line is typed once, before the first text goes out: the help,
+// the quiet mode and the stream roles are known from it before the banner.
+TypedArguments StartUp(int argc, const char* const* argv) {
   InstallBreakHandler();
   ResetRunState();
   StartConsole();
-  if (AsksForHelp(argc, argv)) PrintHelp(0);
-  const LongOptions options = TakeLongOptions(argc, argv);
-  if (options.request == LongRequest::Help) PrintLongHelp();
-  if (options.request == LongRequest::Version) PrintVersion();
-  QuietPrePass(argc, argv);
-  ForeseeStreamRoles(argc, argv);
+  TypedArguments arguments = ReadArguments(argc, argv);
+  if (arguments.asksForHelp) PrintHelp(0);
+  if (arguments.request == LongRequest::Help) PrintLongHelp();
+  if (arguments.request == LongRequest::Version) PrintVersion();
+  if (arguments.quiet) SettingsRecord.switchFlags &= ~Verbose;
+  ForeseeStreamRoles(arguments);
   if (HasFlag(Verbose)) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadRunTable(argc > 0 ? argv[0] : "", options.table);
+  LoadRunTable(arguments);
+  return arguments;
 }
 
 // What the driver decides after loading for the stages after it.
@@ -70,15 +60,11 @@ struct Plan {
   std::int32_t rangeLast;  ///< the last bound in force (plus 1, as given); 0: none, or beyond the lines
 };
 
-// Free arguments beyond the input names and the output name are refused
+// Free names beyond the input names and the output name are refused
 // before any file is read, asked about or written.
-void RefuseSurplusNames(int argc, char** argv) {
-  int outputNames = Settings.outputName[0] == '\0' ? 1 : 0;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '\0') continue;
-    if (outputNames-- > 0) continue;
-    ReportSurplusName(argv[i]);
-  }
+void RefuseSurplusNames(const TypedArguments& arguments) {
+  const FreeName* surplus = PlaceNames(arguments, InputFileCount()).surplus;
+  if (surplus != nullptr) ReportSurplusName(surplus->text.c_str());
 }
 
 Plan LoadAndCheck() {
@@ -106,7 +92,8 @@ bool HasLines() { return Lines.first != nullptr; }
 // The processing stage, its steps in their order; order is what the sort
 // passes leave for the walks after them. Every step runs on a range of one
 // line as well; only the sort passes need two.
-void Process(SortOrder& order, const Plan& plan) {
+void Process(RunState& state, SortOrder& order, const Plan& plan) {
+  const RemovalTarget removal{state.deleted};
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
@@ -115,12 +102,12 @@ void Process(SortOrder& order, const Plan& plan) {
     switch (processing) {
       case ProcessingStep::PatternDeletion:
       case ProcessingStep::CharacterStep:
-        RunLineStep(processing, order);
+        RunLineStep(removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
         if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
           StartFirstPassCounter();
-          order = SortRange(ProcessingRange(), SortPass::First, step);
+          order = SortRange(state.tuning, ProcessingRange(), SortPass::First, step);
         }
         break;
       case ProcessingStep::SecondSort:
@@ -132,41 +119,42 @@ void Process(SortOrder& order, const Plan& plan) {
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(ProcessingRange(), SortPass::Second, step);
+          order = SortRange(state.tuning, ProcessingRange(), SortPass::Second, step);
         }
         break;
       default:
-        if (HasLines()) RunDeletionPass(PassOf(processing), ProcessingRange(), order);
+        if (HasLines()) RunDeletionPass(removal, PassOf(processing), ProcessingRange(), order);
         break;
     }
   }
-  EndProcessing(true, WriteSideFile);
+  EndProcessing(state.deleted, true, WriteSideFile);
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
-int SortOnDisk(const RunsPlan& plan) {
-  const RunsOutcome outcome = SortInRuns(plan, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+int SortOnDisk(RunState& state, const RunsPlan& plan) {
+  const RunsOutcome outcome =
+      SortInRuns(plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
 
-int Run(int argc, char** argv) {
-  StartUp(argc, argv);
-  ParseCommandLine(argc, argv);
-  CollectInputNames(argc, argv);
-  RefuseSurplusNames(argc, argv);
+int Run(RunState& state, int argc, const char* const* argv) {
+  const TypedArguments arguments = StartUp(argc, argv);
+  ParseCommandLine(arguments);
+  CollectInputNames(arguments);
+  RefuseSurplusNames(arguments);
   SettleInputRoles();
-  SettleOutputNames(argc <= 1, argc, argv);
+  SettleOutputNames(arguments);
   SettleOutputRoles();
   RunsPlan runs;
   const RunsDecision decision = PlanRuns(&runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
-  if (decision == RunsDecision::InRuns) return SortOnDisk(runs);
+  if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) Process(order, plan);
+  if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
   ReportCharacters(HasLines());
   return WriteOutputFile(order);
 }
@@ -175,8 +163,11 @@ int Run(int argc, char** argv) {
 
 int RunLirk(int argc, char** argv) {
   int status = ExitNormal;
+  // Made for this run and handed to its stages; what it holds is released
+  // after the console's last texts, whichever way the run ends.
+  RunState state;
   try {
-    status = Run(argc, argv);
+    status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
     ReleaseAll();
     FlushConsole();

@@ -52,20 +52,21 @@ bool HandleMissingFile(InputFile& file) {
 
 }  // namespace
 
-void CollectInputNames(int argc, char** argv) {
+std::int32_t InputFileCount() { return Settings.joinCount > 1 ? Settings.joinCount : 1; }
+
+void CollectInputNames(const TypedArguments& arguments) {
   InputFile* entry = NewInputFile();
-  if (argc <= 1) {
+  if (arguments.noArguments) {
     Print(MsgDefaults);
     CopyName(entry, ReadAnswer(AskInputName, 1));
     return;
   }
-  const std::int32_t count = Settings.joinCount > 1 ? Settings.joinCount : 1;
-  int next = 1;
+  const std::int32_t count = InputFileCount();
+  const std::size_t given = PlaceNames(arguments, count).inputs;
   for (std::int32_t i = 1; i <= count; ++i) {
-    while (next < argc && argv[next][0] == '\0') ++next;
-    if (next < argc) {
-      CopyName(entry, argv[next]);
-      argv[next][0] = '\0';
+    const std::size_t index = static_cast<std::size_t>(i) - 1;
+    if (index < given) {
+      CopyName(entry, arguments.names[index].text.c_str());
     } else {
       CopyName(entry, ReadAnswer(AskInputName, i));
     }

@@ -2,13 +2,18 @@
 // loading of each in turn with the dialogue about a file that is missing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
+#include "cli/arguments.h"
 #include "load/loader.h"
 
-/// Takes the input names from the free arguments in order, blanking each
-/// one taken, or asks for them; without arguments one name is asked for.
-void CollectInputNames(int argc, char** argv);
+/// The number of input files the run reads: the join count, at least one.
+std::int32_t InputFileCount();
+
+/// Takes the input names from the free names in order and asks for those
+/// missing; without any argument one name is asked for.
+void CollectInputNames(const TypedArguments& arguments);
 
 /// Loads every input file, in order, into the line list. A missing file
 /// ends a run of one file; among joined files it is ignored, or in verbose

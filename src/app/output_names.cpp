@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/input_files.h"
 #include "cli/prompts.h"
 #include "core/console.h"
 #include "core/line_store.h"
@@ -57,17 +58,6 @@ void BuildDeletedLinesName() {
   JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
 }
 
-// Takes the first argument that the parser and the input names left over.
-void TakeOutputArgument(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '\0') {
-      SetOutputName(argv[i]);
-      argv[i][0] = '\0';
-      return;
-    }
-  }
-}
-
 // Any name is tested, also one the user may write but not read: a file that
 // is there is asked about.
 bool FileExists(const char* name) {
@@ -95,12 +85,13 @@ bool AskForOtherName() {
 
 }  // namespace
 
-void SettleOutputNames(bool interactive, int argc, char** argv) {
-  if (interactive) {
+void SettleOutputNames(const TypedArguments& arguments) {
+  if (arguments.noArguments) {
     AskOutputNameOrDefault();
     BuildSideFileName();
   } else {
-    if (Settings.outputName[0] == '\0') TakeOutputArgument(argc, argv);
+    const FreeName* given = PlaceNames(arguments, InputFileCount()).output;
+    if (given != nullptr) SetOutputName(given->text.c_str());
     if (Settings.outputName[0] == '\0') {
       if (HasFlag(OverwriteInput)) {
         SetOutputName(InputFiles->path);

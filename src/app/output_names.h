@@ -5,12 +5,13 @@
 
 #include <functional>
 
+#include "cli/arguments.h"
 #include "sort/sort_order.h"
 
 /// Settles outputName and the side-file names and asks about existing files,
-/// all before loading. interactive: the program was started without arguments;
-/// otherwise the first argument left over names the output.
-void SettleOutputNames(bool interactive, int argc, char** argv);
+/// all before loading. Without any argument the name is asked; otherwise the
+/// free name behind the input names (unless the keyword to named it) names the output.
+void SettleOutputNames(const TypedArguments& arguments);
 
 /// Asks before an existing file is overwritten; ends the run when declined.
 void CheckOutputTarget(const char* name);

@@ -13,7 +13,6 @@
 
 void ResetRunState() {
   AbandonOutputStream();
-  ResetDeletedLinesFile();
   FreeIgnoreList();
   ResetSettings();
   // A list recorded as loaded goes with the store it lies in.
@@ -29,9 +28,6 @@ void ResetRunState() {
 
 void ReleaseAll() {
   AbandonOutputStream();
-  // A run that ends before its deleted-lines file is complete leaves the
-  // file it would have replaced as it was.
-  ResetDeletedLinesFile();
   // Answers come from standard input again; a terminal opened for them closes.
   TakeAnswersFromTerminal(false);
   FreeIgnoreList();

@@ -22,8 +22,8 @@ constexpr char MsgOutputTwice[] = "\nNur eine Ausgabe kann die Standardausgabe s
 
 }  // namespace
 
-void ForeseeStreamRoles(int argc, char** argv) {
-  const StreamPreview preview = PreviewStreams(argc, argv);
+void ForeseeStreamRoles(const TypedArguments& arguments) {
+  const StreamPreview preview = PreviewStreams(arguments);
   SendConsoleToErrors(preview.outputIsStandard);
   if (preview.inputIsStandard) TakeAnswersFromTerminal(true);
 }

@@ -3,9 +3,11 @@
 // is standard output (the console then goes to standard error).
 #pragma once
 
-/// From the command line before it is parsed: the console and the answers
-/// stand where the names will want them before the first text goes out.
-void ForeseeStreamRoles(int argc, char** argv);
+#include "cli/arguments.h"
+
+/// From the typed arguments before they are carried out: the console and the
+/// answers stand where the names will want them before the first text goes out.
+void ForeseeStreamRoles(const TypedArguments& arguments);
 
 /// Once the input names are known: answers come from the terminal when an
 /// input is standard input. Standard input named twice ends the run.

@@ -67,7 +67,9 @@ void LoadInstalledTable(const char* programPath, const char* name) {
 
 }  // namespace
 
-void LoadRunTable(const char* programPath, const char* named) {
+void LoadRunTable(const TypedArguments& arguments) {
+  const char* programPath = arguments.programPath.c_str();
+  const char* named = arguments.table.has_value() ? arguments.table->c_str() : nullptr;
   if (named == nullptr) {
     const char* variable = std::getenv(TableVariable);
     if (variable != nullptr && variable[0] != '\0') named = variable;

@@ -3,11 +3,14 @@
 // one found beside the program. A named table that cannot be read ends the run.
 #pragma once
 
+#include "cli/arguments.h"
+
 /// The word that chooses no table: lines sort by their byte values.
 constexpr char NoTableWord[] = "none";
 /// The environment variable that names a table when --table= does not.
 constexpr char TableVariable[] = "LIRK_TABLE";
 
-/// Loads the table of the run. named: the value of --table=, or none; then
-/// LIRK_TABLE when it is set and not empty; then the table beside the program.
-void LoadRunTable(const char* programPath, const char* named);
+/// Loads the table of the run: the one of the last --table=; without one, the
+/// one LIRK_TABLE names when it is set and not empty; else the one beside
+/// the program.
+void LoadRunTable(const TypedArguments& arguments);

@@ -5,26 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "cli/keywords.h"
 #include "cli/switch_values.h"
 #include "core/standard_streams.h"
 #include "output/file_suffixes.h"
 
 namespace {
 
-// What the switches say about the names, as far as it can be seen unparsed.
+// What the switches say about the names, as far as it can be seen before they are carried out.
 struct NameSwitches {
   std::int32_t joinCount = 1;
   bool joinAsked = false;  ///< -j or -J without a number: the count is asked
   bool overwriteInput = false;
   bool saveDeleted = false;
   const char* sideSuffix = nullptr;
-  const char* outputName = nullptr;  ///< given with the keyword to
 };
 
-void NoteSwitch(const char* argument, NameSwitches& names) {
-  const char* value = argument + 2;
-  switch (argument[1]) {
+void NoteSwitch(char letter, const char* value, NameSwitches& names) {
+  switch (letter) {
     case 'j':
     case 'J': {
       const std::int32_t count = ReadNumber(value);
@@ -49,52 +46,23 @@ void NoteSwitch(const char* argument, NameSwitches& names) {
   }
 }
 
-// The free arguments, in order, as they stay for the names once the parser
-// has consumed the switches and keywords.
-std::vector<const char*> FreeArguments(int argc, char** argv, NameSwitches& names) {
-  std::vector<const char*> free;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (argument[0] == '\0' || EqualsIgnoringCase(argument, KeywordNumeric) ||
-        EqualsIgnoringCase(argument, KeywordNocase) || EqualsIgnoringCase(argument, KeywordFrom))
-      continue;
-    if (EqualsIgnoringCase(argument, KeywordColstart)) {
-      const std::int32_t column = next != nullptr ? ReadNumber(next) : 0;
-      if (column >= 1 && column <= MaxKeywordColumn) ++i;
-      continue;
-    }
-    if (EqualsIgnoringCase(argument, KeywordTo)) {
-      if (TakenByTo(next)) {
-        names.outputName = next;
-        ++i;
-      }
-      continue;
-    }
-    if (argument[0] == '-' && !IsStandardStreamName(argument)) {
-      NoteSwitch(argument, names);
-      continue;
-    }
-    free.push_back(argument);
-  }
-  return free;
-}
-
 bool EndsOnStandardOutput(const std::string& name) { return NamesStandardOutput(name.c_str()); }
 
 }  // namespace
 
-StreamPreview PreviewStreams(int argc, char** argv) {
+StreamPreview PreviewStreams(const TypedArguments& arguments) {
   NameSwitches names;
-  const std::vector<const char*> free = FreeArguments(argc, argv, names);
+  for (const TypedArgument& argument : arguments.switches)
+    if (argument.kind == ArgumentKind::Switch) NoteSwitch(argument.letter, argument.value.c_str(), names);
+  const std::vector<FreeName>& free = arguments.names;
   // An asked count may take every free argument but the last as an input.
   std::size_t inputs = static_cast<std::size_t>(names.joinCount);
   if (names.joinAsked) inputs = std::max<std::size_t>(free.size(), 2) - 1;
   StreamPreview preview;
-  for (std::size_t i = 0; i < free.size() && i < inputs; ++i) preview.inputIsStandard |= IsStandardStreamName(free[i]);
-  const char* output = names.outputName;
-  if (output == nullptr && inputs < free.size()) output = free[inputs];
-  if (output == nullptr && names.overwriteInput && !free.empty()) output = free[0];
+  for (std::size_t i = 0; i < free.size() && i < inputs; ++i) preview.inputIsStandard |= free[i].standardStream;
+  const char* output = arguments.outputName.has_value() ? arguments.outputName->c_str() : nullptr;
+  if (output == nullptr && inputs < free.size()) output = free[inputs].text.c_str();
+  if (output == nullptr && names.overwriteInput && !free.empty()) output = free[0].text.c_str();
   if (output == nullptr) return preview;
   const std::string name = output;
   preview.outputIsStandard = EndsOnStandardOutput(name) ||

@@ -3,57 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "cli/console_input.h"
 #include "cli/help.h"
 #include "cli/ignore_list.h"
-#include "cli/keywords.h"
 #include "cli/switch_values.h"
 #include "cli/value_switches.h"
 #include "core/console.h"
 #include "core/memory_budget.h"
 #include "core/settings.h"
-#include "core/standard_streams.h"
 
 namespace {
 
 constexpr char MsgNotProgrammed[] = "\n-m Noch nicht programmiert\n";
-
-constexpr char OptionMemory[] = "--memory=";
-constexpr char OptionTempDir[] = "--temp-dir=";
-
-// Room for "-c9999,0" and its NUL.
-constexpr int RewriteCapacity = 16;
-
-void Blank(char* argument) { argument[0] = '\0'; }
-
-// Rewrites a keyword into the switch it stands for, in rewritten; returns
-// the text to carry out, or none when the keyword was used up by itself.
-const char* RewriteKeyword(int index, int argc, char** argv, char* rewritten) {
-  char* argument = argv[index];
-  char* next = index + 1 < argc ? argv[index + 1] : nullptr;
-  if (EqualsIgnoringCase(argument, KeywordNumeric)) return "-b";
-  if (EqualsIgnoringCase(argument, KeywordNocase)) return "-g";
-  if (EqualsIgnoringCase(argument, KeywordColstart)) {
-    const std::int32_t column = next != nullptr ? ReadNumber(next) : 0;
-    if (column >= 1 && column <= MaxKeywordColumn) {
-      std::snprintf(rewritten, RewriteCapacity, "-c%d,0", static_cast<int>(column));
-      Blank(next);
-      return rewritten;
-    }
-    return "-c,0";
-  }
-  if (EqualsIgnoringCase(argument, KeywordFrom)) return nullptr;
-  if (EqualsIgnoringCase(argument, KeywordTo)) {
-    if (TakenByTo(next)) {
-      CopyCut(SettingsRecord.outputName, OutputNameLimit + 1, next);
-      Blank(next);
-    }
-    return nullptr;
-  }
-  return argument;
-}
 
 void Require(bool allowed) {
   if (!allowed) ReportUsageError(Contradictory);
@@ -69,9 +31,7 @@ void ClearWhenOpen(std::uint32_t bits) {
 
 // Carries out one switch: its contradiction test, its value with any
 // questions, then its effect on the settings.
-void CarryOut(const char* argument) {
-  const char letter = argument[1];
-  const char* value = letter != '\0' ? argument + 2 : argument + 1;
+void CarryOut(char letter, const char* value) {
   const bool sorted = HasFlag(SortEnabled);
   const bool reversed = HasFlag(Reverse);
   switch (letter) {
@@ -203,50 +163,42 @@ void CarryOut(const char* argument) {
       SetFixedRecords(value);
       break;
     default:
-      // Also every character below "A" or above "z", and the end of "-".
+      // Also every character below "A" or above "z".
       ReportUsageError(UndefinedSwitch);
   }
 }
 
-bool StartsWith(const char* text, const char* start) { return std::strncmp(text, start, std::strlen(start)) == 0; }
+// The budget of --memory=, in any of the forms of a memory size.
+void SetMemoryBudget(const char* size) {
+  std::uint64_t budget = 0;
+  if (!ParseMemorySize(size, PhysicalMemory(), &budget)) ReportUsageError(InvalidValues);
+  SettingsRecord.memoryBudget = budget;
+}
 
-// The two options of whole words: the memory budget and the folder of the
-// temporary files. True when argument was one of them.
-bool CarriedOutOption(const char* argument) {
-  if (StartsWith(argument, OptionMemory)) {
-    std::uint64_t budget = 0;
-    if (!ParseMemorySize(argument + std::strlen(OptionMemory), PhysicalMemory(), &budget))
-      ReportUsageError(InvalidValues);
-    SettingsRecord.memoryBudget = budget;
-    return true;
-  }
-  if (StartsWith(argument, OptionTempDir)) {
-    const char* folder = argument + std::strlen(OptionTempDir);
-    if (folder[0] == '\0' || std::strlen(folder) >= sizeof Settings.tempDir) ReportUsageError(InvalidValues);
-    std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder);
-    return true;
-  }
-  return false;
+// The folder of --temp-dir=: not empty, and short enough to hold.
+void SetTempFolder(const char* folder) {
+  if (folder[0] == '\0' || std::strlen(folder) >= sizeof Settings.tempDir) ReportUsageError(InvalidValues);
+  std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder);
 }
 
 }  // namespace
 
-void ParseCommandLine(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    char rewritten[RewriteCapacity];
-    const char* argument = RewriteKeyword(i, argc, argv, rewritten);
-    if (argument == nullptr) {
-      Blank(argv[i]);
-      continue;
+void ParseCommandLine(const TypedArguments& arguments) {
+  // None of the switches reads the output name: it is set before them.
+  if (arguments.outputName.has_value())
+    CopyCut(SettingsRecord.outputName, OutputNameLimit + 1, arguments.outputName->c_str());
+  for (const TypedArgument& argument : arguments.switches) {
+    switch (argument.kind) {
+      case ArgumentKind::MemorySize:
+        SetMemoryBudget(argument.value.c_str());
+        break;
+      case ArgumentKind::TempFolder:
+        SetTempFolder(argument.value.c_str());
+        break;
+      case ArgumentKind::Switch:
+        SetAnswerTopic(TopicSwitchValue, nullptr, argument.letter);
+        CarryOut(argument.letter, argument.value.c_str());
+        break;
     }
-    // "-" alone names standard input or output: a file name.
-    if (argument[0] != '-' || IsStandardStreamName(argument)) continue;
-    if (CarriedOutOption(argument)) {
-      Blank(argv[i]);
-      continue;
-    }
-    SetAnswerTopic(TopicSwitchValue, nullptr, argument[1]);
-    CarryOut(argument);
-    Blank(argv[i]);
   }
 }

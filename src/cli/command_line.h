@@ -1,6 +1,9 @@
-// Owns the command line: the keyword rewrite, every switch with its
-// contradiction test, value and questions; it blanks what it consumes.
+// Owns the carrying out of the command line: every switch and keyword with
+// its contradiction test, value and questions, in the order they stand.
 #pragma once
 
-/// Carries out all switches and keywords of argv[1..argc-1] into the settings.
-void ParseCommandLine(int argc, char** argv);
+#include "cli/arguments.h"
+
+/// Carries out the switches, keywords and word options of arguments into the
+/// settings, in order; the name behind the keyword to becomes the output name.
+void ParseCommandLine(const TypedArguments& arguments);

@@ -1,5 +1,5 @@
 // Owns the words of the keyword form and the compare they are matched with;
-// what each does is the parser's business.
+// the reading of the arguments turns each into what it stands for.
 #pragma once
 
 #include <cstdint>

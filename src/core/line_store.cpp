@@ -235,8 +235,9 @@ char* ReserveFileBuffer(std::size_t count) {
   const auto at = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t start = (at + HugePage - 1) / HugePage * HugePage;
   if (start > at) munmap(mapped, start - at);
-  munmap(reinterpret_cast<void*>(start + space), at + HugePage - start);
-  auto* bytes = reinterpret_cast<char*>(start);
+  // The bytes are reached from the mapping, never from the number.
+  char* bytes = static_cast<char*>(mapped) + (start - at);
+  munmap(bytes + space, at + HugePage - start);
   madvise(bytes, space, MADV_HUGEPAGE);
   return bytes;
 }

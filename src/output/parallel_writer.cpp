@@ -19,7 +19,7 @@ constexpr std::size_t ParallelWriteFrom = 200000;
 // most. Small pieces keep the memory of the buffers small beside the lines.
 constexpr std::size_t SpareBuffers = 2;
 constexpr std::size_t Buffers = MaxWorkers + SpareBuffers;
-constexpr std::size_t PieceByteRoom = 32 * 1024;
+constexpr std::size_t PieceByteRoom = std::size_t{32} * 1024;
 constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t MostPieceLines = 32768;
 // Lines looked at to guess the length of the average one.

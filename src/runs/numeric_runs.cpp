@@ -31,7 +31,7 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
   return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
 }
 
-SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
+SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedBefore) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
   blocks_.clear();
   for (std::size_t i = 0; i < NodeBlocks.count; ++i)
@@ -69,10 +69,11 @@ SortOrder NumericParts::SortPart(std::uint64_t storedBefore) {
   LinkBetween(nullptr, nullptr, chain.first, chain.last);
   StartProgress(0);
   SortOrder order;
-  if (block.count > 1) order.blocks[0] = SortNumericBlock(nullptr, others.first, static_cast<std::size_t>(block.count));
+  if (block.count > 1)
+    order.blocks[0] = SortNumericBlock(tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
   if (others.count > 1) {
     LineNode* blockLast = others.first->prev;
-    order.blocks[1] = SortTextBlock(blockLast, nullptr, static_cast<std::size_t>(others.count));
+    order.blocks[1] = SortTextBlock(tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
   return order;
 }

@@ -10,6 +10,7 @@
 #include "core/line_store.h"
 #include "runs/stream_passes.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// The rank of a line in numeric order is its class of level 0: NumericClass
 /// for the numeric block, else the class its stretch of the distribution goes to.
@@ -22,7 +23,7 @@ class NumericParts {
   /// -B, the other lines deleted. storedBefore: lines stored before this
   /// part's, up to 2; the whole input is sorted only from two lines on.
   /// Returns the order of the numeric block and of the text lines.
-  SortOrder SortPart(std::uint64_t storedBefore);
+  SortOrder SortPart(const SortTuning& tuning, std::uint64_t storedBefore);
   /// The rank of a line of the part sorted last; safe on several threads.
   unsigned PartRank(const LineNode* line) const;
   /// A line that -B deleted while it was the only line stored, which stays

@@ -4,20 +4,23 @@
 
 #include "core/line_store.h"
 #include "sort/line_key.h"
+#include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
 
 // Ties of the merge keep their input order, so a group of equal keys comes
-// as the sort in memory leaves it before it gathers: the texts of the group
-// then follow each other in the order each first came, every text with all
-// its lines. Since the lines of one text are the same bytes, a text and its
-// count stand for them. A group whose texts outgrow the memory is sorted by
-// text through files, where the counts of a text add up and its earliest
-// place stays, and then by that place: two sorts of its distinct texts,
-// each in rounds of files, never more in memory than the given bytes.
+// as the sort in memory leaves it before it gathers: the sets of lines that
+// repeat each other then follow each other in the order the first of each
+// came, every set with all its lines in their order. Lines of the same
+// bytes that follow each other in a set are one text and its count. A
+// group whose texts outgrow the memory is sorted through files by text,
+// texts that repeat each other together and in their places, where the
+// counts of neighbouring equal texts add up; then by the place its set
+// first came at and its own: two sorts of its texts, each in rounds of
+// files, never more in memory than the given bytes.
 
 namespace {
 
-constexpr std::uint32_t NoGroup = UINT32_MAX;
+constexpr std::uint32_t NoRepeats = UINT32_MAX;
 constexpr std::size_t FirstSlots = 16;
 
 }  // namespace
@@ -43,26 +46,34 @@ void RepeatGathering::Take(const LineNode* line) {
 
 void RepeatGathering::Grow() {
   const std::size_t size = slots_.empty() ? FirstSlots : 2 * slots_.size();
-  slots_.assign(size, NoGroup);
-  const std::hash<std::string_view> hash;
-  for (std::size_t g = 0; g < groups_.size(); ++g) {
-    std::size_t at = hash(TextOf(groups_[g])) & (size - 1);
-    while (slots_[at] != NoGroup) at = (at + 1) & (size - 1);
+  slots_.assign(size, NoRepeats);
+  for (std::size_t g = 0; g < repeats_.size(); ++g) {
+    std::size_t at = RepeatTextHash(TextOf(repeats_[g])) & (size - 1);
+    while (slots_[at] != NoRepeats) at = (at + 1) & (size - 1);
     slots_[at] = static_cast<std::uint32_t>(g);
   }
 }
 
 void RepeatGathering::Add(std::string_view text, std::uint64_t place) {
-  if (2 * (groups_.size() + 1) > slots_.size()) Grow();
+  if (2 * (repeats_.size() + 1) > slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = std::hash<std::string_view>()(text) & mask;
-  while (slots_[at] != NoGroup && TextOf(groups_[slots_[at]]) != text) at = (at + 1) & mask;
-  if (slots_[at] != NoGroup) {
-    ++groups_[slots_[at]].count;
-    return;
+  std::size_t at = RepeatTextHash(text) & mask;
+  while (slots_[at] != NoRepeats && !TextsRepeat(TextOf(repeats_[slots_[at]]), text)) at = (at + 1) & mask;
+  const auto segment = static_cast<std::uint32_t>(segments_.size());
+  if (slots_[at] == NoRepeats) {
+    slots_[at] = static_cast<std::uint32_t>(repeats_.size());
+    repeats_.push_back(Repeats{segment, segment});
+  } else {
+    Repeats& set = repeats_[slots_[at]];
+    Segment& tail = segments_[set.tail];
+    if (TextOf(tail) == text) {
+      ++tail.count;
+      return;
+    }
+    tail.next = segment;
+    set.tail = segment;
   }
-  slots_[at] = static_cast<std::uint32_t>(groups_.size());
-  groups_.push_back(Group{bytes_.size(), text.size(), place, 1});
+  segments_.push_back(Segment{bytes_.size(), text.size(), place, 1, NoSegment});
   bytes_.append(text);
   if (Held() > memory_) Spill();
 }
@@ -73,11 +84,16 @@ void RepeatGathering::Check(const TallySorter& sorter) {
 
 void RepeatGathering::Spill() {
   if (byText_ == nullptr) byText_ = std::make_unique<TallySorter>(TallyOrder::ByText, memory_, fanIn_, buffer_);
-  for (const Group& group : groups_) {
-    if (!byText_->Add(Tally{TextOf(group), group.first, group.count})) break;
+  for (const Segment& segment : segments_) {
+    if (!byText_->Add(Tally{TextOf(segment), segment.first, segment.count})) break;
   }
   Check(*byText_);
-  groups_.clear();
+  Clear();
+}
+
+void RepeatGathering::Clear() {
+  segments_.clear();
+  repeats_.clear();
   bytes_.clear();
   slots_.clear();
 }
@@ -101,13 +117,29 @@ void RepeatGathering::HandOn() {
     return;
   }
   if (byText_ == nullptr) {
-    // Numbered as they first came, the groups stand in that order.
-    for (const Group& group : groups_) Emit(TextOf(group), group.count);
+    // Numbered as they first came, the sets stand in that order.
+    for (const Repeats& set : repeats_) {
+      for (std::uint32_t s = set.head; s != NoSegment; s = segments_[s].next) {
+        Emit(TextOf(segments_[s]), segments_[s].count);
+      }
+    }
   } else {
     Spill();
     TallySorter byFirst(TallyOrder::ByFirst, memory_, fanIn_, buffer_);
     if (failure_.error == 0) {
-      byText_->Finish([&byFirst](const Tally& tally) { byFirst.Add(tally); });
+      // A set's texts come together, its first place first: each text
+      // goes on with the set's place and keeps its own within it.
+      std::string setText;
+      std::uint64_t setFirst = 0;
+      bool inSet = false;
+      byText_->Finish([&](const Tally& tally) {
+        if (!inSet || !TextsRepeat(setText, tally.text)) {
+          setText.assign(tally.text);
+          setFirst = tally.first;
+          inSet = true;
+        }
+        byFirst.Add(Tally{tally.text, setFirst, tally.count, tally.first});
+      });
       Check(*byText_);
       Check(byFirst);
     }
@@ -118,9 +150,7 @@ void RepeatGathering::HandOn() {
     }
     byText_.reset();
   }
-  groups_.clear();
-  bytes_.clear();
-  slots_.clear();
+  Clear();
   placed_ = 0;
 }
 

@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "edit/deletion.h"
 #include "load/loader.h"
 #include "runs/runs_plan.h"
+#include "sort/sort_tuning.h"
 
 /// What the sort in runs takes from the program around it: loadInputFiles
 /// loads the input files in order, each read by the load given, with the
@@ -25,4 +27,7 @@ struct RunsOutcome {
 
 /// Everything from loading to the output, in runs on disk; a refused switch
 /// ends the program with the memory message before anything is loaded.
-RunsOutcome SortInRuns(const RunsPlan& plan, const RunsDialogue& dialogue);
+/// tuning: the thresholds of the sort of every part; deleted: the run's
+/// deleted-lines file.
+RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue);

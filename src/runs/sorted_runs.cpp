@@ -21,6 +21,7 @@ namespace {
 // The heads the merge walks, one for each reader.
 std::vector<RunReader*> HeadsOf(const std::vector<std::unique_ptr<RunReader>>& readers) {
   std::vector<RunReader*> heads;
+  heads.reserve(readers.size());
   for (const auto& reader : readers) heads.push_back(reader.get());
   return heads;
 }
@@ -95,7 +96,8 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   sizes.fanIn = clamp(budget / (8 * sizes.readBuffer), 2, MaxFanIn);
   sizes.writeBuffer = clamp(budget / 16, MinimumBuffer, LargestBuffer);
   const double perByte = 2.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
-  const auto forParts = static_cast<double>(budget - budget / 8);
+  const std::uint64_t forPartsBytes = budget - budget / 8;
+  const auto forParts = static_cast<double>(forPartsBytes);
   sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
   return sizes;
@@ -227,7 +229,7 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
 }
 
-bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
+bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys) {
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
@@ -236,7 +238,7 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
     if (step == ProcessingStep::FirstSort) break;
-    if (StepAsked(step)) RunLineStep(step, SortOrder{});
+    if (StepAsked(step)) RunLineStep(removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
@@ -246,9 +248,9 @@ bool SortedRuns::AddPart(bool sort, RunFailure* failure, bool positionKeys) {
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
     if (ranked_) {
-      order = numeric_.SortPart(storedBefore);
+      order = numeric_.SortPart(tuning_, storedBefore);
     } else {
-      order = SortRange(ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(tuning_, ProcessingRange(), SortPass::Part, 0);
     }
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;

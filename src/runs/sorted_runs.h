@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/temp_files.h"
+#include "edit/deletion.h"
 #include "runs/numeric_runs.h"
 #include "runs/run_file.h"
 #include "runs/stream_passes.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// The sizes a budget gives the parts and the merge.
 struct RunSizes {
@@ -55,15 +57,18 @@ struct RunFailure {
 class SortedRuns {
  public:
   /// numeric: the parts are sorted in numeric order, and their runs ranked.
-  explicit SortedRuns(const RunSizes& sizes, bool numeric = false) : sizes_(sizes), ranked_(numeric) {}
+  /// tuning: the thresholds of the sort of every part.
+  SortedRuns(const RunSizes& sizes, const SortTuning& tuning, bool numeric = false)
+      : sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
-  /// pattern deletion, character removal or replacement), sorts them as the
+  /// pattern deletion, whose lines go where removal says, character removal
+  /// or replacement), sorts them as the
   /// whole input would be sorted (when sort is set) and writes them as a
   /// run. Runs of one level are merged into one as soon as fanIn of them
   /// lie at the end. False, with failure set, when a run could not be written.
-  bool AddPart(bool sort, RunFailure* failure, bool positionKeys = true);
+  bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true);
 
   /// After the last part: a line that only a sort would have deleted, when
   /// the input stored no other, becomes a run of its own.
@@ -130,6 +135,7 @@ class SortedRuns {
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   RunSizes sizes_;
+  const SortTuning& tuning_;
   /// The lines of the runs carry their rank of numeric order.
   bool ranked_;
   NumericParts numeric_;

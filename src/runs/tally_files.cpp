@@ -8,26 +8,28 @@
 #include <queue>
 
 #include "runs/run_file.h"
+#include "sort/repeated_texts.h"
 
 // A file holds its tallies one after the other: the text's length, the
-// first place and the count, each a number of seven bits a byte with the
+// first place, the count and the place within, each a number of seven bits a byte with the
 // high bit set on all but the last byte, then the text's bytes.
 
 namespace {
 
-constexpr std::size_t MaxHead = std::size_t{3} * 10;
+constexpr std::size_t MaxHead = std::size_t{4} * 10;
 constexpr std::size_t MinimumBuffer = 4096;
 
 void PutTally(BlockWriter& out, const Tally& tally) {
   char head[MaxHead];
-  char* end = PutNumber(PutNumber(PutNumber(head, tally.text.size()), tally.first), tally.count);
+  char* end =
+      PutNumber(PutNumber(PutNumber(PutNumber(head, tally.text.size()), tally.first), tally.count), tally.within);
   out.Put(head, static_cast<std::size_t>(end - head));
   out.Put(tally.text.data(), tally.text.size());
 }
 
 bool Before(TallyOrder order, const Tally& a, const Tally& b) {
-  if (order == TallyOrder::ByFirst) return a.first < b.first;
-  const int texts = a.text.compare(b.text);
+  if (order == TallyOrder::ByFirst) return a.first < b.first || (a.first == b.first && a.within < b.within);
+  const int texts = RepeatTextOrder(a.text, b.text);
   return texts < 0 || (texts == 0 && a.first < b.first);
 }
 
@@ -49,6 +51,7 @@ class TallyReader {
     at = GetNumber(at, end, &length);
     if (at != nullptr) at = GetNumber(at, end, &current_.first);
     if (at != nullptr) at = GetNumber(at, end, &current_.count);
+    if (at != nullptr) at = GetNumber(at, end, &current_.within);
     const std::size_t head = at == nullptr ? 0 : static_cast<std::size_t>(at - (bytes_.data() + begin_));
     if (at == nullptr || length > left || !Fill(head + static_cast<std::size_t>(length))) {
       failed_ = true;
@@ -113,7 +116,7 @@ bool TallySorter::Fail(int error, bool created) {
 
 bool TallySorter::Add(const Tally& tally) {
   if (error_ != 0) return false;
-  held_.push_back(Held{bytes_.size(), tally.text.size(), tally.first, tally.count});
+  held_.push_back(Held{bytes_.size(), tally.text.size(), tally.first, tally.count, tally.within});
   bytes_.append(tally.text);
   if (bytes_.size() + held_.size() * sizeof(Held) < memory_) return true;
   return WriteHeld();
@@ -121,10 +124,11 @@ bool TallySorter::Add(const Tally& tally) {
 
 void TallySorter::SortHeld() {
   std::sort(held_.begin(), held_.end(), [this](const Held& a, const Held& b) {
-    return Before(order_, Tally{TextOf(a), a.first, a.count}, Tally{TextOf(b), b.first, b.count});
+    return Before(order_, Tally{TextOf(a), a.first, a.count, a.within}, Tally{TextOf(b), b.first, b.count, b.within});
   });
   if (order_ != TallyOrder::ByText || held_.empty()) return;
-  // Sorted by text and then by place, the first of a text is where it came first.
+  // Sorted by text and then by place, the first of a text is where it came
+  // first. Texts that only repeat each other stay apart, in their places.
   std::size_t kept = 0;
   for (std::size_t i = 1; i < held_.size(); ++i) {
     if (TextOf(held_[i]) == TextOf(held_[kept])) {
@@ -141,7 +145,7 @@ bool TallySorter::WriteHeld() {
   auto file = std::make_unique<File>();
   if (!file->file.Create(TempFolder())) return Fail(errno, true);
   BlockWriter out(file->file.Fd(), buffer_);
-  for (const Held& held : held_) PutTally(out, Tally{TextOf(held), held.first, held.count});
+  for (const Held& held : held_) PutTally(out, Tally{TextOf(held), held.first, held.count, held.within});
   if (!out.Finish()) return Fail(out.Error(), false);
   file->size = out.Size();
   files_.push_back(std::move(file));
@@ -199,14 +203,14 @@ bool TallySorter::MergeFiles(std::size_t from, std::size_t to, const std::functi
       pending.count += tally.count;
       pending.first = std::min(pending.first, tally.first);
     } else {
-      if (holding) take(Tally{pendingText, pending.first, pending.count});
+      if (holding) take(Tally{pendingText, pending.first, pending.count, pending.within});
       pendingText.assign(tally.text);
       pending = tally;
       holding = true;
     }
     if (readers[i]->Next()) heads.push(i);
   }
-  if (holding) take(Tally{pendingText, pending.first, pending.count});
+  if (holding) take(Tally{pendingText, pending.first, pending.count, pending.within});
   for (const auto& reader : readers) {
     if (reader->Failed()) return Fail(EIO, false);
   }
@@ -217,7 +221,7 @@ bool TallySorter::Finish(const std::function<void(const Tally&)>& take) {
   if (error_ != 0) return false;
   if (files_.empty()) {
     SortHeld();
-    for (const Held& held : held_) take(Tally{TextOf(held), held.first, held.count});
+    for (const Held& held : held_) take(Tally{TextOf(held), held.first, held.count, held.within});
     held_.clear();
     bytes_.clear();
     return true;

@@ -18,12 +18,16 @@ struct Tally {
   std::string_view text;
   std::uint64_t first;
   std::uint64_t count;
+  std::uint64_t within = 0;  ///< decides between tallies of one first place
 };
 
 /// How a sorter orders its tallies.
 enum class TallyOrder {
-  ByText,   ///< by text; the tallies of one text are combined into one
-  ByFirst,  ///< by the place they first came at
+  /// by text, texts that repeat each other together (with IgnoreCase those
+  /// that differ only in the case of A to Z), then by first place; tallies
+  /// of the same bytes that stand next to each other are combined into one
+  ByText,
+  ByFirst,  ///< by the place they first came at, then by within
 };
 
 /// Sorts tallies within a memory size: what does not fit goes to files
@@ -52,6 +56,7 @@ class TallySorter {
     std::size_t length;
     std::uint64_t first;
     std::uint64_t count;
+    std::uint64_t within;
   };
   struct File;
 

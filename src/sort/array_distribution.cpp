@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
@@ -18,13 +17,10 @@
 // once and kept in each line's prev field, which the sort after the
 // distribution sets anew. The first level places the lines straight from
 // the list into the array, which then is all the memory the range takes:
-// 8 bytes a line. A bucket of up to LocalSplitUpTo lines is split in arrays of
-// its own beside it, which hold its keys, so its levels touch no node at
-// all; a larger one is split through a spare array of its nodes.
-
-// A bucket's own arrays take 25 bytes a line: its keys, its nodes and keys
-// in their new order, and its classes, which stay in the processor's cache.
-std::size_t LocalSplitUpTo = std::size_t{1} << 15;
+// 8 bytes a line. A bucket of up to SortTuning::localSplitUpTo lines is
+// split in arrays of its own beside it, which hold its keys, so its levels
+// touch no node at all; a larger one is split through a spare array of its
+// nodes.
 
 namespace {
 
@@ -114,8 +110,8 @@ void Partition(Arrays& a, std::size_t from, std::size_t to, std::size_t sizes[Cl
     a.spareKeys[at] = a.keys[i];
   }
   const std::size_t n = to - from;
-  std::memcpy(a.nodes + from, a.spareNodes + from, n * sizeof *a.nodes);
-  std::memcpy(a.keys + from, a.spareKeys + from, n * sizeof *a.keys);
+  std::copy_n(a.spareNodes + from, n, a.nodes + from);
+  std::copy_n(a.spareKeys + from, n, a.keys + from);
 }
 
 void Split(Arrays& a, std::size_t from, std::size_t to, int level);
@@ -136,9 +132,7 @@ void Split(Arrays& a, std::size_t from, std::size_t to, int level) {
 }
 
 // The key bytes of a line kept in its prev field while the range is distributed.
-inline void KeepKey(LineNode* line, std::uint64_t key) {
-  line->prev = reinterpret_cast<LineNode*>(static_cast<std::uintptr_t>(key));
-}
+inline void KeepKey(LineNode* line, std::uint64_t key) { line->prev = AsScratch(key); }
 inline std::uint64_t KeptKey(const LineNode* line) { return reinterpret_cast<std::uintptr_t>(line->prev); }
 
 // The classes of the lines of a segment at one position, line by line in
@@ -168,7 +162,8 @@ class RunClasses {
 
 // The scratch of the buckets split after the first level.
 struct BucketScratch {
-  Arrays local;            // arrays of up to LocalSplitUpTo lines, indexed from 0
+  std::size_t localUpTo;   // a bucket of up to this many lines is split in the local arrays
+  Arrays local;            // arrays of up to localUpTo lines, indexed from 0
   LineNode** spareNodes;   // the nodes of a larger bucket in their new order
   unsigned char* classes;  // the classes of a larger bucket
 };
@@ -189,7 +184,7 @@ void SplitBuckets(BucketScratch& s, LineNode** nodes, const std::size_t sizes[Cl
 // Distributes the n lines of nodes, whose keys their prev fields keep, by
 // key position level and deeper.
 void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) {
-  if (n <= LocalSplitUpTo) {
+  if (n <= s.localUpTo) {
     Arrays& a = s.local;
     a.nodes = nodes;
     for (std::size_t i = 0; i < n; ++i) {
@@ -210,7 +205,7 @@ void SplitSegment(BucketScratch& s, LineNode** nodes, std::size_t n, int level) 
   std::size_t next[ClassCount];
   ClassStarts(sizes, 0, next);
   for (std::size_t i = 0; i < n; ++i) s.spareNodes[next[s.classes[i]]++] = nodes[i];
-  std::memcpy(nodes, s.spareNodes, n * sizeof *nodes);
+  std::copy_n(s.spareNodes, n, nodes);
   SplitBuckets(s, nodes, sizes, level);
 }
 
@@ -225,8 +220,9 @@ void RestoreLinks(const ListRange& lines) {
 
 }  // namespace
 
-bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
+bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range) {
   BucketScratch s{};
+  s.localUpTo = tuning.localSplitUpTo;
   s.local.fold = HasFlag(IgnoreCase);
   s.local.classOf = Classes().of;
   LineNode* const first = FirstOf(lines);
@@ -249,13 +245,15 @@ bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range) {
   std::size_t large = 0;
   for (int k = 1; k < ClassCount; ++k) {
     if (sizes[k] < static_cast<std::size_t>(SplitThreshold)) continue;
-    local = std::max(local, std::min(sizes[k], LocalSplitUpTo));
-    if (sizes[k] > LocalSplitUpTo) large = std::max(large, sizes[k]);
+    local = std::max(local, std::min(sizes[k], s.localUpTo));
+    if (sizes[k] > s.localUpTo) large = std::max(large, sizes[k]);
   }
   // One block serves both: a bucket is split in its own arrays only after
   // any larger one around it has been split through the spare nodes.
   const std::size_t localBytes = local * (3 * sizeof(std::uint64_t) + 1);
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the spare nodes are pointers to lines.
   const std::size_t largeBytes = large * (sizeof(LineNode*) + 1);
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers to lines.
   LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*))) : nullptr;
   const std::size_t scratchBytes = std::max(localBytes, largeBytes);
   auto* scratch =

@@ -6,10 +6,7 @@
 #include <cstddef>
 
 #include "core/line_store.h"
-
-/// A bucket of up to this many lines is split further in arrays of its own,
-/// a larger one through a spare array of its nodes.
-extern std::size_t LocalSplitUpTo;
+#include "sort/sort_tuning.h"
 
 /// The range in the order the distribution leaves it. The list itself is not
 /// relinked: the sort of the blocks that follows links the lines.
@@ -21,4 +18,4 @@ struct DistributedRange {
 /// Distributes the lines of lines (at least two) into range, for text
 /// order. False, with nothing changed, when lines holds fewer or memory for
 /// the arrays could not be had.
-bool DistributeRangeInArrays(const ListRange& lines, DistributedRange* range);
+bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range);

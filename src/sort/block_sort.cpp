@@ -1,6 +1,7 @@
 #include "sort/block_sort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 
@@ -20,11 +21,6 @@
 // reverse order, is checked on its list and needs no array; without memory
 // for the array the block is merge sorted as a chain. Scratch: 9 bytes a
 // line beside the nodes, 5 in a block sorted through node numbers.
-
-// Up to this many lines a block is sorted through pointers, which need no
-// lookup; beyond it the memory of the array weighs more, and numbers take 4
-// bytes a line instead of 8.
-std::size_t NumberedSortFrom = std::size_t{1} << 22;
 
 namespace {
 
@@ -56,32 +52,27 @@ LineNode* MergeChain(LineNode* head, std::size_t n, int (*order)(const LineNode*
 }
 
 // The block merge sorted as a chain, linked in between before and end.
-void MergeBlock(LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
-  LineNode* sorted = MergeChain(head, n, Pass.numeric ? NumericOrder : LineOrder);
+void MergeBlock(BlockPass& pass, LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
+  LineNode* sorted = MergeChain(head, n, pass.rules.numeric ? NumericOrder : LineOrder);
   LineNode* prev = before;
   for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
   LinkBetween(before, end, sorted, prev);
-  Placed(static_cast<std::int64_t>(n));
+  Placed(pass, static_cast<std::int64_t>(n));
 }
 
-}  // namespace
-
-std::size_t ParallelSortFrom = 150000;
-
-namespace {
 // Steps over all lines of such a block are shared out in pieces of this many.
 constexpr std::size_t ParallelPiece = 65536;
 // A part of more than this share of the block is split again among samples:
 // it would keep one thread busy long after the others ran out of parts.
 constexpr std::size_t SharedParts = 4;
 
-bool SortsInParallel(std::size_t n) { return n >= ParallelSortFrom && WorkerCount() > 1; }
+bool SortsInParallel(const BlockPass& pass, std::size_t n) { return n >= pass.parallelFrom && WorkerCount() > 1; }
 
 // Runs step(from, to) over the lines 0 to n, in pieces on several threads
 // for a large block.
 template <typename Step>
-void OverAllLines(std::size_t n, const Step& step) {
-  if (!SortsInParallel(n)) {
+void OverAllLines(const BlockPass& pass, std::size_t n, const Step& step) {
+  if (!SortsInParallel(pass, n)) {
     step(std::size_t{0}, n);
     return;
   }
@@ -91,8 +82,8 @@ void OverAllLines(std::size_t n, const Step& step) {
 }
 
 template <typename Slot>
-void Relink(LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
-  OverAllLines(n, [before, end, a, n](std::size_t from, std::size_t to) {
+void Relink(const BlockPass& pass, LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
+  OverAllLines(pass, n, [before, end, a, n](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
       LineNode* line = N(a[i]);
@@ -104,12 +95,12 @@ void Relink(LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
 }
 
 template <typename Slot>
-void PrepareAll(const Slot* a, std::size_t n) {
-  OverAllLines(n, [a](std::size_t from, std::size_t to) {
+void PrepareAll(const BlockPass& pass, const Slot* a, std::size_t n) {
+  OverAllLines(pass, n, [&rules = pass.rules, a](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
       if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
-      Prepare(N(a[i]), static_cast<std::uint32_t>(i));
+      Prepare(rules, N(a[i]), static_cast<std::uint32_t>(i));
     }
   });
 }
@@ -117,15 +108,16 @@ void PrepareAll(const Slot* a, std::size_t n) {
 // Sorts the prepared slots. A large block is split once by its first bytes
 // that differ; a part that still holds a large share of it is split again
 // among sampled lines. The parts, largest first, are sorted on several
-// threads; the progress they make is counted on this thread as they go.
+// threads, each with a copy of the pass that adds up the lines it places;
+// the progress they make is counted on this thread as they go.
 template <typename Slot>
-void SortSlots(Slot* a, unsigned char* bytes, std::size_t n) {
-  if (!SortsInParallel(n)) {
-    RadixSort(a, bytes, n, 0);
+void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
+  if (!SortsInParallel(pass, n)) {
+    RadixSort(pass, a, bytes, n, 0);
     return;
   }
   Part split[256];
-  const std::size_t count = SplitGroup(a, bytes, n, 0, split);
+  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split);
   Part parts[256 + SharedParts * SampleParts];
   std::size_t total = 0;
   std::size_t resplit = 0;
@@ -137,17 +129,18 @@ void SortSlots(Slot* a, unsigned char* bytes, std::size_t n) {
     }
     ++resplit;
     const std::size_t from = total;
-    total += SplitAmongSamples(a + part.start, bytes + part.start, part.size, part.depth, WorkerCount(), parts + total);
+    total += SplitAmongSamples(pass, a + part.start, bytes + part.start, part.size, part.depth, WorkerCount(),
+                               parts + total);
     for (std::size_t p = from; p < total; ++p) parts[p].start += part.start;
   }
   std::sort(parts, parts + total, [](const Part& x, const Part& y) { return x.size > y.size; });
-  Pass.shared = true;
-  RunInParallel(WorkerCount(), total, [a, bytes, &parts](std::size_t i) {
-    RadixSort(a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
-    if (!OnWorkerThread()) CountPlaced(PlacedInParallel.exchange(0));
+  std::atomic<std::int64_t> placed{0};
+  RunInParallel(WorkerCount(), total, [&pass, &placed, a, bytes, &parts](std::size_t i) {
+    BlockPass shared{pass.rules, 0, &placed, pass.parallelFrom};
+    RadixSort(shared, a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
+    if (!OnWorkerThread()) CountPlaced(pass, placed.exchange(0));
   });
-  Pass.shared = false;
-  CountPlaced(PlacedInParallel.exchange(0));
+  CountPlaced(pass, placed.exchange(0));
 }
 
 // The radix sort orders numbers by their value held to the 32-bit range, so
@@ -193,13 +186,14 @@ bool TakeLoadedSlots(Slot* a, const LoadedOrder& loaded) {
 }
 
 template <typename Slot>
-BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_t n, const LoadedOrder* loaded) {
+BlockOrder SortArray(BlockPass& pass, LineNode* before, LineNode* end, LineNode* head, std::size_t n,
+                     const LoadedOrder* loaded) {
   // A slot is a node's address or its number.
   auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));  // NOLINT(bugprone-sizeof-expression)
   auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
   if (bytes == nullptr) {
     FreeScratch(a);
-    MergeBlock(before, end, head, n);
+    MergeBlock(pass, before, end, head, n);
     return BlockOrder{};
   }
   std::size_t taken = 0;
@@ -221,15 +215,15 @@ BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_
     // Not a node of the store: the block is merge sorted.
     FreeScratch(bytes);
     FreeScratch(a);
-    MergeBlock(before, end, head, n);
+    MergeBlock(pass, before, end, head, n);
     return BlockOrder{};
   }
   n = taken;
   if (n > 0) {
-    PrepareAll(a, n);
-    SortSlots(a, bytes, n);
-    if (Pass.numeric) OrderHeldNumbers(a, n);
-    Relink(before, end, a, n);
+    PrepareAll(pass, a, n);
+    SortSlots(pass, a, bytes, n);
+    if (pass.rules.numeric) OrderHeldNumbers(a, n);
+    Relink(pass, before, end, a, n);
   }
   FreeScratch(bytes);
   // The walks after the sort visit the lines in this order; the array lets
@@ -240,19 +234,20 @@ BlockOrder SortArray(LineNode* before, LineNode* end, LineNode* head, std::size_
 // The insertion pass counts one line for every line after the first. A
 // block that is the list as loaded takes its count and its array from the
 // loader's record.
-BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counted, const LoadedOrder* loaded) {
+BlockOrder SortBlock(BlockPass& pass, const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t n,
+                     bool counted, const LoadedOrder* loaded) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
-  Pass.toCount = 0;
+  pass.toCount = 0;
   if (loaded != nullptr) n = loaded->lines;
   if (n < 2 || head == end || head == nullptr) return BlockOrder{};
   // A block already in order costs one comparison a line, one in descending
   // order little more; neither needs the array. Progress reported while the
   // block is checked is counted once its length is known.
-  Pass.toCount = counted ? INT64_MAX : 0;
+  pass.toCount = counted ? INT64_MAX : 0;
   std::size_t walked = 0;
   bool equalSeen = false;
-  const Presorted shape = CheckPresorted(head, end, n, &walked, &equalSeen);
-  const std::int64_t reported = counted ? INT64_MAX - Pass.toCount : 0;
+  const Presorted shape = CheckPresorted(pass, head, end, n, &walked, &equalSeen);
+  const std::int64_t reported = counted ? INT64_MAX - pass.toCount : 0;
   if (shape != Presorted::Mixed) n = walked;
   // After a distribution the lines lie all over memory: a walk only to
   // count them would cost a cache miss a line.
@@ -260,49 +255,57 @@ BlockOrder SortBlock(LineNode* before, LineNode* end, std::size_t n, bool counte
     n = 0;
     for (LineNode* line = head; line != end; line = line->next) ++n;
   }
-  Pass.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 - reported : 0;
+  pass.toCount = counted && n > 1 ? static_cast<std::int64_t>(n) - 1 - reported : 0;
   if (shape != Presorted::Mixed) {
     if (shape == Presorted::Descending) {
       if (equalSeen) {
-        ReverseKeepingTies(before, end, head);
+        ReverseKeepingTies(pass.rules, before, end, head);
       } else {
         ReverseBlock(before, end, head);
       }
     }
-    Placed(static_cast<std::int64_t>(n));
+    Placed(pass, static_cast<std::int64_t>(n));
     return BlockOrder{};
   }
-  if (n > NumberedSortFrom) return SortArray<std::uint32_t>(before, end, head, n, loaded);
-  return SortArray<LineNode*>(before, end, head, n, loaded);
+  if (n > tuning.numberedSortFrom) return SortArray<std::uint32_t>(pass, before, end, head, n, loaded);
+  return SortArray<LineNode*>(pass, before, end, head, n, loaded);
 }
 
-void SetTextRules() {
+// The pass of text order: the rules every comparison of the block reads.
+BlockPass TextBlockPass(const SortTuning& tuning) {
   const bool whole = HasFlag(WholeLineKey);
-  Pass.fold = HasFlag(IgnoreCase);
-  Pass.records = HasFlag(FixedRecords);
-  Pass.numeric = false;
-  Pass.header = 0;
-  Pass.limit = whole ? NoLimit : LimitedLength();
-  Pass.tie = whole ? 0 : TieLength();
-  Pass.words = !Pass.records && std::endian::native == std::endian::little;
-  Pass.plain = Pass.words;
+  PassRules rules{};
+  rules.fold = HasFlag(IgnoreCase);
+  rules.records = HasFlag(FixedRecords);
+  rules.numeric = false;
+  rules.header = 0;
+  rules.limit = whole ? NoLimit : LimitedLength();
+  rules.tie = whole ? 0 : TieLength();
+  rules.words = !rules.records && std::endian::native == std::endian::little;
+  rules.plain = rules.words;
+  rules.recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom};
 }
 
-void SetNumericRules() {
-  Pass.fold = HasFlag(IgnoreCase);
-  Pass.records = HasFlag(FixedRecords);
-  Pass.numeric = true;
-  Pass.header = NumberBytes;
-  Pass.limit = NoLimit;
-  Pass.tie = 0;
-  Pass.words = !Pass.records && std::endian::native == std::endian::little;
-  Pass.plain = false;
+// The pass of the numeric block: the number, then the rest of the key.
+BlockPass NumericBlockPass(const SortTuning& tuning) {
+  PassRules rules{};
+  rules.fold = HasFlag(IgnoreCase);
+  rules.records = HasFlag(FixedRecords);
+  rules.numeric = true;
+  rules.header = NumberBytes;
+  rules.limit = NoLimit;
+  rules.tie = 0;
+  rules.words = !rules.records && std::endian::native == std::endian::little;
+  rules.plain = false;
+  rules.recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom};
 }
 
 // Sorts the n lines of nodes, in the order of their block, and links them
 // in between before and end; the progress counts one line less than n.
-BlockOrder SortGivenArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
-  Pass.toCount = n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
+BlockOrder SortGivenArray(BlockPass& pass, LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
+  pass.toCount = n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n == 0) {
     LinkBetween(before, end, nullptr, nullptr);
     return BlockOrder{};
@@ -311,30 +314,31 @@ BlockOrder SortGivenArray(LineNode* before, LineNode* end, LineNode** nodes, std
   if (bytes == nullptr) {
     // The list takes the block's order; one line needs no sorting, and
     // without memory for the bytes the block is merge sorted.
-    Relink(before, end, nodes, n);
-    if (n > 1) MergeBlock(before, end, nodes[0], n);
+    Relink(pass, before, end, nodes, n);
+    if (n > 1) MergeBlock(pass, before, end, nodes[0], n);
     return BlockOrder{};
   }
-  PrepareAll(nodes, n);
-  SortSlots(nodes, bytes, n);
-  Relink(before, end, nodes, n);
+  PrepareAll(pass, nodes, n);
+  SortSlots(pass, nodes, bytes, n);
+  Relink(pass, before, end, nodes, n);
   FreeScratch(bytes);
   return BlockOrder(nodes, n, false);
 }
 
 }  // namespace
 
-BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines, const LoadedOrder* loaded) {
-  SetTextRules();
-  return SortBlock(before, end, lines, true, loaded);
+BlockOrder SortTextBlock(const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t lines,
+                         const LoadedOrder* loaded) {
+  BlockPass pass = TextBlockPass(tuning);
+  return SortBlock(pass, tuning, before, end, lines, true, loaded);
 }
 
-BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines) {
-  SetNumericRules();
-  return SortBlock(before, end, lines, false, nullptr);
+BlockOrder SortNumericBlock(const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t lines) {
+  BlockPass pass = NumericBlockPass(tuning);
+  return SortBlock(pass, tuning, before, end, lines, false, nullptr);
 }
 
-BlockOrder SortTextArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
-  SetTextRules();
-  return SortGivenArray(before, end, nodes, n);
+BlockOrder SortTextArray(const SortTuning& tuning, LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
+  BlockPass pass = TextBlockPass(tuning);
+  return SortGivenArray(pass, before, end, nodes, n);
 }

@@ -7,15 +7,7 @@
 #include "core/line_store.h"
 #include "core/loaded_order.h"
 #include "sort/sort_order.h"
-
-/// Blocks of more lines than this are sorted through 32-bit node numbers
-/// instead of pointers: 5 bytes of scratch a line instead of 9.
-extern std::size_t NumberedSortFrom;
-
-/// Blocks of this many lines or more are sorted on several threads, where
-/// the processors allow: below it the threads cost more than they save,
-/// and a small input takes none.
-extern std::size_t ParallelSortFrom;
+#include "sort/sort_tuning.h"
 
 /// The block's number of lines is not known: it is counted.
 constexpr std::size_t UncountedBlock = SIZE_MAX;
@@ -28,13 +20,14 @@ constexpr std::size_t UncountedBlock = SIZE_MAX;
 /// merged for want of memory).
 /// loaded: the loader's record of the block, when the block is the list
 /// exactly as it was loaded; its count and order are then taken from it.
-BlockOrder SortTextBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock,
+BlockOrder SortTextBlock(const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t lines = UncountedBlock,
                          const LoadedOrder* loaded = nullptr);
 
 /// The same by NumericOrder, without progress.
-BlockOrder SortNumericBlock(LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
+BlockOrder SortNumericBlock(const SortTuning& tuning, LineNode* before, LineNode* end,
+                            std::size_t lines = UncountedBlock);
 
 /// The same for the n lines of nodes, whose order is the block order; they
 /// are linked in between before and end. The order returned looks at the
 /// array, which stays the caller's.
-BlockOrder SortTextArray(LineNode* before, LineNode* end, LineNode** nodes, std::size_t n);
+BlockOrder SortTextArray(const SortTuning& tuning, LineNode* before, LineNode* end, LineNode** nodes, std::size_t n);

@@ -67,9 +67,9 @@ Bucket CompleteNumericRange(const Bucket& block, const Bucket& others) {
   return chain;
 }
 
-BlockOrder NumericPass(const ListRange& range, Bucket& block) {
+BlockOrder NumericPass(const SortTuning& tuning, const ListRange& range, Bucket& block) {
   if (block.first == nullptr) return BlockOrder{};
-  BlockOrder order = SortNumericBlock(range.before, Lines.numericEnd, static_cast<std::size_t>(block.count));
+  BlockOrder order = SortNumericBlock(tuning, range.before, Lines.numericEnd, static_cast<std::size_t>(block.count));
   block.first = FirstOf(range);
   block.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
   return order;

@@ -6,6 +6,7 @@
 
 #include "sort/bucket.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// The class of level 0 that gathers the lines beginning with a digit.
 constexpr int NumericClass = 2;
@@ -25,4 +26,4 @@ Bucket CompleteNumericRange(const Bucket& block, const Bucket& others);
 /// Orders the numeric block at the start of range exactly (by number, then
 /// by the rest of the key) and takes its ends anew; returns the order the
 /// sort left.
-BlockOrder NumericPass(const ListRange& range, Bucket& block);
+BlockOrder NumericPass(const SortTuning& tuning, const ListRange& range, Bucket& block);

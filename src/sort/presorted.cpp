@@ -11,12 +11,12 @@ constexpr std::size_t ScanChunk = 4096;
 
 }  // namespace
 
-int TextOrder(const LineNode* x, const LineNode* y) {
-  if (Pass.numeric) return NumericOrder(x, y);
-  if (Pass.fold || Pass.records) return LineOrder(x, y);
-  const int order = Pass.limit == NoLimit ? std::strcmp(x->key, y->key) : std::strncmp(x->key, y->key, Pass.limit);
+int TextOrder(const PassRules& rules, const LineNode* x, const LineNode* y) {
+  if (rules.numeric) return NumericOrder(x, y);
+  if (rules.fold || rules.records) return LineOrder(x, y);
+  const int order = rules.limit == NoLimit ? std::strcmp(x->key, y->key) : std::strncmp(x->key, y->key, rules.limit);
   if (order != 0) return order < 0 ? -1 : 1;
-  return Pass.tie > 0 ? TieCompare(x, y) : 0;
+  return rules.tie > 0 ? PassTieCompare(rules, x, y) : 0;
 }
 
 namespace {
@@ -41,8 +41,8 @@ inline int WordOrder(const LineNode* x, const LineNode* y) {
 // line, and counts the lines it passes (at most most). A block in ascending
 // order reports its progress as it is walked.
 template <typename Order>
-Presorted CheckPresortedBy(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked,
-                           bool* equalSeen, Order order) {
+Presorted CheckPresortedBy(BlockPass& pass, const LineNode* head, const LineNode* end, std::size_t most,
+                           std::size_t* walked, bool* equalSeen, Order order) {
   bool equal = false;
   bool rose = false;  // a line sorted after the one before it
   std::size_t count = 1;
@@ -60,7 +60,7 @@ Presorted CheckPresortedBy(const LineNode* head, const LineNode* end, std::size_
     rose |= sign < 0;
     equal |= sign == 0;
     if (count - counted >= ScanChunk) {
-      Placed(static_cast<std::int64_t>(count - counted));
+      Placed(pass, static_cast<std::int64_t>(count - counted));
       counted = count;
     }
     line = next;
@@ -86,16 +86,18 @@ Presorted CheckPresortedBy(const LineNode* head, const LineNode* end, std::size_
 
 }  // namespace
 
-Presorted CheckPresorted(const LineNode* head, const LineNode* end, std::size_t most, std::size_t* walked,
-                         bool* equalSeen) {
+Presorted CheckPresorted(BlockPass& pass, const LineNode* head, const LineNode* end, std::size_t most,
+                         std::size_t* walked, bool* equalSeen) {
   // Whole keys of plain bytes, the common case, are compared a word at a
   // time, or by the library where words are not little-endian.
-  if (!Pass.numeric && !Pass.fold && Pass.limit == NoLimit && Pass.tie == 0 && !Pass.records) {
-    if (Pass.words) return CheckPresortedBy(head, end, most, walked, equalSeen, WordOrder);
-    return CheckPresortedBy(head, end, most, walked, equalSeen,
+  const PassRules& rules = pass.rules;
+  if (!rules.numeric && !rules.fold && rules.limit == NoLimit && rules.tie == 0 && !rules.records) {
+    if (rules.words) return CheckPresortedBy(pass, head, end, most, walked, equalSeen, WordOrder);
+    return CheckPresortedBy(pass, head, end, most, walked, equalSeen,
                             [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
   }
-  return CheckPresortedBy(head, end, most, walked, equalSeen, TextOrder);
+  return CheckPresortedBy(pass, head, end, most, walked, equalSeen,
+                          [&rules](const LineNode* x, const LineNode* y) { return TextOrder(rules, x, y); });
 }
 
 void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
@@ -110,12 +112,12 @@ void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
   LinkBetween(before, end, last, head);
 }
 
-void ReverseKeepingTies(LineNode* before, LineNode* end, LineNode* head) {
+void ReverseKeepingTies(const PassRules& rules, LineNode* before, LineNode* end, LineNode* head) {
   LineNode* reversed = end;
   LineNode* runStart = head;
   for (LineNode* line = head; line != end;) {
     LineNode* following = line->next;
-    if (following == end || TextOrder(line, following) != 0) {
+    if (following == end || TextOrder(rules, line, following) != 0) {
       // The run from runStart to line goes in front of the runs after it.
       line->next = reversed;
       reversed = runStart;

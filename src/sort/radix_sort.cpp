@@ -24,34 +24,34 @@ constexpr int SlowPositions = 4;
 constexpr int PoorSplits = 4;
 
 template <typename Slot>
-void SortEqualKeys(Slot* a, std::size_t n);
+void SortEqualKeys(BlockPass& pass, Slot* a, std::size_t n);
 
 template <typename Slot>
-void InsertionSort(Slot* a, std::size_t n, std::size_t depth) {
+void InsertionSort(BlockPass& pass, Slot* a, std::size_t n, std::size_t depth) {
   // Repeated lines: a group whose keys are all equal only needs its block
   // order back, which costs no key comparisons.
   std::size_t equal = 1;
-  while (equal < n && CompareFrom(N(a[0]), N(a[equal]), depth) == 0) ++equal;
+  while (equal < n && CompareFrom(pass.rules, N(a[0]), N(a[equal]), depth) == 0) ++equal;
   if (equal == n) {
-    SortEqualKeys(a, n);
+    SortEqualKeys(pass, a, n);
     return;
   }
   for (std::size_t i = 1; i < n; ++i) {
     const Slot x = a[i];
     std::size_t j = i;
-    while (j > 0 && Precedes(N(x), N(a[j - 1]), depth)) {
+    while (j > 0 && Precedes(pass.rules, N(x), N(a[j - 1]), depth)) {
       a[j] = a[j - 1];
       --j;
     }
     a[j] = x;
   }
-  Placed(static_cast<std::int64_t>(n));
+  Placed(pass, static_cast<std::int64_t>(n));
 }
 
 // The lines of a group whose keys are equal: by the tie-break, then in block order.
 template <typename Slot>
-void SortEqualKeys(Slot* a, std::size_t n) {
-  if (Pass.tie == 0 && n <= EqualRunLimit) {
+void SortEqualKeys(BlockPass& pass, Slot* a, std::size_t n) {
+  if (pass.rules.tie == 0 && n <= EqualRunLimit) {
     // Block positions are read once, then sorted as plain numbers that
     // carry the index of their line.
     std::uint64_t order[EqualRunLimit];
@@ -62,25 +62,25 @@ void SortEqualKeys(Slot* a, std::size_t n) {
     }
     std::sort(order, order + n);
     for (std::size_t k = 0; k < n; ++k) a[k] = lines[order[k] & 0xFFFFFFFFu];
-    Placed(static_cast<std::int64_t>(n));
+    Placed(pass, static_cast<std::int64_t>(n));
     return;
   }
-  std::sort(a, a + n, [](Slot sx, Slot sy) {
+  std::sort(a, a + n, [&pass](Slot sx, Slot sy) {
     const LineNode* x = N(sx);
     const LineNode* y = N(sy);
-    if (Pass.tie > 0) {
-      const int order = TieCompare(x, y);
+    if (pass.rules.tie > 0) {
+      const int order = PassTieCompare(pass.rules, x, y);
       if (order != 0) return order < 0;
     }
     return Position(x) < Position(y);
   });
-  Placed(static_cast<std::int64_t>(n));
+  Placed(pass, static_cast<std::int64_t>(n));
 }
 
 template <typename Slot>
-void ComparisonSort(Slot* a, std::size_t n, std::size_t depth) {
-  std::sort(a, a + n, [depth](Slot x, Slot y) { return Precedes(N(x), N(y), depth); });
-  Placed(static_cast<std::int64_t>(n));
+void ComparisonSort(BlockPass& pass, Slot* a, std::size_t n, std::size_t depth) {
+  std::sort(a, a + n, [&pass, depth](Slot x, Slot y) { return Precedes(pass.rules, N(x), N(y), depth); });
+  Placed(pass, static_cast<std::int64_t>(n));
 }
 
 // A group of plain keys that distributes badly (lines that are prefixes of
@@ -95,19 +95,19 @@ void ComparisonSort(Slot* a, std::size_t n, std::size_t depth) {
 // left to the caller (its start, size and depth in *rest), so the nesting
 // stays below log2(n). A rest of size 0: nothing is left.
 template <typename Slot>
-void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part* rest) {
+void PivotSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part* rest) {
   *rest = Part{0, 0, depth};
   for (int attempt = 0; attempt < PoorSplits; ++attempt) {
     const LineNode* pivot = N(a[(n / 2 + static_cast<std::size_t>(attempt) * (n / PoorSplits)) % n]);
     // Parts in order: agreement 0 to most below the pivot, equal to it, and
     // agreement most down to 0 above it.
-    const std::size_t most = CommonLength(pivot, pivot, depth, NoLimit);
+    const std::size_t most = CommonLength(pass.rules, pivot, pivot, depth, NoLimit);
     const std::size_t equalPart = most + 1;
     const std::size_t parts = 2 * most + 3;
     auto partOf = [&](const LineNode* x) {
-      const std::size_t run = CommonLength(x, pivot, depth, most);
-      const unsigned bx = DepthByte(x, depth + run);
-      const unsigned bp = DepthByte(pivot, depth + run);
+      const std::size_t run = CommonLength(pass.rules, x, pivot, depth, most);
+      const unsigned bx = DepthByte(pass.rules, x, depth + run);
+      const unsigned bp = DepthByte(pass.rules, pivot, depth + run);
       if (bx == bp) return equalPart;
       return bx < bp ? run : equalPart + 1 + (most - run);
     };
@@ -115,7 +115,7 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
     // group is finished by comparisons.
     std::unique_ptr<std::size_t[]> spans(new (std::nothrow) std::size_t[3 * parts]);
     if (!spans) {
-      ComparisonSort(a, n, depth);
+      ComparisonSort(pass, a, n, depth);
       return;
     }
     std::size_t* count = spans.get();
@@ -130,7 +130,7 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
     const std::size_t largest = static_cast<std::size_t>(std::max_element(count, count + parts) - count);
     if (largest != equalPart && count[largest] >= n - n / 16) {
       if (attempt + 1 < PoorSplits) continue;
-      ComparisonSort(a, n, depth);
+      ComparisonSort(pass, a, n, depth);
       return;
     }
     std::size_t offset = 0;
@@ -156,13 +156,13 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
       const std::size_t start = tail[p] - size;
       const std::size_t agreed = p < equalPart ? p : most - (p - equalPart - 1);
       if (p == equalPart) {
-        SortEqualKeys(a + start, size);
+        SortEqualKeys(pass, a + start, size);
       } else if (size == 1) {
-        Placed(1);
+        Placed(pass, 1);
       } else if (p == largest) {
         *rest = Part{start, size, depth + agreed};
       } else {
-        RadixSort(a + start, bytes + start, size, depth + agreed);
+        RadixSort(pass, a + start, bytes + start, size, depth + agreed);
       }
     }
     return;
@@ -173,8 +173,9 @@ void PivotSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, 
 // its slot. The lines of a group share their cached window: a byte inside
 // it is the same shift of every prefix.
 template <typename Slot>
-void CountBytes(const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, std::size_t count[256]) {
-  const std::size_t window = Window(N(a[0]));
+void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                std::size_t count[256]) {
+  const std::size_t window = Window(pass.rules, N(a[0]));
   if (depth >= window && depth - window < PrefixBytes) {
     const unsigned shift = static_cast<unsigned>(56 - 8 * (depth - window));
     for (std::size_t i = 0; i < n; ++i) {
@@ -187,7 +188,7 @@ void CountBytes(const Slot* a, unsigned char* bytes, std::size_t n, std::size_t 
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
-    const unsigned byte = DepthByte(N(a[i]), depth);
+    const unsigned byte = DepthByte(pass.rules, N(a[i]), depth);
     bytes[i] = static_cast<unsigned char>(byte);
     ++count[byte];
   }
@@ -197,25 +198,25 @@ void CountBytes(const Slot* a, unsigned char* bytes, std::size_t n, std::size_t 
 // position the group shares. False when that finished the group (its keys
 // are equal).
 template <typename Slot>
-bool SkipSharedBytes(Slot* a, std::size_t n, unsigned only, bool keyBytes, std::size_t* depth) {
+bool SkipSharedBytes(BlockPass& pass, Slot* a, std::size_t n, unsigned only, bool keyBytes, std::size_t* depth) {
   if (only == 0 && keyBytes) {
-    SortEqualKeys(a, n);
+    SortEqualKeys(pass, a, n);
     return false;
   }
   std::size_t common = NoLimit;
   for (std::size_t i = 1; i < n && common > 1; ++i) {
     if (i + KeyAhead < n) Prefetch(N(a[i + KeyAhead])->key);
-    common = CommonLength(N(a[i]), N(a[0]), *depth, common);
+    common = CommonLength(pass.rules, N(a[i]), N(a[0]), *depth, common);
   }
   *depth += std::max<std::size_t>(common, 1);
   // Repeated lines end together: when the first key ends where the run does
   // and every other key ends there too, the group is done without caching
   // bytes that do not exist.
-  if (Pass.plain && *depth < Pass.limit && KeyBytes(N(a[0]))[*depth] == 0) {
+  if (pass.rules.plain && *depth < pass.rules.limit && KeyBytes(pass.rules, N(a[0]))[*depth] == 0) {
     std::size_t ended = 1;
-    while (ended < n && KeyBytes(N(a[ended]))[*depth] == 0) ++ended;
+    while (ended < n && KeyBytes(pass.rules, N(a[ended]))[*depth] == 0) ++ended;
     if (ended == n) {
-      SortEqualKeys(a, n);
+      SortEqualKeys(pass, a, n);
       return false;
     }
   }
@@ -257,22 +258,23 @@ void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Bucket
 }
 
 template <typename Slot>
-std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part parts[256]) {
+std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                       Part parts[256]) {
   for (;;) {
     if (n < InsertionLimit) {
-      InsertionSort(a, n, depth);
+      InsertionSort(pass, a, n, depth);
       return 0;
     }
-    const bool keyBytes = depth >= Pass.header;
-    if (keyBytes && depth - Pass.header >= Pass.limit) {
-      SortEqualKeys(a, n);
+    const bool keyBytes = depth >= pass.rules.header;
+    if (keyBytes && depth - pass.rules.header >= pass.rules.limit) {
+      SortEqualKeys(pass, a, n);
       return 0;
     }
-    if (!Pass.numeric && depth >= Window(N(a[0])) + PrefixBytes) CacheFrom(a, n, depth);
+    if (!pass.rules.numeric && depth >= Window(pass.rules, N(a[0])) + PrefixBytes) CacheFrom(pass.rules, a, n, depth);
     std::size_t count[256] = {};
-    CountBytes(a, bytes, n, depth, count);
+    CountBytes(pass, a, bytes, n, depth, count);
     if (count[bytes[0]] == n) {
-      if (!SkipSharedBytes(a, n, bytes[0], keyBytes, &depth)) return 0;
+      if (!SkipSharedBytes(pass, a, n, bytes[0], keyBytes, &depth)) return 0;
       continue;
     }
     Buckets buckets;
@@ -284,9 +286,9 @@ std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t
       const std::size_t size = count[b];
       const std::size_t start = buckets.tail[b] - size;
       if (b == 0 && keyBytes) {
-        SortEqualKeys(a + start, size);
+        SortEqualKeys(pass, a + start, size);
       } else if (size == 1) {
-        Placed(1);
+        Placed(pass, 1);
       } else {
         parts[found++] = Part{start, size, depth + 1};
       }
@@ -296,11 +298,11 @@ std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t
 }
 
 template <typename Slot>
-void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
+void RadixSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
   int slow = 0;
   for (;;) {
     Part parts[256];
-    const std::size_t count = SplitGroup(a, bytes, n, depth, parts);
+    const std::size_t count = SplitGroup(pass, a, bytes, n, depth, parts);
     if (count == 0) return;
     // Every part but the largest is sorted by a nested call; the largest
     // continues here, so the nesting stays below log2(n).
@@ -309,7 +311,7 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
       if (parts[k].size > parts[largest].size) largest = k;
     }
     for (std::size_t k = 0; k < count; ++k) {
-      if (k != largest) RadixSort(a + parts[k].start, bytes + parts[k].start, parts[k].size, parts[k].depth);
+      if (k != largest) RadixSort(pass, a + parts[k].start, bytes + parts[k].start, parts[k].size, parts[k].depth);
     }
     const Part next = parts[largest];
     slow = next.size >= n - n / 16 ? slow + 1 : 0;
@@ -318,12 +320,12 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
     n = next.size;
     depth = next.depth;
     if (slow >= SlowPositions) {
-      if (!Pass.plain) {
-        ComparisonSort(a, n, depth);
+      if (!pass.rules.plain) {
+        ComparisonSort(pass, a, n, depth);
         return;
       }
       Part rest;
-      PivotSort(a, bytes, n, depth, &rest);
+      PivotSort(pass, a, bytes, n, depth, &rest);
       if (rest.size == 0) return;
       a += rest.start;
       bytes += rest.start;
@@ -334,12 +336,14 @@ void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) 
   }
 }
 
-template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
-template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);
+template void RadixSort<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
+                                   std::size_t depth);
+template void RadixSort<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes, std::size_t n,
+                                       std::size_t depth);
 template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::size_t count[256], Buckets* buckets);
 template void Permute<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, const std::size_t count[256],
                                      Buckets* buckets);
-template std::size_t SplitGroup<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                                           Part parts[256]);
-template std::size_t SplitGroup<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                                               Part parts[256]);
+template std::size_t SplitGroup<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
+                                           std::size_t depth, Part parts[256]);
+template std::size_t SplitGroup<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes, std::size_t n,
+                                               std::size_t depth, Part parts[256]);

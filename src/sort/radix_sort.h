@@ -8,6 +8,8 @@
 
 #include "core/line_store.h"
 
+struct BlockPass;
+
 /// A group of lines left to sort: its start in the array, its size, and the
 /// key position from which its lines may differ.
 struct Part {
@@ -33,22 +35,25 @@ void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Bucket
 /// position depth on, stably by the rules of the pass under way; every line
 /// agrees in the positions before depth. bytes is scratch of n bytes.
 template <typename Slot>
-void RadixSort(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth);
+void RadixSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth);
 
 /// One step of RadixSort: skips the positions the whole group shares and
 /// splits it by its first byte that differs. Buckets that are done (one
 /// line, or equal keys) are placed; the others, which RadixSort of their
 /// part finishes in any order, go into parts. Returns their number.
 template <typename Slot>
-std::size_t SplitGroup(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part parts[256]);
+std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                       Part parts[256]);
 
 extern template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::size_t count[256],
                                         Buckets* buckets);
 extern template void Permute<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, const std::size_t count[256],
                                             Buckets* buckets);
-extern template void RadixSort<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth);
-extern template void RadixSort<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n, std::size_t depth);
-extern template std::size_t SplitGroup<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                                                  Part parts[256]);
-extern template std::size_t SplitGroup<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n,
-                                                      std::size_t depth, Part parts[256]);
+extern template void RadixSort<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
+                                          std::size_t depth);
+extern template void RadixSort<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes, std::size_t n,
+                                              std::size_t depth);
+extern template std::size_t SplitGroup<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
+                                                  std::size_t depth, Part parts[256]);
+extern template std::size_t SplitGroup<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes,
+                                                      std::size_t n, std::size_t depth, Part parts[256]);

@@ -1,5 +1,6 @@
 #include "sort/repeated_texts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,10 +13,12 @@
 
 // A stable sort keeps lines of equal keys in their input order, so where keys
 // are equal for different texts (a collation rewrite, folded letters, a
-// column, a key behind a pattern, a number written two ways) identical lines
+// column, a key behind a pattern, a number written two ways) repeated lines
 // need not be neighbours. One walk finds the runs of equal keys; a run of
-// three or more lines is regrouped by text through a hash table of its own
-// size, so each run costs time in proportion to its lines and bytes.
+// three or more lines is regrouped by the repeat test through a hash table
+// of its own size, so each run costs time in proportion to its lines and
+// bytes. With folded letters, lines that differ only in the case of A to Z
+// are repeats and go together, whatever lies between them in the run.
 
 namespace {
 
@@ -50,7 +53,7 @@ std::uint32_t NumberTexts(Scratch& s) {
     std::uint32_t first[ScanLimit];
     for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t g = 0;
-      while (g < groups && TextOf(s.lines[first[g]]) != TextOf(s.lines[i])) ++g;
+      while (g < groups && !TextsRepeat(TextOf(s.lines[first[g]]), TextOf(s.lines[i]))) ++g;
       if (g == groups) first[groups++] = static_cast<std::uint32_t>(i);
       s.groupOf[i] = g;
     }
@@ -59,11 +62,10 @@ std::uint32_t NumberTexts(Scratch& s) {
   std::size_t size = 16;
   while (size < 2 * n) size *= 2;
   s.slots.assign(size, NoGroup);
-  const std::hash<std::string_view> hash;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view text = TextOf(s.lines[i]);
-    std::size_t at = hash(text) & (size - 1);
-    while (s.slots[at] != NoGroup && TextOf(s.lines[s.slots[at]]) != text) at = (at + 1) & (size - 1);
+    std::size_t at = RepeatTextHash(text) & (size - 1);
+    while (s.slots[at] != NoGroup && !TextsRepeat(TextOf(s.lines[s.slots[at]]), text)) at = (at + 1) & (size - 1);
     if (s.slots[at] == NoGroup) {
       s.slots[at] = static_cast<std::uint32_t>(i);
       s.groupOf[i] = groups++;
@@ -120,6 +122,37 @@ struct Follower {
 };
 
 }  // namespace
+
+bool TextsRepeat(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (!HasFlag(IgnoreCase)) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+int RepeatTextOrder(std::string_view a, std::string_view b) {
+  if (!HasFlag(IgnoreCase)) return a.compare(b);
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned x = FoldCase(static_cast<unsigned char>(a[i]));
+    const unsigned y = FoldCase(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Folded texts are hashed byte by byte (FNV-1a); the others as they stand.
+constexpr std::uint64_t FoldedHashStart = 14695981039346656037ull;
+constexpr std::uint64_t FoldedHashFactor = 1099511628211ull;
+
+std::size_t RepeatTextHash(std::string_view text) {
+  if (!HasFlag(IgnoreCase)) return std::hash<std::string_view>()(text);
+  std::uint64_t hash = FoldedHashStart;
+  for (const char byte : text) hash = (hash ^ FoldCase(static_cast<unsigned char>(byte))) * FoldedHashFactor;
+  return static_cast<std::size_t>(hash);
+}
 
 // Where every key is its whole text (no sort copy, no column, no moved
 // key), equal keys are texts that the repeat test takes as equal, folded or

@@ -1,6 +1,9 @@
-// Owns the gathering of identical lines after a sort: within each run of
-// equal keys, lines of the same text are made neighbours; knows no deletion.
+// Owns the gathering of repeated lines after a sort: within each run of
+// equal keys, lines that repeat each other are made neighbours; knows no deletion.
 #pragma once
+
+#include <cstddef>
+#include <string_view>
 
 #include "core/line_store.h"
 #include "sort/sort_order.h"
@@ -8,10 +11,18 @@
 /// The order a sort established between two lines: 0 for equal keys.
 using LineOrderRule = int (*)(const LineNode*, const LineNode*);
 
+/// Whether two whole texts repeat each other: the same bytes, or with
+/// IgnoreCase the same but for the case of the letters A to Z.
+bool TextsRepeat(std::string_view a, std::string_view b);
+/// An order of texts in which texts that repeat each other are equal.
+int RepeatTextOrder(std::string_view a, std::string_view b);
+/// A hash that texts which repeat each other share.
+std::size_t RepeatTextHash(std::string_view text);
+
 /// Lines strictly between before and end (none: from the first line, to the
 /// end), sorted by order, are regrouped so that within each run of equal keys
-/// the lines of one text follow each other; the texts keep the order in which
-/// they first appear in the run, and the lines of one text their order. The
+/// the lines that repeat each other follow each other; the groups keep the
+/// order in which they first appear in the run, and their lines their order. The
 /// first line of every run stays first. block: the order the sort left the
 /// lines in (may be empty), which is fetched ahead along and kept in step.
 void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block);

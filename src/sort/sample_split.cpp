@@ -28,30 +28,30 @@ constexpr std::size_t ClassPiece = 4096;
 // low - 1 and high, so it agrees with the middle one in every position in
 // which those two agree. Fills agreed[middle], those positions, for every
 // step of the search (each middle is the step of one interval).
-void AgreedSteps(const LineNode* const* splitters, std::size_t low, std::size_t high, std::size_t depth,
-                 std::size_t* agreed) {
+void AgreedSteps(const PassRules& rules, const LineNode* const* splitters, std::size_t low, std::size_t high,
+                 std::size_t depth, std::size_t* agreed) {
   if (low >= high) return;
   const std::size_t middle = (low + high) / 2;
   const bool bounded = low > 0 && high < SampleParts - 1;
-  agreed[middle] = bounded ? CommonLength(splitters[low - 1], splitters[high], depth, NoLimit) : 0;
-  AgreedSteps(splitters, low, middle, depth, agreed);
-  AgreedSteps(splitters, middle + 1, high, depth, agreed);
+  agreed[middle] = bounded ? CommonLength(rules, splitters[low - 1], splitters[high], depth, NoLimit) : 0;
+  AgreedSteps(rules, splitters, low, middle, depth, agreed);
+  AgreedSteps(rules, splitters, middle + 1, high, depth, agreed);
 }
 
 }  // namespace
 
 template <typename Slot>
-std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, unsigned threads,
-                              Part parts[SampleParts]) {
+std::size_t SplitAmongSamples(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                              unsigned threads, Part parts[SampleParts]) {
   // Evenly spaced samples in the pass's order; every SamplesAPart-th is a splitter.
   Slot samples[SampleCount];
   for (std::size_t k = 0; k < SampleCount; ++k) samples[k] = a[k * n / SampleCount];
-  auto precedes = [depth](Slot x, Slot y) { return Precedes(N(x), N(y), depth); };
+  auto precedes = [&pass, depth](Slot x, Slot y) { return Precedes(pass.rules, N(x), N(y), depth); };
   std::sort(samples, samples + SampleCount, precedes);
   const LineNode* splitters[SampleParts - 1];
   for (std::size_t k = 0; k + 1 < SampleParts; ++k) splitters[k] = N(samples[(k + 1) * SamplesAPart - 1]);
   std::size_t agreed[SampleParts - 1];
-  AgreedSteps(splitters, 0, SampleParts - 1, depth, agreed);
+  AgreedSteps(pass.rules, splitters, 0, SampleParts - 1, depth, agreed);
   // A line's part is the number of splitters that precede it: part k holds
   // the lines after splitter k - 1 up to splitter k itself.
   RunInParallel(threads, (n + ClassPiece - 1) / ClassPiece, [&](std::size_t piece) {
@@ -64,7 +64,7 @@ std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std:
       std::size_t high = SampleParts - 1;
       while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (Precedes(splitters[middle], line, depth + agreed[middle])) {
+        if (Precedes(pass.rules, splitters[middle], line, depth + agreed[middle])) {
           low = middle + 1;
         } else {
           high = middle;
@@ -83,17 +83,18 @@ std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std:
   for (unsigned k = 0; k < buckets.usedCount; ++k) {
     const unsigned b = buckets.used[k];
     if (count[b] == 1) {
-      Placed(1);
+      Placed(pass, 1);
       continue;
     }
     std::size_t agreed = 0;
-    if (b > 0 && b + 1 < SampleParts) agreed = CommonLength(splitters[b - 1], splitters[b], depth, NoLimit);
+    if (b > 0 && b + 1 < SampleParts) agreed = CommonLength(pass.rules, splitters[b - 1], splitters[b], depth, NoLimit);
     parts[found++] = Part{buckets.tail[b] - count[b], count[b], depth + agreed};
   }
   return found;
 }
 
-template std::size_t SplitAmongSamples<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                                                  unsigned threads, Part parts[SampleParts]);
-template std::size_t SplitAmongSamples<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n,
-                                                      std::size_t depth, unsigned threads, Part parts[SampleParts]);
+template std::size_t SplitAmongSamples<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
+                                                  std::size_t depth, unsigned threads, Part parts[SampleParts]);
+template std::size_t SplitAmongSamples<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes,
+                                                      std::size_t n, std::size_t depth, unsigned threads,
+                                                      Part parts[SampleParts]);

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/line_store.h"
+
+struct BlockPass;
 #include "sort/radix_sort.h"
 
 /// A split among samples makes up to this many parts.
@@ -18,11 +20,12 @@ constexpr std::size_t SampleParts = 64;
 /// placed; the others go into parts, whose RadixSort from depth on finishes
 /// the group in any order. Returns their number.
 template <typename Slot>
-std::size_t SplitAmongSamples(Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, unsigned threads,
-                              Part parts[SampleParts]);
+std::size_t SplitAmongSamples(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                              unsigned threads, Part parts[SampleParts]);
 
-extern template std::size_t SplitAmongSamples<LineNode*>(LineNode** a, unsigned char* bytes, std::size_t n,
-                                                         std::size_t depth, unsigned threads, Part parts[SampleParts]);
-extern template std::size_t SplitAmongSamples<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, std::size_t n,
-                                                             std::size_t depth, unsigned threads,
+extern template std::size_t SplitAmongSamples<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes,
+                                                         std::size_t n, std::size_t depth, unsigned threads,
+                                                         Part parts[SampleParts]);
+extern template std::size_t SplitAmongSamples<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes,
+                                                             std::size_t n, std::size_t depth, unsigned threads,
                                                              Part parts[SampleParts]);

@@ -72,7 +72,7 @@ struct OrderForgetter {
 
 }  // namespace
 
-SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
+SortOrder SortRange(const SortTuning& tuning, const ListRange& range, SortPass pass, std::int32_t step) {
   const OrderForgetter forgetter;
   const LoadedOrder* loaded = LoadedRange(range, pass);
   const bool gather = GathersRepeats(pass);
@@ -89,9 +89,9 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
     // them; numeric order, which needs no memory of its own there, and a
     // range without memory for the arrays are distributed on the list.
     DistributedRange distributed;
-    if (!numeric && DistributeRangeInArrays(range, &distributed)) {
+    if (!numeric && DistributeRangeInArrays(tuning, range, &distributed)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
-      order.blocks[0] = SortTextArray(range.before, range.end, distributed.nodes, distributed.count);
+      order.blocks[0] = SortTextArray(tuning, range.before, range.end, distributed.nodes, distributed.count);
       if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
       return order;
     }
@@ -104,18 +104,18 @@ SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step) {
       // Without a distribution the block is the range: the loader's record
       // of it, if any, gives its count and order.
       order.blocks[0] =
-          SortTextBlock(range.before, range.end, rangeLines, rangeLines == UncountedBlock ? loaded : nullptr);
+          SortTextBlock(tuning, range.before, range.end, rangeLines, rangeLines == UncountedBlock ? loaded : nullptr);
       if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
     }
     return order;
   }
-  order.blocks[0] = NumericPass(range, block);
+  order.blocks[0] = NumericPass(tuning, range, block);
   if (HasFlag(NumericDeleteOther)) {
     if (gather) GatherRepeatedTexts(range.before, block.last->next, NumericOrder, order.blocks[0]);
     return order;
   }
   const auto blockLines = static_cast<std::size_t>(block.count);
-  order.blocks[1] = SortTextBlock(block.last, range.end, rangeLines - blockLines);
+  order.blocks[1] = SortTextBlock(tuning, block.last, range.end, rangeLines - blockLines);
   // The text lines first: the block's last line is their bound.
   if (gather) GatherRepeatedTexts(block.last, range.end, LineOrder, order.blocks[1]);
   // The text pass may place a text line directly behind the block, in front

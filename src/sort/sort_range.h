@@ -6,6 +6,7 @@
 
 #include "core/line_store.h"
 #include "sort/sort_order.h"
+#include "sort/sort_tuning.h"
 
 /// Which sort a call is: the first or second pass over the range (the second
 /// sorts again once the keys have moved), or a part of an input too large for
@@ -22,4 +23,4 @@ void AnnounceSortPass(SortPass pass);
 
 /// Sorts range in ascending order, showing progress every step lines; the
 /// result is the order the walks after the sort may fetch lines by.
-SortOrder SortRange(const ListRange& range, SortPass pass, std::int32_t step);
+SortOrder SortRange(const SortTuning& tuning, const ListRange& range, SortPass pass, std::int32_t step);

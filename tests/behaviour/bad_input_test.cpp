@@ -199,29 +199,34 @@ const LongValue kLongValues[] = {
 };
 // clang-format on
 
-std::vector<CliCase> LongValueCases() {
-  std::vector<CliCase> rows;
-  for (const LongValue& value : kLongValues) {
-    std::string argument(1, '-');
-    argument += value.letter;
-    argument.append(100000, value.fill);
-    std::string name = "Switch";
-    name += value.letter;
-    name += value.letter < 'a' ? "Upper" : "Lower";
-    rows.push_back(CliCase{name,
-                           {"-v", argument, "in.txt", "out.txt"},
-                           {{"in.txt", kTwo}},
-                           // The key length a long column leaves open is answered with Enter.
-                           value.console.rfind(kAskKeyLength, 0) == 0 ? "\n" : "",
-                           {{"out.txt", value.out}},
-                           value.console,
-                           value.status});
-  }
-  return rows;
+void PrintTo(const LongValue& value, std::ostream* os) { *os << value.letter; }
+
+// The run of one long value: its argument of 100,000 characters is built
+// by the test that runs it, never when the rows are registered.
+CliCase LongValueCase(const LongValue& value) {
+  std::string argument(1, '-');
+  argument += value.letter;
+  argument.append(100000, value.fill);
+  return CliCase{std::string("Switch") + value.letter,
+                 {"-v", argument, "in.txt", "out.txt"},
+                 {{"in.txt", kTwo}},
+                 // The key length a long column leaves open is answered with Enter.
+                 value.console.rfind(kAskKeyLength, 0) == 0 ? "\n" : "",
+                 {{"out.txt", value.out}},
+                 value.console,
+                 value.status};
 }
 
-INSTANTIATE_TEST_SUITE_P(LongValues, BadInput, ::testing::ValuesIn(LongValueCases()),
-                         [](const auto& info) { return info.param.name; });
+class LongSwitchValue : public ::testing::TestWithParam<LongValue> {};
+
+TEST_P(LongSwitchValue, ConsoleFilesAndStatus) { lirktest::ExpectCase(LongValueCase(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(LongValues, LongSwitchValue, ::testing::ValuesIn(kLongValues), [](const auto& info) {
+  std::string name = "Switch";
+  name += info.param.letter;
+  name += info.param.letter < 'a' ? "Upper" : "Lower";
+  return name;
+});
 
 // One line of 50 MB is cut to the longest a line may be.
 TEST(BadInputFiles, LineOfFiftyMegabytes) {

@@ -2,6 +2,8 @@
 // where different texts have equal sort keys: through the collation table,
 // folded letters, a column, a key behind a pattern or a number written two
 // ways. The texts of a run of equal keys keep their first appearance's order.
+// With -g, lines that differ only in the case of A to Z are repeats wherever
+// they stand among equal keys, in memory and in runs on disk.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +23,27 @@ const std::string kStrasse =
     "Stra\xC3\x9F"
     "e";
 const std::string kOel = "\xC3\x96l";
+
+// The umlaut and the spelling the table gives it, in UTF-8.
+const std::string kBaer = "xBaer";
+const std::string kBaerUmlaut = "xB\xC3\xA4r";
+
+// Many lines of one number, spelled two ways and in both cases: the runs of
+// a small memory hold some hundred of them, so the equal keys reach over
+// several runs. Its lines repeated and deleted under -g -W, by hand.
+const int kCopies = 200;
+std::string NumbersInCases() {
+  std::string lines;
+  for (int i = 0; i < kCopies; ++i) lines += "5a\n05A\n5A\n";
+  return lines;
+}
+std::string NumbersInCasesDeleted() {
+  std::string lines;
+  for (int i = 0; i < kCopies - 1; ++i) lines += "5a\n5A\n";
+  lines += "5a\n";
+  for (int i = 0; i < kCopies - 1; ++i) lines += "05A\n";
+  return lines;
+}
 
 // count lines i:k for i = 0, 1, ... taken modulo texts: equal keys behind ':'.
 std::string Repeating(int count, int texts) {
@@ -64,6 +87,30 @@ const CliCase kCases[] = {
     // Many lines of one key: gathered in one pass, texts in order of appearance.
     {"LargeRunOfEqualKeys", {"-v", "-y:", "-E", "in.txt", "out.txt"}, {{"in.txt", Repeating(300, 37)}}, "",
      {{"out.txt", Repeating(37, 37)}}, Remaining(37), 0},
+    // Case variants with equal keys between them.
+    {"CaseVariantsOfAColumnKey", {"-v", "-g", "-c2,0", "-E", "in.txt", "out.txt"},
+     {{"in.txt", "xa\nya\nXa\n"}}, "", {{"out.txt", "Xa\nya\n"}}, Remaining(2), 0},
+    {"CaseVariantsOfAPatternKey", {"-v", "-g", "-y:", "-E", "in.txt", "out.txt"},
+     {{"in.txt", "x:k\ny:K\nX:k\nY:k\n"}}, "", {{"out.txt", "X:k\nY:k\n"}}, Remaining(2), 0},
+    {"CaseVariantsBehindAnIgnoredString", {"-v", "-g", "-ix", "-E", "in.txt", "out.txt"},
+     {{"in.txt", "xa\na\nxA\n"}}, "", {{"out.txt", "xA\na\n"}}, Remaining(2), 0},
+    // The table makes the umlaut equal to its spelling; only the case of A
+    // to Z makes a repeat.
+    {"CaseVariantsThroughTheTable", {"-v", "-g", "-E", "in.txt", "out.txt"},
+     {{"in.txt", kBaer + "\n" + kBaerUmlaut + "\nxBAER\n"}}, "", {{"out.txt", "xBAER\n" + kBaerUmlaut + "\n"}},
+     Remaining(2), 0, kTable},
+    {"CaseVariantsOfAColumnKeyThroughTheTable", {"-v", "-g", "-c2,0", "-E", "in.txt", "out.txt"},
+     {{"in.txt", "xBaer\nyB\xC3\xA4r\nxBAER\n"}}, "", {{"out.txt", "xBAER\nyB\xC3\xA4r\n"}}, Remaining(2), 0,
+     kTable},
+    // -C with the table compares the rewritten keys: every line is a repeat.
+    {"KeyRepeatsThroughTheTableIgnoringCase", {"-v", "-g", "-C2,0", "-E", "in.txt", "out.txt"},
+     {{"in.txt", "xBaer\nyB\xC3\xA4r\nxBAER\n"}}, "", {{"out.txt", "xBAER\n"}}, Remaining(1), 0, kTable},
+    {"CaseVariantsOfNumbersSaved", {"-v", "-g", "-b", "-E", "-W", "in.txt", "out.txt"},
+     {{"in.txt", NumbersInCases()}}, "", {{"out.txt", "5A\n05A\n"}, {"out.txt.dbl", NumbersInCasesDeleted()}},
+     Remaining(2), 0},
+    {"CaseVariantsOfNumbersInRuns", {"-v", "-g", "-b", "-E", "-W", "--memory=1K", "in.txt", "out.txt"},
+     {{"in.txt", NumbersInCases()}}, "", {{"out.txt", "5A\n05A\n"}, {"out.txt.dbl", NumbersInCasesDeleted()}},
+     Remaining(2), 0},
     // -C compares keys, and -N does not sort: both stay as they are.
     {"KeyRepeatsUnchanged", {"-v", "-E", "-C2,2", "in.txt", "out.txt"},
      {{"in.txt", "xabQ\nxabR\nxabQ\n"}}, "", {{"out.txt", "xabQ\n"}}, Remaining(1), 0},

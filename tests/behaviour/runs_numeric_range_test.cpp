@@ -5,16 +5,18 @@
 // its end, where parts meet, across joined files and on header lines.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "support/input_generator.h"
 #include "support/lirk_runner.h"
 #include "support/runs_comparison.h"
 
 namespace {
 
+using lirktest::Dice;
 using lirktest::Inputs;
+using lirktest::LineRules;
 using lirktest::Outcome;
 using lirktest::RunIn;
 
@@ -29,29 +31,29 @@ constexpr int InputLines = 4000;
 // behind a sign or a blank (in the numeric block directly behind a line of
 // it, a text line elsewhere), beyond the 32-bit range, often of one value.
 // digit: the line starts with a digit; sign: with a minus.
-std::string NumberLine(std::mt19937& random, bool digit = false, bool sign = false) {
+std::string NumberLine(Dice& dice, bool digit = false, bool sign = false) {
   static const long long often[] = {0,  1,    5,    7,   9,      10,      42,         99,        100,
                                     -1, -5,   -99,  101, 1000,   123456,  2000000,    -3000000,  1000000,
                                     -9, 1001, 9999, 0,   -10000, 4294967, 9999999999, -999999999};
-  long long value = often[random() % (sizeof often / sizeof often[0])];
-  if (random() % 3 == 0) value = static_cast<long long>(random() % 401) - 200;
+  long long value = dice.Pick(often);
+  if (dice.Below(3) == 0) value = static_cast<long long>(dice.Below(401)) - 200;
   if (digit || sign) value = (value < 0 ? -value : value) % 100000 * (sign ? -1 : 1) - (sign ? 1 : 0);
   std::string line = std::to_string(value);
-  const unsigned roll = digit || sign ? 12 : random() % 12;
+  const unsigned roll = digit || sign ? 12 : dice.Below(12);
   if (roll == 0 && value >= 0) line = "00" + line;
   if (roll == 1 && value > 0) line = "+" + line;
   if (roll == 2 && value != 0) line = " " + line;
   static const char rests[] = {'a', 'A', 'b', 'B', ' ', 'x', '\x84'};
-  while (line.size() < 7) line += random() % 3 == 0 ? rests[random() % sizeof rests] : 'a';
+  while (line.size() < 7) line += dice.Below(3) == 0 ? dice.Pick(rests) : 'a';
   return line.substr(0, 7);
 }
 
 // Seven bytes that start with no digit: "+0" and " 0" hold no number.
-std::string TextLine(std::mt19937& random) {
+std::string TextLine(Dice& dice) {
   static const char* const heads[] = {"a", "A", "b", "B", "x", "-", "@", "+0", " 0", "\x84", "`"};
   static const char tails[] = {'a', 'A', 'b', 'B', '1', ' ', 'x'};
-  std::string line = heads[random() % (sizeof heads / sizeof heads[0])];
-  while (line.size() < 7) line += tails[random() % sizeof tails];
+  std::string line = dice.Pick(heads);
+  while (line.size() < 7) line += dice.Pick(tails);
   return line;
 }
 
@@ -64,29 +66,20 @@ std::string TextLine(std::mt19937& random) {
 // minus. With empty lines some lines are empty, and parts no longer meet at
 // multiples of 128.
 std::string NumericLines(unsigned seed, int lines, bool empty) {
-  std::mt19937 random(seed);
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    const unsigned roll = random() % 20;
+  LineRules rules;
+  rules.rollBelow = 20;
+  rules.fresh = [lines, empty](Dice& dice, unsigned roll, int i) -> std::string {
     const int n = i % InputLines + 1;
     const int inPart = n % LinesPerPart;
-    std::string line;
-    if (i == 0 || n % 10 == 0 || inPart == 0 || inPart == 1 || inPart == LinesPerPart - 1) {
-      line = NumberLine(random, true);
-    } else if (n % 10 == 5 && i < lines / 3) {
-      line = NumberLine(random, false, true);
-    } else if (empty && roll == 0) {
-      line = "";
-    } else if (i < lines / 3) {
-      line = NumberLine(random);
-    } else if (roll == 1) {
-      line = " \t \t  \t";
-    } else {
-      line = roll < 11 ? NumberLine(random) : TextLine(random);
-    }
-    text += line + "\n";
-  }
-  return text;
+    if (i == 0 || n % 10 == 0 || inPart == 0 || inPart == 1 || inPart == LinesPerPart - 1)
+      return NumberLine(dice, true);
+    if (n % 10 == 5 && i < lines / 3) return NumberLine(dice, false, true);
+    if (empty && roll == 0) return "";
+    if (i < lines / 3) return NumberLine(dice);
+    if (roll == 1) return " \t \t  \t";
+    return roll < 11 ? NumberLine(dice) : TextLine(dice);
+  };
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
 struct NumericRangeRow {

@@ -4,16 +4,18 @@
 // reaches over many parts and files.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "support/input_generator.h"
 #include "support/lirk_runner.h"
 #include "support/runs_comparison.h"
 
 namespace {
 
+using lirktest::Dice;
 using lirktest::Inputs;
+using lirktest::LineRules;
 using lirktest::Outcome;
 using lirktest::RunBinary;
 using lirktest::RunIn;
@@ -32,54 +34,43 @@ enum class Shape { NumbersFirst, TextFirst, AllNumbers };
 // A number as lines write them: negative, with leading zeros, a sign or a
 // blank in front, beyond the 32-bit range, many of equal value, often with a
 // rest behind it that differs only in case. held: the line holds a number.
-std::string Number(std::mt19937& random, bool held) {
+std::string Number(Dice& dice, bool held) {
   static const long long often[] = {0,   1,     5,       7,        9,           10,           42,      99,
                                     100, 101,   1000,    1001,     123456,      -1,           -5,      -100,
                                     -99, -9999, 2000000, -3000000, 99999999999, -99999999999, 1000000, -1000000};
-  long long value = often[random() % (sizeof often / sizeof often[0])];
-  if (random() % 3 == 0) value = static_cast<long long>(random() % 4001) - 2000;
+  long long value = dice.Pick(often);
+  if (dice.Below(3) == 0) value = static_cast<long long>(dice.Below(4001)) - 2000;
   std::string number = std::to_string(value);
-  if (value >= 0 && random() % 10 == 0) number = std::string(1 + random() % 3, '0') + number;
+  if (value >= 0 && dice.Below(10) == 0) number = std::string(1 + dice.Below(3), '0') + number;
   // "+0" and " 0" hold no number: a line of them ends a stretch.
-  if (random() % 20 == 0 && (!held || value > 0)) number = "+" + number;
-  if (random() % 20 == 0 && (!held || value != 0)) number = " " + number;
+  if (dice.Below(20) == 0 && (!held || value > 0)) number = "+" + number;
+  if (dice.Below(20) == 0 && (!held || value != 0)) number = " " + number;
   static const char* const rests[] = {"", "", "", "a", "A", "b", " x", "xy", "B", "\x84", "-1"};
-  return number + rests[random() % (sizeof rests / sizeof rests[0])];
+  return number + dice.Pick(rests);
 }
 
-std::string Text(std::mt19937& random) {
+std::string Text(Dice& dice) {
   static const char* const heads[] = {"a", "A", "b",   "B",   "x",  "xy", "abc", "-",  "--5",
                                       "@", "`", "+-1", "\t1", "Ab", "aB", " 0",  "+0", "\x84"};
   static const char* const tails[] = {"", "1", "a", "A", "xy", "  "};
-  return std::string(heads[random() % (sizeof heads / sizeof heads[0])]) + tails[random() % 6];
+  return std::string(dice.Pick(heads)) + dice.Pick(tails);
 }
 
 std::string NumericInput(unsigned seed, int lines, Shape shape) {
-  std::mt19937 random(seed);
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    std::string line;
-    if (i == 0) {
-      line = shape == Shape::TextFirst ? "abc" : "5";
-    } else if (shape == Shape::AllNumbers || (shape == Shape::NumbersFirst && i < lines / 3)) {
-      line = Number(random, true);
-    } else {
-      const unsigned roll = random() % 20;
-      line = roll == 0 ? "" : (roll < 12 ? Number(random, false) : Text(random));
-    }
-    text += line + (i % 89 == 0 ? "\r\n" : "\n");
-  }
-  return text;
+  LineRules rules;
+  rules.fresh = [lines, shape](Dice& dice, unsigned, int i) -> std::string {
+    if (i == 0) return shape == Shape::TextFirst ? "abc" : "5";
+    if (shape == Shape::AllNumbers || (shape == Shape::NumbersFirst && i < lines / 3)) return Number(dice, true);
+    const unsigned roll = dice.Below(20);
+    return roll == 0 ? "" : (roll < 12 ? Number(dice, false) : Text(dice));
+  };
+  rules.crLfEvery = 89;
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
-// Records of digits, signs and blanks among other bytes.
+// Records of digits, signs and blanks among other bytes, the first all digits.
 std::string NumericRecords(unsigned seed, int count, int length) {
-  std::mt19937 random(seed);
-  std::string bytes = "12345678";
-  for (int i = 1; i < count * length / 8; ++i) {
-    for (int j = 0; j < 8; ++j) bytes += "0123456789-+ aA\0\n"[random() % 17];
-  }
-  return bytes;
+  return lirktest::GeneratedRecords(seed, count, length, {std::string("0123456789-+ aA\0\n", 17), 0, "12345678"});
 }
 
 // Runs args on inputs in memory and in runs on disk and compares everything.
@@ -196,10 +187,12 @@ TEST(RunsNumeric, LoneLineIsNeverSorted) {
 // -E gathers the identical lines among lines of one number: many texts of
 // one number outgrow the gathering's memory and go through its files.
 TEST(RunsNumeric, RepeatsOfManyTextsOfOneNumber) {
-  std::mt19937 random(17);
-  std::string input;
-  for (int i = 0; i < 4000; ++i)
-    input += std::to_string(100 + random() % 900) + "x7" + (random() % 3 == 0 ? "a\n" : "\n");
+  LineRules rules;
+  rules.fresh = [](Dice& dice, unsigned, int) {
+    const bool tail = dice.Below(3) == 0;
+    return std::to_string(100 + dice.Below(900)) + (tail ? "x7a" : "x7");
+  };
+  const std::string input = lirktest::GeneratedLines(17, 4000, rules);
   for (const std::vector<std::string>& switches : {std::vector<std::string>{"-v", "-b", "-E", "-W", "-c5,0"},
                                                    {"-v", "-B", "-E", "-w+", "-yx", "-d"},
                                                    {"-b", "-E", "-g", "-W+"}}) {

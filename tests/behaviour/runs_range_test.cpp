@@ -5,18 +5,20 @@
 // on the range.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/input_generator.h"
 #include "support/lirk_runner.h"
 #include "support/runs_comparison.h"
 
 namespace {
 
+using lirktest::Dice;
 using lirktest::Inputs;
 using lirktest::InRunsLine;
+using lirktest::LineRules;
 using lirktest::Outcome;
 using lirktest::Records;
 using lirktest::RunBinary;
@@ -35,25 +37,19 @@ constexpr int InputLines = 4000;
 // letters of both cases, an umlaut the table rewrites, a pattern "xy",
 // repeats, and lines of blanks and tabs that -t empties.
 std::string FixedLines(unsigned seed, int lines) {
-  std::mt19937 random(seed);
-  const char letters[] = {'a', 'A', 'b', 'B', 'x', 'y', ' ', '\x84', '1'};
-  std::string text;
-  std::vector<std::string> earlier;
-  for (int i = 0; i < lines; ++i) {
+  LineRules rules;
+  rules.rollBelow = 16;
+  rules.fixedBelow = 1;
+  rules.fixedText = " \t \t  \t";
+  rules.repeatBelow = 4;
+  rules.fresh = [](Dice& dice, unsigned roll, int) {
+    static const char letters[] = {'a', 'A', 'b', 'B', 'x', 'y', ' ', '\x84', '1'};
     std::string line;
-    const unsigned roll = random() % 16;
-    if (roll == 0) {
-      line = " \t \t  \t";
-    } else if (roll < 4 && !earlier.empty()) {
-      line = earlier[random() % earlier.size()];
-    } else {
-      for (int j = 0; j < 7; ++j) line += letters[random() % sizeof letters];
-      if (roll == 4) line.replace(2, 2, "xy");
-    }
-    earlier.push_back(line);
-    text += line + "\n";
-  }
-  return text;
+    for (int j = 0; j < 7; ++j) line += dice.Pick(letters);
+    if (roll == 4) line.replace(2, 2, "xy");
+    return line;
+  };
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
 struct RangeRow {
@@ -63,6 +59,8 @@ struct RangeRow {
   bool records = false;
   int status = 0;
 };
+
+void PrintTo(const RangeRow& row, std::ostream* os) { *os << row.name; }
 
 Outcome RunIn(const RangeRow& row, const std::string& budget) {
   Inputs inputs;

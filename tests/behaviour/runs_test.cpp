@@ -6,19 +6,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/input_generator.h"
 #include "support/lirk_runner.h"
 #include "support/runs_comparison.h"
 
 namespace {
 
 using lirktest::Comparable;
+using lirktest::Dice;
 using lirktest::Inputs;
 using lirktest::InRunsLine;
+using lirktest::LineRules;
 using lirktest::Outcome;
 using lirktest::OutputNames;
 using lirktest::Records;
@@ -35,26 +37,21 @@ const std::string SmallBudget = "--memory=24K";
 // Lines that tie under many orders: few letters of both cases, umlauts the
 // table rewrites, repeats, empty lines, trailing blanks, a pattern "xy".
 std::string TextInput(unsigned seed, int lines) {
-  std::mt19937 random(seed);
-  const std::string letters[] = {"a", "A", "b", "B", "x", "y", "xy", " ", "\x84", "\x94", "ae", "oe", "1", "\t"};
-  std::string text;
-  std::vector<std::string> earlier;
-  for (int i = 0; i < lines; ++i) {
+  LineRules rules;
+  rules.rollBelow = 20;
+  rules.fixedBelow = 1;
+  rules.repeatBelow = 4;
+  rules.fresh = [](Dice& dice, unsigned roll, int) {
+    static const char* const letters[] = {"a", "A",    "b",    "B",  "x",  "y", "xy",
+                                          " ", "\x84", "\x94", "ae", "oe", "1", "\t"};
     std::string line;
-    const unsigned roll = random() % 20;
-    if (roll == 0) {
-      line = "";
-    } else if (roll < 4 && !earlier.empty()) {
-      line = earlier[random() % earlier.size()];
-    } else {
-      const int length = static_cast<int>(random() % 14);
-      for (int j = 0; j < length; ++j) line += letters[random() % (sizeof letters / sizeof letters[0])];
-      if (roll == 5) line += "  ";
-    }
-    earlier.push_back(line);
-    text += line + (i % 97 == 0 ? "\r\n" : "\n");
-  }
-  return text;
+    const unsigned length = dice.Below(14);
+    for (unsigned j = 0; j < length; ++j) line += dice.Pick(letters);
+    if (roll == 5) line += "  ";
+    return line;
+  };
+  rules.crLfEvery = 97;
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
 struct SwitchRow {
@@ -63,6 +60,8 @@ struct SwitchRow {
   int inputs = 1;
   bool records = false;
 };
+
+void PrintTo(const SwitchRow& row, std::ostream* os) { *os << row.name; }
 
 class RunsEqualMemory : public ::testing::TestWithParam<SwitchRow> {};
 
@@ -195,6 +194,8 @@ struct RefusedRow {
   std::vector<std::string> args;
   bool collation = false;
 };
+
+void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
 
 class RunsRefuse : public ::testing::TestWithParam<RefusedRow> {};
 

@@ -4,69 +4,50 @@
 // a run of equal keys outgrows the memory of its gathering.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/input_generator.h"
 #include "support/lirk_runner.h"
 #include "support/runs_comparison.h"
 
 namespace {
 
+using lirktest::Dice;
 using lirktest::Inputs;
+using lirktest::LineRules;
 using lirktest::Outcome;
 
 // Some twenty parts and two runs a merge round: several rounds; the texts
 // of a run of equal keys get a few kilobytes before they go to files.
 const std::string SmallBudget = "--memory=24K";
-const std::regex InRuns("Die Zeilen werden in (\\d+) Teilen sortiert und zusammengef\x81hrt\\.\n");
 
 // Lines whose keys tie for many texts: a few heads before "xy" and few
 // tails behind it, letters of both cases, umlauts the table rewrites into
 // letters other lines hold, and many copies of earlier lines far apart.
 std::string TiesInput(unsigned seed, int lines) {
-  std::mt19937 random(seed);
-  const std::string heads[] = {"a", "A", "b", "ab", "aB", "\x84", "ae", "AE", "x", "1", " ", "\x94", "oe"};
-  const std::string tails[] = {"", "a", "A", "ae", "\x84", "b", "oe"};
-  auto pick = [&random](const auto& list) { return list[random() % (sizeof list / sizeof list[0])]; };
-  std::vector<std::string> earlier;
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
+  LineRules rules;
+  rules.rollBelow = 16;
+  rules.fixedBelow = 1;
+  rules.repeatBelow = 7;
+  rules.fresh = [](Dice& dice, unsigned roll, int) {
+    static const char* const heads[] = {"a", "A", "b", "ab", "aB", "\x84", "ae", "AE", "x", "1", " ", "\x94", "oe"};
+    static const char* const tails[] = {"", "a", "A", "ae", "\x84", "b", "oe"};
     std::string line;
-    const unsigned roll = random() % 16;
-    if (roll == 0) {
-      line = "";
-    } else if (roll < 7 && !earlier.empty()) {
-      line = earlier[random() % earlier.size()];
-    } else {
-      const int pieces = static_cast<int>(random() % 4);
-      for (int j = 0; j < pieces; ++j) line += pick(heads);
-      if (roll < 13) line += "xy" + pick(tails);
-      if (roll == 15) line += " ";
-    }
-    earlier.push_back(line);
-    text += line + "\n";
-  }
-  return text;
+    const unsigned pieces = dice.Below(4);
+    for (unsigned j = 0; j < pieces; ++j) line += dice.Pick(heads);
+    if (roll < 13) line += std::string("xy") + dice.Pick(tails);
+    if (roll == 15) line += " ";
+    return line;
+  };
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
-// Records that tie where a zero byte ends their comparison early.
+// Records that tie where a zero byte ends their comparison early: a third
+// of them repeat an earlier one.
 std::string TiesRecords(unsigned seed, int count, int length) {
-  std::mt19937 random(seed);
-  std::vector<std::string> earlier;
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    std::string record;
-    if (random() % 3 == 0 && !earlier.empty()) {
-      record = earlier[random() % earlier.size()];
-    } else {
-      for (int j = 0; j < length; ++j) record += "aA\0\0b\x84"[random() % 6];
-    }
-    earlier.push_back(record);
-    bytes += record;
-  }
-  return bytes;
+  return lirktest::GeneratedRecords(seed, count, length, {std::string("aA\0\0b\x84", 6), 3, ""});
 }
 
 struct TiesRow {
@@ -75,6 +56,8 @@ struct TiesRow {
   int inputs = 1;
   bool records = false;
 };
+
+void PrintTo(const TiesRow& row, std::ostream* os) { *os << row.name; }
 
 class RunsTiesEqualMemory : public ::testing::TestWithParam<TiesRow> {};
 
@@ -89,8 +72,10 @@ TEST_P(RunsTiesEqualMemory, SameFilesAndConsole) {
   const Outcome runs = lirktest::RunIn(row.args, inputs, SmallBudget);
   EXPECT_EQ(memory.result.status, 0) << lirktest::Visible(memory.result.console);
   EXPECT_EQ(runs.result.status, memory.result.status);
+  // Compiled when a row runs, not when the tests are registered.
+  static const std::regex inRuns("Die Zeilen werden in (\\d+) Teilen sortiert und zusammengef\x81hrt\\.\n");
   std::smatch parts;
-  ASSERT_TRUE(std::regex_search(runs.result.console, parts, InRuns));
+  ASSERT_TRUE(std::regex_search(runs.result.console, parts, inRuns));
   EXPECT_GT(std::stoi(parts[1]), 8);
   lirktest::ExpectSameFilesAndConsole(runs, memory);
 }
@@ -109,6 +94,10 @@ const TiesRow TiesRows[] = {
     {"IgnoreStringList", {"-E", "-X", "-ia", "-ix", "-i1", "-w"}},
     {"EveryLaterPass", {"-E", "-yxy", "-u", "-U1", "-V9", "-Qa", "-W+"}},
     {"KeysRepeatFromColumn", {"-E", "-C3,0", "-W"}},
+    // Equal numbers in both cases and spelled with and without a blank:
+    // case variants repeat each other, the spellings do not.
+    {"NumbersIgnoringCaseSaved", {"-E", "-b", "-g", "-W"}},
+    {"NumbersIgnoringCaseDescendingShown", {"-E", "-b", "-g", "-d", "-w+"}},
     {"TwoFilesJoined", {"-E", "-yxy", "-W", "-j2"}, 2},
     {"Records", {"-Z6,0", "-E", "-W"}, 1, true},
     {"RecordsDescendingShown", {"-Z6,0", "-E", "-d", "-w+"}, 1, true},

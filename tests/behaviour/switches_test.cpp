@@ -19,6 +19,7 @@ const std::string kAskJoin = "Bitte die Anzahl der zu joinenden Files angeben: "
 const std::string kAskRecord = "Bitte die L\x84nge der Datens\x84tze angeben: ";
 const std::string kAskMinLength = "Geben Sie die minimale Zeilenl\x84nge an:";
 const std::string kAskIgnore = "Bitte den zu ignorierenden String angeben: ";
+const std::string kAskFirstLine = "Bitte die erste Zeilennummer\ndes zu sortierenden Bereichs angeben: ";
 const std::string kTwelve = "01\n02\n03\n04\n05\n06\n07\n08\n09\n10\n11\n12\n";
 
 class SwitchRuns : public ::testing::TestWithParam<CliCase> {};
@@ -130,6 +131,22 @@ const CliCase kEndOfInputCases[] = {
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(EndOfInput, SwitchRuns, ::testing::ValuesIn(kEndOfInputCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Switches before, between and after the names, their questions in the order
+// they stand, and -v and "-" wherever they are.
+// clang-format off
+const CliCase kPlaceCases[] = {
+    {"SwitchesBehindTheNames", {"in.txt", "out.txt", "-v", "-d"}, {{"in.txt", "a\nb\n"}}, "",
+     {{"out.txt", "b\na\n"}}, kNothingDeleted, 0},
+    {"QuestionsInCommandLineOrder", {"-v", "in.txt", "-f", "-c5", "out.txt"}, {{"in.txt", "z\nbbbb2\naaaa1\n"}},
+     "2\n3\n", {{"out.txt", "z\naaaa1\nbbbb2\n"}}, kAskFirstLine + kAskKeyLength + kNothingDeleted, 0},
+    {"QuietBehindToNamesNoOutput", {"in.txt", "to", "-v", "out.txt"}, {{"in.txt", "b\na\n"}}, "",
+     {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
+    {"DashIsStandardInput", {"-v", "-", "out.txt"}, {}, "b\na\n", {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Places, SwitchRuns, ::testing::ValuesIn(kPlaceCases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings each switch and keyword leaves behind, checked by calling the
 // parser on a command line with the answers to its questions.
 #include "cli/command_line.h"
+#include "cli/arguments.h"
 #include "cli/switch_values.h"
 
 #include <gtest/gtest.h>
@@ -56,19 +57,16 @@ class Parser {
     std::fwrite(answers.data(), 1, answers.size(), answers_);
     std::rewind(answers_);
     SettingsRecord.promptSource = answers_;
-    storage_ = {"lirk"};
-    storage_.insert(storage_.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : storage_) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<const char*> argv{"lirk"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    arguments_ = ReadArguments(static_cast<int>(argv.size()), argv.data());
     const lirktest::MemoryRunsOut memory(newCalls, -1);
-    ParseCommandLine(static_cast<int>(storage_.size()), argv.data());
+    ParseCommandLine(arguments_);
   }
 
   std::vector<std::string> Left() const {
     std::vector<std::string> left;
-    for (std::size_t i = 1; i < storage_.size(); ++i)
-      if (storage_[i].c_str()[0] != '\0') left.emplace_back(storage_[i].c_str());
+    for (const FreeName& name : arguments_.names) left.push_back(name.text);
     return left;
   }
 
@@ -81,7 +79,7 @@ class Parser {
 
  private:
   std::FILE* answers_ = nullptr;
-  std::vector<std::string> storage_;
+  TypedArguments arguments_;
 };
 
 struct ParseCase {

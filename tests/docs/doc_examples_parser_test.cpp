@@ -46,6 +46,8 @@ struct ParseCase {
   std::string summary;
 };
 
+void PrintTo(const ParseCase& row, std::ostream* os) { *os << row.name; }
+
 class ExampleParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ExampleParsing, FindsWhatTheDocumentShows) {

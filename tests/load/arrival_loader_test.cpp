@@ -72,79 +72,99 @@ std::string NumberedLines(std::size_t size, const std::vector<std::string>& ends
   return bytes;
 }
 
-struct ArrivalCase {
-  const char* name;
-  std::vector<std::string> switches;
+// The bytes a writer sends through the pipe, and where its pieces end.
+struct ArrivalInput {
   std::string bytes;
   std::vector<std::size_t> pieceEnds;
 };
 
+// A row names its input by the function that builds it: the inputs are
+// megabytes, built only by the test that runs the row, never when the rows
+// are registered.
+struct ArrivalCase {
+  const char* name;
+  std::vector<std::string> switches;
+  ArrivalInput (*input)();
+};
+
 void PrintTo(const ArrivalCase& row, std::ostream* os) { *os << row.name; }
+
+// Numbered LF lines in pieces of 150 KiB.
+ArrivalInput PlainInPieces() {
+  std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
+  std::vector<std::size_t> ends = EveryStep(bytes, 150 * KiB);
+  return {std::move(bytes), std::move(ends)};
+}
 
 // The pieces of a pipe of CR LF lines each end Slack bytes behind a CR:
 // the last byte a reader may look at is a CR whose LF is still to come.
-ArrivalCase CrLfCutAfterCr() {
-  ArrivalCase row{"CrLfCutBetweenCrAndLf", {"-v"}, NumberedLines(3 * MiB, {"\r\n"}, false), {}};
-  for (std::size_t end = MiB + 300 * KiB; end < row.bytes.size(); end += 300 * KiB) {
-    std::size_t cr = row.bytes.find('\r', end - Slack - 1);
-    if (cr == std::string::npos || cr + Slack + 1 >= row.bytes.size()) break;
-    row.pieceEnds.push_back(cr + Slack + 1);
+ArrivalInput CrLfCutAfterCr() {
+  ArrivalInput input{NumberedLines(3 * MiB, {"\r\n"}, false), {}};
+  for (std::size_t end = MiB + 300 * KiB; end < input.bytes.size(); end += 300 * KiB) {
+    std::size_t cr = input.bytes.find('\r', end - Slack - 1);
+    if (cr == std::string::npos || cr + Slack + 1 >= input.bytes.size()) break;
+    input.pieceEnds.push_back(cr + Slack + 1);
   }
-  return row;
+  return input;
 }
 
-// A line that is not plain (odd) placed at offset of numbered LF lines.
-ArrivalCase LateLine(const char* name, std::vector<std::string> switches, const std::string& odd, std::size_t at) {
+// A line that is not plain (odd) placed behind the line at offset 2 MiB +
+// 5000 of numbered LF lines.
+ArrivalInput LateLine(const std::string& odd) {
   std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
-  const std::size_t start = bytes.find('\n', at) + 1;
+  const std::size_t start = bytes.find('\n', 2 * MiB + 5000) + 1;
   bytes.insert(start, odd);
-  return ArrivalCase{name, std::move(switches), bytes, EveryStep(bytes, 200 * KiB)};
+  std::vector<std::size_t> ends = EveryStep(bytes, 200 * KiB);
+  return {std::move(bytes), std::move(ends)};
 }
 
 std::vector<ArrivalCase> ArrivalCases() {
-  std::vector<ArrivalCase> rows;
-  {
-    std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
-    rows.push_back({"PlainLinesInPieces", {"-v"}, bytes, EveryStep(bytes, 150 * KiB)});
-    // The sort takes the order the lines were taken in where no step before
-    // it changes the list, and walks the list where one does.
-    rows.push_back({"Descending", {"-v", "-d"}, bytes, EveryStep(bytes, 150 * KiB)});
-    rows.push_back({"RepeatsDeleted", {"-v", "-u"}, bytes, EveryStep(bytes, 150 * KiB)});
-    rows.push_back({"LexicalOrderOff", {"-v", "-X"}, bytes, EveryStep(bytes, 150 * KiB)});
-    rows.push_back({"IgnoreCaseDistributed", {"-v", "-g"}, bytes, EveryStep(bytes, 150 * KiB)});
-    rows.push_back({"KeyColumnsDistributed", {"-v", "-c3,0"}, bytes, EveryStep(bytes, 150 * KiB)});
-    rows.push_back({"PatternDeletedFirst", {"-v", "-x", "-P99"}, bytes, EveryStep(bytes, 150 * KiB)});
-    rows.push_back({"EmptyLinesDeleted", {"-v", "-e"}, bytes, EveryStep(bytes, 150 * KiB)});
-  }
-  {
-    std::string bytes = NumberedLines(3 * MiB, {"\n", "\r", "\r\n"}, true);
-    rows.push_back({"MixedEndsTrimmed", {"-v", "-t"}, bytes, EveryStep(bytes, 170 * KiB)});
-  }
-  rows.push_back(CrLfCutAfterCr());
-  rows.push_back(LateLine("NulByteLate", {"-v"}, std::string("nul\0byte\n", 9), 2 * MiB + 5000));
-  // Empty lines are set aside, and with -e counted as deleted.
-  rows.push_back(LateLine("EmptyLineLate", {"-v", "-e"}, "\n", 2 * MiB + 5000));
-  rows.push_back(LateLine("BlanksTrimmedToEmptyLate", {"-v", "-t", "-e"}, " \t \n", 2 * MiB + 5000));
-  rows.push_back(LateLine("LongLineLate", {"-v"}, std::string(9000, 'x') + "\n", 2 * MiB + 5000));
-  {
-    std::string bytes = NumberedLines(3 * MiB, {"\n"}, false);
-    bytes += "last line without its end";
-    rows.push_back({"LastLineWithoutEnd", {"-v"}, bytes, EveryStep(bytes, 250 * KiB)});
-  }
-  return rows;
+  return {
+      {"PlainLinesInPieces", {"-v"}, PlainInPieces},
+      // The sort takes the order the lines were taken in where no step
+      // before it changes the list, and walks the list where one does.
+      {"Descending", {"-v", "-d"}, PlainInPieces},
+      {"RepeatsDeleted", {"-v", "-u"}, PlainInPieces},
+      {"LexicalOrderOff", {"-v", "-X"}, PlainInPieces},
+      {"IgnoreCaseDistributed", {"-v", "-g"}, PlainInPieces},
+      {"KeyColumnsDistributed", {"-v", "-c3,0"}, PlainInPieces},
+      {"PatternDeletedFirst", {"-v", "-x", "-P99"}, PlainInPieces},
+      {"EmptyLinesDeleted", {"-v", "-e"}, PlainInPieces},
+      {"MixedEndsTrimmed",
+       {"-v", "-t"},
+       [] {
+         std::string bytes = NumberedLines(3 * MiB, {"\n", "\r", "\r\n"}, true);
+         std::vector<std::size_t> ends = EveryStep(bytes, 170 * KiB);
+         return ArrivalInput{std::move(bytes), std::move(ends)};
+       }},
+      {"CrLfCutBetweenCrAndLf", {"-v"}, CrLfCutAfterCr},
+      {"NulByteLate", {"-v"}, [] { return LateLine(std::string("nul\0byte\n", 9)); }},
+      // Empty lines are set aside, and with -e counted as deleted.
+      {"EmptyLineLate", {"-v", "-e"}, [] { return LateLine("\n"); }},
+      {"BlanksTrimmedToEmptyLate", {"-v", "-t", "-e"}, [] { return LateLine(" \t \n"); }},
+      {"LongLineLate", {"-v"}, [] { return LateLine(std::string(9000, 'x') + "\n"); }},
+      {"LastLineWithoutEnd",
+       {"-v"},
+       [] {
+         std::string bytes = NumberedLines(3 * MiB, {"\n"}, false) + "last line without its end";
+         std::vector<std::size_t> ends = EveryStep(bytes, 250 * KiB);
+         return ArrivalInput{std::move(bytes), std::move(ends)};
+       }},
+  };
 }
 
 class ArrivingPipe : public ::testing::TestWithParam<ArrivalCase> {};
 
 TEST_P(ArrivingPipe, GivesWhatTheFileGives) {
   const ArrivalCase& row = GetParam();
+  const ArrivalInput input = row.input();
   TempDir dir;
-  dir.Write("in.txt", row.bytes);
+  dir.Write("in.txt", input.bytes);
   std::vector<std::string> fileArgs = row.switches;
   fileArgs.insert(fileArgs.end(), {"in.txt", "file.txt"});
   const lirktest::RunResult fromFile = lirktest::RunBinary(dir, fileArgs);
   ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
-  std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), std::cref(row.pieceEnds));
+  std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(input.bytes), std::cref(input.pieceEnds));
   std::vector<std::string> pipeArgs = row.switches;
   pipeArgs.insert(pipeArgs.end(), {"pipe", "pipe.txt"});
   const lirktest::RunResult fromPipe = lirktest::RunBinary(dir, pipeArgs);

@@ -24,6 +24,8 @@ struct PartCase {
   std::size_t growAt;    ///< the part at which the buffer doubles; 0 never
 };
 
+void PrintTo(const PartCase& row, std::ostream* os) { *os << row.name; }
+
 // Reads the file as the loader does, cutting every full part keep bytes
 // before its end; returns the bytes of the parts one after the other.
 std::string ReadInParts(const std::string& path, const PartCase& row, std::size_t* parts) {

@@ -38,6 +38,8 @@ struct SideCase {
   int status;               ///< -1: WriteSideFile returns
 };
 
+void PrintTo(const SideCase& row, std::ostream* os) { *os << row.name; }
+
 class SideFileWriting : public ::testing::TestWithParam<SideCase> {};
 
 std::string WithName(const std::string& text, const std::string& name) {

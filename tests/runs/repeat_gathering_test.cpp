@@ -1,6 +1,7 @@
-// The gathering of identical lines in a stream of equal keys: every text
-// with all its lines where it first came, the same in memory and through
-// files, runs of different keys apart, and a failed file reported.
+// The gathering of repeated lines in a stream of equal keys: every text
+// with all its lines where it first came, with folded letters every group
+// of case variants with its lines in their order, the same in memory and
+// through files, runs of different keys apart, and a failed file reported.
 #include "runs/repeat_gathering.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,39 @@ TEST_F(RepeatGatheringTest, FilesGiveWhatMemoryGives) {
   EXPECT_TRUE(inFiles.finished);
   EXPECT_EQ(inFiles.texts, inMemory.texts);
   EXPECT_EQ(inFiles.texts.size(), lines.size());
+  EXPECT_EQ(lirktest::TemporaryFiles(folder_), std::vector<std::string>{});
+}
+
+TEST_F(RepeatGatheringTest, CaseVariantsGoTogetherWhereLettersFold) {
+  const std::vector<Line> lines = {{"Xa", "k"}, {"ya", "k"}, {"xa", "k"}, {"yA", "k"},
+                                   {"XA", "k"}, {"xa", "k"}, {"b", "l"},  {"B", "l"}};
+  const std::vector<std::string> exact = {"Xa", "ya", "xa", "xa", "yA", "XA", "b", "B"};
+  const std::vector<std::string> folded = {"Xa", "xa", "XA", "xa", "ya", "yA", "b", "B"};
+  for (const bool fold : {false, true}) {
+    if (fold) SettingsRecord.switchFlags |= IgnoreCase;
+    for (std::size_t memory : {std::size_t{1}, std::size_t{1} << 20}) {
+      const Gathered gathered = Gather(lines, memory);
+      EXPECT_TRUE(gathered.finished);
+      EXPECT_EQ(gathered.texts, fold ? folded : exact) << memory;
+    }
+  }
+}
+
+TEST_F(RepeatGatheringTest, FoldedFilesGiveWhatMemoryGives) {
+  SettingsRecord.switchFlags |= IgnoreCase;
+  std::mt19937 random(5);
+  std::vector<Line> lines;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string key = i % 1000 < 900 ? "long" : Named('k', static_cast<unsigned>(i));
+    std::string text = Named("tT"[random() % 2], static_cast<unsigned>(random() % 200));
+    text += "aA"[random() % 2];
+    lines.push_back({text, key});
+  }
+  const Gathered inMemory = Gather(lines, std::size_t{1} << 24);
+  const Gathered inFiles = Gather(lines, 256);
+  ASSERT_TRUE(inMemory.finished);
+  EXPECT_TRUE(inFiles.finished);
+  EXPECT_EQ(inFiles.texts, inMemory.texts);
   EXPECT_EQ(lirktest::TemporaryFiles(folder_), std::vector<std::string>{});
 }
 

@@ -105,7 +105,7 @@ void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
   SettingsRecord.sortLength = mode.sortLength;
   sorttest::LoadLines(texts, mode.column);
   Figures.tieColumn = mode.tie;
-  SortRange(ProcessingRange(), SortPass::First, 1000);
+  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
 }
 
 TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {

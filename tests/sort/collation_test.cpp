@@ -57,6 +57,8 @@ struct TableCase {
   std::vector<std::pair<unsigned char, std::string>> entries;
 };
 
+void PrintTo(const TableCase& row, std::ostream* os) { *os << row.name; }
+
 // Every test leaves the table empty, as the program starts.
 class CollationTest : public ::testing::Test {
  protected:

@@ -86,7 +86,7 @@ Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
   SettingsRecord.switchFlags |= flags;
   sorttest::LoadLines(texts);
   sorttest::SetRange(before, -1);
-  SortRange(ProcessingRange(), SortPass::First, 1000);
+  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return {sorttest::ListTexts(), Lines.numericEnd != nullptr ? Lines.numericEnd->text : "-",
           Lines.numericBefore != nullptr, Counters.deletedCount};

@@ -37,7 +37,7 @@ struct Outcome {
 // Store blocks the fast sort may take before memory runs out; negative: all.
 long SortBlocksLeft = -1;
 
-Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal) {
+Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal, const SortTuning& tuning) {
   sorttest::StartClean();
   SettingsRecord.switchFlags |= mode.flags;
   SettingsRecord.switchFlags &= ~mode.cleared;
@@ -50,7 +50,7 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
     sorttest::LiteralSortRange();
   } else {
     FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(ProcessingRange(), SortPass::First, 1000);
+    SortRange(tuning, ProcessingRange(), SortPass::First, 1000);
     FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;
@@ -77,9 +77,11 @@ std::string RandomLine(std::mt19937& random, const std::string& alphabet, int ma
   return line;
 }
 
-void Compare(const std::vector<std::string>& texts, const Mode& mode, const std::string& label) {
-  const Outcome fast = Run(texts, mode, false);
-  const Outcome literal = Run(texts, mode, true);
+// tuning: the thresholds of the fast sort, small ones to reach each of its ways.
+void Compare(const std::vector<std::string>& texts, const Mode& mode, const std::string& label,
+             const SortTuning& tuning = SortTuning{}) {
+  const Outcome fast = Run(texts, mode, false, tuning);
+  const Outcome literal = Run(texts, mode, true, tuning);
   ASSERT_TRUE(fast.consistent) << label;
   ASSERT_EQ(fast.order, literal.order) << label;
   ASSERT_EQ(fast.deleted, literal.deleted) << label;
@@ -110,7 +112,7 @@ Mode RandomMode(std::mt19937& random, int lines) {
   return mode;
 }
 
-void RandomRounds(std::uint32_t seed, int rounds) {
+void RandomRounds(std::uint32_t seed, int rounds, const SortTuning& tuning = SortTuning{}) {
   std::mt19937 random(seed);
   // clang-format off
   const std::string alphabets[] = {
@@ -127,7 +129,7 @@ void RandomRounds(std::uint32_t seed, int rounds) {
     if (round % 13 == 0) std::sort(texts.begin(), texts.end());
     if (round % 17 == 0) std::sort(texts.rbegin(), texts.rend());
     const Mode mode = RandomMode(random, lines);
-    Compare(texts, mode, "round " + std::to_string(round));
+    Compare(texts, mode, "round " + std::to_string(round), tuning);
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -138,10 +140,9 @@ TEST(SortOracle, RandomLinesSecondSeed) { RandomRounds(4177, 250); }
 
 // Large blocks name their lines by node numbers; here every block does.
 TEST(SortOracle, RandomLinesThroughNodeNumbers) {
-  const std::size_t kept = NumberedSortFrom;
-  NumberedSortFrom = 0;
-  RandomRounds(911, 250);
-  NumberedSortFrom = kept;
+  SortTuning tuning;
+  tuning.numberedSortFrom = 0;
+  RandomRounds(911, 250, tuning);
 }
 
 // Without memory for arrays the range is distributed on its list and the
@@ -160,47 +161,42 @@ TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
 // Buckets split through a spare array of their nodes instead of arrays of
 // their own: every bucket, and those of more than 60 lines.
 TEST(SortOracle, RandomLinesThroughLargeBuckets) {
-  const std::size_t kept = LocalSplitUpTo;
   for (const std::size_t upTo : {std::size_t{0}, std::size_t{60}}) {
-    LocalSplitUpTo = upTo;
-    RandomRounds(5297, 250);
+    SortTuning tuning;
+    tuning.localSplitUpTo = upTo;
+    RandomRounds(5297, 250, tuning);
     if (HasFailure()) break;
   }
-  LocalSplitUpTo = kept;
 }
 
 // Blocks sorted on several threads: every block of two lines or more here.
 TEST(SortOracle, RandomLinesOnSeveralThreads) {
-  const std::size_t kept = ParallelSortFrom;
-  ParallelSortFrom = 2;
+  SortTuning tuning;
+  tuning.parallelSortFrom = 2;
   SetWorkerCount(4);
-  RandomRounds(1231, 250);
+  RandomRounds(1231, 250, tuning);
   SetWorkerCount(0);
-  ParallelSortFrom = kept;
 }
 
-void PrefixChainRounds(unsigned seed);
+void PrefixChainRounds(unsigned seed, const SortTuning& tuning = SortTuning{});
 
 TEST(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
 
 // A chain leaves nearly all its lines in one part after the first split;
 // on several threads that part is split again among sampled lines.
 TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
-  const std::size_t kept = ParallelSortFrom;
-  const std::size_t numberedFrom = NumberedSortFrom;
-  ParallelSortFrom = 2;
   SetWorkerCount(4);
   // Through node addresses and through node numbers.
-  for (const std::size_t from : {numberedFrom, std::size_t{0}}) {
-    NumberedSortFrom = from;
-    PrefixChainRounds(17);
+  for (const std::size_t from : {SortTuning{}.numberedSortFrom, std::size_t{0}}) {
+    SortTuning tuning;
+    tuning.parallelSortFrom = 2;
+    tuning.numberedSortFrom = from;
+    PrefixChainRounds(17, tuning);
   }
-  NumberedSortFrom = numberedFrom;
   SetWorkerCount(0);
-  ParallelSortFrom = kept;
 }
 
-void PrefixChainRounds(unsigned seed) {
+void PrefixChainRounds(unsigned seed, const SortTuning& tuning) {
   std::mt19937 random(seed);
   for (int round = 0; round < 40; ++round) {
     std::vector<std::string> texts;
@@ -210,7 +206,7 @@ void PrefixChainRounds(unsigned seed) {
       texts.push_back(line);
     }
     std::shuffle(texts.begin(), texts.end(), random);
-    Compare(texts, RandomMode(random, 300), "round " + std::to_string(round));
+    Compare(texts, RandomMode(random, 300), "round " + std::to_string(round), tuning);
     if (::testing::Test::HasFailure()) return;
   }
 }

@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <regex>
 
 namespace lirktest {
 
 std::string Collation() { return ReadBytes(std::string(LIRK_SOURCE_DIR) + "/tables/de-din2-cp437.chr"); }
-
-std::string Records(unsigned seed, int count, int length) {
-  std::mt19937 random(seed);
-  std::string bytes;
-  for (int i = 0; i < count * length; ++i) bytes += static_cast<char>("abAB\0\n\r\x84"[random() % 8]);
-  return bytes;
-}
 
 std::string Comparable(const std::string& console) {
   static const std::regex progress("[ 0-9]{2}[0-9]%\r");

@@ -27,9 +27,6 @@ struct Outcome {
 /// The collation table of the sources.
 std::string Collation();
 
-/// Records of length bytes, any byte values.
-std::string Records(unsigned seed, int count, int length);
-
 /// The console without the progress and the line on the runs, which the run
 /// in memory prints at other places or not at all.
 std::string Comparable(const std::string& console);

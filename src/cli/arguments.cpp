@@ -1,0 +1,121 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "cli/keywords.h"
+#include "cli/switch_values.h"
+#include "core/standard_streams.h"
+
+namespace {
+
+constexpr char HelpWord[] = "--help";
+constexpr char VersionWord[] = "--version";
+constexpr char TableWord[] = "--table=";
+constexpr char MemoryWord[] = "--memory=";
+constexpr char TempDirWord[] = "--temp-dir=";
+
+bool StartsWith(const char* text, const char* start) { return std::strncmp(text, start, std::strlen(start)) == 0; }
+
+// The first argument "?", "-?", "/?" or any other with "?" first or second.
+bool AsksForHelp(const char* first) { return first[0] == '?' || (first[0] != '\0' && first[1] == '?'); }
+
+// --help, --version and --table= are taken wherever they stand; true when
+// argument was one of them.
+bool TakeLongWord(const char* argument, TypedArguments& arguments) {
+  LongRequest request = LongRequest::None;
+  if (std::strcmp(argument, HelpWord) == 0) {
+    request = LongRequest::Help;
+  } else if (std::strcmp(argument, VersionWord) == 0) {
+    request = LongRequest::Version;
+  } else if (StartsWith(argument, TableWord)) {
+    arguments.table = argument + std::strlen(TableWord);
+  } else {
+    return false;
+  }
+  if (arguments.request == LongRequest::None) arguments.request = request;
+  return true;
+}
+
+void AddSwitch(TypedArguments& arguments, ArgumentKind kind, char letter, std::string value) {
+  arguments.switches.push_back(TypedArgument{kind, letter, std::move(value)});
+}
+
+// An argument that begins with "-" and is not "-" alone: a word option with
+// its value, or a switch letter with the rest behind it.
+void AddDashed(TypedArguments& arguments, const char* argument) {
+  if (StartsWith(argument, MemoryWord)) {
+    AddSwitch(arguments, ArgumentKind::MemorySize, '\0', argument + std::strlen(MemoryWord));
+  } else if (StartsWith(argument, TempDirWord)) {
+    AddSwitch(arguments, ArgumentKind::TempFolder, '\0', argument + std::strlen(TempDirWord));
+  } else {
+    AddSwitch(arguments, ArgumentKind::Switch, argument[1], argument + 2);
+  }
+}
+
+// A keyword at argument, with next the argument behind it (or none): adds
+// what it stands for and returns how many arguments it used up; 0 when
+// argument is no keyword.
+int AddKeyword(TypedArguments& arguments, const char* argument, const char* next) {
+  if (EqualsIgnoringCase(argument, KeywordNumeric)) {
+    AddSwitch(arguments, ArgumentKind::Switch, 'b', "");
+    return 1;
+  }
+  if (EqualsIgnoringCase(argument, KeywordNocase)) {
+    AddSwitch(arguments, ArgumentKind::Switch, 'g', "");
+    return 1;
+  }
+  if (EqualsIgnoringCase(argument, KeywordColstart)) {
+    // A key from the column to the line end; without a column behind it,
+    // the column is asked and the argument behind stays a name.
+    const std::int32_t column = next != nullptr ? ReadNumber(next) : 0;
+    const bool takesNext = column >= 1 && column <= MaxKeywordColumn;
+    AddSwitch(arguments, ArgumentKind::Switch, 'c', takesNext ? std::to_string(column) + ",0" : ",0");
+    return takesNext ? 2 : 1;
+  }
+  if (EqualsIgnoringCase(argument, KeywordFrom)) return 1;
+  if (EqualsIgnoringCase(argument, KeywordTo)) {
+    if (!TakenByTo(next)) return 1;
+    arguments.outputName = next;
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TypedArguments ReadArguments(int argc, const char* const* argv) {
+  TypedArguments arguments;
+  if (argc > 0 && argv[0] != nullptr) arguments.programPath = argv[0];
+  arguments.noArguments = argc <= 1;
+  arguments.asksForHelp = argc > 1 && AsksForHelp(argv[1]);
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '\0' || TakeLongWord(argument, arguments)) continue;
+    if (argument[0] == '-' && argument[1] == 'v') {
+      arguments.quiet = true;
+      continue;
+    }
+    const int used = AddKeyword(arguments, argument, i + 1 < argc ? argv[i + 1] : nullptr);
+    if (used > 0) {
+      i += used - 1;
+    } else if (argument[0] == '-' && !IsStandardStreamName(argument)) {
+      AddDashed(arguments, argument);
+    } else {
+      arguments.names.push_back(FreeName{argument, IsStandardStreamName(argument)});
+    }
+  }
+  return arguments;
+}
+
+NamePlaces PlaceNames(const TypedArguments& arguments, std::int32_t inputCount) {
+  const std::size_t count = arguments.names.size();
+  const std::size_t inputs = inputCount > 1 ? static_cast<std::size_t>(inputCount) : 1;
+  NamePlaces places;
+  places.inputs = std::min(inputs, count);
+  std::size_t next = inputs;
+  if (!arguments.outputName.has_value() && next < count) places.output = &arguments.names[next++];
+  if (next < count) places.surplus = &arguments.names[next];
+  return places;
+}
