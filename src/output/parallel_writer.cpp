@@ -16,12 +16,14 @@ namespace {
 constexpr std::size_t ParallelWriteFrom = 200000;
 // The pieces are copied into a buffer a thread and this many more, each of
 // about PieceByteRoom bytes, in pieces of this many lines at least and at
-// most. Small pieces keep the memory of the buffers small beside the lines.
+// most. A piece is large enough that its write carries many pages (each
+// call costs the writer about as much as copying a few pages), and small
+// enough that the buffers take a few mebibytes beside the lines.
 constexpr std::size_t SpareBuffers = 2;
 constexpr std::size_t Buffers = MaxWorkers + SpareBuffers;
-constexpr std::size_t PieceByteRoom = std::size_t{32} * 1024;
+constexpr std::size_t PieceByteRoom = std::size_t{256} * 1024;
 constexpr std::size_t FewestPieceLines = 64;
-constexpr std::size_t MostPieceLines = 32768;
+constexpr std::size_t MostPieceLines = 262144;
 // Lines looked at to guess the length of the average one.
 constexpr std::size_t SampledLines = 1024;
 // How far ahead the copy asks for nodes and for their texts.
@@ -152,8 +154,9 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
   // writes the pieces in their order as they are complete, those complete
   // together in one write, while the others copy the pieces ahead, each into
   // a buffer of its own: the buffer of a piece is free again once the piece
-  // as many places before it is written. The writer copies a piece itself when no other thread has
-  // taken it yet, so one thread alone writes all. Pieces are written up to
+  // as many places before it is written. While the next piece to write is
+  // not complete, the writer copies pieces too, so one thread alone writes
+  // all and two share the copying evenly. Pieces are written up to
   // the first that stopped short, which is written as far as it got; the
   // walk that follows writes the rest.
   const std::size_t pieceCount = (count + pieceLines - 1) / pieceLines;
@@ -174,10 +177,16 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
   auto writeAll = [&] {
     for (std::size_t p = 0; p < pieceCount; ++p) {
       std::atomic<std::size_t>& complete = done[p % bufferCount];
-      if (complete.load(std::memory_order_acquire) != p + 1) {
-        std::size_t expected = p;
-        if (taken.compare_exchange_strong(expected, p + 1)) copyPiece(p);
-        for (std::size_t now; (now = complete.load(std::memory_order_acquire)) != p + 1;) complete.wait(now);
+      // Until the piece is complete the writer copies pieces itself, this
+      // one when no other thread has taken it, else the next one whose
+      // buffer is free: waiting, it would leave a processor idle.
+      for (std::size_t now; (now = complete.load(std::memory_order_acquire)) != p + 1;) {
+        std::size_t next = taken.load();
+        if (next < pieceCount && next < p + bufferCount) {
+          if (taken.compare_exchange_strong(next, next + 1)) copyPiece(next);
+          continue;
+        }
+        complete.wait(now);
       }
       // Every piece complete behind it goes out in the same write.
       OutputStretch ready[Buffers];
