@@ -98,7 +98,7 @@ void SettleOutputNames(const TypedArguments& arguments) {
 }
 
 void CheckOutputTarget(const char* name) {
-  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends()) return;
+  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends(Settings)) return;
   // Standard output is written where it stands: there is nothing to protect.
   if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
@@ -112,7 +112,7 @@ void CheckOutputTarget(const char* name) {
 }
 
 int WriteOutputFile(const SortOrder& order) {
-  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(order); });
+  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(Settings, order); });
 }
 
 int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
@@ -124,7 +124,7 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
     return ExitNormal;
   }
   for (;;) {
-    if (OpenOutputFile()) break;
+    if (OpenOutputFile(Settings)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
     if (NamesStandardOutput(Settings.outputName) || !HasFlag(Verbose)) {

@@ -107,6 +107,11 @@ struct RunSettings {
   std::uint64_t memoryBudget;
   /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
   char tempDir[4096];
+
+  /// True when any of bits is set in switchFlags.
+  bool Has(std::uint32_t bits) const { return (switchFlags & bits) != 0; }
+  /// True when any of bits is set in keyAndFilterFlags.
+  bool HasKeyOrFilter(std::uint32_t bits) const { return (keyAndFilterFlags & bits) != 0; }
 };
 
 /// The one settings record of the process, written only while the command
