@@ -386,6 +386,13 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
       continue;
     }
     if (HasFlag(FixedRecords) && reader.Ended()) cut = filled / RecordLength() * RecordLength();
+    // The nodes of a part's lines are held to its share of the budget
+    // however short the lines are: the part ends behind its last line then.
+    if (!HasFlag(FixedRecords)) {
+      const bool emptyApart = HasFlag(SortEnabled | DeleteEmpty) && !HasFlag(RangeSet);
+      const std::size_t byLines = CutBehindLines(reader.Bytes(), cut, part.lines, emptyApart);
+      if (byLines > 0) cut = byLines;
+    }
     // The bytes behind the cut start the next part, which is read on while
     // this one is loaded, sorted and written.
     reader.Cut(cut);

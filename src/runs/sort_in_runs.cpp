@@ -42,6 +42,8 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// Heaps of the allocator shared by the threads of a sort in runs.
+constexpr int RunsArenas = 2;
 // The gathering of a group of equal keys holds at most three shares of the
 // memory of a part at once: its texts, and the two sorts of their files.
 constexpr std::size_t GatheringShare = 8;
@@ -207,7 +209,7 @@ void RunsScript::AddPart(bool positionKeys) {
 }
 
 RangeBounds RunsScript::LoadParts() {
-  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, &stored_, [this] {
+  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, sizes_.partLines, &stored_, [this] {
                         PayOwed();
                         rangeParts_.Split();
                         gathering_.SetAfterInPart(rangeParts_.AfterInPart());
@@ -424,6 +426,10 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   // system when it is freed, instead of raising the allocator's threshold
   // and staying in its heap, so the parts do not pile up in memory.
   mallopt(M_MMAP_THRESHOLD, MmapThreshold);
+  // The threads that encode the runs allocate small blocks only (large
+  // ones are mapped): they share few heaps, each of which reserves a large
+  // stretch of address space, so a limited address space holds the budget.
+  mallopt(M_ARENA_MAX, RunsArenas);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
   SetTieColumn();
