@@ -16,6 +16,7 @@ namespace {
 constexpr char MsgWriting[] = "Schreibe File ...\n";
 constexpr char MsgSavedAs[] = "Die Datei wurde unter dem Namen %s gespeichert.\n";
 constexpr char MsgAppended[] = "Die Datei wurde an %s angeh\x84ngt.\n";
+constexpr char MsgNowEmpty[] = "ist jetzt leer.\n";
 constexpr char MsgSideFileStart[] = "2.file schreiben\n";
 constexpr char MsgSideFileWritten[] = "Es wurden %ld Zeilen in das File %s geschrieben.\n";
 
@@ -63,6 +64,17 @@ void WriteSideFileWith(const std::function<void()>& writeMoved) {
     Terminate(ExitError);
   }
   Print(MsgSideFileWritten, Number(Counters.movedCount), Data(SideFileName));
+}
+
+void WriteEmptyOutputFile() {
+  if (!CloseOutputStream()) {
+    PrintNotSaved(Settings.outputName);
+    Terminate(ExitError);
+  }
+  if (HasFlag(Verbose)) {
+    Print(MsgFileName, Data(Settings.outputName));
+    Print(MsgNowEmpty);
+  }
 }
 
 void WriteOpenOutputFile(const SortOrder& order) {

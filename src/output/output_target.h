@@ -21,6 +21,11 @@ void WriteOpenOutputFile(const SortOrder& order);
 /// The same with the result written by writeResult to the open stream.
 void WriteOpenOutputFileWith(const std::function<void()>& writeResult);
 
+/// Finishes the opened output file with nothing written to it: it replaces
+/// the file at the name with an empty one and reports it; a failure ends
+/// the run with status 1.
+void WriteEmptyOutputFile();
+
 /// Writes the side list (after -q the set-aside empty lines first) to the side file.
 void WriteSideFile();
 /// The same with the moved lines written by writeMoved to the open stream.

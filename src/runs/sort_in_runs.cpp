@@ -115,6 +115,15 @@ void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
   if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
 }
 
+// Every temporary result is written whole before the first file of the
+// result is opened: one that cannot take its last bytes ends the run while
+// every target is as it was.
+void FinishGathered(const std::vector<GatheredBytes*>& all) {
+  for (GatheredBytes* bytes : all) {
+    if (!bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+  }
+}
+
 using MergeCompare = int (*)(const LineNode*, const LineNode*);
 
 // One step of the processing that runs on the merged stream, with the
@@ -279,6 +288,10 @@ int RunsScript::MergeStraight() {
   std::vector<GatheredBytes> ranges;
   const bool gathered = parallel && OutputAppends() && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(failure_);
+  std::vector<GatheredBytes*> held;
+  for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
+  if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
+  FinishGathered(held);
   if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
   EndProcessing(deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
@@ -380,6 +393,11 @@ int RunsScript::MergeThroughPasses() {
   std::vector<GatheredBytes*> removed;
   if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
+  std::vector<GatheredBytes*> held{&result};
+  if (blockApart_) held.push_back(&text);
+  if (moving) held.push_back(&side);
+  if (keeping_) held.insert(held.end(), removed.begin(), removed.end());
+  FinishGathered(held);
   // The passes run only on lines left by the sort, which -B may leave none.
   const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
   if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
