@@ -372,10 +372,9 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
           ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), Lines.rangeEnd) - loaded.begin())
           : loaded.size();
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
-  const std::size_t numberedFrom = NumberedSortFrom;
-  if ((sortChoice & UseNodeNumbers) != 0) NumberedSortFrom = 0;
-  SortOrder order = SortRange(ProcessingRange(), SortPass::First, 1000);
-  NumberedSortFrom = numberedFrom;
+  SortTuning tuning;
+  if ((sortChoice & UseNodeNumbers) != 0) tuning.numberedSortFrom = 0;
+  SortOrder order = SortRange(tuning, ProcessingRange(), SortPass::First, 1000);
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
   for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
