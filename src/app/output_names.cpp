@@ -65,6 +65,15 @@ bool FileExists(const char* name) {
   return stat(name, &info) == 0;
 }
 
+// With nothing left to write, a file of an earlier run at the name would
+// pass for this run's result: a regular file written anew is emptied.
+// Nothing is made where no file is, nothing is appended, and a device, a
+// pipe or standard output gets nothing.
+bool EmptiedWhenNothingLeft(const char* name) {
+  struct stat info {};
+  return !OutputAppends(Settings) && !NamesStandardOutput(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Asks whether to give the output another name; true when the user wants to.
 bool AskForOtherName() {
   PrintNotSaved(Settings.outputName);
@@ -116,14 +125,14 @@ int WriteOutputFile(const SortOrder& order) {
 }
 
 int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
-  if (!hasLines) {
-    if (HasFlag(Verbose)) {
-      Print(MsgFileName, Data(Settings.outputName));
-      Print(MsgNotSaved);
-    }
-    return ExitNormal;
-  }
   for (;;) {
+    if (!hasLines && !EmptiedWhenNothingLeft(Settings.outputName)) {
+      if (HasFlag(Verbose)) {
+        Print(MsgFileName, Data(Settings.outputName));
+        Print(MsgNotSaved);
+      }
+      return ExitNormal;
+    }
     if (OpenOutputFile(Settings)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
@@ -136,6 +145,10 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
     AskOutputNameOrDefault();
     CheckOutputTarget(Settings.outputName);
   }
-  writeOpenFile();
+  if (hasLines) {
+    writeOpenFile();
+  } else {
+    WriteEmptyOutputFile(Settings);
+  }
   return ExitNormal;
 }

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/standard_streams.h"
 #include "core/terminate.h"
+#include "output/target_file.h"
 #include "sort/line_key.h"
 #include "sort/sort_compare.h"
 
@@ -223,7 +224,7 @@ void DeletedLines::Open(const RunSettings& settings) {
   if (!settings.Has(SaveDeleted) || opened_) return;
   opened_ = true;
   toStandardOutput_ = NamesStandardOutput(DeletedLinesName);
-  file_ = toStandardOutput_ ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
+  file_ = toStandardOutput_ ? OpenStandardOutput() : OpenReplacing(DeletedLinesName);
   if (file_ == nullptr) Lost();
   std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
 }
@@ -258,6 +259,7 @@ void DeletedLines::PutBytes(const RunSettings& settings, const char* bytes, std:
 void DeletedLines::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  CloseTarget(&target_, false);
   opened_ = false;
   toStandardOutput_ = false;
   linesShown_ = false;
@@ -279,7 +281,19 @@ void DeletedLines::Finish() {
   toStandardOutput_ = false;
   std::FILE* file = file_;
   file_ = nullptr;
-  if (std::fclose(file) != 0 || !written) Lost();
+  const bool closed = std::fclose(file) == 0;
+  if (!CloseTarget(&target_, closed && written)) Lost();
+}
+
+std::FILE* DeletedLines::OpenReplacing(const char* name) {
+  if (!OpenTarget(name, false, &target_)) return nullptr;
+  const int fd = dup(target_.fd);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    if (fd >= 0) close(fd);
+    CloseTarget(&target_, false);
+  }
+  return file;
 }
 
 void DeletedLines::EndIfPipeClosed() {
@@ -289,6 +303,7 @@ void DeletedLines::EndIfPipeClosed() {
 void DeletedLines::Lost() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  CloseTarget(&target_, false);
   PrintReport(MsgFileName, Data(DeletedLinesName));
   PrintReport(MsgCouldNot, Own(MsgSaved));
   Terminate(ExitError);

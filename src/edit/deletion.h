@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/line_store.h"
+#include "output/target_file.h"
 #include "sort/sort_order.h"
 
 enum PassKind : int {
@@ -60,6 +61,9 @@ class DeletedLines {
   void Close();
 
  private:
+  /// The file written anew, through a temporary file where it can be; none
+  /// when it cannot be opened.
+  std::FILE* OpenReplacing(const char* name);
   /// A reader of standard output that has gone ends the run at once.
   void EndIfPipeClosed();
   /// The deleted lines may have no other copy: a file that cannot be made,
@@ -71,6 +75,7 @@ class DeletedLines {
   static constexpr std::size_t BufferSize = 1 << 16;
 
   std::FILE* file_ = nullptr;      ///< the open file, or none
+  TargetFile target_;              ///< what file_ writes: it replaces the file at the name once complete
   bool opened_ = false;            ///< the file was made for this processing stage
   bool toStandardOutput_ = false;  ///< the file is standard output, where a failed write counts
   bool linesShown_ = false;        ///< the console carries deleted lines

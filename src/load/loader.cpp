@@ -396,6 +396,13 @@ LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const 
       continue;
     }
     if (settings.Has(FixedRecords) && reader.Ended()) cut = filled / RecordLength(settings) * RecordLength(settings);
+    // The nodes of a part's lines are held to its share of the budget
+    // however short the lines are: the part ends behind its last line then.
+    if (!settings.Has(FixedRecords)) {
+      const bool emptyApart = settings.Has(SortEnabled | DeleteEmpty) && !settings.Has(RangeSet);
+      const std::size_t byLines = CutBehindLines(reader.Bytes(), cut, part.lines, emptyApart);
+      if (byLines > 0) cut = byLines;
+    }
     // The bytes behind the cut start the next part, which is read on while
     // this one is loaded, sorted and written.
     reader.Cut(cut);

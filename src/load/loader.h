@@ -19,6 +19,7 @@ enum class LoadOutcome {
 struct PartLoad {
   std::size_t bytes;             ///< bytes a part holds at most, unless one line is longer
   std::size_t maxBytes;          ///< bytes a part may grow to for one long line
+  std::size_t lines;             ///< lines a part stores at most, however short
   bool* storedBefore;            ///< a line was stored before: set once one is
   std::function<void()> loaded;  ///< called with each part's lines in the list
 };

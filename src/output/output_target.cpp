@@ -16,6 +16,7 @@ namespace {
 constexpr char MsgWriting[] = "Schreibe File ...\n";
 constexpr char MsgSavedAs[] = "Die Datei wurde unter dem Namen %s gespeichert.\n";
 constexpr char MsgAppended[] = "Die Datei wurde an %s angeh\x84ngt.\n";
+constexpr char MsgNowEmpty[] = "ist jetzt leer.\n";
 constexpr char MsgSideFileStart[] = "2.file schreiben\n";
 constexpr char MsgSideFileWritten[] = "Es wurden %ld Zeilen in das File %s geschrieben.\n";
 
@@ -66,6 +67,17 @@ void WriteSideFileWith(const RunSettings& settings, const std::function<void()>&
     Terminate(ExitError);
   }
   Print(MsgSideFileWritten, Number(Counters.movedCount), Data(SideFileName));
+}
+
+void WriteEmptyOutputFile(const RunSettings& settings) {
+  if (!CloseOutputStream()) {
+    PrintNotSaved(settings.outputName);
+    Terminate(ExitError);
+  }
+  if (settings.Has(Verbose)) {
+    Print(MsgFileName, Data(settings.outputName));
+    Print(MsgNowEmpty);
+  }
 }
 
 void WriteOpenOutputFile(const RunSettings& settings, const SortOrder& order) {

@@ -21,6 +21,11 @@ void WriteOpenOutputFile(const RunSettings& settings, const SortOrder& order);
 /// The same with the result written by writeResult to the open stream.
 void WriteOpenOutputFileWith(const RunSettings& settings, const std::function<void()>& writeResult);
 
+/// Finishes the opened output file with nothing written to it: it replaces
+/// the file at the name with an empty one and reports it; a failure ends
+/// the run with status 1.
+void WriteEmptyOutputFile(const RunSettings& settings);
+
 /// Writes the side list (after -q the set-aside empty lines first) to the side file.
 void WriteSideFile(const RunSettings& settings);
 /// The same with the moved lines written by writeMoved to the open stream.

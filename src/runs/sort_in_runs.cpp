@@ -42,6 +42,8 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// Heaps of the allocator shared by the threads of a sort in runs.
+constexpr int RunsArenas = 2;
 // The gathering of a group of equal keys holds at most three shares of the
 // memory of a part at once: its texts, and the two sorts of their files.
 constexpr std::size_t GatheringShare = 8;
@@ -111,6 +113,15 @@ void PutRemovedLines(DeletedLines& deleted, const std::vector<GatheredBytes*>& r
 
 void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
   if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
+}
+
+// Every temporary result is written whole before the first file of the
+// result is opened: one that cannot take its last bytes ends the run while
+// every target is as it was.
+void FinishGathered(const std::vector<GatheredBytes*>& all) {
+  for (GatheredBytes* bytes : all) {
+    if (!bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+  }
 }
 
 using MergeCompare = int (*)(const LineNode*, const LineNode*);
@@ -207,7 +218,7 @@ void RunsScript::AddPart(bool positionKeys) {
 }
 
 RangeBounds RunsScript::LoadParts() {
-  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, &stored_, [this] {
+  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, sizes_.partLines, &stored_, [this] {
                         PayOwed();
                         rangeParts_.Split();
                         gathering_.SetAfterInPart(rangeParts_.AfterInPart());
@@ -278,6 +289,10 @@ int RunsScript::MergeStraight() {
   std::vector<GatheredBytes> ranges;
   const bool gathered = parallel && OutputAppends(Settings) && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(failure_);
+  std::vector<GatheredBytes*> held;
+  for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
+  if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
+  FinishGathered(held);
   if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
   EndProcessing(Settings, deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
@@ -379,6 +394,11 @@ int RunsScript::MergeThroughPasses() {
   std::vector<GatheredBytes*> removed;
   if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
+  std::vector<GatheredBytes*> held{&result};
+  if (blockApart_) held.push_back(&text);
+  if (moving) held.push_back(&side);
+  if (keeping_) held.insert(held.end(), removed.begin(), removed.end());
+  FinishGathered(held);
   // The passes run only on lines left by the sort, which -B may leave none.
   const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
   if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
@@ -426,6 +446,10 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   // system when it is freed, instead of raising the allocator's threshold
   // and staying in its heap, so the parts do not pile up in memory.
   mallopt(M_MMAP_THRESHOLD, MmapThreshold);
+  // The threads that encode the runs allocate small blocks only (large
+  // ones are mapped): they share few heaps, each of which reserves a large
+  // stretch of address space, so a limited address space holds the budget.
+  mallopt(M_ARENA_MAX, RunsArenas);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
   SetTieColumn(Settings);

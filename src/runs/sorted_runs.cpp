@@ -30,6 +30,17 @@ constexpr std::size_t MinimumBuffer = 4096;
 constexpr std::size_t LargestBuffer = std::size_t{1} << 20;
 // A part holds at least this much, so a tiny budget still makes progress.
 constexpr std::size_t MinimumPart = 1024;
+// The two buffers of the parts take at most this many eighths of the
+// memory for the parts: the rest is for the nodes of a part's lines, so a
+// file whose first bytes promise long lines keeps room for short ones.
+constexpr std::uint64_t PartBufferEighths = 6;
+// The nodes of a part may take this many quarters of what the estimate
+// left them before the part is cut short: lines a little shorter than the
+// first bytes promised do not cut every part.
+constexpr std::uint64_t LineRoomQuarters = 5;
+// A part may always store this many lines: as many as a part of the
+// smallest size holds.
+constexpr std::size_t FewestPartLines = MinimumPart / 2;
 
 // A run of this many lines or more is encoded on several threads, in
 // pieces of about EncodeBytes (of EncodePieceLines lines at most), each
@@ -98,7 +109,10 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   const double perByte = 2.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
   const std::uint64_t forPartsBytes = budget - budget / 8;
   const auto forParts = static_cast<double>(forPartsBytes);
-  sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
+  const auto estimated = static_cast<std::uint64_t>(forParts / perByte);
+  sizes.partBytes = clamp(std::min(estimated, forPartsBytes / 16 * PartBufferEighths), MinimumPart, UINT64_MAX >> 2);
+  const std::uint64_t lineRoom = forPartsBytes - std::min<std::uint64_t>(forPartsBytes, 2 * sizes.partBytes);
+  sizes.partLines = clamp(lineRoom / 4 * LineRoomQuarters / StoreCostPerLine, FewestPartLines, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
   return sizes;
 }

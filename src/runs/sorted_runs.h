@@ -21,6 +21,7 @@
 struct RunSizes {
   std::size_t partBytes;     ///< input bytes a part holds (two parts are held at once)
   std::size_t maxPartBytes;  ///< what a part may grow to for one long line
+  std::size_t partLines;     ///< lines a part stores at most, whatever their length
   std::size_t writeBuffer;   ///< buffer of a run being written
   std::size_t readBuffer;    ///< buffer of each run being merged
   std::size_t fanIn;         ///< runs one merge round reads at once

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -91,11 +92,15 @@ TEST_F(LineWriter, StretchesFollowTheBufferInTheirOrder) {
 
 // A file that may not grow past a limit takes the stretches up to it in a
 // short write, then refuses the rest: the failure is reported at the close.
+// The file has a second name, so it is written in place and shows what
+// reached it.
 TEST_F(LineWriter, StretchesCutShortByAFullFileFail) {
   const std::vector<std::string> texts = ManyStretches();
   const std::vector<OutputStretch> stretches = StretchesOf(texts);
   rlimit kept{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  dir_.Write("out", "");
+  ASSERT_EQ(link(dir_.At("out").c_str(), dir_.At("out.link").c_str()), 0);
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
   void (*signalKept)(int) = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = kept;
