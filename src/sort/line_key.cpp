@@ -10,14 +10,14 @@ namespace {
 // Control bytes below this value are skipped at the key start, except the tab.
 constexpr unsigned char FirstPrintable = 32;
 
-// The 0-based column at which the load set every key (the sort column before
-// the driver lowers it for the tie-break).
-std::size_t KeyColumn = 0;
+// The 0-based column at which the load sets every key.
+std::size_t KeyColumn(const RunSettings& settings) {
+  return settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
+}
 
-// Whether a line loaded has got a sort copy, at load or after an edit.
-bool KeysRewritten = false;
-
-bool Rewrites(const RunSettings& settings) { return settings.HasKeyOrFilter(LexicalOrder) && CollationTableInUse(); }
+bool Rewrites(const RunSettings& settings) {
+  return settings.HasKeyOrFilter(LexicalOrder) && settings.collation != nullptr && settings.collation->InUse();
+}
 
 void MoveBehindPattern(const RunSettings& settings, LineNode* line, const char* end) {
   const std::size_t patternLength = std::strlen(settings.keyPattern);
@@ -69,17 +69,14 @@ void SkipControlBytes(LineNode* line, const char* end) {
 
 }  // namespace
 
-void StartKeys(const RunSettings& settings) {
-  KeyColumn = settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
-  KeysRewritten = false;
-}
+void StartKeys() { Figures.keysRewritten = false; }
 
 bool KeysAreTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn == 0 && !Rewrites(settings));
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Rewrites(settings));
 }
 
 bool KeysStayTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn == 0 && !KeysRewritten);
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Figures.keysRewritten);
 }
 
 bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
@@ -90,7 +87,7 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
   char* base = node->text;
   if (!inRange || !Rewrites(settings)) {
     // A key never starts behind the text's NUL.
-    node->key = base + strnlen(base, KeyColumn);
+    node->key = base + strnlen(base, KeyColumn(settings));
     return true;
   }
   // The copy is written once into room for the longest it can grow to, and
@@ -99,14 +96,14 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
   char* room = ReserveBytes(SortCopyRoom(length));
   if (room == nullptr) return false;
   bool expands = false;
-  const std::size_t copyLength = RewriteForSort(base, length, room, &expands);
+  const std::size_t copyLength = settings.collation->Rewrite(base, length, room, &expands);
   if (expands) {
-    KeysRewritten = true;
+    Figures.keysRewritten = true;
     KeepBytes(copyLength + 1);
     base = room;
     length = copyLength;
   }
-  node->key = base + std::min(KeyColumn, length);
+  node->key = base + std::min(KeyColumn(settings), length);
   return true;
 }
 
