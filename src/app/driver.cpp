@@ -104,9 +104,14 @@ void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
         RunLineStep(processing, order);
         break;
       case ProcessingStep::FirstSort:
-        if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
+        if (!FirstSortPassDue(plan.rangeLast) || !HasLines()) break;
+        if (sortable) {
           StartFirstPassCounter();
           order = SortRange(tuning, ProcessingRange(), SortPass::First, step);
+        } else if (start->next != nullptr) {
+          // A range of one line with lines behind it is sorted as well,
+          // which leaves it as it is.
+          AnnounceSortPass(SortPass::First);
         }
         break;
       case ProcessingStep::SecondSort:

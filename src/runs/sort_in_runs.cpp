@@ -245,6 +245,11 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
     StartFirstPassCounter();
     AnnounceSortPass(SortPass::First);
     StartProgress(ProgressStep());
+  } else if (processing_ && rangeParts_.RangeStored() == 1 && rangeParts_.LinesAfter() &&
+             FirstSortPassDue(lastInForce)) {
+    // A range of one line with lines behind it is sorted as well, which
+    // leaves it as it is.
+    AnnounceSortPass(SortPass::First);
   }
   // Behind lines before the range the numeric block has a place of its own.
   blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
