@@ -91,6 +91,7 @@ check-layers:
 # any finding makes it fail. The findings are collected first, since the
 # status of the checks must not be lost in a pipe.
 tidy:
+	@command -v clang-tidy >/dev/null || { echo "make tidy needs clang-tidy (Debian: apt-get install clang-tidy)"; exit 1; }
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
 	@status=0; git ls-files 'src/*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
 	  >$(BUILD)/tidy.log 2>&1 || status=$$?; \

@@ -92,7 +92,8 @@ bool HasLines() { return Lines.first != nullptr; }
 // The processing stage, its steps in their order; order is what the sort
 // passes leave for the walks after them. Every step runs on a range of one
 // line as well; only the sort passes need two.
-void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
+void Process(RunState& state, SortOrder& order, const Plan& plan) {
+  const RemovalTarget removal{state.deleted};
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
@@ -101,13 +102,13 @@ void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
     switch (processing) {
       case ProcessingStep::PatternDeletion:
       case ProcessingStep::CharacterStep:
-        RunLineStep(processing, order);
+        RunLineStep(removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
         if (!FirstSortPassDue(plan.rangeLast) || !HasLines()) break;
         if (sortable) {
           StartFirstPassCounter();
-          order = SortRange(tuning, ProcessingRange(), SortPass::First, step);
+          order = SortRange(state.tuning, ProcessingRange(), SortPass::First, step);
         } else if (start->next != nullptr) {
           // A range of one line with lines behind it is sorted as well,
           // which leaves it as it is.
@@ -123,26 +124,27 @@ void Process(const SortTuning& tuning, SortOrder& order, const Plan& plan) {
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(tuning, ProcessingRange(), SortPass::Second, step);
+          order = SortRange(state.tuning, ProcessingRange(), SortPass::Second, step);
         }
         break;
       default:
-        if (HasLines()) RunDeletionPass(PassOf(processing), ProcessingRange(), order);
+        if (HasLines()) RunDeletionPass(removal, PassOf(processing), ProcessingRange(), order);
         break;
     }
   }
-  EndProcessing(true, WriteSideFile);
+  EndProcessing(state.deleted, true, WriteSideFile);
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
-int SortOnDisk(const RunsPlan& plan, const SortTuning& tuning) {
-  const RunsOutcome outcome = SortInRuns(plan, tuning, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+int SortOnDisk(RunState& state, const RunsPlan& plan) {
+  const RunsOutcome outcome =
+      SortInRuns(plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
 
-int Run(int argc, const char* const* argv) {
+int Run(RunState& state, int argc, const char* const* argv) {
   const TypedArguments arguments = StartUp(argc, argv);
   ParseCommandLine(arguments);
   CollectInputNames(arguments);
@@ -150,15 +152,14 @@ int Run(int argc, const char* const* argv) {
   SettleInputRoles();
   SettleOutputNames(arguments);
   SettleOutputRoles();
-  const SortTuning tuning{};
   RunsPlan runs;
   const RunsDecision decision = PlanRuns(&runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
-  if (decision == RunsDecision::InRuns) return SortOnDisk(runs, tuning);
+  if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
   const Plan plan = LoadAndCheck();
   LineNode* start = RangeStart();
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) Process(tuning, order, plan);
+  if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
   ReportCharacters(HasLines());
   return WriteOutputFile(order);
 }
@@ -167,8 +168,11 @@ int Run(int argc, const char* const* argv) {
 
 int RunLirk(int argc, char** argv) {
   int status = ExitNormal;
+  // Made for this run and handed to its stages; what it holds is released
+  // after the console's last texts, whichever way the run ends.
+  RunState state;
   try {
-    status = Run(argc, argv);
+    status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
     ReleaseAll();
     FlushConsole();

@@ -13,7 +13,6 @@
 
 void ResetRunState() {
   AbandonOutputStream();
-  ResetDeletedLinesFile();
   FreeIgnoreList();
   ResetSettings();
   // A list recorded as loaded goes with the store it lies in.

@@ -1,10 +1,21 @@
-// Owns the clean start and the end of a run: one reset of every record a run
-// leaves behind, and the release of what it holds when it ends.
+// Owns the state of one run: the record the driver makes for a run and hands
+// to the stages, the clean start of what still lives beside it, and the end.
 #pragma once
 
+#include "edit/deletion.h"
+#include "sort/sort_tuning.h"
+
+/// What one run of the program works with beside its settings and its
+/// lines. RunLirk makes one for each run, so a second run in the same
+/// process starts clean; what a signal handler must reach lives apart.
+struct RunState {
+  SortTuning tuning;     ///< the thresholds of the sort: the defaults in a run
+  DeletedLines deleted;  ///< the deleted-lines file and the lines shown on the console in its place
+};
+
 /// Settings to their defaults, an empty store and collation table, keys at
-/// column 0, no open stream, deleted-lines file or pending answer, and the
-/// console writing code page 437 until StartConsole decides.
+/// column 0, no open stream or pending answer, and the console writing code
+/// page 437 until StartConsole decides.
 void ResetRunState();
 
 /// Frees everything the run holds: the open stream (a temporary file is

@@ -122,7 +122,9 @@ constexpr const char* StreamHelpPieces[] = {
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so that e is no hex digit of \xE1.
     "--memory=gr\x94\xE1"
     "e\tso viel Arbeitsspeicher darf lirk belegen (Bytes, K, M, G\n",
-    "\toder n%%); ohne --memory gilt LIRK_MEMORY, sonst die H\x84lfte. Eine\n",
+    "\toder n%%); ohne --memory gilt LIRK_MEMORY, sonst drei Viertel des beim\n",
+    "\tStart freien Speichers, h\x94"
+    "chstens die H\x84lfte des eingebauten. Eine\n",
     "\tgr\x94\xE1"
     "ere Datei wird in Teilen mit Hilfsdateien sortiert\n",
     "--temp-dir=ordner\tOrdner der Hilfsdateien (sonst TMPDIR, sonst /tmp)\n",

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 constexpr std::uint64_t MaxMemorySize = std::uint64_t{1} << 62;
@@ -13,6 +18,34 @@ std::uint64_t PhysicalMemory() {
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::uint64_t ParseAvailableMemory(const char* meminfo) {
+  static constexpr char Field[] = "MemAvailable";
+  constexpr std::size_t FieldLength = sizeof Field - 1;
+  for (const char* line = meminfo; line != nullptr && *line != '\0';) {
+    if (std::strncmp(line, Field, FieldLength) == 0 && line[FieldLength] == ':') {
+      const char* number = line + FieldLength + 1;
+      char* end = nullptr;
+      const unsigned long long kibibytes = std::strtoull(number, &end, 10);
+      if (end == number || kibibytes > (MaxMemorySize >> 10)) return 0;
+      return static_cast<std::uint64_t>(kibibytes) << 10;
+    }
+    line = std::strchr(line, '\n');
+    if (line != nullptr) ++line;
+  }
+  return 0;
+}
+
+std::uint64_t AvailableMemory() {
+  std::FILE* file = std::fopen("/proc/meminfo", "r");
+  if (file == nullptr) return 0;
+  // MemAvailable stands in the first few lines of the file.
+  char text[4096];
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[got] = '\0';
+  return ParseAvailableMemory(text);
 }
 
 bool ParseMemorySize(const char* text, std::uint64_t physical, std::uint64_t* size) {
@@ -54,11 +87,15 @@ bool ParseMemorySize(const char* text, std::uint64_t physical, std::uint64_t* si
   return true;
 }
 
-bool ResolveMemoryBudget(const char* option, const char* environment, std::uint64_t physical, std::uint64_t* budget) {
+bool ResolveMemoryBudget(const char* option, const char* environment, std::uint64_t physical, std::uint64_t available,
+                         std::uint64_t* budget) {
   // An empty variable counts as unset, as a shell's "LIRK_MEMORY=" means.
   if (environment != nullptr && environment[0] == '\0') environment = nullptr;
   const char* given = option != nullptr ? option : environment;
   if (given != nullptr) return ParseMemorySize(given, physical, budget);
-  *budget = physical == 0 ? MaxMemorySize : physical / 100 * DefaultMemoryPercent;
+  std::uint64_t share = physical == 0 ? MaxMemorySize : physical / 100 * DefaultMemoryPercent;
+  if (available != 0) share = std::min(share, available / 100 * AvailableMemoryPercent);
+  // A budget of nothing would let no part hold a line.
+  *budget = std::max<std::uint64_t>(share, 1);
   return true;
 }

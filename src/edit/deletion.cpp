@@ -26,20 +26,6 @@ constexpr char MsgRemaining[] = "Die Datei enth\x84lt jetzt noch %ld Zeilen\n";
 constexpr char MsgNothingDeleted[] = "Es wurden keine Eintr\x84ge gel\x94scht.\n";
 constexpr char MsgLineEnd[] = "\n";
 
-// Saved lines leave through a buffer of this size, so a large pass costs a
-// few large writes.
-constexpr std::size_t DeletedFileBufferSize = 1 << 16;
-
-// The deleted-lines file collects the lines of every pass of the run: the
-// first pass that saves opens it, the end of the processing stage closes it.
-std::FILE* DeletedLinesFile = nullptr;
-bool DeletedLinesFileOpened = false;
-// The deleted lines go to standard output, where a failed write counts.
-bool DeletedToStandardOutput = false;
-// Set once a line was shown: the console then carries lines of the file.
-bool LinesShown = false;
-char DeletedFileBuffer[DeletedFileBufferSize];
-
 // Standard output is written where it stands, through a descriptor of its
 // own, after the console's texts so far.
 std::FILE* OpenStandardOutput() {
@@ -51,56 +37,16 @@ std::FILE* OpenStandardOutput() {
   return file;
 }
 
-// The deleted lines may have no other copy: a file that cannot be made,
-// written or closed ends the run before anything replaces the input.
-[[noreturn]] void DeletedLinesLost() {
-  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
-  DeletedLinesFile = nullptr;
-  PrintReport(MsgFileName, Data(DeletedLinesName));
-  PrintReport(MsgCouldNot, Own(MsgSaved));
-  Terminate(ExitError);
-}
-
-// Where removed lines go instead, while a run elsewhere gathers them.
-RemovedLinePut Redirected = nullptr;
-
-// A reader of standard output that has gone ends the run at once.
-void EndIfPipeClosed() {
-  if (DeletedToStandardOutput && std::ferror(DeletedLinesFile) && errno == EPIPE) EndAtClosedPipe();
-}
-
-void OpenDeletedLinesFile() {
-  if (!HasFlag(SaveDeleted) || DeletedLinesFileOpened || Redirected != nullptr) return;
-  DeletedLinesFileOpened = true;
-  DeletedToStandardOutput = NamesStandardOutput(DeletedLinesName);
-  DeletedLinesFile = DeletedToStandardOutput ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
-  if (DeletedLinesFile == nullptr) DeletedLinesLost();
-  std::setvbuf(DeletedLinesFile, DeletedFileBuffer, _IOFBF, sizeof DeletedFileBuffer);
-}
-
-// A line goes out as its text and one line feed, a record as its bytes and
-// one line feed: on the console as data, unchanged.
-void PutLine(const LineNode* line, bool show) {
-  if (show) {
-    LinesShown = true;
-    PrintData(line->text, TextLength(line));
-    Print(MsgLineEnd);
-    return;
-  }
-  std::fwrite(line->text, 1, TextLength(line), DeletedLinesFile);
-  std::fputc('\n', DeletedLinesFile);
-  EndIfPipeClosed();
-}
-
-void ShowOrSave(const LineNode* line, const LineNode* successor) {
+void ShowOrSave(const RemovalTarget& removal, const LineNode* line, const LineNode* successor) {
   const bool show = HasFlag(ShowDeleted);
-  if (Redirected != nullptr) {
-    if (show || HasFlag(SaveDeleted)) Redirected(line, HasKeyOrFilterFlag(AlsoNextLine) ? successor : nullptr);
+  if (removal.redirect != nullptr) {
+    if (show || HasFlag(SaveDeleted))
+      removal.redirect->Take(line, HasKeyOrFilterFlag(AlsoNextLine) ? successor : nullptr);
     return;
   }
-  if (!show && !(HasFlag(SaveDeleted) && DeletedLinesFile != nullptr)) return;
-  PutLine(line, show);
-  if (HasKeyOrFilterFlag(AlsoNextLine) && successor != nullptr) PutLine(successor, show);
+  if (!show && !(HasFlag(SaveDeleted) && removal.deleted.Saves())) return;
+  removal.deleted.Put(line, show);
+  if (HasKeyOrFilterFlag(AlsoNextLine) && successor != nullptr) removal.deleted.Put(successor, show);
 }
 
 bool SameBytes(const char* a, const char* b, std::size_t n) {
@@ -129,22 +75,23 @@ bool AtEnd(const LineNode* line, const ListRange& range) { return line == nullpt
 // Visits every line of range and takes out each line that the rule
 // selects: to the side list with move, else freed.
 template <typename Rule>
-void RemovalWalk(const ListRange& range, const SortOrder& order, bool move, Rule selects) {
+void RemovalWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order, bool move,
+                 Rule selects) {
   LookAhead ahead(order, Direction::Forward);
   for (LineNode* line = FirstOf(range); !AtEnd(line, range);) {
     ahead.At(line);
     LineNode* successor = line->next;
-    if (selects(line)) RemoveLine(line, successor, move);
+    if (selects(line)) RemoveLine(removal, line, successor, move);
     line = successor;
   }
 }
 
-void PatternWalk(const ListRange& range, const SortOrder& order, bool move) {
+void PatternWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order, bool move) {
   const char* pattern = move ? Settings.sidePattern : Settings.deletePattern;
   const std::size_t patternLength = std::strlen(pattern);
   const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
   const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
-  RemovalWalk(range, order, move, [=](const LineNode* line) {
+  RemovalWalk(removal, range, order, move, [=](const LineNode* line) {
     const bool found = LineHasPattern(line, pattern, patternLength);
     return (found && with) || (!found && without);
   });
@@ -171,7 +118,8 @@ bool PartContained(const Part& a, const Part& b) {
 
 // Whether or not a line goes, its successor is the next line compared, so
 // the compared part of each line is measured once.
-void NeighbourWalk(const ListRange& range, const SortOrder& order, bool (*test)(const Part&, const Part&)) {
+void NeighbourWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order,
+                   bool (*test)(const Part&, const Part&)) {
   LineNode* line = FirstOf(range);
   if (AtEnd(line, range)) return;
   LookAhead ahead(order, Direction::Forward);
@@ -180,19 +128,19 @@ void NeighbourWalk(const ListRange& range, const SortOrder& order, bool (*test)(
     ahead.At(line);
     LineNode* successor = line->next;
     const Part next = ComparedPart(successor);
-    if (test(part, next)) RemoveLine(line, successor, false);
+    if (test(part, next)) RemoveLine(removal, line, successor, false);
     line = successor;
     part = next;
   }
 }
 
-void LengthWalk(const ListRange& range, const SortOrder& order) {
+void LengthWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order) {
   const bool minimum = HasKeyOrFilterFlag(MinLengthFilter) && Settings.minLineLength > 0;
   const bool maximum = HasKeyOrFilterFlag(MaxLengthFilter) && Settings.maxLineLength > 0;
   if (!minimum && !maximum) return;
   const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.minLineLength) : 0;
   const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.maxLineLength) : 0;
-  RemovalWalk(range, order, false, [=](const LineNode* line) {
+  RemovalWalk(removal, range, order, false, [=](const LineNode* line) {
     const std::size_t n = TextLength(line);
     return (minimum && n <= atMost) || (maximum && n > moreThan);
   });
@@ -215,30 +163,30 @@ bool LineContained(const LineNode* line, const LineNode* successor) {
   return PartContained(ComparedPart(line), ComparedPart(successor));
 }
 
-void RunDeletionPass(PassKind kind, const ListRange& range, const SortOrder& order) {
+void RunDeletionPass(const RemovalTarget& removal, PassKind kind, const ListRange& range, const SortOrder& order) {
   SideList = SideLines{};
-  OpenDeletedLinesFile();
+  if (removal.redirect == nullptr) removal.deleted.Open();
   switch (kind) {
     case PatternDeletion:
-      PatternWalk(range, order, false);
+      PatternWalk(removal, range, order, false);
       break;
     case PatternMove:
-      PatternWalk(range, order, true);
+      PatternWalk(removal, range, order, true);
       break;
     case DuplicateDeletion:
-      NeighbourWalk(range, order, PartsRepeat);
+      NeighbourWalk(removal, range, order, PartsRepeat);
       break;
     case ContainedDeletion:
-      NeighbourWalk(range, order, PartContained);
+      NeighbourWalk(removal, range, order, PartContained);
       break;
     case LengthDeletion:
-      LengthWalk(range, order);
+      LengthWalk(removal, range, order);
       break;
   }
 }
 
-void RemoveLine(LineNode* line, LineNode* successor, bool move) {
-  ShowOrSave(line, successor);
+void RemoveLine(const RemovalTarget& removal, LineNode* line, LineNode* successor, bool move) {
+  ShowOrSave(removal, line, successor);
   LineNode* before = line->prev;
   LineNode* after = line->next;
   // The neighbours now follow each other.
@@ -260,55 +208,86 @@ void RemoveLine(LineNode* line, LineNode* successor, bool move) {
   }
 }
 
-void CloseDeletedLinesFile() {
-  if (DeletedLinesFile != nullptr) std::fclose(DeletedLinesFile);
-  DeletedLinesFile = nullptr;
-  DeletedLinesFileOpened = false;
-  DeletedToStandardOutput = false;
-  LinesShown = false;
-}
-
-void RedirectRemovedLines(RemovedLinePut put) { Redirected = put; }
-
 bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length) {
   return memmem(line->text, TextLength(line), pattern, length) != nullptr;
 }
 
-void PutRemovedBytes(const char* bytes, std::size_t count) {
-  // The file that -W names is made as the passes make it, also when the
-  // lines are shown on the console instead.
-  OpenDeletedLinesFile();
-  if (HasFlag(ShowDeleted)) {
-    if (count == 0) return;
-    LinesShown = true;
-    PrintData(bytes, count);
+DeletedLines::~DeletedLines() { Close(); }
+
+void DeletedLines::Open() {
+  if (!HasFlag(SaveDeleted) || opened_) return;
+  opened_ = true;
+  toStandardOutput_ = NamesStandardOutput(DeletedLinesName);
+  file_ = toStandardOutput_ ? OpenStandardOutput() : std::fopen(DeletedLinesName, "wb");
+  if (file_ == nullptr) Lost();
+  std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+}
+
+void DeletedLines::Put(const LineNode* line, bool show) {
+  if (show) {
+    linesShown_ = true;
+    PrintData(line->text, TextLength(line));
+    Print(MsgLineEnd);
     return;
   }
-  if (DeletedLinesFile == nullptr || count == 0) return;
-  std::fwrite(bytes, 1, count, DeletedLinesFile);
+  std::fwrite(line->text, 1, TextLength(line), file_);
+  std::fputc('\n', file_);
   EndIfPipeClosed();
 }
 
-void FinishDeletedLines() {
-  DeletedLinesFileOpened = false;
+void DeletedLines::PutBytes(const char* bytes, std::size_t count) {
+  // The file that -W names is made as the passes make it, also when the
+  // lines are shown on the console instead.
+  Open();
+  if (HasFlag(ShowDeleted)) {
+    if (count == 0) return;
+    linesShown_ = true;
+    PrintData(bytes, count);
+    return;
+  }
+  if (file_ == nullptr || count == 0) return;
+  std::fwrite(bytes, 1, count, file_);
+  EndIfPipeClosed();
+}
+
+void DeletedLines::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  opened_ = false;
+  toStandardOutput_ = false;
+  linesShown_ = false;
+}
+
+void DeletedLines::Finish() {
+  opened_ = false;
   // Shown lines are the only copy of what was deleted: a console that lost
   // them ends the run as a lost file does.
-  if (LinesShown && ConsoleFailed()) {
-    CloseDeletedLinesFile();
+  if (linesShown_ && ConsoleFailed()) {
+    Close();
     ReportConsoleFailure();
     Terminate(ExitError);
   }
-  if (DeletedLinesFile == nullptr) return;
+  if (file_ == nullptr) return;
   // A write that failed on the way (a full disk, /dev/full) left its mark on the stream.
-  const bool written = std::fflush(DeletedLinesFile) == 0 && std::ferror(DeletedLinesFile) == 0;
-  if (!written && DeletedToStandardOutput && errno == EPIPE) EndAtClosedPipe();
-  DeletedToStandardOutput = false;
-  std::FILE* file = DeletedLinesFile;
-  DeletedLinesFile = nullptr;
-  if (std::fclose(file) != 0 || !written) DeletedLinesLost();
+  const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  if (!written && toStandardOutput_ && errno == EPIPE) EndAtClosedPipe();
+  toStandardOutput_ = false;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0 || !written) Lost();
 }
 
-void ResetDeletedLinesFile() { CloseDeletedLinesFile(); }
+void DeletedLines::EndIfPipeClosed() {
+  if (toStandardOutput_ && std::ferror(file_) && errno == EPIPE) EndAtClosedPipe();
+}
+
+void DeletedLines::Lost() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  PrintReport(MsgFileName, Data(DeletedLinesName));
+  PrintReport(MsgCouldNot, Own(MsgSaved));
+  Terminate(ExitError);
+}
 
 void PrintDeletionReport() {
   if (Counters.deletedCount == 0) return;

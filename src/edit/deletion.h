@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "core/line_store.h"
 #include "sort/sort_order.h"
@@ -18,13 +19,79 @@ enum PassKind : int {
 /// Empty lines set aside while loading count as deleted under the deleting rules.
 void AccountEmptyLines();
 
+/// Where the lines that a pass shows or saves go instead of the console or
+/// the deleted-lines file, while a run elsewhere gathers them: each line as
+/// it would go there, the line after it too under "+" (none at the end of
+/// the list).
+class RemovedLineSink {
+ public:
+  virtual void Take(const LineNode* line, const LineNode* successor) = 0;
+
+ protected:
+  ~RemovedLineSink() = default;
+};
+
+/// The deleted-lines file of a run with its buffer, and the lines shown on
+/// the console in its place: the first pass that saves makes the file, the
+/// end of the processing stage checks and closes it, and the end of the run
+/// closes what is still open without checking it.
+class DeletedLines {
+ public:
+  DeletedLines() = default;
+  ~DeletedLines();
+  DeletedLines(const DeletedLines&) = delete;
+  DeletedLines& operator=(const DeletedLines&) = delete;
+
+  /// Makes the file under -W, once a run.
+  void Open();
+  /// True while the file is open for the passes.
+  bool Saves() const { return file_ != nullptr; }
+  /// One line: shown on the console, or saved, as its text and a line feed.
+  void Put(const LineNode* line, bool show);
+  /// Removed lines gathered elsewhere, each text and a line feed: shown on
+  /// the console, or saved to the file, which the first call makes (also
+  /// with count 0) as the first pass that saves would.
+  void PutBytes(const char* bytes, std::size_t count);
+  /// After the passes: checks that the lines shown on the console reached
+  /// it and closes the file; a failed console, write or close is reported
+  /// and ends the run with status 1.
+  void Finish();
+  /// Closes the file without checking it: for a run that ends anyway.
+  void Close();
+
+ private:
+  /// A reader of standard output that has gone ends the run at once.
+  void EndIfPipeClosed();
+  /// The deleted lines may have no other copy: a file that cannot be made,
+  /// written or closed ends the run before anything replaces the input.
+  [[noreturn]] void Lost();
+
+  /// Saved lines leave through a buffer of this size, so a large pass costs
+  /// a few large writes.
+  static constexpr std::size_t BufferSize = 1 << 16;
+
+  std::FILE* file_ = nullptr;      ///< the open file, or none
+  bool opened_ = false;            ///< the file was made for this processing stage
+  bool toStandardOutput_ = false;  ///< the file is standard output, where a failed write counts
+  bool linesShown_ = false;        ///< the console carries deleted lines
+  char buffer_[BufferSize];        ///< the file's stream buffer
+};
+
+/// Where one pass sends the lines it takes out: to the run's deleted-lines
+/// file and console, or, when redirect is given, to redirect alone; the
+/// file is then not made by the pass.
+struct RemovalTarget {
+  DeletedLines& deleted;
+  RemovedLineSink* redirect = nullptr;
+};
+
 /// One walk over range with the rule of kind; order is what the last sort
 /// left (empty before sorting), for fetching lines ahead.
-void RunDeletionPass(PassKind kind, const ListRange& range, const SortOrder& order);
+void RunDeletionPass(const RemovalTarget& removal, PassKind kind, const ListRange& range, const SortOrder& order);
 
 /// Takes line out of the list: shown or saved (with successor under "+"),
 /// unlinked, then appended to the side list (move) or dropped.
-void RemoveLine(LineNode* line, LineNode* successor, bool move);
+void RemoveLine(const RemovalTarget& removal, LineNode* line, LineNode* successor, bool move);
 
 /// True when the neighbours count as a repeat (DuplicateDeletion's test).
 bool LinesRepeat(const LineNode* line, const LineNode* successor);
@@ -32,32 +99,8 @@ bool LinesRepeat(const LineNode* line, const LineNode* successor);
 /// True when line is the beginning of successor (ContainedDeletion's test).
 bool LineContained(const LineNode* line, const LineNode* successor);
 
-/// Where the lines that the passes show or save go instead of the console
-/// or the deleted-lines file: each line as it would go there, the line
-/// after it too under "+" (none at the end of the list). While they are
-/// redirected no pass opens the deleted-lines file. None: back to normal.
-using RemovedLinePut = void (*)(const LineNode* line, const LineNode* successor);
-void RedirectRemovedLines(RemovedLinePut put);
-
 /// True when pattern (length bytes) occurs in the text of line.
 bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length);
-
-/// Removed lines gathered elsewhere, each text and a line feed: shown on
-/// the console, or saved to the deleted-lines file, which the first call
-/// makes (also with count 0) as the first pass that saves would.
-void PutRemovedBytes(const char* bytes, std::size_t count);
-
-/// Closes the deleted-lines file that the passes of the run wrote to,
-/// without checking it: for a run that ends anyway.
-void CloseDeletedLinesFile();
-
-/// After the passes: checks that the lines shown on the console reached it
-/// and closes the deleted-lines file; a failed console, write or close is
-/// reported and ends the run with status 1.
-void FinishDeletedLines();
-
-/// Closes the file without checking it: the state at the start of a run.
-void ResetDeletedLinesFile();
 
 /// The count message after the passes (verbose mode).
 void PrintDeletionReport();

@@ -41,8 +41,8 @@ bool StepAsked(ProcessingStep step) {
   return false;
 }
 
-void RunLineStep(ProcessingStep step, const SortOrder& order) {
-  if (step == ProcessingStep::PatternDeletion) RunDeletionPass(PatternDeletion, ProcessingRange(), order);
+void RunLineStep(const RemovalTarget& removal, ProcessingStep step, const SortOrder& order) {
+  if (step == ProcessingStep::PatternDeletion) RunDeletionPass(removal, PatternDeletion, ProcessingRange(), order);
   if (step == ProcessingStep::CharacterStep && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
 }
 
@@ -99,8 +99,8 @@ void StartFirstPassCounter() {
                                : Counters.emptyLineCount;
 }
 
-void EndProcessing(bool processed, const std::function<void()>& writeSideFile) {
-  FinishDeletedLines();
+void EndProcessing(DeletedLines& deleted, bool processed, const std::function<void()>& writeSideFile) {
+  deleted.Finish();
   if (!processed) return;
   if (HasFlag(Verbose)) {
     PrintDeletionReport();

@@ -34,7 +34,8 @@ bool StepAsked(ProcessingStep step);
 
 /// Carries out a step before FirstSort, which takes each line alone, on the
 /// processing range; order is what the last sort left (empty before sorting).
-void RunLineStep(ProcessingStep step, const SortOrder& order);
+/// The lines a deletion takes out go where removal says.
+void RunLineStep(const RemovalTarget& removal, ProcessingStep step, const SortOrder& order);
 
 /// The deletion pass that carries out step, one of the deletions or the move.
 PassKind PassOf(ProcessingStep step);
@@ -65,11 +66,11 @@ bool FirstSortPassDue(std::int32_t lastInForce);
 /// so far under a deleting switch, else at the empty lines set aside.
 void StartFirstPassCounter();
 
-/// The end of the processing stage: the deleted-lines file closed, and when
+/// The end of the processing stage: the deleted-lines file checked and closed, and when
 /// the stage ran (processed) the deletion report, the side file (written by
 /// writeSideFile when lines were moved), the remaining lines, and what
 /// became of the order.
-void EndProcessing(bool processed, const std::function<void()>& writeSideFile);
+void EndProcessing(DeletedLines& deleted, bool processed, const std::function<void()>& writeSideFile);
 
 /// The character report, in verbose mode, after a character step that
 /// left lines (hasLines).

@@ -71,7 +71,7 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
 RunsDecision PlanRuns(RunsPlan* plan) {
   const char* variable = std::getenv(MemoryVariable);
   std::uint64_t budget = Settings.memoryBudget;
-  if (budget == 0 && !ResolveMemoryBudget(nullptr, variable, PhysicalMemory(), &budget))
+  if (budget == 0 && !ResolveMemoryBudget(nullptr, variable, PhysicalMemory(), AvailableMemory(), &budget))
     return RunsDecision::BudgetNoSize;
   plan->budget = budget;
   std::uint64_t bytes = 0;

@@ -67,30 +67,46 @@ bool TiesMayDifferInText() {
 // while the parts are loaded. Under "+" the last line of a part's range is
 // owed its successor: the first line behind the range in the same part, or
 // else the first line of the next part.
-GatheredBytes* PatternRemoved = nullptr;
-const LineNode* AfterInPart = nullptr;
-bool SuccessorOwed = false;
+class PatternGathering final : public RemovedLineSink {
+ public:
+  explicit PatternGathering(GatheredBytes& bytes) : bytes_(bytes) {}
 
-void GatherPatternRemoved(const LineNode* line, const LineNode* successor) {
-  PatternRemoved->PutRemoved(line);
-  if (successor != nullptr) {
-    PatternRemoved->PutRemoved(successor);
-  } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
-    if (AfterInPart != nullptr) {
-      PatternRemoved->PutRemoved(AfterInPart);
-    } else {
-      SuccessorOwed = true;
+  void Take(const LineNode* line, const LineNode* successor) override {
+    bytes_.PutRemoved(line);
+    if (successor != nullptr) {
+      bytes_.PutRemoved(successor);
+    } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
+      if (afterInPart_ != nullptr) {
+        bytes_.PutRemoved(afterInPart_);
+      } else {
+        successorOwed_ = true;
+      }
     }
   }
-}
+  // The first line behind the range in the part being loaded, or none.
+  void SetAfterInPart(const LineNode* line) { afterInPart_ = line; }
+  // A line owed its successor gets line (none: still owed).
+  void PayOwed(const LineNode* line) {
+    if (successorOwed_ && line != nullptr) {
+      bytes_.PutRemoved(line);
+      successorOwed_ = false;
+    }
+  }
+
+ private:
+  GatheredBytes& bytes_;
+  const LineNode* afterInPart_ = nullptr;
+  bool successorOwed_ = false;
+};
 
 // The removed lines of the passes in the order the passes ran: on the
 // console, or in the deleted-lines file, which is made as the first pass in
 // memory makes it, also when no line was removed.
-void PutRemovedLines(const std::vector<GatheredBytes*>& removed, bool passRan) {
+void PutRemovedLines(DeletedLines& deleted, const std::vector<GatheredBytes*>& removed, bool passRan) {
   if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
-  PutRemovedBytes(nullptr, 0);
-  for (GatheredBytes* bytes : removed) CopyGathered(*bytes, PutRemovedBytes);
+  deleted.PutBytes(nullptr, 0);
+  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(bytes, count); };
+  for (GatheredBytes* bytes : removed) CopyGathered(*bytes, put);
 }
 
 void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
@@ -112,8 +128,7 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue);
-  ~RunsScript();
+  RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue);
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
 
@@ -147,12 +162,17 @@ class RunsScript {
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
 
   const RunsDialogue& dialogue_;
+  DeletedLines& deleted_;
   const RunSizes sizes_;
   const bool sorting_;
   const bool keeping_;
   const bool patternDeletion_;
   SortedRuns runs_;
   GatheredBytes patternRemoved_;
+  // The lines the pattern deletion of the parts removes go to patternRemoved_
+  // while the parts are loaded and the range is rejoined.
+  PatternGathering gathering_{patternRemoved_};
+  RemovalTarget partRemoval_{deleted_, &gathering_};
   RangeParts rangeParts_;
   RunFailure failure_{};
   bool stored_ = false;
@@ -163,48 +183,36 @@ class RunsScript {
   MergeCompare compare_ = nullptr;
 };
 
-RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue)
+RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue)
     : dialogue_(dialogue),
+      deleted_(deleted),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
       sorting_(HasFlag(SortEnabled)),
       keeping_(HasFlag(ShowDeleted | SaveDeleted)),
       patternDeletion_(HasFlag(DeleteWithoutPattern | DeleteWithPattern)),
       runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)) {
   if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
-  PatternRemoved = &patternRemoved_;
-  SuccessorOwed = false;
   // The lines before and after the range wait in files of their own.
   if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
-  RedirectRemovedLines(GatherPatternRemoved);
-}
-
-RunsScript::~RunsScript() {
-  RedirectRemovedLines(nullptr);
-  PatternRemoved = nullptr;
-  AfterInPart = nullptr;
 }
 
 // Under "+" a line owed its successor gets the first line of the part that
 // comes next.
-void RunsScript::PayOwed() {
-  if (SuccessorOwed && Lines.first != nullptr) {
-    PatternRemoved->PutRemoved(Lines.first);
-    SuccessorOwed = false;
-  }
-}
+void RunsScript::PayOwed() { gathering_.PayOwed(Lines.first); }
 
 void RunsScript::AddPart(bool positionKeys) {
   PayOwed();
-  if (!runs_.AddPart(sorting_, &failure_, positionKeys)) TempFailed(failure_);
+  if (!runs_.AddPart(partRemoval_, sorting_, &failure_, positionKeys)) TempFailed(failure_);
 }
 
 RangeBounds RunsScript::LoadParts() {
   const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, &stored_, [this] {
                         PayOwed();
                         rangeParts_.Split();
-                        AfterInPart = rangeParts_.AfterInPart();
-                        if (!runs_.AddPart(sorting_, &failure_)) TempFailed(failure_);
-                        AfterInPart = nullptr;
+                        gathering_.SetAfterInPart(rangeParts_.AfterInPart());
+                        if (!runs_.AddPart(partRemoval_, sorting_, &failure_)) TempFailed(failure_);
+                        gathering_.SetAfterInPart(nullptr);
                       }};
   dialogue_.loadInputFiles([&part](InputFile& file) {
     const LoadOutcome outcome = LoadFileInParts(file, part);
@@ -225,19 +233,15 @@ void RunsScript::RejoinRange() {
   const auto rejoinPart = [this](bool positionKeys) { return [this, positionKeys] { AddPart(positionKeys); }; };
   if (rangeParts_.RangeSetApart() && !rangeParts_.RejoinBefore(sizes_.partBytes, rejoinPart(true))) OutOfMemory();
   // The last line handed back is owed the line behind the range.
-  if (SuccessorOwed && rangeParts_.FirstAfter() != nullptr) {
-    PatternRemoved->PutRemoved(rangeParts_.FirstAfter());
-    SuccessorOwed = false;
-  }
+  gathering_.PayOwed(rangeParts_.FirstAfter());
   if (rangeParts_.Lapsed() && !rangeParts_.RejoinAfter(sizes_.partBytes, rejoinPart(false))) OutOfMemory();
   // A line alone in the range stays only when no line joined it.
   if (!runs_.FinishParts(&failure_)) TempFailed(failure_);
-  RedirectRemovedLines(nullptr);
 }
 
 void RunsScript::StartProcessing(std::int32_t lastInForce) {
   processing_ = rangeParts_.RangeStored() > 0;
-  if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines({&patternRemoved_}, true);
+  if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines(deleted_, {&patternRemoved_}, true);
   outside_ = rangeParts_.OutsideLines();
   sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(lastInForce) &&
               (runs_.LinesSorted() || outside_ > 0);
@@ -278,8 +282,8 @@ int RunsScript::MergeStraight() {
   std::vector<GatheredBytes> ranges;
   const bool gathered = parallel && OutputAppends() && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(failure_);
-  if (!HasFlag(ShowDeleted)) PutRemovedLines({&patternRemoved_}, processing_ && patternDeletion_);
-  EndProcessing(processing_, [] {});
+  if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
+  EndProcessing(deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
   ReportCharacters(hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
@@ -381,8 +385,8 @@ int RunsScript::MergeThroughPasses() {
   for (auto& step : steps) removed.push_back(&step->removed);
   // The passes run only on lines left by the sort, which -B may leave none.
   const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
-  if (keeping_) PutRemovedLines(removed, processing_ && (patternDeletion_ || passesRan));
-  EndProcessing(processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  EndProcessing(deleted_, processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
 }
 
@@ -417,7 +421,8 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue) {
+RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue) {
   if (RunsRefusal() != nullptr) OutOfMemory();
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
@@ -427,7 +432,7 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, const Run
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
   SetTieColumn();
-  RunsScript script(plan, tuning, dialogue);
+  RunsScript script(plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "edit/deletion.h"
 #include "load/loader.h"
 #include "runs/runs_plan.h"
 #include "sort/sort_tuning.h"
@@ -26,5 +27,7 @@ struct RunsOutcome {
 
 /// Everything from loading to the output, in runs on disk; a refused switch
 /// ends the program with the memory message before anything is loaded.
-/// tuning: the thresholds of the sort of every part.
-RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, const RunsDialogue& dialogue);
+/// tuning: the thresholds of the sort of every part; deleted: the run's
+/// deleted-lines file.
+RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/temp_files.h"
+#include "edit/deletion.h"
 #include "runs/numeric_runs.h"
 #include "runs/run_file.h"
 #include "runs/stream_passes.h"
@@ -62,11 +63,12 @@ class SortedRuns {
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
-  /// pattern deletion, character removal or replacement), sorts them as the
+  /// pattern deletion, whose lines go where removal says, character removal
+  /// or replacement), sorts them as the
   /// whole input would be sorted (when sort is set) and writes them as a
   /// run. Runs of one level are merged into one as soon as fanIn of them
   /// lie at the end. False, with failure set, when a run could not be written.
-  bool AddPart(bool sort, RunFailure* failure, bool positionKeys = true);
+  bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true);
 
   /// After the last part: a line that only a sort would have deleted, when
   /// the input stored no other, becomes a run of its own.
