@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/input_files.h"
+#include "app/option_variables.h"
 #include "app/output_names.h"
 #include "app/run_state.h"
 #include "app/stream_roles.h"
@@ -41,9 +42,11 @@ TypedArguments StartUp(int argc, const char* const* argv) {
   ResetRunState();
   StartConsole();
   TypedArguments arguments = ReadArguments(argc, argv);
+  ChooseConsoleCode(arguments);
   if (arguments.asksForHelp) PrintHelp(0);
   if (arguments.request == LongRequest::Help) PrintLongHelp();
   if (arguments.request == LongRequest::Version) PrintVersion();
+  ChooseThreadCount(arguments);
   if (arguments.quiet) SettingsRecord.switchFlags &= ~Verbose;
   ForeseeStreamRoles(arguments);
   if (HasFlag(Verbose)) {

@@ -107,7 +107,14 @@ struct RunSettings {
   std::uint64_t memoryBudget;
   /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
   char tempDir[4096];
+  std::int32_t fieldFirst;      ///< --field: the key starts at this field, from 1; 0: no field key
+  std::int32_t fieldLast;       ///< --field=N,M: the key ends with field M; 0: at the line end
+  std::int32_t fieldSeparator;  ///< --separator: the byte between fields; NoSeparator: blanks and tabs split
 };
+
+/// fieldSeparator without --separator: a field is a run of other bytes than
+/// blanks and tabs with the blanks and tabs before it.
+constexpr std::int32_t NoSeparator = -1;
 
 /// The one settings record of the process, written only while the command
 /// line is parsed and the questions before loading are answered.

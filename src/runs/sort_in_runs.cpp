@@ -52,13 +52,13 @@ constexpr std::size_t GatheringShare = 8;
   Terminate(ExitError);
 }
 
-// Keys that tie may belong to different texts: keys from a column, limited
+// Keys that tie may belong to different texts: keys from a column or of fields, limited
 // below the longest text, behind a pattern or ignore strings, rewritten by
 // the table, or of records (whose comparison ends at a zero byte). A range
 // alone leaves the key its whole text.
 bool TiesMayDifferInText() {
   const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
-  return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
+  return limited || Settings.sortColumn != 0 || FieldKeys() || HasKeyOrFilterFlag(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
          (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
 }

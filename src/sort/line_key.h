@@ -33,6 +33,10 @@ inline std::size_t KeyRoom(const LineNode* node, const char* from) {
   return from < end ? static_cast<std::size_t>(end - from) : 0;
 }
 
+/// True when keys are fields (--field): where they start and end depends on
+/// the blanks or separators of each line.
+bool FieldKeys();
+
 /// Takes the sort column as it stands before loading: every key the load
 /// sets, and every key set again after an edit, starts at that column.
 void StartKeys();
