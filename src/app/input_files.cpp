@@ -74,10 +74,12 @@ void CollectInputNames(const TypedArguments& arguments) {
   }
 }
 
-void LoadInputFiles() { LoadInputFilesWith(LoadFile); }
+void LoadInputFiles() {
+  LoadInputFilesWith([](InputFile& file) { return LoadFile(Settings, file); });
+}
 
 void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load) {
-  StartLoading();
+  StartLoading(Settings);
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
     while (load(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
     }

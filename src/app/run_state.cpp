@@ -19,7 +19,7 @@ void ResetRunState() {
   ForgetLoadedOrder();
   ResetLineStore();
   ResetCollationTable();
-  StartKeys();
+  StartKeys(Settings);
   ResetAnswers();
   ResetConsole();
   InputFd = -1;

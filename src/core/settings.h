@@ -110,6 +110,11 @@ struct RunSettings {
   std::int32_t fieldFirst;      ///< --field: the key starts at this field, from 1; 0: no field key
   std::int32_t fieldLast;       ///< --field=N,M: the key ends with field M; 0: at the line end
   std::int32_t fieldSeparator;  ///< --separator: the byte between fields; NoSeparator: blanks and tabs split
+
+  /// True when any of bits is set in switchFlags.
+  bool Has(std::uint32_t bits) const { return (switchFlags & bits) != 0; }
+  /// True when any of bits is set in keyAndFilterFlags.
+  bool HasKeyOrFilter(std::uint32_t bits) const { return (keyAndFilterFlags & bits) != 0; }
 };
 
 /// fieldSeparator without --separator: a field is a run of other bytes than

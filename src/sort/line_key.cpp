@@ -17,14 +17,14 @@ std::size_t KeyColumn = 0;
 // Whether a line loaded has got a sort copy, at load or after an edit.
 bool KeysRewritten = false;
 
-bool Rewrites() { return HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse(); }
+bool Rewrites(const RunSettings& settings) { return settings.HasKeyOrFilter(LexicalOrder) && CollationTableInUse(); }
 
-void MoveBehindPattern(LineNode* line, const char* end) {
-  const std::size_t patternLength = std::strlen(Settings.keyPattern);
+void MoveBehindPattern(const RunSettings& settings, LineNode* line, const char* end) {
+  const std::size_t patternLength = std::strlen(settings.keyPattern);
   const std::size_t keyLength = static_cast<std::size_t>(end - line->key);
   // memmem finds the first occurrence in linear time and never reads past
   // the key, which matters for records without a terminating zero.
-  const void* hit = memmem(line->key, keyLength, Settings.keyPattern, patternLength);
+  const void* hit = memmem(line->key, keyLength, settings.keyPattern, patternLength);
   if (hit != nullptr) line->key = static_cast<char*>(const_cast<void*>(hit)) + patternLength;
 }
 
@@ -37,8 +37,8 @@ bool KeyBeginsWith(const char* key, const char* end, const IgnoreString& entry) 
 // Sweeps over the list until one sweep matches nothing. The first key byte is
 // taken once per sweep: an entry that starts with another byte waits for the
 // next sweep even when an earlier entry of this sweep moved the key.
-void SkipListedStrings(LineNode* line, const char* end) {
-  const IgnoreString* list = Settings.ignoreList;
+void SkipListedStrings(const RunSettings& settings, LineNode* line, const char* end) {
+  const IgnoreString* list = settings.ignoreList;
   if (list == nullptr) return;
   if (list->next == nullptr) {
     if (KeyBeginsWith(line->key, end, *list)) line->key += list->length;
@@ -77,19 +77,19 @@ struct FieldSpan {
 
 // Fields split at the separator byte: field n begins behind the (n-1)th
 // separator and ends in front of the nth one or at the string's end.
-FieldSpan SeparatedFields(char* from, char* end, char separator) {
+FieldSpan SeparatedFields(const RunSettings& settings, char* from, char* end, char separator) {
   char* at = from;
-  for (std::int32_t field = 1; field < Settings.fieldFirst; ++field) {
+  for (std::int32_t field = 1; field < settings.fieldFirst; ++field) {
     at = static_cast<char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)));
     if (at == nullptr) return {end, end};
     ++at;
   }
-  if (Settings.fieldLast == 0) return {at, end};
+  if (settings.fieldLast == 0) return {at, end};
   char* last = at;
-  for (std::int32_t field = Settings.fieldFirst;; ++field) {
+  for (std::int32_t field = settings.fieldFirst;; ++field) {
     char* stop = static_cast<char*>(std::memchr(last, separator, static_cast<std::size_t>(end - last)));
     if (stop == nullptr) return {at, end};
-    if (field == Settings.fieldLast) return {at, stop};
+    if (field == settings.fieldLast) return {at, stop};
     last = stop + 1;
   }
 }
@@ -97,20 +97,20 @@ FieldSpan SeparatedFields(char* from, char* end, char separator) {
 // Fields split at blanks and tabs: a field is a run of other bytes with the
 // blanks and tabs in front of it, so field n begins where field n-1 ends.
 // Blanks behind the last field begin no field of their own.
-FieldSpan BlankFields(char* from, char* end) {
+FieldSpan BlankFields(const RunSettings& settings, char* from, char* end) {
   auto skipField = [end](char* at) {
     while (at < end && IsBlank(*at)) ++at;
     while (at < end && !IsBlank(*at)) ++at;
     return at;
   };
   char* at = from;
-  for (std::int32_t field = 1; field < Settings.fieldFirst; ++field) at = skipField(at);
+  for (std::int32_t field = 1; field < settings.fieldFirst; ++field) at = skipField(at);
   char* text = at;
   while (text < end && IsBlank(*text)) ++text;
   if (text == end) return {end, end};
-  if (Settings.fieldLast == 0) return {at, end};
+  if (settings.fieldLast == 0) return {at, end};
   char* last = at;
-  for (std::int32_t field = Settings.fieldFirst; field <= Settings.fieldLast && last < end; ++field)
+  for (std::int32_t field = settings.fieldFirst; field <= settings.fieldLast && last < end; ++field)
     last = skipField(last);
   return {at, last};
 }
@@ -121,12 +121,12 @@ FieldSpan BlankFields(char* from, char* end) {
 // the sort copy) or a copy of its own, so that every comparison stops at
 // its end. In numeric order the number stands at the key start, behind the
 // blanks and tabs before the field.
-bool SetFieldKey(LineNode* node, char* base, std::size_t length, bool ownsBase) {
+bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::size_t length, bool ownsBase) {
   char* end = base + length;
-  FieldSpan span = Settings.fieldSeparator == NoSeparator
-                       ? BlankFields(base, end)
-                       : SeparatedFields(base, end, static_cast<char>(Settings.fieldSeparator));
-  if (HasFlag(NumericSort | NumericDeleteOther)) {
+  FieldSpan span = settings.fieldSeparator == NoSeparator
+                       ? BlankFields(settings, base, end)
+                       : SeparatedFields(settings, base, end, static_cast<char>(settings.fieldSeparator));
+  if (settings.Has(NumericSort | NumericDeleteOther)) {
     while (span.start < span.end && IsBlank(*span.start)) ++span.start;
   }
   if (span.end == end) {
@@ -151,25 +151,29 @@ bool SetFieldKey(LineNode* node, char* base, std::size_t length, bool ownsBase) 
 
 }  // namespace
 
-bool FieldKeys() { return Settings.fieldFirst > 0 && !HasFlag(FixedRecords); }
+bool FieldKeys(const RunSettings& settings) { return settings.fieldFirst > 0 && !settings.Has(FixedRecords); }
 
-void StartKeys() {
-  KeyColumn = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0;
+void StartKeys(const RunSettings& settings) {
+  KeyColumn = settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
   KeysRewritten = false;
 }
 
-bool KeysAreTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !Rewrites() && !FieldKeys()); }
+bool KeysAreTexts(const RunSettings& settings) {
+  return settings.Has(FixedRecords) || (KeyColumn == 0 && !Rewrites(settings) && !FieldKeys(settings));
+}
 
-bool KeysStayTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !KeysRewritten && !FieldKeys()); }
+bool KeysStayTexts(const RunSettings& settings) {
+  return settings.Has(FixedRecords) || (KeyColumn == 0 && !KeysRewritten && !FieldKeys(settings));
+}
 
-bool SetKey(LineNode* node, bool inRange) {
-  if (HasFlag(FixedRecords)) {
+bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
+  if (settings.Has(FixedRecords)) {
     node->key = node->text;
     return true;
   }
   char* base = node->text;
-  if (!inRange || !Rewrites()) {
-    if (FieldKeys()) return SetFieldKey(node, base, std::strlen(base), false);
+  if (!inRange || !Rewrites(settings)) {
+    if (FieldKeys(settings)) return SetFieldKey(settings, node, base, std::strlen(base), false);
     // A key never starts behind the text's NUL.
     node->key = base + strnlen(base, KeyColumn);
     return true;
@@ -187,35 +191,37 @@ bool SetKey(LineNode* node, bool inRange) {
     base = room;
     length = copyLength;
   }
-  if (FieldKeys()) return SetFieldKey(node, base, length, expands);
+  if (FieldKeys(settings)) return SetFieldKey(settings, node, base, length, expands);
   node->key = base + std::min(KeyColumn, length);
   return true;
 }
 
-void SetTieColumn() { Figures.tieColumn = Settings.sortColumn != 0 ? Settings.sortColumn - 1 : 0; }
+void SetTieColumn(const RunSettings& settings) {
+  Figures.tieColumn = settings.sortColumn != 0 ? settings.sortColumn - 1 : 0;
+}
 
-void PositionLineKey(LineNode* line, int mode) {
-  if ((mode & AfterPattern) != 0) MoveBehindPattern(line, KeyEnd(line));
+void PositionLineKey(const RunSettings& settings, LineNode* line, int mode) {
+  if ((mode & AfterPattern) != 0) MoveBehindPattern(settings, line, KeyEnd(settings, line));
   if ((mode & SkipIgnoreStrings) != 0) {
-    const char* end = KeyEnd(line);
-    SkipListedStrings(line, end);
+    const char* end = KeyEnd(settings, line);
+    SkipListedStrings(settings, line, end);
     SkipControlBytes(line, end);
   }
 }
 
-bool PositionKeys(int mode) {
+bool PositionKeys(const RunSettings& settings, int mode) {
   bool visited = false;
   for (LineNode* line = RangeStart(); line != nullptr && line != Lines.rangeEnd; line = line->next) {
-    PositionLineKey(line, mode);
+    PositionLineKey(settings, line, mode);
     visited = true;
   }
-  const IgnoreString* list = Settings.ignoreList;
+  const IgnoreString* list = settings.ignoreList;
   return visited && (mode & SkipIgnoreStrings) != 0 && list != nullptr && list->next != nullptr;
 }
 
-bool SetKeyAgain(LineNode* line) {
-  if (!SetKey(line, true)) return false;
-  if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
-  if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
+bool SetKeyAgain(const RunSettings& settings, LineNode* line) {
+  if (!SetKey(settings, line, true)) return false;
+  if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionLineKey(settings, line, AfterPattern);
+  if (settings.Has(IgnoreStringsFirst)) PositionLineKey(settings, line, SkipIgnoreStrings);
   return true;
 }

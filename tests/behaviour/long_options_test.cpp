@@ -41,7 +41,9 @@ std::string NotAllowed(const std::string& value, const std::string& option) {
 }
 
 std::string Excluded(const std::string& first, const std::string& second) {
-  return Refused(kContradictory, first + " und " + second + " schlie\xE1" "en sich aus.\n");
+  return Refused(kContradictory, first + " und " + second +
+                                     " schlie\xE1"
+                                     "en sich aus.\n");
 }
 
 class NamedUsageErrors : public ::testing::TestWithParam<CliCase> {};
