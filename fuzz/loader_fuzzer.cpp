@@ -254,7 +254,7 @@ std::string SortCopy(const std::string& text, bool* expands) {
   std::string copy;
   *expands = false;
   for (char c : text) {
-    const CollationEntry& entry = CollationTable[static_cast<unsigned char>(c)];
+    const CollationEntry& entry = Settings.collation->Entry(static_cast<unsigned char>(c));
     if (entry.count == 0) {
       copy += c;
     } else {
@@ -298,7 +298,7 @@ void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, c
         [&] { return where() + ": loaded " + Visible(node->text); });
   const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
   bool expands = false;
-  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse()
+  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && Settings.collation->InUse()
                                ? SortCopy(line.text, &expands)
                                : line.text;
   if (!expands) {
@@ -501,7 +501,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   Model model;
   ModelLoader rules(model);
   for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
-  StartLoading(Settings);
+  StartLoading();
   InputFile* file = InputFiles;
   for (std::size_t f = 0; f < fileCount; ++f, file = file->next)
     LoadBytes(Settings, *file, InStore(files[f]), files[f].size());
@@ -578,7 +578,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SettingsRecord.switchFlags &= ~Verbose;
   SettingsRecord.promptSource = NoAnswers();
   const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
-  ReadCollationTable(OpenCollationTable(program.c_str()));
+  Collation table;
+  table.Read(OpenCollationTable(program.c_str()));
+  SettingsRecord.collation = &table;
   std::vector<std::string> args = Arguments(choice);
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());

@@ -37,7 +37,7 @@ constexpr char MsgSetPointers[] = "Pointer setzen\n";
 
 // The command line is typed once, before the first text goes out: the help,
 // the quiet mode and the stream roles are known from it before the banner.
-TypedArguments StartUp(int argc, const char* const* argv) {
+TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   InstallBreakHandler();
   ResetRunState();
   StartConsole();
@@ -53,7 +53,8 @@ TypedArguments StartUp(int argc, const char* const* argv) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadRunTable(arguments);
+  LoadRunTable(arguments, state.collation);
+  SettingsRecord.collation = &state.collation;
   return arguments;
 }
 
@@ -148,7 +149,7 @@ int SortOnDisk(RunState& state, const RunsPlan& plan) {
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {
-  const TypedArguments arguments = StartUp(argc, argv);
+  const TypedArguments arguments = StartUp(state, argc, argv);
   ParseCommandLine(arguments);
   CollectInputNames(arguments);
   RefuseSurplusNames(arguments);

@@ -79,7 +79,7 @@ void LoadInputFiles() {
 }
 
 void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load) {
-  StartLoading(Settings);
+  StartLoading();
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
     while (load(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
     }

@@ -18,8 +18,7 @@ void ResetRunState() {
   // A list recorded as loaded goes with the store it lies in.
   ForgetLoadedOrder();
   ResetLineStore();
-  ResetCollationTable();
-  StartKeys(Settings);
+  StartKeys();
   ResetAnswers();
   ResetConsole();
   InputFd = -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "sort/collation.h"
 
 /// The word that chooses no table: lines sort by their byte values.
 constexpr char NoTableWord[] = "none";
@@ -13,7 +14,7 @@ constexpr char TableVariable[] = "LIRK_TABLE";
 
 /// Loads the table of the run: the one of the last --table=; without one, the
 /// one LIRK_TABLE names when it is set and not empty; else the one beside
-/// the program. A name is the file it names when there is one, relative to
-/// the current folder or as a path; a bare name without such a file is
-/// looked up among the installed tables.
-void LoadRunTable(const TypedArguments& arguments);
+/// the program; into table, which starts empty. A name is the file it names
+/// when there is one, relative to the current folder or as a path; a bare
+/// name without such a file is looked up among the installed tables.
+void LoadRunTable(const TypedArguments& arguments, Collation& table);

@@ -34,6 +34,7 @@ void ResetSettings() {
   SettingsRecord.fieldFirst = 0;
   SettingsRecord.fieldLast = 0;
   SettingsRecord.fieldSeparator = NoSeparator;
+  SettingsRecord.collation = nullptr;
 }
 
 void FreeIgnoreList() {

@@ -300,8 +300,8 @@ std::int32_t HeaderLinesOfNextFile(const RunSettings& settings) {
 
 }  // namespace
 
-void StartLoading(const RunSettings& settings) {
-  StartKeys(settings);
+void StartLoading() {
+  StartKeys();
   RangeOpened = false;
   RangeClosed = false;
   // Only the header lines the files really give are counted.

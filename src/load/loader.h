@@ -26,7 +26,7 @@ struct PartLoad {
 
 /// Starts the loading of a run: keys at the sort column, the header total
 /// at 0.
-void StartLoading(const RunSettings& settings);
+void StartLoading();
 
 /// Reads file behind the lines loaded so far; the header lines it skips are
 /// added to Figures.headerTotal. A file that cannot be read,

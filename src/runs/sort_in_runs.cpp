@@ -62,7 +62,7 @@ bool TiesMayDifferInText() {
   const bool limited = !HasFlag(WholeLineKey) && LimitedLength(Settings) <= MaxLineLength;
   return limited || Settings.sortColumn != 0 || FieldKeys(Settings) || HasKeyOrFilterFlag(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
-         (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
+         (HasKeyOrFilterFlag(LexicalOrder) && Settings.collation != nullptr && Settings.collation->InUse());
 }
 
 // The lines that the pattern deletion of the parts shows or saves, gathered

@@ -10,14 +10,14 @@ namespace {
 // Control bytes below this value are skipped at the key start, except the tab.
 constexpr unsigned char FirstPrintable = 32;
 
-// The 0-based column at which the load set every key (the sort column before
-// the driver lowers it for the tie-break).
-std::size_t KeyColumn = 0;
+// The 0-based column at which the load sets every key.
+std::size_t KeyColumn(const RunSettings& settings) {
+  return settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
+}
 
-// Whether a line loaded has got a sort copy, at load or after an edit.
-bool KeysRewritten = false;
-
-bool Rewrites(const RunSettings& settings) { return settings.HasKeyOrFilter(LexicalOrder) && CollationTableInUse(); }
+bool Rewrites(const RunSettings& settings) {
+  return settings.HasKeyOrFilter(LexicalOrder) && settings.collation != nullptr && settings.collation->InUse();
+}
 
 void MoveBehindPattern(const RunSettings& settings, LineNode* line, const char* end) {
   const std::size_t patternLength = std::strlen(settings.keyPattern);
@@ -144,7 +144,7 @@ bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::s
   std::memcpy(room, span.start, keyLength);
   room[keyLength] = '\0';
   KeepBytes(keyLength + 1);
-  KeysRewritten = true;
+  Figures.keysRewritten = true;
   node->key = room;
   return true;
 }
@@ -153,17 +153,14 @@ bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::s
 
 bool FieldKeys(const RunSettings& settings) { return settings.fieldFirst > 0 && !settings.Has(FixedRecords); }
 
-void StartKeys(const RunSettings& settings) {
-  KeyColumn = settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
-  KeysRewritten = false;
-}
+void StartKeys() { Figures.keysRewritten = false; }
 
 bool KeysAreTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn == 0 && !Rewrites(settings) && !FieldKeys(settings));
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Rewrites(settings) && !FieldKeys(settings));
 }
 
 bool KeysStayTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn == 0 && !KeysRewritten && !FieldKeys(settings));
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Figures.keysRewritten && !FieldKeys(settings));
 }
 
 bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
@@ -175,7 +172,7 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
   if (!inRange || !Rewrites(settings)) {
     if (FieldKeys(settings)) return SetFieldKey(settings, node, base, std::strlen(base), false);
     // A key never starts behind the text's NUL.
-    node->key = base + strnlen(base, KeyColumn);
+    node->key = base + strnlen(base, KeyColumn(settings));
     return true;
   }
   // The copy is written once into room for the longest it can grow to, and
@@ -184,15 +181,15 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
   char* room = ReserveBytes(SortCopyRoom(length));
   if (room == nullptr) return false;
   bool expands = false;
-  const std::size_t copyLength = RewriteForSort(base, length, room, &expands);
+  const std::size_t copyLength = settings.collation->Rewrite(base, length, room, &expands);
   if (expands) {
-    KeysRewritten = true;
+    Figures.keysRewritten = true;
     KeepBytes(copyLength + 1);
     base = room;
     length = copyLength;
   }
   if (FieldKeys(settings)) return SetFieldKey(settings, node, base, length, expands);
-  node->key = base + std::min(KeyColumn, length);
+  node->key = base + std::min(KeyColumn(settings), length);
   return true;
 }
 

@@ -37,9 +37,9 @@ inline std::size_t KeyRoom(const RunSettings& settings, const LineNode* node, co
 /// the blanks or separators of each line.
 bool FieldKeys(const RunSettings& settings);
 
-/// Takes the sort column as it stands before loading: every key the load
-/// sets, and every key set again after an edit, starts at that column.
-void StartKeys(const RunSettings& settings);
+/// Starts the keys of a run: no line has a sort copy yet. Every key the load
+/// sets, and every key set again after an edit, starts at the sort column.
+void StartKeys();
 
 /// True when the key of every line the load stores is its text itself:
 /// records, or lines without a column and without sort copies.

@@ -135,7 +135,9 @@ TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
 TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", "\x84 ae\n");
-  ReadCollationTable(OpenCollationTable(dir.At("lirk").c_str()));
+  Collation table;
+  table.Read(OpenCollationTable(dir.At("lirk").c_str()));
+  SettingsRecord.collation = &table;
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "ae");
   edittest::AddIgnoreString("x");
   std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",

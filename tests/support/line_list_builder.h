@@ -21,7 +21,7 @@ inline void StartClean() { ResetRunState(); }
 /// Keys of the lines appended from now on start at column (0-based).
 inline void KeysAtColumn(int column) {
   SettingsRecord.sortColumn = column;
-  StartKeys(Settings);
+  StartKeys();
 }
 
 /// Links one node per text after the current last line; keys at the column
