@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +95,24 @@ PieceSize SizePieces(const LineAt& line, std::size_t count, bool records, std::s
   return PieceSize{lines, guess + guess / 8 + needed};
 }
 
+// The lines of a block in the order of a walk, read from the block's slots
+// and the table of node blocks held as values of its own: a walk that
+// stores bytes would otherwise read them from memory again for every line.
+struct WalkOrder {
+  const void* slots;
+  LineNode* const* nodeBlocks;
+  std::size_t count;
+  bool numbered;
+  bool forward;
+
+  LineNode* operator()(std::size_t i) const {
+    const std::size_t at = forward ? i : count - 1 - i;
+    if (!numbered) return static_cast<LineNode* const*>(slots)[at];
+    const std::uint32_t number = static_cast<const std::uint32_t*>(slots)[at];
+    return nodeBlocks[number >> NodeBlockBits] + (number & ((std::uint32_t{1} << NodeBlockBits) - 1));
+  }
+};
+
 }  // namespace
 
 LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
@@ -105,7 +124,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   if (block == nullptr) return from;
   const std::size_t count = block->Count();
   // The i-th line of the walk.
-  auto line = [block, count, forward](std::size_t i) { return block->At(forward ? i : count - 1 - i); };
+  const WalkOrder line{block->Slots(), NodeBlocks.blocks, count, block->Numbered(), forward};
   const bool records = settings.Has(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(settings.recordLength) : 0;
   const char* lineEnd = settings.lineEnd;
@@ -117,39 +136,49 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   // Copies the lines from on into piece, as long as the list still follows
   // the block (lines may have left it since the sort) and the stretch has
   // not reached stop; piece.complete when it got all of them.
-  auto copy = [&](Piece& piece, std::size_t from, std::size_t to) {
+  auto copy = [&, line](Piece& piece, std::size_t from, std::size_t to) {
     piece.used = 0;
     piece.lines = 0;
     piece.complete = false;
     if (!MakeRoom(piece, pieceRoom)) return;
-    for (std::size_t i = from; i < to; ++i) {
+    // The free part of the buffer stays in registers, and goes back into
+    // the piece where the buffer has to grow and at the end.
+    OutputRoom free{piece.bytes, piece.capacity};
+    std::size_t lines = 0;
+    auto grow = [&piece, &free](std::size_t bytes) {
+      piece.used = static_cast<std::size_t>(free.at - piece.bytes);
+      if (!MakeRoom(piece, bytes)) return false;
+      free = OutputRoom{piece.bytes + piece.used, piece.capacity - piece.used};
+      return true;
+    };
+    const LineNode* before = from > 0 ? line(from - 1) : nullptr;
+    std::size_t i = from;
+    for (; i < to; ++i) {
       // The lines lie all over memory: nodes are asked for well ahead, and
       // texts once their nodes have come.
       if (i + NodeAhead < to) Prefetch(line(i + NodeAhead));
       if (i + TextAhead < to) Prefetch(line(i + TextAhead)->text);
       const LineNode* node = line(i);
-      if (node == stop) return;
-      if (i > 0) {
-        const LineNode* before = line(i - 1);
-        if ((forward ? before->next : before->prev) != node) return;
-      }
-      if (!MakeRoom(piece, needed)) return;
-      OutputRoom free{piece.bytes + piece.used, piece.capacity - piece.used};
+      if (node == stop) break;
+      if (before != nullptr && (forward ? before->next : before->prev) != node) break;
+      before = node;
+      if (free.room < needed && !grow(needed)) break;
       const bool put =
           records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
-      if (put) {
-        piece.used = static_cast<std::size_t>(free.at - piece.bytes);
-      } else {
+      if (!put) {
         // An unusual line end: the bytes go as they are.
         const std::size_t length = std::strlen(node->text);
-        if (!MakeRoom(piece, length + lineEndLength)) return;
-        std::memcpy(piece.bytes + piece.used, node->text, length);
-        std::memcpy(piece.bytes + piece.used + length, lineEnd, lineEndLength);
-        piece.used += length + lineEndLength;
+        if (free.room < length + lineEndLength && !grow(length + lineEndLength)) break;
+        std::memcpy(free.at, node->text, length);
+        std::memcpy(free.at + length, lineEnd, lineEndLength);
+        free.at += length + lineEndLength;
+        free.room -= length + lineEndLength;
       }
-      ++piece.lines;
+      ++lines;
     }
-    piece.complete = true;
+    piece.used = static_cast<std::size_t>(free.at - piece.bytes);
+    piece.lines = lines;
+    piece.complete = i == to;
   };
   // The lines are cut into pieces, handed out in their order. One thread
   // writes the pieces in their order as they are complete, those complete
