@@ -23,6 +23,7 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "edit/processing.h"
+#include "load/held_input.h"
 #include "output/output_target.h"
 #include "runs/runs_plan.h"
 #include "runs/sort_in_runs.h"
@@ -169,7 +170,8 @@ int RunLirk(int argc, char** argv) {
   try {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
-    ReleaseAll();
+    ReleaseHeldInputs();
+  ReleaseAll();
     FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
@@ -177,10 +179,12 @@ int RunLirk(int argc, char** argv) {
     // settled before loading): the run ends as a failed load does.
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
-    ReleaseAll();
+    ReleaseHeldInputs();
+  ReleaseAll();
     FlushConsole();
     return ExitError;
   }
+  ReleaseHeldInputs();
   ReleaseAll();
   FlushConsole();
   return status;
