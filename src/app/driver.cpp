@@ -171,7 +171,7 @@ int RunLirk(int argc, char** argv) {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
     ReleaseHeldInputs();
-  ReleaseAll();
+    ReleaseAll();
     FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
@@ -180,7 +180,7 @@ int RunLirk(int argc, char** argv) {
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
     ReleaseHeldInputs();
-  ReleaseAll();
+    ReleaseAll();
     FlushConsole();
     return ExitError;
   }

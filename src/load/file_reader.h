@@ -23,8 +23,8 @@ struct FileContents {
 /// what the store takes for it, stay within room.
 struct ReadLimit {
   std::uint64_t room;
-  std::uint64_t perLine;  ///< what the store takes for a line
-  bool emptyApart;        ///< empty lines are set aside, not stored
+  std::uint64_t perLine;         ///< what the store takes for a line
+  bool emptyApart;               ///< empty lines are set aside, not stored
   std::size_t recordLength = 0;  ///< records of this length instead of lines (0: lines)
 };
 

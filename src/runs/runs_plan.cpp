@@ -91,8 +91,7 @@ std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
 // FIFOs, devices) are listed in unsized. The first bytes of a file tell
 // the length of its lines, unless the lines of all the files could pass
 // the budget: they are counted then.
-void MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines,
-                  std::vector<InputFile*>* unsized) {
+void MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines, std::vector<InputFile*>* unsized) {
   *bytes = 0;
   *lines = 0;
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
