@@ -71,7 +71,7 @@ bool FileExists(const char* name) {
 // pipe or standard output gets nothing.
 bool EmptiedWhenNothingLeft(const char* name) {
   struct stat info {};
-  return !OutputAppends() && !NamesStandardOutput(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode);
+  return !OutputAppends(Settings) && !NamesStandardOutput(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Asks whether to give the output another name; true when the user wants to.
@@ -107,7 +107,7 @@ void SettleOutputNames(const TypedArguments& arguments) {
 }
 
 void CheckOutputTarget(const char* name) {
-  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends()) return;
+  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends(Settings)) return;
   // Standard output is written where it stands: there is nothing to protect.
   if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
@@ -121,7 +121,7 @@ void CheckOutputTarget(const char* name) {
 }
 
 int WriteOutputFile(const SortOrder& order) {
-  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(order); });
+  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(Settings, order); });
 }
 
 int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
@@ -133,7 +133,7 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
       }
       return ExitNormal;
     }
-    if (OpenOutputFile()) break;
+    if (OpenOutputFile(Settings)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
     if (NamesStandardOutput(Settings.outputName) || !HasFlag(Verbose)) {
@@ -148,7 +148,7 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
   if (hasLines) {
     writeOpenFile();
   } else {
-    WriteEmptyOutputFile();
+    WriteEmptyOutputFile(Settings);
   }
   return ExitNormal;
 }

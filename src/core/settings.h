@@ -74,6 +74,8 @@ struct IgnoreString {
   IgnoreString* next;   ///< the following entry, or none
 };
 
+class Collation;
+
 struct RunSettings {
   std::uint32_t switchFlags;        ///< bits above: what runs and how
   std::uint32_t keyAndFilterFlags;  ///< bits of the key and of the filters
@@ -107,7 +109,22 @@ struct RunSettings {
   std::uint64_t memoryBudget;
   /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
   char tempDir[4096];
+  std::int32_t fieldFirst;      ///< --field: the key starts at this field, from 1; 0: no field key
+  std::int32_t fieldLast;       ///< --field=N,M: the key ends with field M; 0: at the line end
+  std::int32_t fieldSeparator;  ///< --separator: the byte between fields; NoSeparator: blanks and tabs split
+  /// The collation table of the run, read once before the switches are
+  /// carried out and owned by the run's state; none: no table.
+  const Collation* collation;
+
+  /// True when any of bits is set in switchFlags.
+  bool Has(std::uint32_t bits) const { return (switchFlags & bits) != 0; }
+  /// True when any of bits is set in keyAndFilterFlags.
+  bool HasKeyOrFilter(std::uint32_t bits) const { return (keyAndFilterFlags & bits) != 0; }
 };
+
+/// fieldSeparator without --separator: a field is a run of other bytes than
+/// blanks and tabs with the blanks and tabs before it.
+constexpr std::int32_t NoSeparator = -1;
 
 /// The one settings record of the process, written only while the command
 /// line is parsed and the questions before loading are answered.

@@ -32,14 +32,15 @@ enum class HoldOutcome {
 /// LoadFile or LoadFileInParts; the lines of the first input are taken into
 /// the list as they arrive. A read that fails, or memory that runs out,
 /// ends the run with status 1. *size and *lines get what it holds.
-HoldOutcome HoldUnsizedInput(InputFile& file, const ReadLimit& limit, std::uint64_t* size, std::uint64_t* lines);
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const ReadLimit& limit, std::uint64_t* size,
+                             std::uint64_t* lines);
 
 /// Reads file behind the lines loaded so far; the header lines it skips are
 /// added to Figures.headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
-LoadOutcome LoadFile(InputFile& file);
+LoadOutcome LoadFile(const RunSettings& settings, InputFile& file);
 
 /// Loads the size bytes at bytes as the contents of file, as LoadFile does
 /// once it has read them. The bytes are split in place and must stay until
 /// the store is released; behind them lie a NUL and TextSlack more bytes.
-LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size);
+LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size);

@@ -24,23 +24,24 @@ constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
 // The parts of one file: where each ends, and its load into the list.
 class FileParts {
  public:
-  FileParts(InputFile& file, const PartLoad& part) : file_(file), part_(part) {}
+  FileParts(const RunSettings& settings, InputFile& file, const PartLoad& part)
+      : settings_(settings), file_(file), part_(part) {}
 
   // The file's first bytes are in: the header lines it skips are settled.
   void Start() {
-    headerLines_ = *part_.storedBefore ? Settings.skipOthers : Settings.skipFirst;
+    headerLines_ = *part_.storedBefore ? settings_.skipOthers : settings_.skipFirst;
     headerLinesLeft_ = headerLines_;
   }
 
   // Where a part of filled bytes ends (ended: no bytes follow them); 0 when
   // no line or record ends in it.
   std::size_t Cut(const char* bytes, std::size_t filled, bool ended) const {
-    std::size_t cut = ended ? filled : PartCut(bytes, filled);
-    if (HasFlag(FixedRecords)) return ended ? filled / RecordLength() * RecordLength() : cut;
+    std::size_t cut = ended ? filled : PartCut(settings_, bytes, filled);
+    if (settings_.Has(FixedRecords)) return ended ? filled / RecordLength(settings_) * RecordLength(settings_) : cut;
     if (cut == 0) return 0;
     // The nodes of a part's lines are held to its share of the budget
     // however short the lines are: the part ends behind its last line then.
-    const bool emptyApart = HasFlag(SortEnabled | DeleteEmpty) && !HasFlag(RangeSet);
+    const bool emptyApart = settings_.Has(SortEnabled | DeleteEmpty) && !settings_.Has(RangeSet);
     const std::size_t byLines = CutBehindLines(bytes, cut, part_.lines, emptyApart);
     return byLines > 0 ? byLines : cut;
   }
@@ -49,10 +50,10 @@ class FileParts {
   // part, and hands it on.
   void Load(char* bytes, std::size_t size) {
     ReleaseLines();
-    if (HasFlag(FixedRecords)) {
-      LoadRecordBytes(file_, bytes, size, headerLinesLeft_);
+    if (settings_.Has(FixedRecords)) {
+      LoadRecordBytes(settings_, file_, bytes, size, headerLinesLeft_);
     } else {
-      LoadPartLines(file_, bytes, size, headerLinesLeft_);
+      LoadPartLines(settings_, file_, bytes, size, headerLinesLeft_);
     }
     HandOn();
   }
@@ -67,9 +68,10 @@ class FileParts {
   // Loads the parts of the bytes reader reads from where it stands.
   LoadOutcome ReadOn(PartReader& reader);
 
-  void End() { EndFileLoad(file_, headerLines_, headerLinesLeft_); }
+  void End() { EndFileLoad(settings_, file_, headerLines_, headerLinesLeft_); }
 
  private:
+  const RunSettings& settings_;
   InputFile& file_;
   const PartLoad& part_;
   std::int32_t headerLines_ = 0;
@@ -97,7 +99,7 @@ LoadOutcome FileParts::ReadOn(PartReader& reader) {
     Load(reader.Bytes(), cut);
     reader.Next();
     // A trailing piece shorter than a record is never loaded.
-    if (reader.Ended() && HasFlag(FixedRecords)) reader.Drop();
+    if (reader.Ended() && settings_.Has(FixedRecords)) reader.Drop();
   }
   return LoadOutcome::Loaded;
 }
@@ -114,8 +116,8 @@ struct FileCloser {
 
 // Loads the held input of file: the lines taken while it arrived, the
 // bytes held in parts where they lie, then the rest of the input.
-LoadOutcome LoadHeldInParts(InputFile& file, const PartLoad& part, HeldInput& held) {
-  FileParts parts(file, part);
+LoadOutcome LoadHeldInParts(const RunSettings& settings, InputFile& file, const PartLoad& part, HeldInput& held) {
+  FileParts parts(settings, file, part);
   FileContents& contents = held.contents;
   if (contents.size == 0) {
     ReleaseHeldInput(file);
@@ -144,11 +146,11 @@ LoadOutcome LoadHeldInParts(InputFile& file, const PartLoad& part, HeldInput& he
     parts.Load(bytes + at, cut);
     at += cut;
     // A trailing piece shorter than a record is never loaded.
-    if (ended && HasFlag(FixedRecords)) at = contents.size;
+    if (ended && settings.Has(FixedRecords)) at = contents.size;
   }
   const std::uint64_t heldBytes = contents.size;
   if (held.complete) {
-    if (HasFlag(FixedRecords)) CheckRecordSize(file, heldBytes);
+    if (settings.Has(FixedRecords)) CheckRecordSize(settings, file, heldBytes);
     ReleaseHeldInput(file);
     parts.End();
     return LoadOutcome::Loaded;
@@ -159,7 +161,7 @@ LoadOutcome LoadHeldInParts(InputFile& file, const PartLoad& part, HeldInput& he
   LoadOutcome outcome = LoadOutcome::Loaded;
   std::uint64_t bytesRead = 0;
   {
-    PartReader reader(closer.fd, std::max<std::size_t>(part.bytes, RecordLength()));
+    PartReader reader(closer.fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));
     const std::size_t rest = contents.size - at;
     if (rest > part.maxBytes) return LoadOutcome::TooLong;
     if (!reader.Allocated() || !reader.Preload(bytes + at, rest)) LineMemoryFailure(file);
@@ -169,20 +171,20 @@ LoadOutcome LoadHeldInParts(InputFile& file, const PartLoad& part, HeldInput& he
     bytesRead = reader.BytesRead();
   }
   if (outcome != LoadOutcome::Loaded) return outcome;
-  if (HasFlag(FixedRecords)) CheckRecordSize(file, heldBytes + bytesRead);
+  if (settings.Has(FixedRecords)) CheckRecordSize(settings, file, heldBytes + bytesRead);
   parts.End();
   return LoadOutcome::Loaded;
 }
 
 }  // namespace
 
-LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
+LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const PartLoad& part) {
   HeldInput* held = HeldInputOf(file);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder();
   // The lines taken while the held input arrived are counted already.
   if (held == nullptr || held->taken == 0) Counters.fileLineCount = 0;
-  if (held != nullptr) return LoadHeldInParts(file, part, *held);
+  if (held != nullptr) return LoadHeldInParts(settings, file, part, *held);
   const bool standardInput = IsStandardStreamName(file.path);
   const int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
@@ -192,10 +194,10 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
   const bool seekable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   LoadOutcome outcome = LoadOutcome::Loaded;
   std::uint64_t bytesRead = 0;
-  FileParts parts(file, part);
+  FileParts parts(settings, file, part);
   {
     // The reader ends before the file is closed: its read ahead has ended.
-    PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength()));
+    PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));
     if (!reader.Allocated()) LineMemoryFailure(file);
     if (!reader.Fill()) LineMemoryFailure(file);
     if (reader.Filled() == 0) {
@@ -205,12 +207,13 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
     parts.Start();
     // The size of a file tells at once whether it holds whole records; a
     // pipe's is known at its end.
-    if (HasFlag(FixedRecords) && seekable) CheckRecordSize(file, static_cast<std::uint64_t>(status.st_size));
+    if (settings.Has(FixedRecords) && seekable)
+      CheckRecordSize(settings, file, static_cast<std::uint64_t>(status.st_size));
     outcome = parts.ReadOn(reader);
     bytesRead = reader.BytesRead();
   }
   if (outcome != LoadOutcome::Loaded) return outcome;
-  if (HasFlag(FixedRecords) && !seekable) CheckRecordSize(file, bytesRead);
+  if (settings.Has(FixedRecords) && !seekable) CheckRecordSize(settings, file, bytesRead);
   parts.End();
   return LoadOutcome::Loaded;
 }

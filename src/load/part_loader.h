@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/line_store.h"
+#include "core/settings.h"
 #include "load/loader.h"
 
 /// How LoadFileInParts cuts a file.
@@ -24,4 +25,4 @@ struct PartLoad {
 /// parts as over one whole file. An input held by HoldUnsizedInput gives
 /// its lines taken while it arrived as the first part, then the bytes
 /// held, then what it still has to read.
-LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part);
+LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const PartLoad& part);

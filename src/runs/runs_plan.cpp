@@ -164,7 +164,7 @@ RunsDecision PlanRuns(RunsPlan* plan) {
     const ReadLimit limit{budget - need, StoreCostPerLine, false, recordLength};
     std::uint64_t size = 0;
     std::uint64_t count = 0;
-    const HoldOutcome outcome = HoldUnsizedInput(*file, limit, &size, &count);
+    const HoldOutcome outcome = HoldUnsizedInput(Settings, *file, limit, &size, &count);
     if (outcome == HoldOutcome::Missing) continue;
     bytes += size;
     lines += count;
@@ -179,7 +179,7 @@ const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
   if (HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
-  if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
+  if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides(Settings))
     return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
            "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
            "whole input puts 40 lines into each bucket on its way";

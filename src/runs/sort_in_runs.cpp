@@ -55,15 +55,15 @@ constexpr std::size_t GatheringShare = 8;
   Terminate(ExitError);
 }
 
-// Keys that tie may belong to different texts: keys from a column, limited
+// Keys that tie may belong to different texts: keys from a column or of fields, limited
 // below the longest text, behind a pattern or ignore strings, rewritten by
 // the table, or of records (whose comparison ends at a zero byte). A range
 // alone leaves the key its whole text.
 bool TiesMayDifferInText() {
-  const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
-  return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
+  const bool limited = !HasFlag(WholeLineKey) && LimitedLength(Settings) <= MaxLineLength;
+  return limited || Settings.sortColumn != 0 || FieldKeys(Settings) || HasKeyOrFilterFlag(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
-         (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
+         (HasKeyOrFilterFlag(LexicalOrder) && Settings.collation != nullptr && Settings.collation->InUse());
 }
 
 // The lines that the pattern deletion of the parts shows or saves, gathered
@@ -107,8 +107,8 @@ class PatternGathering final : public RemovedLineSink {
 // memory makes it, also when no line was removed.
 void PutRemovedLines(DeletedLines& deleted, const std::vector<GatheredBytes*>& removed, bool passRan) {
   if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
-  deleted.PutBytes(nullptr, 0);
-  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(bytes, count); };
+  deleted.PutBytes(Settings, nullptr, 0);
+  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(Settings, bytes, count); };
   for (GatheredBytes* bytes : removed) CopyGathered(*bytes, put);
 }
 
@@ -227,11 +227,11 @@ RangeBounds RunsScript::LoadParts() {
                         gathering_.SetAfterInPart(nullptr);
                       }};
   dialogue_.loadInputFiles([&part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(file, part);
+    const LoadOutcome outcome = LoadFileInParts(Settings, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  ReportLoad();
+  ReportLoad(Settings);
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
   if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
@@ -255,12 +255,17 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
   processing_ = rangeParts_.RangeStored() > 0;
   if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines(deleted_, {&patternRemoved_}, true);
   outside_ = rangeParts_.OutsideLines();
-  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(lastInForce) &&
+  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(Settings, lastInForce) &&
               (runs_.LinesSorted() || outside_ > 0);
   if (sortRuns_) {
-    StartFirstPassCounter();
-    AnnounceSortPass(SortPass::First);
-    StartProgress(ProgressStep());
+    StartFirstPassCounter(Settings);
+    AnnounceSortPass(Settings, SortPass::First);
+    StartProgress(Settings, ProgressStep());
+  } else if (processing_ && rangeParts_.RangeStored() == 1 && rangeParts_.LinesAfter() &&
+             FirstSortPassDue(Settings, lastInForce)) {
+    // A range of one line with lines behind it is sorted as well, which
+    // leaves it as it is.
+    AnnounceSortPass(Settings, SortPass::First);
   }
   // Behind lines before the range the numeric block has a place of its own.
   blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
@@ -272,7 +277,8 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
 bool RunsScript::StreamStepsAsked() {
   bool asked = false;
   for (const ProcessingStep step : ProcessingOrder) {
-    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort) asked = asked || StepAsked(step);
+    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort)
+      asked = asked || StepAsked(Settings, step);
   }
   return asked;
 }
@@ -287,20 +293,20 @@ int RunsScript::MergeStraight() {
   const bool emptyInside = blockApart_ && Counters.emptyLineCount > 0;
   const bool parallel = runs_.HasRanges() && !emptyInside;
   std::vector<GatheredBytes> ranges;
-  const bool gathered = parallel && OutputAppends() && runs_.MergeInParallel(&ranges, compare_, &failure_);
+  const bool gathered = parallel && OutputAppends(Settings) && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(failure_);
   std::vector<GatheredBytes*> held;
   for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
   if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
   FinishGathered(held);
   if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
-  EndProcessing(deleted_, processing_, [] {});
+  EndProcessing(Settings, deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
-  ReportCharacters(hasLines);
+  ReportCharacters(Settings, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith([&] {
+    WriteOpenOutputFileWith(Settings, [&] {
       rangeParts_.WriteBefore();
-      if (!emptyInside) WriteLineEnds(Counters.emptyLineCount);
+      if (!emptyInside) WriteLineEnds(Settings, Counters.emptyLineCount);
       WriteMerged(gathered, parallel, emptyInside, ranges);
       rangeParts_.WriteAfter();
       if (HasFlag(Verbose)) PrintRangeReport();
@@ -344,8 +350,8 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
 
 int RunsScript::MergeThroughPasses() {
   const std::size_t buffer = sizes_.writeBuffer;
-  const bool moving = StepAsked(ProcessingStep::PatternMove);
-  const bool duplicates = StepAsked(ProcessingStep::RepeatDeletion);
+  const bool moving = StepAsked(Settings, ProcessingStep::PatternMove);
+  const bool duplicates = StepAsked(Settings, ProcessingStep::RepeatDeletion);
   // With the numeric block apart, result takes the block and text the
   // text lines.
   GatheredBytes result;
@@ -366,7 +372,7 @@ int RunsScript::MergeThroughPasses() {
   LineSink* head = blockApart_ ? static_cast<LineSink*>(&apart) : &resultLines;
   std::vector<std::unique_ptr<StreamStep>> steps;
   for (auto at = std::rbegin(ProcessingOrder); *at > ProcessingStep::FirstSort; ++at) {
-    if (*at == ProcessingStep::SecondSort || !StepAsked(*at)) continue;
+    if (*at == ProcessingStep::SecondSort || !StepAsked(Settings, *at)) continue;
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
     if (keeping_) StartGathering(&step->removed, buffer);
@@ -402,7 +408,8 @@ int RunsScript::MergeThroughPasses() {
   // The passes run only on lines left by the sort, which -B may leave none.
   const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
   if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
-  EndProcessing(deleted_, processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  EndProcessing(Settings, deleted_, processing_,
+                [&side] { WriteSideFileWith(Settings, [&side] { OutputGathered(side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
 }
 
@@ -410,24 +417,24 @@ int RunsScript::MergeThroughPasses() {
 // or backward, between the lines before and after the range.
 int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines) {
   const bool hasLines = lines + outside_ > 0;
-  ReportCharacters(hasLines);
+  ReportCharacters(Settings, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith([&] {
+    WriteOpenOutputFileWith(Settings, [&] {
       rangeParts_.WriteBefore();
       if (blockApart_ && HasFlag(Ascending)) {
         OutputGathered(result);
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
         OutputGathered(text);
       } else if (blockApart_) {
         OutputGatheredBackward(result);
         OutputGatheredBackward(text);
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
       } else if (HasFlag(Ascending)) {
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
         OutputGathered(result);
       } else {
         OutputGatheredBackward(result);
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
       }
       rangeParts_.WriteAfter();
       if (HasFlag(Verbose)) PrintRangeReport();
@@ -451,7 +458,7 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   mallopt(M_ARENA_MAX, RunsArenas);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
-  SetTieColumn();
+  SetTieColumn(Settings);
   RunsScript script(plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};

@@ -130,13 +130,13 @@ void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
-  if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
+  if (!ranked_) return LineOrder(Settings, line, splitters_[j].Line()) < 0;
   const LineNode* splitter = splitters_[j].Line();
   return NumericRankedOrder(line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
-  if (run->file.Create(TempFolder())) return true;
+  if (run->file.Create(TempFolder(Settings))) return true;
   *failure = RunFailure{false, errno};
   return false;
 }
@@ -161,7 +161,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
-      rangeOutput_[run->bounds.size() - 1] += TextLength(line) + endLength;
+      rangeOutput_[run->bounds.size() - 1] += TextLength(Settings, line) + endLength;
       if (ranked_) {
         writer.TakeRanked(line, numeric_.PartRank(line));
       } else {
@@ -247,12 +247,12 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(Settings, AfterPattern);
+  if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(Settings, SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
     if (step == ProcessingStep::FirstSort) break;
-    if (StepAsked(step)) RunLineStep(removal, step, SortOrder{});
+    if (StepAsked(Settings, step)) RunLineStep(Settings, removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
@@ -264,7 +264,7 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     if (ranked_) {
       order = numeric_.SortPart(tuning_, storedBefore);
     } else {
-      order = SortRange(tuning_, ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(Settings, tuning_, ProcessingRange(), SortPass::Part, 0);
     }
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;

@@ -55,6 +55,9 @@ struct RunFailure {
   bool output = false;  ///< the output file, not a temporary one, failed
 };
 
+/// LineOrder under the settings of the run, as the merge compares lines.
+inline int PartLineOrder(const LineNode* a, const LineNode* b) { return LineOrder(Settings, a, b); }
+
 class SortedRuns {
  public:
   /// numeric: the parts are sorted in numeric order, and their runs ranked.
@@ -76,7 +79,7 @@ class SortedRuns {
   bool FinishParts(RunFailure* failure);
 
   /// The order the runs of sorted parts are merged by.
-  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : LineOrder; }
+  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : PartLineOrder; }
 
   /// True when a line of the parts was left for the sort by the steps before it.
   bool LinesSorted() const { return linesSorted_; }

@@ -18,4 +18,5 @@ struct DistributedRange {
 /// Distributes the lines of lines (at least two) into range, for text
 /// order. False, with nothing changed, when lines holds fewer or memory for
 /// the arrays could not be had.
-bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range);
+bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
+                             DistributedRange* range);

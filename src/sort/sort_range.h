@@ -16,11 +16,12 @@ enum class SortPass { First, Second, Part };
 /// True when the distribution, not only the final order, decides between
 /// lines that the final order finds equal: with letters folded, with a
 /// compared key shorter than the positions distributed by, in numeric order.
-bool DistributionDecides();
+bool DistributionDecides(const RunSettings& settings);
 
 /// The start message of a sort pass (verbose mode).
-void AnnounceSortPass(SortPass pass);
+void AnnounceSortPass(const RunSettings& settings, SortPass pass);
 
 /// Sorts range in ascending order, showing progress every step lines; the
 /// result is the order the walks after the sort may fetch lines by.
-SortOrder SortRange(const SortTuning& tuning, const ListRange& range, SortPass pass, std::int32_t step);
+SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, SortPass pass,
+                    std::int32_t step);

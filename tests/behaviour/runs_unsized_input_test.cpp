@@ -121,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnsizedInput, ::testing::ValuesIn(UnsizedRows),
 // join as the same three files do.
 TEST(UnsizedInputJoined, FilesAroundAPipe) {
   const std::string lirk = "./lirk " + kBudget + " --temp-dir=. -v -j3 -h2,1 ";
-  const ShellOutcome files = RunIn("cp data.txt a.txt && cp data.txt b.txt && cp data.txt c.txt && " + lirk +
-                          "a.txt b.txt c.txt out.txt");
-  const ShellOutcome piped = RunIn("cp data.txt a.txt && cp data.txt c.txt && cat data.txt | " + lirk + "a.txt - c.txt out.txt");
+  const ShellOutcome files =
+      RunIn("cp data.txt a.txt && cp data.txt b.txt && cp data.txt c.txt && " + lirk + "a.txt b.txt c.txt out.txt");
+  const ShellOutcome piped =
+      RunIn("cp data.txt a.txt && cp data.txt c.txt && cat data.txt | " + lirk + "a.txt - c.txt out.txt");
   ASSERT_EQ(files.shell.status, 0) << Visible(files.shell.console);
   EXPECT_EQ(piped.shell.status, 0) << Visible(piped.shell.console);
   EXPECT_TRUE(piped.output == files.output) << "out.txt differs";
