@@ -98,9 +98,10 @@ struct RunSettings {
   char keyPattern[64];              ///< search text behind which the key starts
   char lineEnd[4];                  ///< line end written after every output line
   char outputMode[4];               ///< "wb" new file, "ab" append
-  /// Output file name: a given name keeps at most OutputNameLimit
-  /// characters; the default name (an input name and ".lirk") is kept whole,
-  /// so it can never name the input file itself.
+  /// The output file name given by -o or the keyword to, at most
+  /// OutputNameLimit characters; empty: none given. Room is left for the
+  /// default name (an input name and ".lirk"), which the run's output name
+  /// keeps whole, so it can never name the input file itself.
   char outputName[OutputNameLimit + 1 + 8];
   IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
   std::FILE* promptSource;   ///< where answers are read from
