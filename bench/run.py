@@ -5,7 +5,9 @@ For every dataset of gen.py, lirk and each peer run on the same file in one
 interleaved series (one warm-up round, then the rounds of round_order). A few
 datasets have further series with other lirk switches: random and umlauts
 ignoring case (-g, beside sort -f), random by its first three characters
-(-c1,3, beside sort -k1.1,1.3), and the fixed-length records as records of
+(-c1,3, beside sort -k1.1,1.3), a CSV by its third field (--field=3
+--separator=';', beside sort -s -t';' -k3, on lirk's threads and with
+--parallel=1), and the fixed-length records as records of
 4 bytes (-Z4) beside lirk on the same bytes as records of 8 and of 1 byte.
 A file of over 2 GB is sorted with --memory=256M, in runs on disk, beside
 sort with the same budget and temporary folder on one thread and on lirk's
@@ -195,6 +197,12 @@ def bench_jobs(busybox):
     # characters does not.
     jobs.append(("random -c1,3", "random", ["-c1,3"], None,
                  [peer_command("sort1", ["sort", "-s", "-k1.1,1.3", "--parallel=1"], False)]))
+    # Fields as the key: the third of four fields split by ";" to the line
+    # end, equal keys in input order in both; lirk on its threads and on one.
+    csv_key = ["-s", "-t", ";", "-k3"]
+    jobs.append(("csv", "csv", ["--field=3", "--separator=;"], None, sort_peers(csv_key, True, False)))
+    jobs.append(("csv --parallel=1", "csv", ["--parallel=1", "--field=3", "--separator=;"], None,
+                 [peer_command("sort1", ["sort"] + csv_key + ["--parallel=1"])]))
     jobs.append(("records", "records", ["-Z%d" % gen.RECORD_LENGTH], None,
                  [lirk_peer("lirk-Z8", ["-Z8"]), lirk_peer("lirk-Z1", ["-Z1"])]))
     # A file larger than the memory budget, sorted in runs, beside sort with
@@ -205,7 +213,11 @@ def bench_jobs(busybox):
     jobs.append((RUNS_SERIES, "random-2g", ["--memory=" + RUNS_BUDGET], None,
                  [peer_command("sort1", runs_sort + ["--parallel=1"]),
                   peer_command("sortN", runs_sort + ["--parallel=%d" % lirk_threads()]),
-                  Command("lirk-mem", [[LIRK, "-v", "--memory=100%"]], None, True, lirk=True)]))
+                  Command("lirk-mem", [[LIRK, "-v", "--memory=100%"]], None, True, lirk=True),
+                  # The same bytes through a pipe, whose size lirk cannot
+                  # know before it has read past the budget.
+                  Command("lirk-pipe", [["cat", "{in}"], [LIRK, "-v", "--memory=" + RUNS_BUDGET, "-", "-"]],
+                          None, True)]))
     order = [d[0] for d in gen.Datasets(False)]
     jobs.sort(key=lambda j: order.index(j[1]))
     seen = set()
@@ -241,6 +253,8 @@ TIME_TARGETS = [
     (("dups",), "sort1", 0.5),
     (("ints", "ints-text"), "sort1", 0.5),
     (("umlauts-utf8", "random -c1,3"), "sort1", 0.5),
+    (("csv",), "sortN", 0.5),
+    (("csv --parallel=1",), "sort1", 0.5),
     # Records of 4 bytes are twice as many as records of 8 bytes in the
     # same file, each with half the key.
     (("records",), "lirk-Z8", 2.0),
@@ -252,6 +266,7 @@ MEMORY_TARGETS = [
 # Target ratios of a peer's median wall time to lirk's: (series, peer, limit).
 PEER_TARGETS = [
     (("random",), "lirk-pipe", 1.1),
+    ((RUNS_SERIES,), "lirk-pipe", 1.2),
 ]
 # The series whose memory MEMORY_TARGETS sets against sort1, which the
 # general line on each dataset's memory leaves to it.
@@ -896,6 +911,12 @@ def target_checks(results):
         ok = mine is not None and mine <= limit
         checks.append((ok, "%s: memory lirk %s MiB <= budget + %d MiB" % (
             RUNS_SERIES, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
+        pipe = runs["peers"].get("lirk-pipe")
+        if pipe:
+            mine = pipe["kib"]
+            ok = mine is not None and mine <= limit
+            checks.append((ok, "%s: memory %s %s MiB <= budget + %d MiB" % (
+                RUNS_SERIES, bare(pipe["command"]), fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]

@@ -24,6 +24,7 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "edit/processing.h"
+#include "load/held_input.h"
 #include "output/output_target.h"
 #include "runs/runs_plan.h"
 #include "runs/sort_in_runs.h"
@@ -143,7 +144,7 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
 // and written with the dialogues of the files.
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
   const RunsOutcome outcome =
-      SortInRuns(plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+      SortInRuns(Settings, plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
@@ -157,7 +158,7 @@ int Run(RunState& state, int argc, const char* const* argv) {
   SettleOutputNames(arguments);
   SettleOutputRoles();
   RunsPlan runs;
-  const RunsDecision decision = PlanRuns(&runs);
+  const RunsDecision decision = PlanRuns(Settings, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
   if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
   const Plan plan = LoadAndCheck();
@@ -178,6 +179,7 @@ int RunLirk(int argc, char** argv) {
   try {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
+    ReleaseHeldInputs();
     ReleaseAll();
     FlushConsole();
     return exit.status;
@@ -186,10 +188,12 @@ int RunLirk(int argc, char** argv) {
     // settled before loading): the run ends as a failed load does.
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
+    ReleaseHeldInputs();
     ReleaseAll();
     FlushConsole();
     return ExitError;
   }
+  ReleaseHeldInputs();
   ReleaseAll();
   FlushConsole();
   return status;

@@ -2,6 +2,8 @@
 // budget, what the input files need, and the switches runs cannot carry out.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstdint>
 
 /// What the decision found out about the input.
@@ -12,14 +14,14 @@ struct RunsPlan {
 
 /// Where the input is sorted, or that it cannot be decided.
 enum class RunsDecision {
-  InMemory,      ///< the input fits the budget, or is no regular file
+  InMemory,      ///< the input fits the budget
   InRuns,        ///< the input files, with the store's cost for each line, need more
   BudgetNoSize,  ///< LIRK_MEMORY holds no size: a usage error
 };
 
-/// Resolves the budget and measures the input files against it. Input that
-/// is no regular file stays in memory.
-RunsDecision PlanRuns(RunsPlan* plan);
+/// Resolves the budget and measures the input files against it. An input
+/// of unknown size is read as far as the budget allows (HoldUnsizedInput).
+RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan);
 
 /// Why the switches cannot give in runs what they give in memory, or none.
-const char* RunsRefusal();
+const char* RunsRefusal(const RunSettings& settings);
