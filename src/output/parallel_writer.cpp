@@ -113,6 +113,75 @@ struct WalkOrder {
   }
 };
 
+// How the lines of a piece are copied: the lines go as long as the list
+// still follows the block (lines may have left it since the sort) and the
+// stretch has not reached stop; piece.complete when it got all of them.
+struct PieceCopy {
+  WalkOrder line;
+  const LineNode* stop;
+  const char* lineEnd;
+  std::size_t lineEndLength;
+  bool records;
+  std::size_t recordLength;
+  std::size_t needed;     ///< the room one line may take
+  std::size_t pieceRoom;  ///< the room a piece's buffer starts with
+};
+
+// Copies the lines from on into piece by the rules of copy, which is a
+// value of its own: the bytes stored cannot change it, so its fields stay in
+// registers.
+void CopyLines(const PieceCopy copy, Piece& piece, std::size_t from, std::size_t to) {
+  const WalkOrder line = copy.line;
+  const LineNode* const stop = copy.stop;
+  const char* const lineEnd = copy.lineEnd;
+  const std::size_t lineEndLength = copy.lineEndLength;
+  const bool records = copy.records;
+  const std::size_t recordLength = copy.recordLength;
+  const std::size_t needed = copy.needed;
+  piece.used = 0;
+  piece.lines = 0;
+  piece.complete = false;
+  if (!MakeRoom(piece, copy.pieceRoom)) return;
+  // The free part of the buffer stays in registers, and goes back into
+  // the piece where the buffer has to grow and at the end.
+  OutputRoom free{piece.bytes, piece.capacity};
+  std::size_t lines = 0;
+  auto grow = [&piece, &free](std::size_t bytes) {
+    piece.used = static_cast<std::size_t>(free.at - piece.bytes);
+    if (!MakeRoom(piece, bytes)) return false;
+    free = OutputRoom{piece.bytes + piece.used, piece.capacity - piece.used};
+    return true;
+  };
+  const LineNode* before = from > 0 ? line(from - 1) : nullptr;
+  std::size_t i = from;
+  for (; i < to; ++i) {
+    // The lines lie all over memory: nodes are asked for well ahead, and
+    // texts once their nodes have come.
+    if (i + NodeAhead < to) Prefetch(line(i + NodeAhead));
+    if (i + TextAhead < to) Prefetch(line(i + TextAhead)->text);
+    const LineNode* node = line(i);
+    if (node == stop) break;
+    if (before != nullptr && (line.forward ? before->next : before->prev) != node) break;
+    before = node;
+    if (free.room < needed && !grow(needed)) break;
+    const bool put =
+        records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
+    if (!put) {
+      // An unusual line end: the bytes go as they are.
+      const std::size_t length = std::strlen(node->text);
+      if (free.room < length + lineEndLength && !grow(length + lineEndLength)) break;
+      std::memcpy(free.at, node->text, length);
+      std::memcpy(free.at + length, lineEnd, lineEndLength);
+      free.at += length + lineEndLength;
+      free.room -= length + lineEndLength;
+    }
+    ++lines;
+  }
+  piece.used = static_cast<std::size_t>(free.at - piece.bytes);
+  piece.lines = lines;
+  piece.complete = i == to;
+}
+
 }  // namespace
 
 LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
@@ -133,53 +202,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   const PieceSize size = SizePieces(line, count, records, recordLength, lineEndLength, needed);
   const std::size_t pieceLines = size.lines;
   const std::size_t pieceRoom = size.room;
-  // Copies the lines from on into piece, as long as the list still follows
-  // the block (lines may have left it since the sort) and the stretch has
-  // not reached stop; piece.complete when it got all of them.
-  auto copy = [&, line](Piece& piece, std::size_t from, std::size_t to) {
-    piece.used = 0;
-    piece.lines = 0;
-    piece.complete = false;
-    if (!MakeRoom(piece, pieceRoom)) return;
-    // The free part of the buffer stays in registers, and goes back into
-    // the piece where the buffer has to grow and at the end.
-    OutputRoom free{piece.bytes, piece.capacity};
-    std::size_t lines = 0;
-    auto grow = [&piece, &free](std::size_t bytes) {
-      piece.used = static_cast<std::size_t>(free.at - piece.bytes);
-      if (!MakeRoom(piece, bytes)) return false;
-      free = OutputRoom{piece.bytes + piece.used, piece.capacity - piece.used};
-      return true;
-    };
-    const LineNode* before = from > 0 ? line(from - 1) : nullptr;
-    std::size_t i = from;
-    for (; i < to; ++i) {
-      // The lines lie all over memory: nodes are asked for well ahead, and
-      // texts once their nodes have come.
-      if (i + NodeAhead < to) Prefetch(line(i + NodeAhead));
-      if (i + TextAhead < to) Prefetch(line(i + TextAhead)->text);
-      const LineNode* node = line(i);
-      if (node == stop) break;
-      if (before != nullptr && (forward ? before->next : before->prev) != node) break;
-      before = node;
-      if (free.room < needed && !grow(needed)) break;
-      const bool put =
-          records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
-      if (!put) {
-        // An unusual line end: the bytes go as they are.
-        const std::size_t length = std::strlen(node->text);
-        if (free.room < length + lineEndLength && !grow(length + lineEndLength)) break;
-        std::memcpy(free.at, node->text, length);
-        std::memcpy(free.at + length, lineEnd, lineEndLength);
-        free.at += length + lineEndLength;
-        free.room -= length + lineEndLength;
-      }
-      ++lines;
-    }
-    piece.used = static_cast<std::size_t>(free.at - piece.bytes);
-    piece.lines = lines;
-    piece.complete = i == to;
-  };
+  const PieceCopy copy{line, stop, lineEnd, lineEndLength, records, recordLength, needed, pieceRoom};
   // The lines are cut into pieces, handed out in their order. One thread
   // writes the pieces in their order as they are complete, those complete
   // together in one write, while the others copy the pieces ahead, each into
@@ -199,7 +222,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   auto copyPiece = [&](std::size_t p) {
     Piece& piece = buffers[p % bufferCount];
     const std::size_t first = p * pieceLines;
-    copy(piece, first, std::min(count, first + pieceLines));
+    CopyLines(copy, piece, first, std::min(count, first + pieceLines));
     done[p % bufferCount].store(p + 1, std::memory_order_release);
     done[p % bufferCount].notify_one();
   };
