@@ -28,35 +28,36 @@ constexpr std::size_t CopyPiece = 1 << 20;
 
 }  // namespace
 
-[[noreturn]] void TempFailed(const RunFailure& failure) {
-  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder(Settings)));
+[[noreturn]] void TempFailed(const RunSettings& settings, const RunFailure& failure) {
+  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder(settings)));
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
 
-bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, std::size_t)>& put) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
+bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,
+                  const std::function<void(const char*, std::size_t)>& put) {
+  if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
   std::vector<char> piece(CopyPiece);
   for (std::uint64_t at = 0; at < bytes.Size();) {
     const ssize_t got = pread(bytes.Fd(), piece.data(), piece.size(), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) TempFailed(RunFailure{true, got < 0 ? errno : EIO});
+    if (got <= 0) TempFailed(settings, RunFailure{true, got < 0 ? errno : EIO});
     put(piece.data(), static_cast<std::size_t>(got));
     at += static_cast<std::uint64_t>(got);
   }
   return true;
 }
 
-void OutputGathered(GatheredBytes& bytes) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
-  if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(RunFailure{true, EIO});
+void OutputGathered(const RunSettings& settings, GatheredBytes& bytes) {
+  if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
+  if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(settings, RunFailure{true, EIO});
 }
 
-void OutputGatheredBackward(GatheredBytes& bytes) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
-  const bool records = HasFlag(FixedRecords);
-  const std::string end = records ? std::string() : std::string(Settings.lineEnd);
-  const std::size_t unit = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
+void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes) {
+  if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
+  const bool records = settings.Has(FixedRecords);
+  const std::string end = records ? std::string() : std::string(settings.lineEnd);
+  const std::size_t unit = records ? static_cast<std::size_t>(settings.recordLength) : 0;
   std::string carried;  // the start of the part read before, whose lines began earlier
   std::uint64_t at = bytes.Size();
   std::vector<std::size_t> starts;
@@ -68,7 +69,7 @@ void OutputGatheredBackward(GatheredBytes& bytes) {
     for (std::size_t got = 0; got < piece;) {
       const ssize_t n = pread(bytes.Fd(), data.data() + got, piece - got, static_cast<off_t>(at - piece + got));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) TempFailed(RunFailure{true, n < 0 ? errno : EIO});
+      if (n <= 0) TempFailed(settings, RunFailure{true, n < 0 ? errno : EIO});
       got += static_cast<std::size_t>(n);
     }
     at -= piece;
@@ -109,6 +110,6 @@ void ProgressLines::Flush() {
 }
 
 void StreamLines::Take(const LineNode* line) {
-  OutputBytes(line->text, TextLength(Settings, line));
-  if (!HasFlag(FixedRecords)) OutputBytes(Settings.lineEnd, std::strlen(Settings.lineEnd));
+  OutputBytes(line->text, TextLength(settings_, line));
+  if (!settings_.Has(FixedRecords)) OutputBytes(settings_.lineEnd, std::strlen(settings_.lineEnd));
 }

@@ -2,6 +2,8 @@
 // budget, what the input files need, and the switches runs cannot carry out.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstdint>
 
 /// What the decision found out about the input.
@@ -19,7 +21,7 @@ enum class RunsDecision {
 
 /// Resolves the budget and measures the input files against it. An input
 /// of unknown size is read as far as the budget allows (HoldUnsizedInput).
-RunsDecision PlanRuns(RunsPlan* plan);
+RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan);
 
 /// Why the switches cannot give in runs what they give in memory, or none.
-const char* RunsRefusal();
+const char* RunsRefusal(const RunSettings& settings);

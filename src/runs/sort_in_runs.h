@@ -29,5 +29,5 @@ struct RunsOutcome {
 /// ends the program with the memory message before anything is loaded.
 /// tuning: the thresholds of the sort of every part; deleted: the run's
 /// deleted-lines file.
-RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-                       const RunsDialogue& dialogue);
+RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+                       DeletedLines& deleted, const RunsDialogue& dialogue);
