@@ -31,8 +31,13 @@ const std::string kShellPath = "/usr/bin:/bin";
 const std::string kBudget = "--memory=48K";
 // The address space of the runs that read endlessly, in KiB: the budget,
 // the program and its fixed buffers; a run that held what it read would
-// pass it at once.
+// pass it at once. The address sanitizer needs far more, so its builds run
+// without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+const std::string kAddressSpace;
+#else
 const std::string kAddressSpace = "ulimit -v 98304 && ";
+#endif
 
 // Lines of letters of both cases, repeats, empty lines, CR LF now and then.
 std::string Input() {
@@ -83,7 +88,12 @@ void PrintTo(const UnsizedRow& row, std::ostream* os) { *os << row.name; }
 class UnsizedInput : public ::testing::TestWithParam<UnsizedRow> {};
 
 // The console names the input "-" where it is standard input.
-std::string AsFile(std::string console) { return std::regex_replace(console, std::regex("Datei - "), "Datei in.txt "); }
+std::string AsFile(std::string console) {
+  const std::string dash = "Datei - ";
+  for (std::size_t at = console.find(dash); at != std::string::npos; at = console.find(dash, at))
+    console.replace(at, dash.size(), "Datei in.txt ");
+  return console;
+}
 
 TEST_P(UnsizedInput, PipeAndFifoAsTheSameFile) {
   const std::string lirk = "./lirk " + kBudget + " --temp-dir=. " + GetParam().switches + " ";
