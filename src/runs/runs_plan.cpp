@@ -86,10 +86,6 @@ const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
   if (HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond))
     return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
-  if (HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides())
-    return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
-           "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
-           "whole input puts 40 lines into each bucket on its way";
   if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
       (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
     return "backward output with a line end put into the lines";

@@ -23,6 +23,7 @@
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "output/output_target.h"
+#include "runs/distributed_parts.h"
 #include "runs/gathered_output.h"
 #include "runs/numeric_place.h"
 #include "runs/numeric_runs.h"
@@ -181,6 +182,8 @@ class RunsScript {
   bool blockApart_ = false;
   std::uint64_t outside_ = 0;
   MergeCompare compare_ = nullptr;
+  // Where the distribution decides between equal keys, the parts are its buckets.
+  std::optional<DistributedParts> distributed_;
 };
 
 RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
@@ -195,6 +198,10 @@ RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
   // The lines before and after the range wait in files of their own.
   if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
+  if (sorting_ && DistributedParts::Needed()) {
+    distributed_.emplace(sizes_, tuning);
+    runs_.StageParts([this](RunFailure* failure) { return distributed_->Stage(failure); });
+  }
 }
 
 // Under "+" a line owed its successor gets the first line of the part that
@@ -237,6 +244,11 @@ void RunsScript::RejoinRange() {
   if (rangeParts_.Lapsed() && !rangeParts_.RejoinAfter(sizes_.partBytes, rejoinPart(false))) OutOfMemory();
   // A line alone in the range stays only when no line joined it.
   if (!runs_.FinishParts(&failure_)) TempFailed(failure_);
+  bool outOfMemory = false;
+  if (distributed_.has_value() && !distributed_->WriteRuns(runs_, &failure_, &outOfMemory)) {
+    if (outOfMemory) OutOfMemory();
+    TempFailed(failure_);
+  }
 }
 
 void RunsScript::StartProcessing(std::int32_t lastInForce) {

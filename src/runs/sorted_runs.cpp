@@ -45,6 +45,10 @@ constexpr std::size_t TextAhead = 16;
 // part with at least this many lines a range.
 constexpr std::size_t MinimumRangeLines = 4096;
 
+// Splitters taken from an unsorted part stand among this many sampled
+// lines a key range: enough that the ranges come out of about equal size.
+constexpr std::size_t SampleLinesARange = 256;
+
 const BlockOrder NoOrder;
 
 // Ties of a merge of runs that are only to follow each other.
@@ -113,6 +117,26 @@ void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
     const LineNode* line = sorted.At(n * j / ranges);
     splitters_[j - 1].Hold(line, ranked_ ? numeric_.PartRank(line) : 0);
   }
+}
+
+void SortedRuns::SampleSplitters() {
+  if (splittersChosen_) return;
+  splittersChosen_ = true;
+  std::size_t n = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) ++n;
+  const std::size_t ranges = WorkerCount();
+  if (ranges < 2 || n < ranges * MinimumRangeLines) return;
+  // Lines at even places of the list, sorted, stand for the part.
+  const std::size_t step = std::max<std::size_t>(n / (ranges * SampleLinesARange), 1);
+  std::vector<const LineNode*> sample;
+  std::size_t at = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next, ++at) {
+    if (at % step == 0) sample.push_back(line);
+  }
+  std::stable_sort(sample.begin(), sample.end(),
+                   [](const LineNode* a, const LineNode* b) { return LineOrder(a, b) < 0; });
+  splitters_.resize(ranges - 1);
+  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sample[sample.size() * j / ranges]);
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
@@ -242,6 +266,10 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
+  if (sort && stage_) {
+    SampleSplitters();
+    return stage_(failure);
+  }
   SortOrder order;
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
@@ -255,6 +283,11 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;
   }
+  return WriteSortedPart(order, sort, failure);
+}
+
+bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure) {
+  if (Lines.first == nullptr) return true;
   Run run;
   if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,15 @@ class SortedRuns {
   /// lie at the end. False, with failure set, when a run could not be written.
   bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true);
 
+  /// With stage set, the lines of a part that is to be sorted go to stage
+  /// once the line steps are done, instead of being sorted and written.
+  void StageParts(std::function<bool(RunFailure*)> stage) { stage_ = std::move(stage); }
+
+  /// Writes the lines of the list, in the order of order, as a run, as
+  /// AddPart does once its part is sorted (sort: the runs are merged in
+  /// order, not only put one behind the other).
+  bool WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure);
+
   /// After the last part: a line that only a sort would have deleted, when
   /// the input stored no other, becomes a run of its own.
   bool FinishParts(RunFailure* failure);
@@ -126,6 +136,9 @@ class SortedRuns {
   bool CreateRun(Run* run, RunFailure* failure);
   /// Writes the lines of sorted, all of the list, to writer on all threads.
   void EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWriter& writer);
+  /// Takes the lines at even places of the list, once sorted, as
+  /// splitters, when none are chosen yet.
+  void SampleSplitters();
   /// Takes the lines at even places of the first sorted part as splitters.
   void ChooseSplitters(const SortedPlaces& sorted);
   /// The line of the store comes before splitter j.
@@ -148,6 +161,7 @@ class SortedRuns {
   /// Bytes the lines of each key range take in the output.
   std::vector<std::uint64_t> rangeOutput_;
   bool splittersChosen_ = false;
+  std::function<bool(RunFailure*)> stage_;
   std::vector<Run> runs_;
   std::size_t partRuns_ = 0;
   std::uint64_t linesWritten_ = 0;

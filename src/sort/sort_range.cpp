@@ -126,3 +126,22 @@ SortOrder SortRange(const SortTuning& tuning, const ListRange& range, SortPass p
   if (gather) GatherRepeatedTexts(range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
   return order;
 }
+
+SortOrder SortBucket(const SortTuning& tuning, const ListRange& range, int position, std::size_t lines) {
+  const OrderForgetter forgetter;
+  StartProgress(0);
+  SortOrder order;
+  Lines.numericBefore = nullptr;
+  Lines.numericEnd = nullptr;
+  if (position > 0 && position < LevelCount && lines >= static_cast<std::size_t>(SplitThreshold)) {
+    DistributedRange distributed;
+    if (DistributeRangeInArrays(tuning, range, &distributed, position)) {
+      order.arrays = BlockOrder(distributed.nodes, distributed.count);
+      order.blocks[0] = SortTextArray(tuning, range.before, range.end, distributed.nodes, distributed.count);
+      return order;
+    }
+    BucketSortFrom(range, position);
+  }
+  order.blocks[0] = SortTextBlock(tuning, range.before, range.end, lines);
+  return order;
+}
