@@ -86,8 +86,8 @@ std::size_t DistributedParts::PieceEnd(const StagedBucket& bucket, std::size_t f
   return to;
 }
 
-bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to,
-                                    RunFailure* failure, bool* outOfMemory) {
+bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to, RunFailure* failure,
+                                    bool* outOfMemory) {
   std::uint64_t total = 0;
   for (std::size_t i = from; i < to; ++i) total += bucket.segments[i].to - bucket.segments[i].from;
   char* bytes = AllocateFileBuffer(static_cast<std::size_t>(total) + TextSlack);
@@ -100,8 +100,8 @@ bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from
   for (std::size_t i = from; i < to; ++i) {
     const Segment& segment = bucket.segments[i];
     for (std::uint64_t at = segment.from; at < segment.to;) {
-      const ssize_t got = pread(segment.file->Fd(), bytes + filled, static_cast<std::size_t>(segment.to - at),
-                                static_cast<off_t>(at));
+      const ssize_t got =
+          pread(segment.file->Fd(), bytes + filled, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         *failure = RunFailure{true, got < 0 ? errno : EIO};
@@ -183,8 +183,8 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       std::uint64_t lines = 0;
       for (std::size_t i = from; i < to; ++i) lines += bucket.segments[i].lines;
       const std::int32_t progress = Counters.fileLineCount;
-      const SortOrder order =
-          SortBucket(tuning_, ListRange{nullptr, nullptr}, split ? level + 1 : LevelCount, static_cast<std::size_t>(lines));
+      const SortOrder order = SortBucket(tuning_, ListRange{nullptr, nullptr}, split ? level + 1 : LevelCount,
+                                         static_cast<std::size_t>(lines));
       Counters.fileLineCount = progress;
       const bool written = runs.WriteSortedPart(order, true, failure);
       ReleaseLines();

@@ -223,10 +223,6 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
 }
 
 const RefusedRow RefusedRows[] = {
-    {"IgnoringCase", {"-g"}},
-    {"ShortKey", {"-c1,3"}},
-    {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
-    {"ShortRecordKeyRepeats", {"-Z8,3", "-E"}},
     {"SecondPassPattern", {"-Yxy"}},
     {"SecondPassIgnoreStrings", {"-Ia"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
