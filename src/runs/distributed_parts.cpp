@@ -15,8 +15,8 @@
 DistributedParts::DistributedParts(const RunSizes& sizes, const SortTuning& tuning)
     : sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(0) {}
 
-bool DistributedParts::Needed() {
-  return HasFlag(SortEnabled) && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides();
+bool DistributedParts::Needed(bool sorting) {
+  return sorting && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides();
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {

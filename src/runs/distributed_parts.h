@@ -31,7 +31,7 @@ class DistributedParts {
 
   /// Whether the distribution decides between equal keys in this sort:
   /// the parts are then staged by their buckets.
-  static bool Needed();
+  static bool Needed(bool sorting);
 
   /// Stages the lines of the list, which follow the lines staged before,
   /// by their class at key position 0. False, with failure set, when the

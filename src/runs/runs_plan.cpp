@@ -84,8 +84,6 @@ RunsDecision PlanRuns(RunsPlan* plan) {
 
 const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
-  if (HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond))
-    return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
   if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
       (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
     return "backward output with a line end put into the lines";

@@ -29,6 +29,7 @@
 #include "runs/numeric_runs.h"
 #include "runs/repeat_gathering.h"
 #include "runs/runs_range.h"
+#include "runs/second_pass.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -149,6 +150,8 @@ class RunsScript {
   // Whether any step that needs the sorted order is asked for (the second
   // sort pass is refused in runs).
   static bool StreamStepsAsked();
+  // Whether the second sort pass sorts the merged lines again.
+  bool SecondPassDue() const { return secondDue_; }
   // The key ranges of the runs merged on all threads, or the merge on one,
   // straight into the output file.
   int MergeStraight();
@@ -161,6 +164,8 @@ class RunsScript {
   void PayOwed();
   void WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges);
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
+  // Sorts the lines the second pass took and merges them into behind.
+  void SortSecondPass(SecondPass& second, LineSink& behind);
 
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
@@ -182,6 +187,12 @@ class RunsScript {
   bool blockApart_ = false;
   std::uint64_t outside_ = 0;
   MergeCompare compare_ = nullptr;
+  const SortTuning& tuning_;
+  // -I was asked for: the parts' sweep of the keys past two or more
+  // strings to ignore clears the bit, as the sweep in memory does.
+  const bool sweepAsked_;
+  bool sweepAgain_ = false;
+  bool secondDue_ = false;
   // Where the distribution decides between equal keys, the parts are its buckets.
   std::optional<DistributedParts> distributed_;
 };
@@ -194,11 +205,13 @@ RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
       sorting_(HasFlag(SortEnabled)),
       keeping_(HasFlag(ShowDeleted | SaveDeleted)),
       patternDeletion_(HasFlag(DeleteWithoutPattern | DeleteWithPattern)),
-      runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)) {
+      runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)),
+      tuning_(tuning),
+      sweepAsked_(HasFlag(IgnoreStringsSecond)) {
   if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
   // The lines before and after the range wait in files of their own.
   if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
-  if (sorting_ && DistributedParts::Needed()) {
+  if (sorting_ && DistributedParts::Needed(true)) {
     distributed_.emplace(sizes_, tuning);
     runs_.StageParts([this](RunFailure* failure) { return distributed_->Stage(failure); });
   }
@@ -265,6 +278,13 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
   // Behind lines before the range the numeric block has a place of its own.
   blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
   if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
+  // Keys swept past two or more strings before the first pass are not
+  // swept again: -i and -I with such a list sort once.
+  const IgnoreString* list = Settings.ignoreList;
+  const bool sweptOnce =
+      HasFlag(IgnoreStringsFirst) && rangeParts_.RangeStored() > 0 && list != nullptr && list->next != nullptr;
+  sweepAgain_ = sweepAsked_ && !sweptOnce;
+  secondDue_ = processing_ && rangeParts_.RangeStored() > 1 && (sweepAgain_ || HasKeyOrFilterFlag(PatternKeySecond));
   compare_ = sortRuns_ ? runs_.MergeOrder() : nullptr;
   if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(failure_);
 }
@@ -356,13 +376,26 @@ int RunsScript::MergeThroughPasses() {
   BlockApart apart(resultLines, textLines);
   // The passes in the order of the processing: each hands the lines it
   // keeps, with their ranks, to the next, so the chain is built from its end.
-  // The second sort pass is refused in runs.
+  // The second sort pass takes the lines of the passes before it and hands
+  // its merged runs to those behind it.
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   const bool ranked = sorting_ && numeric;
   LineSink* head = blockApart_ ? static_cast<LineSink*>(&apart) : &resultLines;
+  LineSink* behindSecond = head;
+  std::optional<SecondPass> second;
+  std::size_t stepsBehind = 0;
   std::vector<std::unique_ptr<StreamStep>> steps;
   for (auto at = std::rbegin(ProcessingOrder); *at > ProcessingStep::FirstSort; ++at) {
-    if (*at == ProcessingStep::SecondSort || !StepAsked(*at)) continue;
+    if (*at == ProcessingStep::SecondSort) {
+      if (secondDue_) {
+        behindSecond = head;
+        stepsBehind = steps.size();
+        second.emplace(sizes_, tuning_, deleted_, sweepAgain_);
+        head = &*second;
+      }
+      continue;
+    }
+    if (!StepAsked(*at)) continue;
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
     if (keeping_) StartGathering(&step->removed, buffer);
@@ -386,15 +419,36 @@ int RunsScript::MergeThroughPasses() {
   if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
   progress.Flush();
   if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(failure_);
-  for (auto& step : steps) step->pass->Finish(rangeParts_.FirstAfter());
+  const std::size_t stepsBefore = steps.size() - stepsBehind;
+  for (std::size_t i = 0; i < stepsBefore; ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> removed;
   if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
   // The passes run only on lines left by the sort, which -B may leave none.
   const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
+  // Only the passes before the second sort remove lines: they are shown
+  // before it starts.
   if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  if (second.has_value()) SortSecondPass(*second, *behindSecond);
+  for (std::size_t i = stepsBefore; i < steps.size(); ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   EndProcessing(deleted_, processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
+}
+
+void RunsScript::SortSecondPass(SecondPass& second, LineSink& behind) {
+  bool outOfMemory = false;
+  if (!second.Finish(&failure_, &outOfMemory)) {
+    if (outOfMemory) OutOfMemory();
+    TempFailed(failure_);
+  }
+  if (second.Taken() == 0) return;
+  Counters.fileLineCount = Counters.deletedCount;
+  Print(MsgSetPointers);
+  AnnounceSortPass(SortPass::Second);
+  StartProgress(ProgressStep());
+  ProgressLines progress(behind);
+  if (!second.MergeInto(progress, &failure_)) TempFailed(failure_);
+  progress.Flush();
 }
 
 // Writes the gathered result, with the numeric block apart or not, forward
@@ -444,6 +498,7 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();
   script.StartProcessing(bounds.lastInForce);
-  if (HasFlag(Ascending) && !RunsScript::StreamStepsAsked()) return RunsOutcome{false, script.MergeStraight()};
+  if (HasFlag(Ascending) && !RunsScript::StreamStepsAsked() && !script.SecondPassDue())
+    return RunsOutcome{false, script.MergeStraight()};
   return RunsOutcome{false, script.MergeThroughPasses()};
 }

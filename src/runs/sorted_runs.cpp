@@ -253,15 +253,16 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
 }
 
-bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys) {
+bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys,
+                         bool lineSteps) {
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (lineSteps && positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
+  if (lineSteps && positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
-    if (step == ProcessingStep::FirstSort) break;
+    if (step == ProcessingStep::FirstSort || !lineSteps) break;
     if (StepAsked(step)) RunLineStep(removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;

@@ -69,7 +69,10 @@ class SortedRuns {
   /// whole input would be sorted (when sort is set) and writes them as a
   /// run. Runs of one level are merged into one as soon as fanIn of them
   /// lie at the end. False, with failure set, when a run could not be written.
-  bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true);
+  /// With lineSteps clear the part has had them (and its keys are where
+  /// they belong): it is only sorted and written.
+  bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true,
+               bool lineSteps = true);
 
   /// With stage set, the lines of a part that is to be sorted go to stage
   /// once the line steps are done, instead of being sorted and written.

@@ -19,8 +19,8 @@ using lirktest::LineRules;
 // Bytes whose runs join other classes when letters are folded: [ joins {,
 // @ joins the grave accent, control bytes join punctuation and digits, a
 // key end joins a blank; and letters of both cases.
-const std::string Joining[] = {"[", "{", "@", "`", "\\", "|", "^", "~", "_", "\x01", "!", "\x10", "0",
-                               " ", "\t", "a", "A", "b", "B", "\x84", "\x8E", "\xC4", "\xE4", "-"};
+const std::string Joining[] = {"[", "{", "@",  "`", "\\", "|", "^", "~",    "_",    "\x01", "!",    "\x10",
+                               "0", " ", "\t", "a", "A",  "b", "B", "\x84", "\x8E", "\xC4", "\xE4", "-"};
 
 // Many lines that share a short start, then bytes that join each other.
 std::string JoiningInput(unsigned seed, int lines) {

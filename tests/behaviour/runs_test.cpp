@@ -223,8 +223,6 @@ TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
 }
 
 const RefusedRow RefusedRows[] = {
-    {"SecondPassPattern", {"-Yxy"}},
-    {"SecondPassIgnoreStrings", {"-Ia"}},
     {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
 };
 

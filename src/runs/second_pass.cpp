@@ -1,0 +1,75 @@
+#include "runs/second_pass.h"
+
+#include <cstring>
+
+#include "core/line_store.h"
+#include "core/settings.h"
+#include "sort/line_key.h"
+
+SecondPass::SecondPass(const RunSizes& sizes, const SortTuning& tuning, DeletedLines& deleted, bool sweep)
+    : sizes_(sizes),
+      deleted_(deleted),
+      sweep_(sweep),
+      runs_(sizes, tuning, HasFlag(NumericSort | NumericDeleteOther)) {
+  // The second pass sorts whatever the first did.
+  if (DistributedParts::Needed(true)) {
+    distributed_.emplace(sizes, tuning);
+    runs_.StageParts([this](RunFailure* failure) { return distributed_->Stage(failure); });
+  }
+}
+
+void SecondPass::Take(const LineNode* line) {
+  if (failed_) return;
+  // The text is copied into the store and its key set as loading and the
+  // first positioning set it: the lines handed on may carry their texts
+  // alone.
+  const std::size_t textLength = TextLength(line);
+  char* text = AllocateBytes(textLength + 1);
+  LineNode* node = text != nullptr ? AllocateNode() : nullptr;
+  if (node != nullptr) {
+    std::memcpy(text, line->text, textLength);
+    text[textLength] = '\0';
+    node->text = text;
+    node->key = text;
+  }
+  if (node == nullptr || !SetKeyAgain(node)) {
+    failed_ = true;
+    outOfMemory_ = true;
+    return;
+  }
+  AppendNode(node);
+  ++lines_;
+  ++partLines_;
+  partBytes_ += textLength + 1;
+  // A sort copy takes about as much again.
+  if (node->key < node->text || node->key > node->text + textLength) partBytes_ += textLength + 1;
+  // A part is held alone: the room of two parts' bytes, less the store's
+  // share of its lines.
+  if (partBytes_ + partLines_ * StoreCostPerLine >= 2 * static_cast<std::uint64_t>(sizes_.partBytes) && !AddPart())
+    failed_ = true;
+}
+
+bool SecondPass::AddPart() {
+  partBytes_ = 0;
+  partLines_ = 0;
+  if (Lines.first == nullptr) return true;
+  // The keys move on from where the first pass left them.
+  if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(AfterPattern);
+  if (sweep_) PositionKeys(SkipIgnoreStrings);
+  const bool added = runs_.AddPart(RemovalTarget{deleted_}, true, &failure_, false, false);
+  ReleaseLines();
+  return added;
+}
+
+bool SecondPass::Finish(RunFailure* failure, bool* outOfMemory) {
+  if (!failed_ && !AddPart()) failed_ = true;
+  if (!failed_ && !runs_.FinishParts(&failure_)) failed_ = true;
+  if (!failed_ && distributed_.has_value() && !distributed_->WriteRuns(runs_, &failure_, &outOfMemory_)) failed_ = true;
+  *outOfMemory = outOfMemory_;
+  *failure = failure_;
+  return !failed_;
+}
+
+bool SecondPass::MergeInto(LineSink& sink, RunFailure* failure) {
+  return runs_.MergeInto(sink, runs_.MergeOrder(), failure);
+}
