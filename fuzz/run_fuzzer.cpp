@@ -129,7 +129,8 @@ bool IsTemporaryOutput(const std::string& name, const std::map<std::string, std:
 void CheckRunLeftNothing(const std::map<std::string, std::string>& files, std::string_view caseText) {
   Check(InputFd == -1, "the input descriptor is still marked open");
   Check(OutputFd == -1, "the output descriptor is still marked open");
-  Check(TempOutputActive == 0, "a temporary output file is still marked active");
+  for (const TempName& name : TempNames) Check(name.active == 0, "a temporary output file is still marked active");
+  Check(AppendFd == -1, "an appended file is still marked open");
   Check(Lines.first == nullptr && Lines.last == nullptr, "the line list was not released");
   Check(SideList.first == nullptr, "the side list was not released");
   Check(InputFiles == nullptr, "the input files were not released");

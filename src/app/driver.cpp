@@ -35,7 +35,7 @@ constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
 
 // The command line is typed once, before the first text goes out: the help,
 // the quiet mode and the stream roles are known from it before the banner.
-TypedArguments StartUp(int argc, const char* const* argv) {
+TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   InstallBreakHandler();
   ResetRunState();
   StartConsole();
@@ -49,7 +49,8 @@ TypedArguments StartUp(int argc, const char* const* argv) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadRunTable(arguments);
+  LoadRunTable(arguments, state.collation);
+  SettingsRecord.collation = &state.collation;
   return arguments;
 }
 
@@ -70,19 +71,19 @@ Plan LoadAndCheck() {
   LoadInputFiles();
   Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
   if (Lines.first != nullptr) {
-    if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
+    if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(Settings, AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
-    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) plan.sweepAgain = false;
+    if (HasFlag(IgnoreStringsFirst) && PositionKeys(Settings, SkipIgnoreStrings)) plan.sweepAgain = false;
   }
-  ReportLoad();
-  AccountEmptyLines();
-  const RangeBounds bounds = SettleRangeBounds();
+  ReportLoad(Settings);
+  AccountEmptyLines(Settings);
+  const RangeBounds bounds = SettleRangeBounds(Settings);
   if (bounds.startsBehindLines) ReportUsageError(InvalidValues);
   // A last bound beyond the lines read leaves the range open to the end.
   if (Counters.lineCount < Settings.rangeLast) Lines.rangeEnd = nullptr;
   plan.rangeLast = bounds.lastInForce;
-  SetTieColumn();
+  SetTieColumn(Settings);
   return plan;
 }
 
@@ -97,36 +98,36 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   for (const ProcessingStep processing : ProcessingOrder) {
-    if (!StepAsked(processing)) continue;
+    if (!StepAsked(Settings, processing)) continue;
     switch (processing) {
       case ProcessingStep::PatternDeletion:
       case ProcessingStep::CharacterStep:
-        RunLineStep(removal, processing, order);
+        RunLineStep(Settings, removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
-        if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
-          StartFirstPassCounter();
-          order = SortRange(state.tuning, ProcessingRange(), SortPass::First, step);
+        if (sortable && FirstSortPassDue(Settings, plan.rangeLast) && HasLines()) {
+          StartFirstPassCounter(Settings);
+          order = SortRange(Settings, state.tuning, ProcessingRange(), SortPass::First, step);
         }
         break;
       case ProcessingStep::SecondSort:
         if (sortable && (plan.sweepAgain || HasKeyOrFilterFlag(PatternKeySecond)) && HasLines()) {
           Counters.fileLineCount = Counters.deletedCount;
           Print(MsgSetPointers);
-          if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(AfterPattern);
-          if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
+          if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(Settings, AfterPattern);
+          if (plan.sweepAgain) PositionKeys(Settings, SkipIgnoreStrings);
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(state.tuning, ProcessingRange(), SortPass::Second, step);
+          order = SortRange(Settings, state.tuning, ProcessingRange(), SortPass::Second, step);
         }
         break;
       default:
-        if (HasLines()) RunDeletionPass(removal, PassOf(processing), ProcessingRange(), order);
+        if (HasLines()) RunDeletionPass(Settings, removal, PassOf(processing), ProcessingRange(), order);
         break;
     }
   }
-  EndProcessing(state.deleted, true, WriteSideFile);
+  EndProcessing(Settings, state.deleted, true, [] { WriteSideFile(Settings); });
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
@@ -139,7 +140,7 @@ int SortOnDisk(RunState& state, const RunsPlan& plan) {
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {
-  const TypedArguments arguments = StartUp(argc, argv);
+  const TypedArguments arguments = StartUp(state, argc, argv);
   ParseCommandLine(arguments);
   CollectInputNames(arguments);
   RefuseSurplusNames(arguments);
@@ -154,7 +155,7 @@ int Run(RunState& state, int argc, const char* const* argv) {
   LineNode* start = RangeStart();
   SortOrder order;
   if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
-  ReportCharacters(HasLines());
+  ReportCharacters(Settings, HasLines());
   return WriteOutputFile(order);
 }
 

@@ -74,7 +74,9 @@ void CollectInputNames(const TypedArguments& arguments) {
   }
 }
 
-void LoadInputFiles() { LoadInputFilesWith(LoadFile); }
+void LoadInputFiles() {
+  LoadInputFilesWith([](InputFile& file) { return LoadFile(Settings, file); });
+}
 
 void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load) {
   StartLoading();

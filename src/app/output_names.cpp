@@ -65,6 +65,15 @@ bool FileExists(const char* name) {
   return stat(name, &info) == 0;
 }
 
+// With nothing left to write, a file of an earlier run at the name would
+// pass for this run's result: a regular file written anew is emptied.
+// Nothing is made where no file is, nothing is appended, and a device, a
+// pipe or standard output gets nothing.
+bool EmptiedWhenNothingLeft(const char* name) {
+  struct stat info {};
+  return !OutputAppends(Settings) && !NamesStandardOutput(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Asks whether to give the output another name; true when the user wants to.
 bool AskForOtherName() {
   PrintNotSaved(Settings.outputName);
@@ -98,7 +107,7 @@ void SettleOutputNames(const TypedArguments& arguments) {
 }
 
 void CheckOutputTarget(const char* name) {
-  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends()) return;
+  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends(Settings)) return;
   // Standard output is written where it stands: there is nothing to protect.
   if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
@@ -112,19 +121,19 @@ void CheckOutputTarget(const char* name) {
 }
 
 int WriteOutputFile(const SortOrder& order) {
-  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(order); });
+  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(Settings, order); });
 }
 
 int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
-  if (!hasLines) {
-    if (HasFlag(Verbose)) {
-      Print(MsgFileName, Data(Settings.outputName));
-      Print(MsgNotSaved);
-    }
-    return ExitNormal;
-  }
   for (;;) {
-    if (OpenOutputFile()) break;
+    if (!hasLines && !EmptiedWhenNothingLeft(Settings.outputName)) {
+      if (HasFlag(Verbose)) {
+        Print(MsgFileName, Data(Settings.outputName));
+        Print(MsgNotSaved);
+      }
+      return ExitNormal;
+    }
+    if (OpenOutputFile(Settings)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
     if (NamesStandardOutput(Settings.outputName) || !HasFlag(Verbose)) {
@@ -136,6 +145,10 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
     AskOutputNameOrDefault();
     CheckOutputTarget(Settings.outputName);
   }
-  writeOpenFile();
+  if (hasLines) {
+    writeOpenFile();
+  } else {
+    WriteEmptyOutputFile(Settings);
+  }
   return ExitNormal;
 }

@@ -18,7 +18,6 @@ void ResetRunState() {
   // A list recorded as loaded goes with the store it lies in.
   ForgetLoadedOrder();
   ResetLineStore();
-  ResetCollationTable();
   StartKeys();
   ResetAnswers();
   ResetConsole();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "edit/deletion.h"
+#include "sort/collation.h"
 #include "sort/sort_tuning.h"
 
 /// What one run of the program works with beside its settings and its
@@ -10,12 +11,12 @@
 /// process starts clean; what a signal handler must reach lives apart.
 struct RunState {
   SortTuning tuning;     ///< the thresholds of the sort: the defaults in a run
+  Collation collation;   ///< the collation table, read once at the start; the settings refer to it
   DeletedLines deleted;  ///< the deleted-lines file and the lines shown on the console in its place
 };
 
-/// Settings to their defaults, an empty store and collation table, keys at
-/// column 0, no open stream or pending answer, and the console writing code
-/// page 437 until StartConsole decides.
+/// Settings to their defaults, an empty store, no sort copy, no open stream or pending answer, and the console writing
+/// code page 437 until StartConsole decides.
 void ResetRunState();
 
 /// Frees everything the run holds: the open stream (a temporary file is

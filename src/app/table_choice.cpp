@@ -25,9 +25,9 @@ constexpr char TableSuffix[] = ".chr";
 
 // The table file at path, read whole; false, with the table left empty, when
 // it cannot be opened or read.
-bool LoadTableFile(const char* path) {
-  if (ReadCollationTable(std::fopen(path, "rb"))) return true;
-  ResetCollationTable();
+bool LoadTableFile(Collation& table, const char* path) {
+  if (table.Read(std::fopen(path, "rb"))) return true;
+  table.Clear();
   return false;
 }
 
@@ -49,7 +49,7 @@ bool EndsWith(const std::string& text, const char* end) {
 }
 
 // The installed table of a bare name, with or without its ".chr".
-void LoadInstalledTable(const char* programPath, const char* name) {
+void LoadInstalledTable(Collation& table, const char* programPath, const char* name) {
   const std::string folder = RealProgramFolder(programPath);
   std::string file = name;
   if (!EndsWith(file, TableSuffix)) file += TableSuffix;
@@ -58,7 +58,7 @@ void LoadInstalledTable(const char* programPath, const char* name) {
       std::string path = folder;
       path.append(tables).append(file);
       if (!Exists(path)) continue;
-      if (!LoadTableFile(path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
+      if (!LoadTableFile(table, path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
       return;
     }
   }
@@ -67,7 +67,7 @@ void LoadInstalledTable(const char* programPath, const char* name) {
 
 }  // namespace
 
-void LoadRunTable(const TypedArguments& arguments) {
+void LoadRunTable(const TypedArguments& arguments, Collation& table) {
   const char* programPath = arguments.programPath.c_str();
   const char* named = arguments.table.has_value() ? arguments.table->c_str() : nullptr;
   if (named == nullptr) {
@@ -75,12 +75,12 @@ void LoadRunTable(const TypedArguments& arguments) {
     if (variable != nullptr && variable[0] != '\0') named = variable;
   }
   if (named == nullptr) {
-    ReadCollationTable(OpenCollationTable(programPath));
+    table.Read(OpenCollationTable(programPath));
   } else if (std::strcmp(named, NoTableWord) == 0) {
-    ResetCollationTable();
+    table.Clear();
   } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr) {
-    LoadInstalledTable(programPath, named);
-  } else if (!LoadTableFile(named)) {
+    LoadInstalledTable(table, programPath, named);
+  } else if (!LoadTableFile(table, named)) {
     EndWithTableMessage(MsgTableUnreadable, named);
   }
 }

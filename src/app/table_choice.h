@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "sort/collation.h"
 
 /// The word that chooses no table: lines sort by their byte values.
 constexpr char NoTableWord[] = "none";
@@ -12,5 +13,5 @@ constexpr char TableVariable[] = "LIRK_TABLE";
 
 /// Loads the table of the run: the one of the last --table=; without one, the
 /// one LIRK_TABLE names when it is set and not empty; else the one beside
-/// the program.
-void LoadRunTable(const TypedArguments& arguments);
+/// the program; into table, which starts empty.
+void LoadRunTable(const TypedArguments& arguments, Collation& table);

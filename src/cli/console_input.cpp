@@ -14,6 +14,7 @@ namespace {
 constexpr char MsgNoTerminal[] =
     "\nDie Daten kommen von der Standardeingabe, und es gibt kein Terminal f\x81r die Frage";
 constexpr char MsgNoTerminalEnd[] = ".\n";
+constexpr char MsgNoAnswer[] = "\nDie Standardeingabe ist zu Ende: keine Antwort auf die Frage";
 constexpr char TopicSwitchValueText[] = " nach dem Wert von -%c";
 constexpr char TopicInputNameText[] = " nach dem Namen der Eingabedatei";
 constexpr char TopicOutputNameText[] = " nach dem Namen der Ausgabedatei";
@@ -33,8 +34,8 @@ AnswerTopic Topic = TopicSwitchValue;
 const char* TopicName = "";
 char TopicLetter = '\0';
 
-[[noreturn]] void EndWithoutTerminal() {
-  Print(MsgNoTerminal);
+// The question named behind the opening of a message.
+void PrintTopic() {
   switch (Topic) {
     case TopicSwitchValue:
       Print(TopicSwitchValueText, DataChar(TopicLetter));
@@ -59,6 +60,11 @@ char TopicLetter = '\0';
       break;
   }
   Print(MsgNoTerminalEnd);
+}
+
+[[noreturn]] void EndWithoutTerminal() {
+  Print(MsgNoTerminal);
+  PrintTopic();
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
@@ -111,6 +117,15 @@ void ResetAnswers() {
   LastAnswerAtEnd = false;
   CloseTerminal();
   SetAnswerTopic(TopicSwitchValue);
+}
+
+bool AnswerMissing() { return LastAnswerAtEnd && AnswerBuffer[0] == '\0'; }
+
+void EndWithoutAnswer() {
+  Print(MsgNoAnswer);
+  PrintTopic();
+  Print(MsgEndProgram);
+  Terminate(ExitError);
 }
 
 void EndAtClosedInput() {

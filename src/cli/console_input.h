@@ -37,6 +37,15 @@ void ReadAnswerLine();
 /// line feed: a caller that asks again would wait for ever.
 bool AnswerAtEnd();
 
+/// True when the source ended before any character of the last answer:
+/// nobody answered, not even with an empty line.
+bool AnswerMissing();
+
+/// Prints that the input ended without an answer to the question of the
+/// topic, and "Beende Programm."; ends the program with status 1, before
+/// anything of the run is written.
+[[noreturn]] void EndWithoutAnswer();
+
 /// Empties the answer buffer, forgets how the last answer ended, and closes
 /// the terminal of answers.
 void ResetAnswers();

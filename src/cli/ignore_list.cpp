@@ -49,7 +49,9 @@ int ReadStrings() {
   int count = 0;
   for (;;) {
     if (StringFile == nullptr) Print(MsgAskIgnoreString);
-    const char* answer = ReadAnswer(AskPlain);
+    // The end of the source ends the list as an empty line does.
+    ReadAnswerLine();
+    const char* answer = AnswerBuffer;
     if (answer[0] == '\0') return count;
     Append(answer);
     ++count;

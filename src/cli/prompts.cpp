@@ -46,6 +46,10 @@ const char* ReadAnswer(AnswerKind kind, int number) {
     if (AnswerAtEnd()) EndAtClosedInput();
     ReadAnswerLine();
   }
+  // An input that has ended answers nothing: taken as an empty answer, it
+  // would decide for the user (a default name, a file not overwritten, a
+  // switch without its value) and the run would end as if all went well.
+  if (AnswerMissing()) EndWithoutAnswer();
   if (kind == AskOutputName || kind == AskInputName) {
     if (AnswerBuffer[0] == '?') PrintHelp(0);
     if (AnswerBuffer[0] == '^') Terminate(ExitNormal);

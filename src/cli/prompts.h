@@ -15,5 +15,6 @@ enum AnswerKind : int {
 /// number is the 1-based input file number, used by AskInputName only;
 /// 0 asks without a number.
 /// A question that reads again while empty ends the program with status 1
-/// when its source has ended.
+/// when its source has ended; any other question does so when its source
+/// ends before the answer has a character or a line end.
 const char* ReadAnswer(AnswerKind kind, int number = 0);

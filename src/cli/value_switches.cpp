@@ -46,7 +46,8 @@ template <typename Accepts>
 std::int32_t AskNumberUntil(const char* question, Accepts accepts) {
   Print(question);
   for (;;) {
-    const std::int32_t number = ReadNumber(ReadAnswer(AskPlain));
+    ReadAnswerLine();
+    const std::int32_t number = ReadNumber(AnswerBuffer);
     if (accepts(number)) return number;
     if (AnswerAtEnd()) EndAtClosedInput();
   }

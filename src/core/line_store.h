@@ -61,6 +61,7 @@ struct RunFigures {
   std::int32_t rangeFirst;   ///< first line of the range as reported; 0: from the start
   std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
   std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
+  bool keysRewritten;        ///< a line loaded has got a sort copy, at load or after an edit
 };
 
 /// An output name with any suffix behind it fits whole: nothing is cut.

@@ -31,6 +31,7 @@ void ResetSettings() {
   SettingsRecord.promptSource = stdin;
   SettingsRecord.memoryBudget = 0;
   SettingsRecord.tempDir[0] = '\0';
+  SettingsRecord.collation = nullptr;
 }
 
 void FreeIgnoreList() {

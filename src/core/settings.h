@@ -74,6 +74,8 @@ struct IgnoreString {
   IgnoreString* next;   ///< the following entry, or none
 };
 
+class Collation;
+
 struct RunSettings {
   std::uint32_t switchFlags;        ///< bits above: what runs and how
   std::uint32_t keyAndFilterFlags;  ///< bits of the key and of the filters
@@ -107,6 +109,14 @@ struct RunSettings {
   std::uint64_t memoryBudget;
   /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
   char tempDir[4096];
+  /// The collation table of the run, read once before the switches are
+  /// carried out and owned by the run's state; none: no table.
+  const Collation* collation;
+
+  /// True when any of bits is set in switchFlags.
+  bool Has(std::uint32_t bits) const { return (switchFlags & bits) != 0; }
+  /// True when any of bits is set in keyAndFilterFlags.
+  bool HasKeyOrFilter(std::uint32_t bits) const { return (keyAndFilterFlags & bits) != 0; }
 };
 
 /// The one settings record of the process, written only while the command

@@ -1,5 +1,6 @@
 #include "core/temp_files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,13 +14,15 @@ namespace {
 
 constexpr char DefaultTempFolder[] = "/tmp";
 constexpr char TempFilePattern[] = "%s/lirk-XXXXXX";
+// Readable and writable by the owner only, as mkstemp makes its files.
+constexpr mode_t UnnamedFileMode = 0600;
 
 std::size_t OpenCount = 0;
 
 }  // namespace
 
-const char* TempFolder() {
-  if (Settings.tempDir[0] != '\0') return Settings.tempDir;
+const char* TempFolder(const RunSettings& settings) {
+  if (settings.tempDir[0] != '\0') return settings.tempDir;
   const char* variable = std::getenv("TMPDIR");
   if (variable != nullptr && variable[0] != '\0') return variable;
   return DefaultTempFolder;
@@ -36,6 +39,15 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 bool TempFile::Create(const char* folder) {
   Close();
+  // A file without a name from its first moment: nothing, not even a kill,
+  // can leave it in the folder. Where the file system cannot make one, the
+  // name is made and removed at once.
+  const int unnamed = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, UnnamedFileMode);
+  if (unnamed >= 0) {
+    fd_ = unnamed;
+    ++OpenCount;
+    return true;
+  }
   char path[4096 + sizeof TempFilePattern];
   const int length = std::snprintf(path, sizeof path, TempFilePattern, folder);
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
@@ -43,11 +55,18 @@ bool TempFile::Create(const char* folder) {
     return false;
   }
   // Between mkstemp and unlink the name exists: no signal may end the
-  // program there.
+  // program there, neither on this thread nor, taken by another, before
+  // this one has removed the name.
   const InterruptsHeld held;
+  ++TempFilesInMaking;
   const int fd = mkstemp(path);
-  if (fd < 0) return false;
-  unlink(path);
+  const int error = errno;
+  if (fd >= 0) unlink(path);
+  --TempFilesInMaking;
+  if (fd < 0) {
+    errno = error;
+    return false;
+  }
   fd_ = fd;
   ++OpenCount;
   return true;

@@ -2,18 +2,21 @@
 // TMPDIR, /tmp), their private creation and their removal from the folder.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstddef>
 
 /// The folder temporary files are made in: the --temp-dir folder, else
 /// TMPDIR when it is set and not empty, else /tmp.
-const char* TempFolder();
+const char* TempFolder(const RunSettings& settings);
 
-/// A private temporary file (mode 0600, made by mkstemp) that is open for
-/// reading and writing and already gone from its folder: its name is
-/// removed the moment the file exists, with the interrupt and the end
-/// signals held in between. So no end of the program, whether normal, an
-/// error, a signal or a kill, can leave it behind, and no signal handler
-/// needs a list of names; the space goes back when the descriptor closes.
+/// A private temporary file (mode 0600) that is open for reading and
+/// writing and has no name in its folder: made without one (O_TMPFILE)
+/// where the file system allows it, else by mkstemp with its name removed
+/// the moment the file exists, the interrupt and the end signals held in
+/// between. So no end of the program, whether normal, an error, a signal
+/// or a kill, can leave it behind, and no signal handler needs a list of
+/// names; the space goes back when the descriptor closes.
 class TempFile {
  public:
   TempFile() = default;

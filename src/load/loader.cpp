@@ -76,17 +76,17 @@ void MarkRangeBounds(LineNode* node, std::int32_t number, std::int32_t rangeFirs
   }
 }
 
-void LinkNode(LineNode* node) {
+void LinkNode(const RunSettings& settings, LineNode* node) {
   AppendNode(node);
   ++Counters.fileLineCount;
   ++Counters.lineCount;
-  MarkRangeBounds(node, Counters.lineCount, Settings.rangeFirst, Settings.rangeLast);
+  MarkRangeBounds(node, Counters.lineCount, settings.rangeFirst, settings.rangeLast);
 }
 
 class LineLoader {
  public:
-  LineLoader(const InputFile& file, std::int32_t headerLines)
-      : file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts()) {}
+  LineLoader(const RunSettings& settings, const InputFile& file, std::int32_t headerLines)
+      : settings_(settings), file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts(settings_)) {}
 
   /// The header lines the file was too short to give.
   std::int32_t HeaderLinesLeft() const { return headerLines_; }
@@ -102,11 +102,11 @@ class LineLoader {
     size -= from;
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
-    const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
+    const bool plain = !settings_.Has(RangeSet) && keysAreTexts_;
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
-    if (fast && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
+    if (fast && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, settings_.Has(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
       if (fast && headerLines_ == 0 && FreeNodes.left > 0) {
@@ -126,9 +126,9 @@ class LineLoader {
   // node supply and the counters held in registers. Returns the start of
   // the first line not taken, or end.
   char* LoadPlainLines(char* p, char* end) {
-    const bool trim = HasFlag(TrimTrailing);
-    const std::int32_t rangeFirst = Settings.rangeFirst;
-    const std::int32_t rangeLast = Settings.rangeLast;
+    const bool trim = settings_.Has(TrimTrailing);
+    const std::int32_t rangeFirst = settings_.rangeFirst;
+    const std::int32_t rangeLast = settings_.rangeLast;
     PlainLines taken;
     while (p < end && taken.Left() > 0) {
       char* lineEnd = FindLineEnd(p, end);
@@ -143,10 +143,10 @@ class LineLoader {
     return p;
   }
 
-  static bool LineInRange() {
-    if (!HasFlag(RangeSet)) return true;
+  bool LineInRange() const {
+    if (!settings_.Has(RangeSet)) return true;
     std::int32_t number = Counters.lineCount + 1;
-    return (Settings.rangeFirst == 0 || RangeOpened) && !RangeClosed && number != Settings.rangeLast;
+    return (settings_.rangeFirst == 0 || RangeOpened) && !RangeClosed && number != settings_.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
@@ -157,7 +157,7 @@ class LineLoader {
       ++Counters.lineCount;
       return;
     }
-    length = TrimmedLength(start, length, HasFlag(TrimTrailing) && inRange);
+    length = TrimmedLength(start, length, settings_.Has(TrimTrailing) && inRange);
     if (length >= MaxLineLength) {
       Print(MsgLongLine, Number(Counters.fileLineCount));
       Print(MsgLongLineLength, Number(static_cast<int>(length + 1)));
@@ -165,7 +165,7 @@ class LineLoader {
       length = MaxLineLength;
     }
     ReportNulByte(start, length);
-    if ((length == 0 || start[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
+    if ((length == 0 || start[0] == '\0') && settings_.Has(SortEnabled | DeleteEmpty) && inRange) {
       ++Counters.emptyLineCount;
       ++Counters.fileLineCount;
       ++Counters.lineCount;
@@ -176,8 +176,8 @@ class LineLoader {
     LineNode* node = AllocateNode();
     if (node == nullptr) LineMemoryFailure(file_);
     node->text = start;
-    if (!SetKey(node, inRange)) LineMemoryFailure(file_);
-    LinkNode(node);
+    if (!SetKey(settings_, node, inRange)) LineMemoryFailure(file_);
+    LinkNode(settings_, node);
   }
 
   // The bytes from a line's first NUL on are lost: the text ends there.
@@ -199,6 +199,7 @@ class LineLoader {
                                     static_cast<double>(before));
   }
 
+  const RunSettings& settings_;
   const InputFile& file_;
   // Header lines still to skip; a short file leaves some over.
   std::int32_t headerLines_;
@@ -207,18 +208,21 @@ class LineLoader {
   bool keysAreTexts_;
 };
 
-std::size_t RecordLength() { return Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1; }
+std::size_t RecordLength(const RunSettings& settings) {
+  return settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 1;
+}
 
 // Notes the file's size and warns when it is no whole number of records.
-void CheckRecordSize(InputFile& file, std::uint64_t size) {
+void CheckRecordSize(const RunSettings& settings, InputFile& file, std::uint64_t size) {
   file.size = static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX));
-  if (size % RecordLength() != 0) Print(MsgRecordLength);
+  if (size % RecordLength(settings) != 0) Print(MsgRecordLength);
 }
 
 // Loads the whole records of bytes; headerLines counts down the header
 // records still to skip.
-void LoadRecordBytes(const InputFile& file, char* bytes, std::size_t size, std::int32_t& headerLines) {
-  const std::size_t recordLength = RecordLength();
+void LoadRecordBytes(const RunSettings& settings, const InputFile& file, char* bytes, std::size_t size,
+                     std::int32_t& headerLines) {
+  const std::size_t recordLength = RecordLength(settings);
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
     if (headerLines > 0) {
@@ -231,22 +235,23 @@ void LoadRecordBytes(const InputFile& file, char* bytes, std::size_t size, std::
     if (node == nullptr) RecordMemoryFailure(file);
     node->text = bytes + i * recordLength;
     node->key = node->text;  // a record's key is its text, as SetKey puts it
-    LinkNode(node);
+    LinkNode(settings, node);
   }
 }
 
 // Returns the header records the file was too short to give.
-std::int32_t LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
-  CheckRecordSize(file, size);
-  LoadRecordBytes(file, bytes, size, headerLines);
+std::int32_t LoadRecords(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+                         std::int32_t headerLines) {
+  CheckRecordSize(settings, file, size);
+  LoadRecordBytes(settings, file, bytes, size, headerLines);
   return headerLines;
 }
 
 // Where a part of filled bytes ends: behind its last whole record, or
 // behind its last line end whose line end is whole (a CR at the very end
 // may be followed by its LF). 0 when not one line or record ends in it.
-std::size_t PartCut(const char* bytes, std::size_t filled) {
-  if (HasFlag(FixedRecords)) return filled / RecordLength() * RecordLength();
+std::size_t PartCut(const RunSettings& settings, const char* bytes, std::size_t filled) {
+  if (settings.Has(FixedRecords)) return filled / RecordLength(settings) * RecordLength(settings);
   if (filled == 0) return 0;
   if (bytes[filled - 1] == '\n') return filled;
   for (std::size_t i = filled - 1; i-- > 0;) {
@@ -258,10 +263,11 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
 
 // Ends the load of file: the header lines it gave are added to the total,
 // and its lines are reported when asked.
-void EndFileLoad(const InputFile& file, std::int32_t headerLines, std::int32_t headerLinesLeft) {
+void EndFileLoad(const RunSettings& settings, const InputFile& file, std::int32_t headerLines,
+                 std::int32_t headerLinesLeft) {
   // Every skipped line was counted as read, so the total stays within LineCount.
   if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
+  if (settings.Has(Verbose)) {
     Print(MsgFileName, Data(file.path));
     Print(MsgFileLoaded, Number(Counters.fileLineCount));
   }
@@ -269,25 +275,28 @@ void EndFileLoad(const InputFile& file, std::int32_t headerLines, std::int32_t h
 
 // Loads the lines of bytes from the line at from on behind the lines
 // loaded, with headerLines header lines to skip.
-LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
+LoadOutcome LoadLines(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size, std::size_t from,
+                      std::int32_t headerLines) {
   if (size == 0) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
   std::int32_t headerLinesLeft = 0;
-  if (HasFlag(FixedRecords)) {
-    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
+  if (settings.Has(FixedRecords)) {
+    headerLinesLeft = LoadRecords(settings, file, bytes, size, headerLines);
   } else {
-    LineLoader loader(file, headerLines);
+    LineLoader loader(settings, file, headerLines);
     loader.Run(bytes, size, from);
     headerLinesLeft = loader.HeaderLinesLeft();
     ExpectNodes(UnknownNodeCount);
   }
-  EndFileLoad(file, headerLines, headerLinesLeft);
+  EndFileLoad(settings, file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }
 
-std::int32_t HeaderLinesOfNextFile() { return Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers; }
+std::int32_t HeaderLinesOfNextFile(const RunSettings& settings) {
+  return Lines.first == nullptr ? settings.skipFirst : settings.skipOthers;
+}
 
 }  // namespace
 
@@ -299,7 +308,7 @@ void StartLoading() {
   Figures.headerTotal = 0;
 }
 
-LoadOutcome LoadFile(InputFile& file) {
+LoadOutcome LoadFile(const RunSettings& settings, InputFile& file) {
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
@@ -308,22 +317,23 @@ LoadOutcome LoadFile(InputFile& file) {
   int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
   InputFd = fd;
-  const std::int32_t headerLines = HeaderLinesOfNextFile();
+  const std::int32_t headerLines = HeaderLinesOfNextFile(settings);
   // The lines of a file of unknown size (a pipe) are taken while the rest
   // still arrives: its writer is slower than the loader.
-  ArrivalLoader arrivals(HasFlag(TrimTrailing));
+  ArrivalLoader arrivals(settings.Has(TrimTrailing));
   FileContents contents;
-  const ReadOutcome outcome = ReadWholeFile(fd, &contents, LoadsWhileArriving(headerLines) ? &arrivals : nullptr);
+  const ReadOutcome outcome =
+      ReadWholeFile(fd, &contents, LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
   arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);
   // A file that cannot be read is not empty: the run ends before anything is written.
   if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
   if (outcome == ReadOutcome::OutOfMemory) {
-    if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
+    if (settings.Has(FixedRecords)) RecordMemoryFailure(file);
     LineMemoryFailure(file);
   }
-  const LoadOutcome loaded = LoadLines(file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
+  const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
   if (arrivals.Recorded()) {
     FinishLoadedOrder();
   } else {
@@ -332,13 +342,13 @@ LoadOutcome LoadFile(InputFile& file) {
   return loaded;
 }
 
-LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size) {
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
-  return LoadLines(file, bytes, size, 0, HeaderLinesOfNextFile());
+  return LoadLines(settings, file, bytes, size, 0, HeaderLinesOfNextFile(settings));
 }
 
-LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
+LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const PartLoad& part) {
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
   const int fd = open(file.path, O_RDONLY);
@@ -353,7 +363,7 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
   } closer{fd};
   // The reader is declared behind the closer: its read ahead has ended
   // before the file is closed.
-  PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength()));
+  PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));
   if (!reader.Allocated()) LineMemoryFailure(file);
   bool first = true;
   std::int32_t headerLines = 0;
@@ -367,16 +377,16 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
         return LoadOutcome::Empty;
       }
       first = false;
-      headerLines = *part.storedBefore ? Settings.skipOthers : Settings.skipFirst;
+      headerLines = *part.storedBefore ? settings.skipOthers : settings.skipFirst;
       headerLinesLeft = headerLines;
-      if (HasFlag(FixedRecords)) {
+      if (settings.Has(FixedRecords)) {
         struct stat status {};
-        CheckRecordSize(file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
+        CheckRecordSize(settings, file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
       }
     }
     // A file that ends with a full part ends with a read of nothing.
     if (filled == 0) break;
-    std::size_t cut = reader.Ended() ? filled : PartCut(reader.Bytes(), filled);
+    std::size_t cut = reader.Ended() ? filled : PartCut(settings, reader.Bytes(), filled);
     if (cut == 0) {
       // Not one line ends in a full part: the part grows to hold the line,
       // as far as the budget allows.
@@ -385,15 +395,22 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
       if (!reader.Grow(std::min(part.maxBytes, capacity * 2))) LineMemoryFailure(file);
       continue;
     }
-    if (HasFlag(FixedRecords) && reader.Ended()) cut = filled / RecordLength() * RecordLength();
+    if (settings.Has(FixedRecords) && reader.Ended()) cut = filled / RecordLength(settings) * RecordLength(settings);
+    // The nodes of a part's lines are held to its share of the budget
+    // however short the lines are: the part ends behind its last line then.
+    if (!settings.Has(FixedRecords)) {
+      const bool emptyApart = settings.Has(SortEnabled | DeleteEmpty) && !settings.Has(RangeSet);
+      const std::size_t byLines = CutBehindLines(reader.Bytes(), cut, part.lines, emptyApart);
+      if (byLines > 0) cut = byLines;
+    }
     // The bytes behind the cut start the next part, which is read on while
     // this one is loaded, sorted and written.
     reader.Cut(cut);
     ReleaseLines();
-    if (HasFlag(FixedRecords)) {
-      LoadRecordBytes(file, reader.Bytes(), cut, headerLinesLeft);
+    if (settings.Has(FixedRecords)) {
+      LoadRecordBytes(settings, file, reader.Bytes(), cut, headerLinesLeft);
     } else {
-      LineLoader loader(file, headerLinesLeft);
+      LineLoader loader(settings, file, headerLinesLeft);
       loader.Run(reader.Bytes(), cut, 0);
       headerLinesLeft = loader.HeaderLinesLeft();
       ExpectNodes(UnknownNodeCount);
@@ -403,8 +420,8 @@ LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
     ReleaseLines();
     reader.Next();
     // A trailing piece shorter than a record is never loaded.
-    if (reader.Ended() && HasFlag(FixedRecords)) reader.Drop();
+    if (reader.Ended() && settings.Has(FixedRecords)) reader.Drop();
   }
-  EndFileLoad(file, headerLines, headerLinesLeft);
+  EndFileLoad(settings, file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }

@@ -19,6 +19,7 @@ enum class LoadOutcome {
 struct PartLoad {
   std::size_t bytes;             ///< bytes a part holds at most, unless one line is longer
   std::size_t maxBytes;          ///< bytes a part may grow to for one long line
+  std::size_t lines;             ///< lines a part stores at most, however short
   bool* storedBefore;            ///< a line was stored before: set once one is
   std::function<void()> loaded;  ///< called with each part's lines in the list
 };
@@ -30,15 +31,15 @@ void StartLoading();
 /// Reads file behind the lines loaded so far; the header lines it skips are
 /// added to Figures.headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
-LoadOutcome LoadFile(InputFile& file);
+LoadOutcome LoadFile(const RunSettings& settings, InputFile& file);
 
 /// Reads file as LoadFile does, in parts that end behind a line end (or
 /// after whole records): each part's lines are loaded into the emptied list
 /// and handed to part.loaded, and the list is emptied again afterwards.
 /// Line numbers, header lines, empty lines and reports run on over the
 /// parts as over one whole file.
-LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part);
+LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const PartLoad& part);
 /// Loads the size bytes at bytes as the contents of file, as LoadFile does
 /// once it has read them. The bytes are split in place and must stay until
 /// the store is released; behind them lie a NUL and TextSlack more bytes.
-LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size);
+LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size);

@@ -11,11 +11,15 @@
 
 #include "core/line_store.h"
 #include "core/parallel.h"
+#include "load/line_ends.h"
 
 namespace {
 
 // A part is read in pieces of this size, on several threads when it has more.
 constexpr std::size_t PartReadPiece = std::size_t{8} << 20;
+// The lines of a part are counted in pieces of this size, on several
+// threads when it has more.
+constexpr std::size_t CountPiece = std::size_t{4} << 20;
 
 // A buffer of capacity bytes and the NUL and slack behind them; none when
 // memory is out.
@@ -134,4 +138,29 @@ void PartReader::Next() {
   }
   filled_ = carried_;
   carried_ = 0;
+}
+
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart) {
+  if (size == 0) return 0;
+  // The first line starts at 0 (when it counts): each piece counts the
+  // lines that start behind its first byte.
+  std::size_t left = lines;
+  if (FirstLineCounts(bytes, emptyApart) && left-- == 0) return 0;
+  const std::size_t pieces = (size - 1 + CountPiece - 1) / CountPiece;
+  std::vector<std::size_t> counts(pieces, 0);
+  const auto pieceEnd = [size](std::size_t i) { return std::min(size, 1 + (i + 1) * CountPiece); };
+  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
+    counts[i] = CountLineStarts(bytes, 1 + i * CountPiece, pieceEnd(i), emptyApart);
+  });
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (counts[i] <= left) {
+      left -= counts[i];
+      continue;
+    }
+    // The part ends in front of the line beyond the lines it may store.
+    for (std::size_t at = 1 + i * CountPiece;; ++at) {
+      if (StartsLine(bytes, at, emptyApart) && left-- == 0) return at;
+    }
+  }
+  return size;
 }

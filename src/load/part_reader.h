@@ -68,3 +68,9 @@ class PartReader {
 /// threads for a large part; the bytes read up to the first piece that the
 /// end of the file cut short, or -1 when a read fails.
 long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset);
+
+/// Where a part of the size bytes at bytes ends when it may store at most
+/// lines lines: in front of the first line beyond them, or size when it
+/// holds no more. Where emptyApart is set, empty lines are set aside and
+/// not counted. Counted on several threads for a large part.
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart);

@@ -19,11 +19,9 @@
 #include "core/interrupt.h"
 #include "core/line_store.h"
 #include "core/standard_streams.h"
+#include "output/target_file.h"
 
 namespace {
-
-// Behind the name of a file written over: the name of its temporary file.
-constexpr char TempSuffix[] = ".lirk-XXXXXX";
 
 struct Stream {
   int fd = -1;
@@ -31,9 +29,8 @@ struct Stream {
   std::size_t capacity = 0;
   std::size_t used = 0;
   bool failed = false;
-  bool viaTemp = false;
   bool toStandardOutput = false;  ///< the stream writes to standard output
-  char target[PATH_MAX] = {};
+  TargetFile file;                ///< the file it writes, when not standard output
 };
 
 Stream TheStream;
@@ -65,79 +62,13 @@ void Flush(Stream& stream) {
   stream.used = 0;
 }
 
-// True when name is one of the input files: writing it in place would
-// destroy input that a failed or interrupted run still needs.
-bool IsInputFile(const char* name, struct stat* found) {
-  struct stat target {};
-  if (stat(name, &target) != 0 || !S_ISREG(target.st_mode)) return false;
-  for (InputFile* entry = InputFiles; entry != nullptr; entry = entry->next) {
-    struct stat input {};
-    // Standard input is the file it was opened on.
-    const int known = IsStandardStreamName(entry->path) ? fstat(STDIN_FILENO, &input) : stat(entry->path, &input);
-    if (known == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
-      *found = target;
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-namespace {
-
-// Writing over an input goes through a temporary file beside the file the
-// name leads to (through any links), renamed over it once complete, so a
-// failed or interrupted run leaves the input as it was. The rename keeps
-// the file what it was only when no other name leads to it and the
-// temporary file can take its owner, group and mode; otherwise, and when
-// its folder cannot be written, the file is written in place, as a plain
-// overwrite would. Returns the temporary file's descriptor, or -1 for in place.
-int OpenBesideTarget(const char* name, const struct stat& original, Stream& stream) {
-  if (original.st_nlink != 1) return -1;
-  char real[PATH_MAX];
-  if (realpath(name, real) == nullptr) return -1;
-  // The temporary name is the file's name and TempSuffix; a name too long
-  // for that keeps as much of its start as a name of the folder may hold.
-  const char* slash = std::strrchr(real, '/');
-  const std::size_t folder = slash != nullptr ? static_cast<std::size_t>(slash + 1 - real) : 0;
-  const std::size_t keep = std::min(std::strlen(real) - folder, std::size_t{NAME_MAX} - (sizeof TempSuffix - 1));
-  const int length =
-      std::snprintf(TempOutputPath, sizeof TempOutputPath, "%.*s%s", static_cast<int>(folder + keep), real, TempSuffix);
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof TempOutputPath) return -1;
-  int fd = -1;
-  {
-    // The interrupt handler removes the file from the moment it exists.
-    const InterruptsHeld held;
-    fd = mkstemp(TempOutputPath);
-    if (fd < 0) return -1;
-    TempOutputActive = 1;
-    OutputFd = fd;
-  }
-  const bool owned = (original.st_uid == geteuid() && original.st_gid == getegid()) ||
-                     fchown(fd, original.st_uid, original.st_gid) == 0;
-  if (!owned || fchmod(fd, original.st_mode & 07777) != 0) {
-    const InterruptsHeld held;
-    OutputFd = -1;
-    close(fd);
-    unlink(TempOutputPath);
-    TempOutputActive = 0;
-    return -1;
-  }
-  stream.viaTemp = true;
-  std::snprintf(stream.target, sizeof stream.target, "%s", real);
-  return fd;
-}
-
 }  // namespace
 
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize) {
   Stream& stream = Out();
   AbandonOutputStream();
   const bool append = mode[0] == 'a';
-  struct stat original {};
   int fd = -1;
-  stream.viaTemp = false;
   stream.toStandardOutput = NamesStandardOutput(name);
   if (stream.toStandardOutput) {
     // Written where standard output already stands, appended or not, and
@@ -147,12 +78,9 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
     fd = dup(STDOUT_FILENO);
     if (fd < 0) return false;
     OutputFd = fd;
-  } else if (!append && IsInputFile(name, &original)) {
-    fd = OpenBesideTarget(name, original, stream);
-  }
-  if (fd < 0) {
-    fd = open(name, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
-    if (fd < 0) return false;
+  } else {
+    if (!OpenTarget(name, append, &stream.file)) return false;
+    fd = stream.file.fd;
     OutputFd = fd;
   }
   stream.buffer.reset(new (std::nothrow) char[bufferSize]);
@@ -278,21 +206,15 @@ bool CloseOutputStream() {
   Stream& stream = Out();
   if (stream.fd < 0) return true;
   Flush(stream);
-  // A replacement for an input is on the disk before it takes the input's place.
-  if (stream.viaTemp && !stream.failed && fsync(stream.fd) != 0) stream.failed = true;
   OutputFd = -1;
-  if (close(stream.fd) != 0) stream.failed = true;
+  bool ok = !stream.failed;
+  if (stream.toStandardOutput) {
+    if (close(stream.fd) != 0) ok = false;
+  } else {
+    ok = CloseTarget(&stream.file, ok);
+  }
   stream.fd = -1;
   stream.buffer.reset();
-  bool ok = !stream.failed;
-  if (stream.viaTemp) {
-    // An interrupt waits until the input is replaced or the temporary file gone.
-    const InterruptsHeld held;
-    if (ok && rename(TempOutputPath, stream.target) != 0) ok = false;
-    if (!ok) unlink(TempOutputPath);
-    TempOutputActive = 0;
-    stream.viaTemp = false;
-  }
   return ok;
 }
 
@@ -300,14 +222,12 @@ void AbandonOutputStream() {
   Stream& stream = Out();
   if (stream.fd >= 0) {
     OutputFd = -1;
-    close(stream.fd);
+    if (stream.toStandardOutput) {
+      close(stream.fd);
+    } else {
+      CloseTarget(&stream.file, false);
+    }
     stream.fd = -1;
-  }
-  if (stream.viaTemp) {
-    const InterruptsHeld held;
-    unlink(TempOutputPath);
-    TempOutputActive = 0;
-    stream.viaTemp = false;
   }
   stream.buffer.reset();
   stream.used = 0;

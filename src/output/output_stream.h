@@ -1,16 +1,16 @@
 // Owns the one open output stream: its descriptor, its large buffer, and the
-// temporary file that stands in for an input file until it is complete.
+// file it writes, which replaces its target only once it is complete.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 /// Opens name for writing ("wb") or appending ("ab") through a buffer of
-/// bufferSize bytes. A "wb" target that is one of the input files is written
-/// to a temporary file beside the file the name leads to and renamed over
-/// it on close, where that keeps its links, owner, group and mode; else it
-/// is written in place. A name of standard output writes to it as it
-/// stands; a reader of it that has gone ends the run as a closed pipe does.
+/// bufferSize bytes, as OpenTarget opens a file: a "wb" target goes to a
+/// temporary file that is renamed over it on close where that keeps its
+/// links, owner, group and mode; else it is written in place. A name of
+/// standard output writes to it as it stands; a reader of it that has gone
+/// ends the run as a closed pipe does.
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize);
 
 /// Appends bytes to the open stream; a failure is remembered for the close.
@@ -57,8 +57,9 @@ void ReturnOutputFile(std::uint64_t count);
 void FailOutput();
 
 /// Flushes and closes the stream; false when any write, flush, close or the
-/// final rename failed (the temporary file is then removed).
+/// final rename failed (the target is then left as it was where it can be).
 bool CloseOutputStream();
 
-/// Drops an open stream without finishing it; a temporary file is removed.
+/// Drops an open stream without finishing it: a temporary file is removed,
+/// an appended file cut back.
 void AbandonOutputStream();

@@ -94,7 +94,8 @@ PieceSize SizePieces(const LineAt& line, std::size_t count, bool records, std::s
 
 }  // namespace
 
-LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
+LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
+                          const SortOrder& order) {
   const unsigned threads = WorkerCount();
   const bool forward = direction == Direction::Forward;
   if (threads < 2 || from == nullptr || from == stop) return from;
@@ -103,9 +104,9 @@ LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direct
   const std::size_t count = block->Count();
   // The i-th line of the walk.
   auto line = [block, count, forward](std::size_t i) { return block->At(forward ? i : count - 1 - i); };
-  const bool records = HasFlag(FixedRecords);
-  const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
-  const char* lineEnd = Settings.lineEnd;
+  const bool records = settings.Has(FixedRecords);
+  const std::size_t recordLength = records ? static_cast<std::size_t>(settings.recordLength) : 0;
+  const char* lineEnd = settings.lineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const std::size_t needed = records ? recordLength : LineRoom;
   const PieceSize size = SizePieces(line, count, records, recordLength, lineEndLength, needed);

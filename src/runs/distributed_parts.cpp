@@ -13,15 +13,15 @@
 #include "sort/sort_range.h"
 
 DistributedParts::DistributedParts(const RunSizes& sizes, const SortTuning& tuning)
-    : sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(0) {}
+    : sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(Settings, 0) {}
 
 bool DistributedParts::Needed(bool sorting) {
-  return sorting && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides();
+  return sorting && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides(Settings);
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
   staging->file = std::make_shared<TempFile>();
-  if (!staging->file->Create(TempFolder())) {
+  if (!staging->file->Create(TempFolder(Settings))) {
     *failure = RunFailure{false, errno};
     return false;
   }
@@ -159,7 +159,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       Staging staging;
       if (!StartStaging(&staging, failure)) return false;
       Buckets children(ClassCount);
-      DistributionClasses classes(level + 1);
+      DistributionClasses classes(Settings, level + 1);
       for (std::size_t from = 0; from < bucket.segments.size();) {
         const std::size_t to = PieceEnd(bucket, from);
         if (!LoadSegments(bucket, from, to, failure, outOfMemory)) return false;
@@ -183,7 +183,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       std::uint64_t lines = 0;
       for (std::size_t i = from; i < to; ++i) lines += bucket.segments[i].lines;
       const std::int32_t progress = Counters.fileLineCount;
-      const SortOrder order = SortBucket(tuning_, ListRange{nullptr, nullptr}, split ? level + 1 : LevelCount,
+      const SortOrder order = SortBucket(Settings, tuning_, ListRange{nullptr, nullptr}, split ? level + 1 : LevelCount,
                                          static_cast<std::size_t>(lines));
       Counters.fileLineCount = progress;
       const bool written = runs.WriteSortedPart(order, true, failure);

@@ -29,7 +29,7 @@ constexpr std::size_t CopyPiece = 1 << 20;
 }  // namespace
 
 [[noreturn]] void TempFailed(const RunFailure& failure) {
-  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder()));
+  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder(Settings)));
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
@@ -109,6 +109,6 @@ void ProgressLines::Flush() {
 }
 
 void StreamLines::Take(const LineNode* line) {
-  OutputBytes(line->text, TextLength(line));
+  OutputBytes(line->text, TextLength(Settings, line));
   if (!HasFlag(FixedRecords)) OutputBytes(Settings.lineEnd, std::strlen(Settings.lineEnd));
 }

@@ -42,7 +42,7 @@ SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedB
   std::uint64_t lines = 0;
   for (LineNode* line = Lines.first; line != nullptr;) {
     LineNode* next = line->next;
-    if (leadClass_ < 0 || !ReadKeyNumber(line).holdsNumber) leadClass_ = NumericLeadClass(line);
+    if (leadClass_ < 0 || !ReadKeyNumber(Settings, line).holdsNumber) leadClass_ = NumericLeadClass(Settings, line);
     ranks_[NodeNumber(line)] = static_cast<unsigned char>(leadClass_);
     AppendRun(classes[leadClass_], line, line, 1);
     line = next;
@@ -67,13 +67,13 @@ SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedB
   Bucket chain = block;
   if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
   LinkBetween(nullptr, nullptr, chain.first, chain.last);
-  StartProgress(0);
+  StartProgress(Settings, 0);
   SortOrder order;
   if (block.count > 1)
-    order.blocks[0] = SortNumericBlock(tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
+    order.blocks[0] = SortNumericBlock(Settings, tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
   if (others.count > 1) {
     LineNode* blockLast = others.first->prev;
-    order.blocks[1] = SortTextBlock(tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
+    order.blocks[1] = SortTextBlock(Settings, tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
   return order;
 }
@@ -84,8 +84,8 @@ int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigne
   const bool numberA = x == NumericClass;
   const bool numberB = y == NumericClass;
   if (numberA != numberB) return numberA ? -1 : 1;
-  if (numberA) return NumericOrder(a, b);
-  const int order = LineOrder(a, b);
+  if (numberA) return NumericOrder(Settings, a, b);
+  const int order = LineOrder(Settings, a, b);
   if (order != 0) return order;
   return x < y ? -1 : (x > y ? 1 : 0);
 }
@@ -93,8 +93,8 @@ int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigne
 bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
   const bool numberA = x == NumericClass;
   if (numberA != (y == NumericClass)) return false;
-  if (numberA) return NumericOrder(a, b) == 0;
-  return !TextTiesAreRepeats() && LineOrder(a, b) == 0;
+  if (numberA) return NumericOrder(Settings, a, b) == 0;
+  return !TextTiesAreRepeats(Settings) && LineOrder(Settings, a, b) == 0;
 }
 
 const char* NumericRunsRefusal() {
@@ -104,7 +104,7 @@ const char* NumericRunsRefusal() {
   if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {
     std::size_t positions = LevelCount;
     if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
-    if (LimitedLength() < positions)
+    if (LimitedLength(Settings) < positions)
       return "a key shorter than the distribution's positions: the distribution orders equal text lines";
   }
   return nullptr;

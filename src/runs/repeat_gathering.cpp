@@ -33,8 +33,8 @@ void RepeatGathering::Take(const LineNode* line) {
   const unsigned rank = ranked_ ? RankOf(line) : 0;
   if (inRun_ && tie_(groupFirst_.Line(), firstRank_, line, rank)) {
     // The first line joins the table only when the group has a second.
-    if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(groupFirst_.Line())}, 0);
-    Add({line->text, TextLength(line)}, placed_++);
+    if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(Settings, groupFirst_.Line())}, 0);
+    Add({line->text, TextLength(Settings, line)}, placed_++);
     return;
   }
   if (inRun_) HandOn();
@@ -48,7 +48,7 @@ void RepeatGathering::Grow() {
   const std::size_t size = slots_.empty() ? FirstSlots : 2 * slots_.size();
   slots_.assign(size, NoRepeats);
   for (std::size_t g = 0; g < repeats_.size(); ++g) {
-    std::size_t at = RepeatTextHash(TextOf(repeats_[g])) & (size - 1);
+    std::size_t at = RepeatTextHash(Settings, TextOf(repeats_[g])) & (size - 1);
     while (slots_[at] != NoRepeats) at = (at + 1) & (size - 1);
     slots_[at] = static_cast<std::uint32_t>(g);
   }
@@ -57,8 +57,8 @@ void RepeatGathering::Grow() {
 void RepeatGathering::Add(std::string_view text, std::uint64_t place) {
   if (2 * (repeats_.size() + 1) > slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = RepeatTextHash(text) & mask;
-  while (slots_[at] != NoRepeats && !TextsRepeat(TextOf(repeats_[slots_[at]]), text)) at = (at + 1) & mask;
+  std::size_t at = RepeatTextHash(Settings, text) & mask;
+  while (slots_[at] != NoRepeats && !TextsRepeat(Settings, TextOf(repeats_[slots_[at]]), text)) at = (at + 1) & mask;
   const auto segment = static_cast<std::uint32_t>(segments_.size());
   if (slots_[at] == NoRepeats) {
     slots_[at] = static_cast<std::uint32_t>(repeats_.size());
@@ -133,7 +133,7 @@ void RepeatGathering::HandOn() {
       std::uint64_t setFirst = 0;
       bool inSet = false;
       byText_->Finish([&](const Tally& tally) {
-        if (!inSet || !TextsRepeat(setText, tally.text)) {
+        if (!inSet || !TextsRepeat(Settings, setText, tally.text)) {
           setText.assign(tally.text);
           setFirst = tally.first;
           inSet = true;

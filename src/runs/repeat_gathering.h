@@ -30,7 +30,9 @@ class RepeatGathering : public LineSink {
   /// a, of rank rankA, began; ranks are 0 outside ranked runs.
   using Tie = bool (*)(const LineNode* a, unsigned rankA, const LineNode* b, unsigned rankB);
   /// Equal keys by LineOrder.
-  static bool KeysTie(const LineNode* a, unsigned, const LineNode* b, unsigned) { return LineOrder(a, b) == 0; }
+  static bool KeysTie(const LineNode* a, unsigned, const LineNode* b, unsigned) {
+    return LineOrder(Settings, a, b) == 0;
+  }
 
   /// memory: bytes the texts of a group may hold before files take them;
   /// fanIn and buffer: the files merged at once and their buffers; ranked:

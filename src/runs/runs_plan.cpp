@@ -5,13 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/line_store.h"
 #include "core/memory_budget.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/standard_streams.h"
+#include "load/line_ends.h"
 #include "runs/numeric_runs.h"
 #include "runs/sorted_runs.h"
 #include "sort/line_key.h"
@@ -21,6 +26,51 @@ namespace {
 
 // The first bytes of each file tell the length of its lines.
 constexpr std::size_t SampleBytes = 64 << 10;
+// A file whose lines the budget may not hold is counted in chunks of this
+// size, one buffer a thread.
+constexpr std::size_t CountChunk = std::size_t{1} << 20;
+// The shortest line the store keeps: one character and its line end.
+constexpr std::uint64_t ShortestStoredLine = 2;
+
+// The lines of the size bytes of fd, empty lines apart or not, counted on
+// all threads; false when a read fails.
+bool CountLines(int fd, std::uint64_t size, bool emptyApart, std::uint64_t* lines) {
+  const std::size_t chunks = static_cast<std::size_t>((size + CountChunk - 1) / CountChunk);
+  const unsigned threads = std::max(1u, WorkerCount());
+  std::vector<std::uint64_t> counts(threads, 0);
+  std::vector<char> failed(threads, 0);
+  RunInParallel(threads, threads, [&](std::size_t t) {
+    // Each chunk is read with the byte in front of it, which tells whether
+    // a line starts at its first byte.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[CountChunk + 1]);
+    if (!buffer) {
+      failed[t] = 1;
+      return;
+    }
+    for (std::size_t c = t; c < chunks; c += threads) {
+      const std::uint64_t from = c == 0 ? 0 : std::uint64_t{c} * CountChunk - 1;
+      const std::uint64_t to = std::min<std::uint64_t>(size, std::uint64_t{c + 1} * CountChunk);
+      const auto want = static_cast<std::size_t>(to - from);
+      std::size_t got = 0;
+      while (got < want) {
+        const ssize_t n = pread(fd, buffer.get() + got, want - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      if (got < want) {
+        failed[t] = 1;
+        return;
+      }
+      if (c == 0) counts[t] += FirstLineCounts(buffer.get(), emptyApart) ? 1 : 0;
+      counts[t] += CountLineStarts(buffer.get(), 1, got, emptyApart);
+    }
+  });
+  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) return false;
+  *lines = 0;
+  for (const std::uint64_t count : counts) *lines += count;
+  return true;
+}
 
 // Line ends in the first bytes of fd: an LF, or a CR not followed by one.
 std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
@@ -35,8 +85,10 @@ std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
 }
 
 // The bytes and the lines the input files hold, as far as they can be told
-// before loading; false for an input that is not a regular file.
-bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
+// before loading; false for an input that is not a regular file. The
+// first bytes of a file tell the length of its lines, unless the lines of
+// all the files could pass the budget: they are counted then.
+bool MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines) {
   *bytes = 0;
   *lines = 0;
   for (const InputFile* file = InputFiles; file != nullptr; file = file->next) {
@@ -52,16 +104,25 @@ bool MeasureInput(std::uint64_t* bytes, std::uint64_t* lines) {
     struct stat status {};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
-    std::uint64_t sampled = 0;
-    const std::uint64_t ends = regular && !HasFlag(FixedRecords) ? LineEndsAtStart(fd, &sampled) : 0;
-    close(fd);
-    if (!regular) return false;
+    if (!regular) {
+      close(fd);
+      return false;
+    }
     *bytes += size;
+    const std::uint64_t most = size / ShortestStoredLine + 1;
+    std::uint64_t counted = 0;
     if (HasFlag(FixedRecords)) {
       *lines += size / static_cast<std::uint64_t>(std::max(Settings.recordLength, 1));
-    } else if (sampled > 0) {
-      *lines += ends == 0 ? 1 : static_cast<std::uint64_t>(static_cast<double>(size) * ends / sampled) + 1;
+    } else if (*bytes <= budget && *bytes + (*lines + most) * StoreCostPerLine > budget &&
+               CountLines(fd, size, false, &counted)) {
+      *lines += counted;
+    } else {
+      std::uint64_t sampled = 0;
+      const std::uint64_t ends = LineEndsAtStart(fd, &sampled);
+      if (sampled > 0)
+        *lines += ends == 0 ? 1 : static_cast<std::uint64_t>(static_cast<double>(size) * ends / sampled) + 1;
     }
+    close(fd);
   }
   return true;
 }
@@ -76,7 +137,7 @@ RunsDecision PlanRuns(RunsPlan* plan) {
   plan->budget = budget;
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
-  if (!MeasureInput(&bytes, &lines)) return RunsDecision::InMemory;
+  if (!MeasureInput(budget, &bytes, &lines)) return RunsDecision::InMemory;
   plan->averageLine = lines > 0 ? static_cast<double>(bytes) / static_cast<double>(lines) : 1.0;
   const std::uint64_t need = bytes + TextSlack + lines * StoreCostPerLine;
   return need > budget ? RunsDecision::InRuns : RunsDecision::InMemory;

@@ -88,7 +88,7 @@ RangeBounds RangeParts::Settle() {
   for (GatheredBytes* bytes : {&before_, &after_}) {
     if (set_ && !bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
   }
-  const RangeBounds bounds = SettleRangeBounds();
+  const RangeBounds bounds = SettleRangeBounds(Settings);
   // The range now runs to the end, over the lines behind the bound.
   lapsed_ = !bounds.startsBehindLines && Counters.lineCount < Settings.rangeLast && afterLines_ > 0;
   return bounds;
@@ -153,7 +153,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
         *end = '\0';
         p = std::min(end + endLength, buffer.get() + cut);
       }
-      SetKey(node, false);
+      SetKey(Settings, node, false);
       AppendNode(node);
       ++rangeStored_;
     }

@@ -2,15 +2,19 @@
 
 #include <cstring>
 
+#include "core/console.h"
 #include "core/line_store.h"
+#include "core/messages.h"
 #include "core/settings.h"
+#include "core/terminate.h"
+#include "edit/processing.h"
+#include "runs/gathered_output.h"
 #include "sort/line_key.h"
+#include "sort/sort_progress.h"
+#include "sort/sort_range.h"
 
 SecondPass::SecondPass(const RunSizes& sizes, const SortTuning& tuning, DeletedLines& deleted, bool sweep)
-    : sizes_(sizes),
-      deleted_(deleted),
-      sweep_(sweep),
-      runs_(sizes, tuning, HasFlag(NumericSort | NumericDeleteOther)) {
+    : sizes_(sizes), deleted_(deleted), sweep_(sweep), runs_(sizes, tuning, HasFlag(NumericSort | NumericDeleteOther)) {
   // The second pass sorts whatever the first did.
   if (DistributedParts::Needed(true)) {
     distributed_.emplace(sizes, tuning);
@@ -23,7 +27,7 @@ void SecondPass::Take(const LineNode* line) {
   // The text is copied into the store and its key set as loading and the
   // first positioning set it: the lines handed on may carry their texts
   // alone.
-  const std::size_t textLength = TextLength(line);
+  const std::size_t textLength = TextLength(Settings, line);
   char* text = AllocateBytes(textLength + 1);
   LineNode* node = text != nullptr ? AllocateNode() : nullptr;
   if (node != nullptr) {
@@ -32,7 +36,7 @@ void SecondPass::Take(const LineNode* line) {
     node->text = text;
     node->key = text;
   }
-  if (node == nullptr || !SetKeyAgain(node)) {
+  if (node == nullptr || !SetKeyAgain(Settings, node)) {
     failed_ = true;
     outOfMemory_ = true;
     return;
@@ -54,8 +58,8 @@ bool SecondPass::AddPart() {
   partLines_ = 0;
   if (Lines.first == nullptr) return true;
   // The keys move on from where the first pass left them.
-  if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(AfterPattern);
-  if (sweep_) PositionKeys(SkipIgnoreStrings);
+  if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(Settings, AfterPattern);
+  if (sweep_) PositionKeys(Settings, SkipIgnoreStrings);
   const bool added = runs_.AddPart(RemovalTarget{deleted_}, true, &failure_, false, false);
   ReleaseLines();
   return added;
@@ -72,4 +76,31 @@ bool SecondPass::Finish(RunFailure* failure, bool* outOfMemory) {
 
 bool SecondPass::MergeInto(LineSink& sink, RunFailure* failure) {
   return runs_.MergeInto(sink, runs_.MergeOrder(), failure);
+}
+
+bool SecondPass::SweepsAgain(bool asked, bool stored) {
+  const IgnoreString* list = Settings.ignoreList;
+  const bool sweptOnce = HasFlag(IgnoreStringsFirst) && stored && list != nullptr && list->next != nullptr;
+  return asked && !sweptOnce;
+}
+
+void SecondPass::SortInto(LineSink& behind) {
+  RunFailure failure{};
+  bool outOfMemory = false;
+  if (!Finish(&failure, &outOfMemory)) {
+    if (outOfMemory) {
+      Print(MsgOutOfMemory);
+      Print(MsgEndProgram);
+      Terminate(ExitError);
+    }
+    TempFailed(failure);
+  }
+  if (lines_ == 0) return;
+  Counters.fileLineCount = Counters.deletedCount;
+  Print(MsgSetPointers);
+  AnnounceSortPass(Settings, SortPass::Second);
+  StartProgress(Settings, ProgressStep());
+  ProgressLines progress(behind);
+  if (!MergeInto(progress, &failure)) TempFailed(failure);
+  progress.Flush();
 }

@@ -27,6 +27,15 @@ class SecondPass : public LineSink {
   bool Finish(RunFailure* failure, bool* outOfMemory);
   /// Merges every run into sink.
   bool MergeInto(LineSink& sink, RunFailure* failure);
+  /// Sorts the lines taken and merges them into behind, with the messages
+  /// of the second pass; a failure ends the program.
+  void SortInto(LineSink& behind);
+
+  /// Whether the keys are swept past the strings to ignore before the
+  /// second pass: asked is -I, stored that the range holds a line. Keys
+  /// swept past two or more strings before the first pass are not swept
+  /// again: -i and -I with such a list sort once.
+  static bool SweepsAgain(bool asked, bool stored);
 
  private:
   bool AddPart();

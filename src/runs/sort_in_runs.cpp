@@ -27,6 +27,7 @@
 #include "runs/gathered_output.h"
 #include "runs/numeric_place.h"
 #include "runs/numeric_runs.h"
+#include "runs/pattern_gathering.h"
 #include "runs/repeat_gathering.h"
 #include "runs/runs_range.h"
 #include "runs/second_pass.h"
@@ -44,6 +45,8 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// Heaps of the allocator shared by the threads of a sort in runs.
+constexpr int RunsArenas = 2;
 // The gathering of a group of equal keys holds at most three shares of the
 // memory of a part at once: its texts, and the two sorts of their files.
 constexpr std::size_t GatheringShare = 8;
@@ -59,60 +62,33 @@ constexpr std::size_t GatheringShare = 8;
 // the table, or of records (whose comparison ends at a zero byte). A range
 // alone leaves the key its whole text.
 bool TiesMayDifferInText() {
-  const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
+  const bool limited = !HasFlag(WholeLineKey) && LimitedLength(Settings) <= MaxLineLength;
   return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
-         (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
+         (HasKeyOrFilterFlag(LexicalOrder) && Settings.collation != nullptr && Settings.collation->InUse());
 }
-
-// The lines that the pattern deletion of the parts shows or saves, gathered
-// while the parts are loaded. Under "+" the last line of a part's range is
-// owed its successor: the first line behind the range in the same part, or
-// else the first line of the next part.
-class PatternGathering final : public RemovedLineSink {
- public:
-  explicit PatternGathering(GatheredBytes& bytes) : bytes_(bytes) {}
-
-  void Take(const LineNode* line, const LineNode* successor) override {
-    bytes_.PutRemoved(line);
-    if (successor != nullptr) {
-      bytes_.PutRemoved(successor);
-    } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
-      if (afterInPart_ != nullptr) {
-        bytes_.PutRemoved(afterInPart_);
-      } else {
-        successorOwed_ = true;
-      }
-    }
-  }
-  // The first line behind the range in the part being loaded, or none.
-  void SetAfterInPart(const LineNode* line) { afterInPart_ = line; }
-  // A line owed its successor gets line (none: still owed).
-  void PayOwed(const LineNode* line) {
-    if (successorOwed_ && line != nullptr) {
-      bytes_.PutRemoved(line);
-      successorOwed_ = false;
-    }
-  }
-
- private:
-  GatheredBytes& bytes_;
-  const LineNode* afterInPart_ = nullptr;
-  bool successorOwed_ = false;
-};
 
 // The removed lines of the passes in the order the passes ran: on the
 // console, or in the deleted-lines file, which is made as the first pass in
 // memory makes it, also when no line was removed.
 void PutRemovedLines(DeletedLines& deleted, const std::vector<GatheredBytes*>& removed, bool passRan) {
   if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
-  deleted.PutBytes(nullptr, 0);
-  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(bytes, count); };
+  deleted.PutBytes(Settings, nullptr, 0);
+  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(Settings, bytes, count); };
   for (GatheredBytes* bytes : removed) CopyGathered(*bytes, put);
 }
 
 void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
   if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
+}
+
+// Every temporary result is written whole before the first file of the
+// result is opened: one that cannot take its last bytes ends the run while
+// every target is as it was.
+void FinishGathered(const std::vector<GatheredBytes*>& all) {
+  for (GatheredBytes* bytes : all) {
+    if (!bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+  }
 }
 
 using MergeCompare = int (*)(const LineNode*, const LineNode*);
@@ -164,8 +140,6 @@ class RunsScript {
   void PayOwed();
   void WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges);
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
-  // Sorts the lines the second pass took and merges them into behind.
-  void SortSecondPass(SecondPass& second, LineSink& behind);
 
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
@@ -188,8 +162,7 @@ class RunsScript {
   std::uint64_t outside_ = 0;
   MergeCompare compare_ = nullptr;
   const SortTuning& tuning_;
-  // -I was asked for: the parts' sweep of the keys past two or more
-  // strings to ignore clears the bit, as the sweep in memory does.
+  // -I was asked for.
   const bool sweepAsked_;
   bool sweepAgain_ = false;
   bool secondDue_ = false;
@@ -227,7 +200,7 @@ void RunsScript::AddPart(bool positionKeys) {
 }
 
 RangeBounds RunsScript::LoadParts() {
-  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, &stored_, [this] {
+  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, sizes_.partLines, &stored_, [this] {
                         PayOwed();
                         rangeParts_.Split();
                         gathering_.SetAfterInPart(rangeParts_.AfterInPart());
@@ -235,11 +208,11 @@ RangeBounds RunsScript::LoadParts() {
                         gathering_.SetAfterInPart(nullptr);
                       }};
   dialogue_.loadInputFiles([&part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(file, part);
+    const LoadOutcome outcome = LoadFileInParts(Settings, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  ReportLoad();
+  ReportLoad(Settings);
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
   if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
@@ -268,22 +241,17 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
   processing_ = rangeParts_.RangeStored() > 0;
   if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines(deleted_, {&patternRemoved_}, true);
   outside_ = rangeParts_.OutsideLines();
-  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(lastInForce) &&
+  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(Settings, lastInForce) &&
               (runs_.LinesSorted() || outside_ > 0);
   if (sortRuns_) {
-    StartFirstPassCounter();
-    AnnounceSortPass(SortPass::First);
-    StartProgress(ProgressStep());
+    StartFirstPassCounter(Settings);
+    AnnounceSortPass(Settings, SortPass::First);
+    StartProgress(Settings, ProgressStep());
   }
   // Behind lines before the range the numeric block has a place of its own.
   blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
   if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
-  // Keys swept past two or more strings before the first pass are not
-  // swept again: -i and -I with such a list sort once.
-  const IgnoreString* list = Settings.ignoreList;
-  const bool sweptOnce =
-      HasFlag(IgnoreStringsFirst) && rangeParts_.RangeStored() > 0 && list != nullptr && list->next != nullptr;
-  sweepAgain_ = sweepAsked_ && !sweptOnce;
+  sweepAgain_ = SecondPass::SweepsAgain(sweepAsked_, rangeParts_.RangeStored() > 0);
   secondDue_ = processing_ && rangeParts_.RangeStored() > 1 && (sweepAgain_ || HasKeyOrFilterFlag(PatternKeySecond));
   compare_ = sortRuns_ ? runs_.MergeOrder() : nullptr;
   if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(failure_);
@@ -292,7 +260,8 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
 bool RunsScript::StreamStepsAsked() {
   bool asked = false;
   for (const ProcessingStep step : ProcessingOrder) {
-    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort) asked = asked || StepAsked(step);
+    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort)
+      asked = asked || StepAsked(Settings, step);
   }
   return asked;
 }
@@ -307,16 +276,20 @@ int RunsScript::MergeStraight() {
   const bool emptyInside = blockApart_ && Counters.emptyLineCount > 0;
   const bool parallel = runs_.HasRanges() && !emptyInside;
   std::vector<GatheredBytes> ranges;
-  const bool gathered = parallel && OutputAppends() && runs_.MergeInParallel(&ranges, compare_, &failure_);
+  const bool gathered = parallel && OutputAppends(Settings) && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(failure_);
+  std::vector<GatheredBytes*> held;
+  for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
+  if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
+  FinishGathered(held);
   if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
-  EndProcessing(deleted_, processing_, [] {});
+  EndProcessing(Settings, deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
-  ReportCharacters(hasLines);
+  ReportCharacters(Settings, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith([&] {
+    WriteOpenOutputFileWith(Settings, [&] {
       rangeParts_.WriteBefore();
-      if (!emptyInside) WriteLineEnds(Counters.emptyLineCount);
+      if (!emptyInside) WriteLineEnds(Settings, Counters.emptyLineCount);
       WriteMerged(gathered, parallel, emptyInside, ranges);
       rangeParts_.WriteAfter();
       if (HasFlag(Verbose)) PrintRangeReport();
@@ -360,8 +333,8 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
 
 int RunsScript::MergeThroughPasses() {
   const std::size_t buffer = sizes_.writeBuffer;
-  const bool moving = StepAsked(ProcessingStep::PatternMove);
-  const bool duplicates = StepAsked(ProcessingStep::RepeatDeletion);
+  const bool moving = StepAsked(Settings, ProcessingStep::PatternMove);
+  const bool duplicates = StepAsked(Settings, ProcessingStep::RepeatDeletion);
   // With the numeric block apart, result takes the block and text the
   // text lines.
   GatheredBytes result;
@@ -395,7 +368,7 @@ int RunsScript::MergeThroughPasses() {
       }
       continue;
     }
-    if (!StepAsked(*at)) continue;
+    if (!StepAsked(Settings, *at)) continue;
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
     if (keeping_) StartGathering(&step->removed, buffer);
@@ -424,55 +397,45 @@ int RunsScript::MergeThroughPasses() {
   std::vector<GatheredBytes*> removed;
   if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
+  std::vector<GatheredBytes*> held{&result};
+  if (blockApart_) held.push_back(&text);
+  if (moving) held.push_back(&side);
+  if (keeping_) held.insert(held.end(), removed.begin(), removed.end());
+  FinishGathered(held);
   // The passes run only on lines left by the sort, which -B may leave none.
   const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
   // Only the passes before the second sort remove lines: they are shown
   // before it starts.
   if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
-  if (second.has_value()) SortSecondPass(*second, *behindSecond);
+  if (second.has_value()) second->SortInto(*behindSecond);
   for (std::size_t i = stepsBefore; i < steps.size(); ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
-  EndProcessing(deleted_, processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  EndProcessing(Settings, deleted_, processing_,
+                [&side] { WriteSideFileWith(Settings, [&side] { OutputGathered(side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
-}
-
-void RunsScript::SortSecondPass(SecondPass& second, LineSink& behind) {
-  bool outOfMemory = false;
-  if (!second.Finish(&failure_, &outOfMemory)) {
-    if (outOfMemory) OutOfMemory();
-    TempFailed(failure_);
-  }
-  if (second.Taken() == 0) return;
-  Counters.fileLineCount = Counters.deletedCount;
-  Print(MsgSetPointers);
-  AnnounceSortPass(SortPass::Second);
-  StartProgress(ProgressStep());
-  ProgressLines progress(behind);
-  if (!second.MergeInto(progress, &failure_)) TempFailed(failure_);
-  progress.Flush();
 }
 
 // Writes the gathered result, with the numeric block apart or not, forward
 // or backward, between the lines before and after the range.
 int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines) {
   const bool hasLines = lines + outside_ > 0;
-  ReportCharacters(hasLines);
+  ReportCharacters(Settings, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith([&] {
+    WriteOpenOutputFileWith(Settings, [&] {
       rangeParts_.WriteBefore();
       if (blockApart_ && HasFlag(Ascending)) {
         OutputGathered(result);
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
         OutputGathered(text);
       } else if (blockApart_) {
         OutputGatheredBackward(result);
         OutputGatheredBackward(text);
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
       } else if (HasFlag(Ascending)) {
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
         OutputGathered(result);
       } else {
         OutputGatheredBackward(result);
-        WriteLineEnds(Counters.emptyLineCount);
+        WriteLineEnds(Settings, Counters.emptyLineCount);
       }
       rangeParts_.WriteAfter();
       if (HasFlag(Verbose)) PrintRangeReport();
@@ -490,9 +453,13 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   // system when it is freed, instead of raising the allocator's threshold
   // and staying in its heap, so the parts do not pile up in memory.
   mallopt(M_MMAP_THRESHOLD, MmapThreshold);
+  // The threads that encode the runs allocate small blocks only (large
+  // ones are mapped): they share few heaps, each of which reserves a large
+  // stretch of address space, so a limited address space holds the budget.
+  mallopt(M_ARENA_MAX, RunsArenas);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
-  SetTieColumn();
+  SetTieColumn(Settings);
   RunsScript script(plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};

@@ -30,6 +30,17 @@ constexpr std::size_t MinimumBuffer = 4096;
 constexpr std::size_t LargestBuffer = std::size_t{1} << 20;
 // A part holds at least this much, so a tiny budget still makes progress.
 constexpr std::size_t MinimumPart = 1024;
+// The two buffers of the parts take at most this many eighths of the
+// memory for the parts: the rest is for the nodes of a part's lines, so a
+// file whose first bytes promise long lines keeps room for short ones.
+constexpr std::uint64_t PartBufferEighths = 6;
+// The nodes of a part may take this many quarters of what the estimate
+// left them before the part is cut short: lines a little shorter than the
+// first bytes promised do not cut every part.
+constexpr std::uint64_t LineRoomQuarters = 5;
+// A part may always store this many lines: as many as a part of the
+// smallest size holds.
+constexpr std::size_t FewestPartLines = MinimumPart / 2;
 
 // A run of this many lines or more is encoded on several threads, in
 // pieces of about EncodeBytes (of EncodePieceLines lines at most), each
@@ -102,7 +113,10 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   const double perByte = 2.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
   const std::uint64_t forPartsBytes = budget - budget / 8;
   const auto forParts = static_cast<double>(forPartsBytes);
-  sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
+  const auto estimated = static_cast<std::uint64_t>(forParts / perByte);
+  sizes.partBytes = clamp(std::min(estimated, forPartsBytes / 16 * PartBufferEighths), MinimumPart, UINT64_MAX >> 2);
+  const std::uint64_t lineRoom = forPartsBytes - std::min<std::uint64_t>(forPartsBytes, 2 * sizes.partBytes);
+  sizes.partLines = clamp(lineRoom / 4 * LineRoomQuarters / StoreCostPerLine, FewestPartLines, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
   return sizes;
 }
@@ -134,19 +148,19 @@ void SortedRuns::SampleSplitters() {
     if (at % step == 0) sample.push_back(line);
   }
   std::stable_sort(sample.begin(), sample.end(),
-                   [](const LineNode* a, const LineNode* b) { return LineOrder(a, b) < 0; });
+                   [](const LineNode* a, const LineNode* b) { return LineOrder(Settings, a, b) < 0; });
   splitters_.resize(ranges - 1);
   for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sample[sample.size() * j / ranges]);
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
-  if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
+  if (!ranked_) return LineOrder(Settings, line, splitters_[j].Line()) < 0;
   const LineNode* splitter = splitters_[j].Line();
   return NumericRankedOrder(line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
-  if (run->file.Create(TempFolder())) return true;
+  if (run->file.Create(TempFolder(Settings))) return true;
   *failure = RunFailure{false, errno};
   return false;
 }
@@ -171,7 +185,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
-      rangeOutput_[run->bounds.size() - 1] += TextLength(line) + endLength;
+      rangeOutput_[run->bounds.size() - 1] += TextLength(Settings, line) + endLength;
       if (ranked_) {
         writer.TakeRanked(line, numeric_.PartRank(line));
       } else {
@@ -258,12 +272,12 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (lineSteps && positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (lineSteps && positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (lineSteps && positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(Settings, AfterPattern);
+  if (lineSteps && positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(Settings, SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
     if (step == ProcessingStep::FirstSort || !lineSteps) break;
-    if (StepAsked(step)) RunLineStep(removal, step, SortOrder{});
+    if (StepAsked(Settings, step)) RunLineStep(Settings, removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
@@ -279,7 +293,7 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     if (ranked_) {
       order = numeric_.SortPart(tuning_, storedBefore);
     } else {
-      order = SortRange(tuning_, ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(Settings, tuning_, ProcessingRange(), SortPass::Part, 0);
     }
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;

@@ -22,6 +22,7 @@
 struct RunSizes {
   std::size_t partBytes;     ///< input bytes a part holds (two parts are held at once)
   std::size_t maxPartBytes;  ///< what a part may grow to for one long line
+  std::size_t partLines;     ///< lines a part stores at most, whatever their length
   std::size_t writeBuffer;   ///< buffer of a run being written
   std::size_t readBuffer;    ///< buffer of each run being merged
   std::size_t fanIn;         ///< runs one merge round reads at once
@@ -54,6 +55,9 @@ struct RunFailure {
   int error;            ///< errno of the failure
   bool output = false;  ///< the output file, not a temporary one, failed
 };
+
+/// LineOrder under the settings of the run, as the merge compares lines.
+inline int PartLineOrder(const LineNode* a, const LineNode* b) { return LineOrder(Settings, a, b); }
 
 class SortedRuns {
  public:
@@ -88,7 +92,7 @@ class SortedRuns {
   bool FinishParts(RunFailure* failure);
 
   /// The order the runs of sorted parts are merged by.
-  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : LineOrder; }
+  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : PartLineOrder; }
 
   /// True when a line of the parts was left for the sort by the steps before it.
   bool LinesSorted() const { return linesSorted_; }

@@ -6,7 +6,7 @@
 #include "sort/line_key.h"
 
 void HeldLine::Hold(const LineNode* line, unsigned rank) {
-  const std::size_t textLength = TextLength(line);
+  const std::size_t textLength = TextLength(Settings, line);
   const bool keyInText = line->key >= line->text && line->key <= line->text + textLength;
   const std::size_t keyLength = keyInText ? 0 : std::strlen(line->key);
   bytes_.assign(line->text, textLength);
@@ -20,29 +20,29 @@ void HeldLine::Hold(const LineNode* line, unsigned rank) {
 }
 
 bool GatheredBytes::Start(std::size_t bufferSize) {
-  if (!file_.Create(TempFolder())) return false;
+  if (!file_.Create(TempFolder(Settings))) return false;
   writer_ = std::make_unique<BlockWriter>(file_.Fd(), bufferSize);
   return true;
 }
 
 void GatheredBytes::PutRemoved(const LineNode* line) {
-  Put(line->text, TextLength(line));
+  Put(line->text, TextLength(Settings, line));
   Put("\n", 1);
 }
 
 std::size_t OutputLineEndLength() { return HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd); }
 
-std::size_t OutputLength(const LineNode* line) { return TextLength(line) + OutputLineEndLength(); }
+std::size_t OutputLength(const LineNode* line) { return TextLength(Settings, line) + OutputLineEndLength(); }
 
 OutputTo::OutputTo(BlockWriter& out) : out_(out), endLength_(OutputLineEndLength()) {}
 
 void OutputTo::Take(const LineNode* line) {
-  out_.Put(line->text, TextLength(line));
+  out_.Put(line->text, TextLength(Settings, line));
   if (endLength_ > 0) out_.Put(Settings.lineEnd, endLength_);
 }
 
 void GatheredBytes::PutOutput(const LineNode* line) {
-  Put(line->text, TextLength(line));
+  Put(line->text, TextLength(Settings, line));
   if (!HasFlag(FixedRecords)) Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
 }
 
@@ -62,17 +62,17 @@ StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, Li
 bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const {
   switch (kind_) {
     case DuplicateDeletion:
-      return successor != nullptr && LinesRepeat(line, successor);
+      return successor != nullptr && LinesRepeat(Settings, line, successor);
     case ContainedDeletion:
-      return successor != nullptr && LineContained(line, successor);
+      return successor != nullptr && LineContained(Settings, line, successor);
     case LengthDeletion: {
-      const std::size_t n = TextLength(line);
+      const std::size_t n = TextLength(Settings, line);
       const bool shortLine = minimum_ && n <= static_cast<std::size_t>(Settings.minLineLength);
       const bool longLine = maximum_ && n > static_cast<std::size_t>(Settings.maxLineLength);
       return shortLine || longLine;
     }
     case PatternMove: {
-      const bool found = LineHasPattern(line, Settings.sidePattern, patternLength_);
+      const bool found = LineHasPattern(Settings, line, Settings.sidePattern, patternLength_);
       return (found && HasFlag(WriteWithPattern)) || (!found && HasFlag(WriteWithoutPattern));
     }
     case PatternDeletion:

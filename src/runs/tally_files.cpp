@@ -29,7 +29,7 @@ void PutTally(BlockWriter& out, const Tally& tally) {
 
 bool Before(TallyOrder order, const Tally& a, const Tally& b) {
   if (order == TallyOrder::ByFirst) return a.first < b.first || (a.first == b.first && a.within < b.within);
-  const int texts = RepeatTextOrder(a.text, b.text);
+  const int texts = RepeatTextOrder(Settings, a.text, b.text);
   return texts < 0 || (texts == 0 && a.first < b.first);
 }
 
@@ -143,7 +143,7 @@ void TallySorter::SortHeld() {
 bool TallySorter::WriteHeld() {
   SortHeld();
   auto file = std::make_unique<File>();
-  if (!file->file.Create(TempFolder())) return Fail(errno, true);
+  if (!file->file.Create(TempFolder(Settings))) return Fail(errno, true);
   BlockWriter out(file->file.Fd(), buffer_);
   for (const Held& held : held_) PutTally(out, Tally{TextOf(held), held.first, held.count, held.within});
   if (!out.Finish()) return Fail(out.Error(), false);
@@ -168,7 +168,7 @@ bool TallySorter::WriteHeld() {
 
 bool TallySorter::MergeRound(std::size_t from) {
   auto merged = std::make_unique<File>();
-  if (!merged->file.Create(TempFolder())) return Fail(errno, true);
+  if (!merged->file.Create(TempFolder(Settings))) return Fail(errno, true);
   BlockWriter out(merged->file.Fd(), buffer_);
   if (!MergeFiles(from, from + fanIn_, [&out](const Tally& tally) { PutTally(out, tally); })) return false;
   if (!out.Finish()) return Fail(out.Error(), false);

@@ -57,10 +57,10 @@ inline unsigned ByteAt(std::uint64_t key, int position) {
 
 // The key bytes at positions 0 to 6, as the list distribution reads them:
 // zero from the first NUL on, and from the end of a record on.
-std::uint64_t FirstKeyBytes(const LineNode* node) {
+std::uint64_t FirstKeyBytes(const RunSettings& settings, const LineNode* node) {
   const auto* key = reinterpret_cast<const unsigned char*>(node->key);
-  const std::size_t room = std::min<std::size_t>(KeyRoom(node, node->key), KeyPositions);
-  if (!HasFlag(FixedRecords)) return KeyWord(key, room);
+  const std::size_t room = std::min<std::size_t>(KeyRoom(settings, node, node->key), KeyPositions);
+  if (!settings.Has(FixedRecords)) return KeyWord(key, room);
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < room && key[i] != 0; ++i) word |= std::uint64_t{key[i]} << (56 - 8 * i);
   return word;
@@ -220,10 +220,11 @@ void RestoreLinks(const ListRange& lines) {
 
 }  // namespace
 
-bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range, int position) {
+bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
+                             DistributedRange* range, int position) {
   BucketScratch s{};
   s.localUpTo = tuning.localSplitUpTo;
-  s.local.fold = HasFlag(IgnoreCase);
+  s.local.fold = settings.Has(IgnoreCase);
   s.local.classOf = Classes().of;
   LineNode* const first = FirstOf(lines);
   // The first level: each line's key bytes are kept in its node, its class
@@ -236,7 +237,7 @@ bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, D
     RunClasses classes(s.local, 0);
     for (LineNode* line = first; line != nullptr && line != lines.end; line = line->next, ++n) {
       if (line->next != nullptr) Prefetch(line->next);
-      const std::uint64_t key = FirstKeyBytes(line);
+      const std::uint64_t key = FirstKeyBytes(settings, line);
       KeepKey(line, key);
       ++sizes[deeper ? 1 : classes.Next(key)];
     }
@@ -290,11 +291,11 @@ bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, D
   return true;
 }
 
-DistributionClasses::DistributionClasses(int position)
-    : classOf_(Classes().of), fold_(HasFlag(IgnoreCase)), position_(position) {}
+DistributionClasses::DistributionClasses(const RunSettings& settings, int position)
+    : settings_(settings), classOf_(Classes().of), fold_(settings.Has(IgnoreCase)), position_(position) {}
 
 unsigned char DistributionClasses::Next(const LineNode* line) {
-  const unsigned b = ByteAt(FirstKeyBytes(line), position_);
+  const unsigned b = ByteAt(FirstKeyBytes(settings_, line), position_);
   if (started_ && (fold_ ? (b | 0x20u) : b) == runByte_) return runClass_;
   runByte_ = fold_ ? FoldedAtDistribution(b) : b;
   runClass_ = classOf_[runByte_];

@@ -19,18 +19,19 @@ struct DistributedRange {
 /// order. False, with nothing changed, when lines holds fewer or memory for
 /// the arrays could not be had. With position above 0, lines are one bucket
 /// of the level before position, distributed from position on.
-bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range,
-                             int position = 0);
+bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
+                             DistributedRange* range, int position = 0);
 
 /// The classes the distribution gives the lines of one bucket's chain at
 /// one key position, line by line in the chain's order: each run of
 /// neighbours takes the class of its first line.
 class DistributionClasses {
  public:
-  explicit DistributionClasses(int position);
+  DistributionClasses(const RunSettings& settings, int position);
   unsigned char Next(const LineNode* line);
 
  private:
+  const RunSettings& settings_;
   const unsigned char* classOf_;
   bool fold_;
   int position_;

@@ -31,9 +31,9 @@ int CharClass(unsigned char byte) {
   return 66;
 }
 
-unsigned KeyByteAt(const LineNode* node, int position) {
+unsigned KeyByteAt(const RunSettings& settings, const LineNode* node, int position) {
   const auto* key = reinterpret_cast<const unsigned char*>(node->key);
-  const std::size_t room = KeyRoom(node, node->key);
+  const std::size_t room = KeyRoom(settings, node, node->key);
   const std::size_t at = static_cast<std::size_t>(position);
   // A key that ended before position reads as ended there too: nothing
   // behind its NUL or behind the record is ever read.
@@ -49,9 +49,9 @@ bool FoldsAtDistribution(unsigned byte) { return byte - 'A' < 26u || byte == 196
 
 }  // namespace
 
-int NumericLeadClass(const LineNode* line) {
-  unsigned c = KeyByteAt(line, 0);
-  if (HasFlag(IgnoreCase) && FoldsAtDistribution(c)) c |= 0x20u;
+int NumericLeadClass(const RunSettings& settings, const LineNode* line) {
+  unsigned c = KeyByteAt(settings, line, 0);
+  if (settings.Has(IgnoreCase) && FoldsAtDistribution(c)) c |= 0x20u;
   return c >= '0' && c <= '9' ? NumericClass : CharClass(static_cast<unsigned char>(c));
 }
 
@@ -59,39 +59,40 @@ namespace {
 
 // The byte of a line that joins a run: with IgnoreCase every byte gets bit
 // 0x20, letter or not.
-bool JoinsRun(const LineNode* line, int position, unsigned runByte, bool fold) {
-  const unsigned byte = KeyByteAt(line, position);
+bool JoinsRun(const RunSettings& settings, const LineNode* line, int position, unsigned runByte, bool fold) {
+  const unsigned byte = KeyByteAt(settings, line, position);
   return fold ? (byte | 0x20u) == runByte : byte == runByte;
 }
 
 // Appends the chain from start up to stop (not included; none: its end) to
 // the buckets of level by the class of their byte at position, in runs.
-void DistributeLines(LineNode* start, int position, int level, LineNode* stop) {
-  const bool fold = HasFlag(IgnoreCase);
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+void DistributeLines(const RunSettings& settings, LineNode* start, int position, int level, LineNode* stop) {
+  const bool fold = settings.Has(IgnoreCase);
+  const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
   Bucket* buckets = BucketLevels[level];
   LineNode* current = start;
   while (current != stop) {
-    unsigned c = KeyByteAt(current, position);
+    unsigned c = KeyByteAt(settings, current, position);
     if (fold && FoldsAtDistribution(c)) c |= 0x20u;
     LineNode* runLast = current;
     LineNode* following = current->next;
     std::int32_t length = 1;
     if (numeric && position == 0) {
       // Lines holding numbers go with the line before them, whatever they begin with.
-      while (following != stop && ReadKeyNumber(following).holdsNumber) {
+      while (following != stop && ReadKeyNumber(settings, following).holdsNumber) {
         runLast = following;
         following = following->next;
         ++length;
       }
     } else if (!numeric) {
-      while (following != stop && JoinsRun(following, position, c, fold)) {
+      while (following != stop && JoinsRun(settings, following, position, c, fold)) {
         runLast = following;
         following = following->next;
         ++length;
       }
     }
-    const int k = numeric && position == 0 ? NumericLeadClass(current) : CharClass(static_cast<unsigned char>(c));
+    const int k =
+        numeric && position == 0 ? NumericLeadClass(settings, current) : CharClass(static_cast<unsigned char>(c));
     AppendRun(buckets[k], current, runLast, length);
     current = following;
   }
@@ -112,12 +113,12 @@ Bucket CollectBuckets(int level, Bucket* parent) {
 
 // Distributes one bucket of level by the next key position, its sub-buckets
 // depth first, and gathers the lines back into it.
-void SplitBucket(int level, Bucket& bucket) {
+void SplitBucket(const RunSettings& settings, int level, Bucket& bucket) {
   const int child = level + 1;
-  DistributeLines(bucket.first, child, child, nullptr);
+  DistributeLines(settings, bucket.first, child, child, nullptr);
   if (child < LevelCount - 1) {
     for (int k = 1; k < ClassCount; ++k) {
-      if (BucketLevels[child][k].count >= SplitThreshold) SplitBucket(child, BucketLevels[child][k]);
+      if (BucketLevels[child][k].count >= SplitThreshold) SplitBucket(settings, child, BucketLevels[child][k]);
     }
   }
   CollectBuckets(child, &bucket);
@@ -125,20 +126,20 @@ void SplitBucket(int level, Bucket& bucket) {
 
 }  // namespace
 
-Distribution BucketSort(const ListRange& range) {
+Distribution BucketSort(const RunSettings& settings, const ListRange& range) {
   std::memset(BucketLevels, 0, sizeof BucketLevels);
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
   Distribution found{0, Bucket{0, nullptr, nullptr}};
   LineNode* start = FirstOf(range);
   if (start == nullptr || start == range.end) return found;
-  DistributeLines(start, 0, 0, range.end);
+  DistributeLines(settings, start, 0, 0, range.end);
   for (const Bucket& bucket : BucketLevels[0]) found.count += bucket.count;
-  if (numeric) found.numericBlock = DistributeNumeric(BucketLevels[0][NumericClass]);
+  if (numeric) found.numericBlock = DistributeNumeric(settings, BucketLevels[0][NumericClass]);
   for (int k = 1; k < ClassCount; ++k) {
-    if (BucketLevels[0][k].count >= SplitThreshold) SplitBucket(0, BucketLevels[0][k]);
+    if (BucketLevels[0][k].count >= SplitThreshold) SplitBucket(settings, 0, BucketLevels[0][k]);
   }
   Bucket chain = CollectBuckets(0, nullptr);
-  if (numeric) chain = CompleteNumericRange(found.numericBlock, chain);
+  if (numeric) chain = CompleteNumericRange(settings, found.numericBlock, chain);
   LinkBetween(range.before, range.end, chain.first, chain.last);
   if (numeric && found.numericBlock.first != nullptr) {
     Lines.numericBefore = range.before;
@@ -147,7 +148,7 @@ Distribution BucketSort(const ListRange& range) {
   return found;
 }
 
-void BucketSortFrom(const ListRange& range, int position) {
+void BucketSortFrom(const RunSettings& settings, const ListRange& range, int position) {
   std::memset(BucketLevels, 0, sizeof BucketLevels);
   LineNode* start = FirstOf(range);
   if (start == nullptr || start == range.end || position < 1 || position >= LevelCount) return;
@@ -156,6 +157,6 @@ void BucketSortFrom(const ListRange& range, int position) {
   LineNode* last = range.end != nullptr ? range.end->prev : Lines.last;
   Bucket bucket{0, start, last};
   last->next = nullptr;
-  SplitBucket(position - 1, bucket);
+  SplitBucket(settings, position - 1, bucket);
   LinkBetween(range.before, range.end, bucket.first, bucket.last);
 }

@@ -17,8 +17,8 @@ std::int64_t progressStep = 1;
 
 }  // namespace
 
-void StartProgress(std::int32_t step) {
-  progressActive = HasFlag(Verbose) && Counters.lineCount > QuietLineCount && step > 0;
+void StartProgress(const RunSettings& settings, std::int32_t step) {
+  progressActive = settings.Has(Verbose) && Counters.lineCount > QuietLineCount && step > 0;
   progressStep = step > 0 ? step : 1;
 }
 

@@ -65,10 +65,10 @@ const CliCase kFileCases[] = {
     {"FolderAsOutputAsked", {"in.txt", "."}, {{"in.txt", kTwo}}, "y\n", {{"in.txt", kTwo}},
      kBanner + "Die Datei . existiert bereits.\nM\x94" "chten Sie die Datei \x81" "berschreiben (Y = Ja) ? " +
          kLoadedTwo + lirktest::kSorting + kNothingDeleted + "Die Datei . konnte nicht gespeichert werden.\n" +
-         kAskOtherName, 0},
+         kAskOtherName + lirktest::NoAnswer(" nach einem anderen Namen f\x81r ."), 1},
     {"OutputInAMissingFolderQuiet", {"-v", "in.txt", "none/out.txt"}, {{"in.txt", kTwo}}, "", {{"none", kAbsent}},
      kNothingDeleted + "Die Datei none/out.txt konnte nicht gespeichert werden.\n", 1},
-    {"OutputInAMissingFolder", {"in.txt", "none/out.txt"}, {{"in.txt", kTwo}}, "", {{"none", kAbsent}},
+    {"OutputInAMissingFolder", {"in.txt", "none/out.txt"}, {{"in.txt", kTwo}}, "I\n", {{"none", kAbsent}},
      kBanner + kLoadedTwo + lirktest::kSorting + kNothingDeleted +
          "Die Datei none/out.txt konnte nicht gespeichert werden.\n" + kAskOtherName, 0},
     {"FullDisk", {"-v", "in.txt", "/dev/full"}, {{"in.txt", kTwo}}, "", {{"in.txt", kTwo}},
@@ -79,45 +79,51 @@ const CliCase kFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(kFileCases),
                          [](const auto& info) { return info.param.name; });
 
-// Standard input ended before the first answer, at every question there is.
+// Standard input ended before the first answer, at every question there is:
+// where no answer can be had the run ends with status 1 before anything is
+// written; a list of strings ends as with an empty line.
 // clang-format off
 const CliCase kClosedInputCases[] = {
     {"InputName", {}, {{"in.txt", kTwo}}, "", {},
      kBanner + "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n\nBitte den Namen des zu\n"
                "sortierenden Files angeben: " + lirktest::kInputEnded, 1},
-    {"OutputName", {"in.txt"}, {{"in.txt", kTwo}}, "", {{"in.txt.lirk", kTwoSorted}},
-     kBanner + "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): " + kLoadedTwo +
-         lirktest::kSorting + kNothingDeleted + lirktest::kWriting +
-         "Die Datei wurde unter dem Namen in.txt.lirk gespeichert.\n", 0},
+    {"OutputName", {"in.txt"}, {{"in.txt", kTwo}}, "", {{"in.txt.lirk", kAbsent}},
+     kBanner + "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): " +
+         lirktest::NoAnswer(" nach dem Namen der Ausgabedatei"), 1},
     {"Overwrite", {"in.txt", "out.txt"}, {{"in.txt", kTwo}, {"out.txt", "old\n"}}, "", {{"out.txt", "old\n"}},
      kBanner + "Die Datei out.txt existiert bereits.\nM\x94" "chten Sie die Datei \x81" "berschreiben (Y = Ja) ? " +
-         kEnd, 0},
-    {"MissingInput", {"-j2", "in.txt", "none.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
+         lirktest::NoAnswer(", ob out.txt \x81" "berschrieben werden soll"), 1},
+    {"MissingInput", {"-j2", "in.txt", "none.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
      kBanner + kLoadedTwo + "\nDie Datei none.txt konnte nicht gefunden werden.\n" + kAskOtherName +
-         lirktest::kSorting + kNothingDeleted + lirktest::kWriting + lirktest::kSaved, 0},
+         lirktest::NoAnswer(" nach der fehlenden Datei none.txt"), 1},
     {"RenameDialogue", {"in.txt", "none/x"}, {{"in.txt", kTwo}}, "", {{"none", kAbsent}},
      kBanner + kLoadedTwo + lirktest::kSorting + kNothingDeleted +
-         "Die Datei none/x konnte nicht gespeichert werden.\n" + kAskOtherName, 0},
-    {"Column", {"-v", "-c", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "\nBitte geben Sie die Spalte ein,\nnach der sortiert werden soll: " + kAskKeyLength + kNothingDeleted, 0},
-    {"RangeFirst", {"-v", "-f", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "Bitte die erste Zeilennummer\ndes zu sortierenden Bereichs angeben: " + kNothingDeleted, 0},
-    {"RangeLast", {"-v", "-l", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "Bitte die letzte Zeilennummer\ndes zu sortierenden Bereichs angeben: " + kNothingDeleted, 0},
+         "Die Datei none/x konnte nicht gespeichert werden.\n" + kAskOtherName +
+         lirktest::NoAnswer(" nach einem anderen Namen f\x81r none/x"), 1},
+    {"Column", {"-v", "-c", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "\nBitte geben Sie die Spalte ein,\nnach der sortiert werden soll: " + lirktest::NoAnswer(" nach dem Wert von -c"),
+     1},
+    {"RangeFirst", {"-v", "-f", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "Bitte die erste Zeilennummer\ndes zu sortierenden Bereichs angeben: " +
+         lirktest::NoAnswer(" nach dem Wert von -f"), 1},
+    {"RangeLast", {"-v", "-l", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "Bitte die letzte Zeilennummer\ndes zu sortierenden Bereichs angeben: " +
+         lirktest::NoAnswer(" nach dem Wert von -l"), 1},
     {"IgnoreStrings", {"-v", "-i", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
      "Bitte den zu ignorierenden String angeben: " + kNothingDeleted, 0},
     {"JoinCount", {"-v", "-j", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
      "Bitte die Anzahl der zu joinenden Files angeben: " + lirktest::kInputEnded, 1},
-    {"LineEnd", {"-v", "-O", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): " + kNothingDeleted, 0},
-    {"Pattern", {"-v", "-p", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "Bitte das Suchmuster angeben: " + kNothingDeleted, 0},
-    {"CharacterToRemove", {"-v", "-s", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "Bitte das zu entfernende Zeichen angeben: " + kNothingDeleted, 0},
-    {"CharacterToInsert", {"-v", "-Sa", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", "\nb\n"}},
-     "Bitte das einzusetzende Zeichen angeben: ", 0},
-    {"RecordLines", {"-v", "-z", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kTwoSorted}},
-     "Bitte die Anzahl der Zeilen pro Datensatz angeben: " + kNothingDeleted, 0},
+    {"LineEnd", {"-v", "-O", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): " +
+         lirktest::NoAnswer(" nach dem Wert von -O"), 1},
+    {"Pattern", {"-v", "-p", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "Bitte das Suchmuster angeben: " + lirktest::NoAnswer(" nach dem Wert von -p"), 1},
+    {"CharacterToRemove", {"-v", "-s", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "Bitte das zu entfernende Zeichen angeben: " + lirktest::NoAnswer(" nach dem Wert von -s"), 1},
+    {"CharacterToInsert", {"-v", "-Sa", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "Bitte das einzusetzende Zeichen angeben: " + lirktest::NoAnswer(" nach dem Wert von -S"), 1},
+    {"RecordLines", {"-v", "-z", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
+     "Bitte die Anzahl der Zeilen pro Datensatz angeben: " + lirktest::NoAnswer(" nach dem Wert von -z"), 1},
     {"RecordLength", {"-v", "-Z", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
      "Bitte die L\x84nge der Datens\x84tze angeben: " + lirktest::kInputEnded, 1},
     {"LineLength", {"-v", "-U", "in.txt", "out.txt"}, {{"in.txt", kTwo}}, "", {{"out.txt", kAbsent}},
@@ -204,7 +210,8 @@ CliCase LongValueCase(const LongValue& value) {
   return CliCase{std::string("Switch") + value.letter,
                  {"-v", argument, "in.txt", "out.txt"},
                  {{"in.txt", kTwo}},
-                 "",
+                 // The key length a long column leaves open is answered with Enter.
+                 value.console.rfind(kAskKeyLength, 0) == 0 ? "\n" : "",
                  {{"out.txt", value.out}},
                  value.console,
                  value.status};

@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DeletedLinesFile, ::testing::ValuesIn(kDeletedFi
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A small disk of its own, where one can be mounted, that the deleted
-// lines fill: the input on it keeps every byte.
+// lines fill: the input on it keeps every byte, and the deleted-lines file,
+// which could not be made whole, is not made at all.
 TEST(DeletedLinesOnAFullDisk, InputOnTheSameDiskKept) {
   TempDir dir;
   const std::string folder = dir.At("small");
@@ -131,7 +132,7 @@ TEST(DeletedLinesOnAFullDisk, InputOnTheSameDiskKept) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(after == input) << "the input was changed";
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"d.txt", "d.txt.dbl"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"d.txt"}));
 }
 
 // A file that takes every line keeps the run as it was: output written,

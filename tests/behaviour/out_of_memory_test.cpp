@@ -55,6 +55,9 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
       EXPECT_EQ(result.status, 1) << where << ": " << lirktest::Visible(result.console);
       EXPECT_TRUE(result.ranOut) << where;
       for (const FileSpec& file : row.expect) EXPECT_FALSE(dir.Exists(file.name)) << where << ": " << file.name;
+      // A file begun before memory ran out, such as the deleted lines, is
+      // dropped with its temporary file.
+      EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << where;
       endings.insert(result.console);
     }
     EXPECT_TRUE(finished) << (store ? "store blocks" : "new calls") << " never had enough";
@@ -79,7 +82,7 @@ const MemoryCase kMemoryCases[] = {
      {"-v", "-c2,0", "in.txt", "out.txt"}, {{"out.txt", "xbad\nxb\x84r\nxbahn\n"}}},
     {"IgnoreStringsFromAFile", {{"ign.txt", "a\nb\n"}, {"in.txt", "ac\nbb\n"}},
      {"-v", "-i@ign.txt", "in.txt", "out.txt"}, {{"out.txt", "bb\nac\n"}}},
-    {"Records", {{"in.bin", std::string("dcbaDCBA\0\0\0\1", 12)}}, {"-v", "-Z4", "in.bin", "out.bin"},
+    {"Records", {{"in.bin", std::string("dcbaDCBA\0\0\0\1", 12)}}, {"-v", "-Z4,4", "in.bin", "out.bin"},
      {{"out.bin", std::string("\0\0\0\1DCBAdcba", 12)}}},
     {"OverwriteInput", {{"in.txt", "b\na\n"}}, {"-v", "-o", "in.txt"}, {}},
 };

@@ -64,7 +64,12 @@ const CliCase kPlainCases[] = {
      {{"out.txt", kOld}, {"in.txt", kOne}}, kBanner + Exists("out.txt") + kEnd, 0},
     {"ExistingOutputEmptyAnswer", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "\n",
      {{"out.txt", kOld}, {"in.txt", kOne}}, kBanner + Exists("out.txt") + kEnd, 0},
+    // An input that has ended is no answer: the run ends with status 1.
     {"ExistingOutputInputEnded", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "",
+     {{"out.txt", kOld}, {"in.txt", kOne}},
+     kBanner + Exists("out.txt") + lirktest::NoAnswer(", ob out.txt \x81" "berschrieben werden soll"), 1},
+    // "^" at the question is an answer, not the end: the run ends quietly.
+    {"ExistingOutputCaret", {"in.txt", "out.txt"}, {{"in.txt", kOne}, {"out.txt", kOld}}, "^\n",
      {{"out.txt", kOld}, {"in.txt", kOne}}, kBanner + Exists("out.txt") + kEnd, 0},
     {"NewOutputIsNotAskedAbout", {"in.txt", "out.txt"}, {{"in.txt", kOne}}, "", {{"out.txt", kOne}},
      kBanner + Loaded("in.txt", 1) + kNothingDeleted + kWriting + SavedAs("out.txt"), 0},
@@ -82,7 +87,8 @@ const CliCase kPlainCases[] = {
     {"UnopenableAborted", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "A\n", {{"in.txt.lirk", kAbsent}},
      kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
     {"UnopenableInputEnded", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "", {{"in.txt.lirk", kAbsent}},
-     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort, 0},
+     kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort +
+         lirktest::NoAnswer(" nach einem anderen Namen f\x81r no/out.txt"), 1},
     {"RenameToGivenName", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\nnew.txt\n", {{"new.txt", kOne}},
      kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk") +
          kWriting + SavedAs("new.txt"),
@@ -104,9 +110,10 @@ const CliCase kPlainCases[] = {
      0},
     {"RenameAnsweredWithEnd", {"in.txt", "no/out.txt"}, {{"in.txt", kOne}}, "n\n^\n", {{"in.txt.lirk", kAbsent}},
      kBanner + Loaded("in.txt", 1) + kNothingDeleted + NotSaved("no/out.txt") + kChangeIgnoreAbort + AskOutput("in.txt.lirk"), 0},
-    // Nothing stored: no file is opened, an existing one keeps its contents.
-    {"EmptyResultList", {"in.txt", "out.txt"}, {{"in.txt", "\n\n"}, {"out.txt", kOld}}, "y\n", {{"out.txt", kOld}},
-     kBanner + Exists("out.txt") + Loaded("in.txt", 2) + "Die Datei out.txt wurde nicht gespeichert.\n", 0},
+    // Nothing stored: an existing file is emptied, so that an earlier
+    // result cannot pass for this one; where none is, none is made.
+    {"EmptyResultList", {"in.txt", "out.txt"}, {{"in.txt", "\n\n"}, {"out.txt", kOld}}, "y\n", {{"out.txt", ""}},
+     kBanner + Exists("out.txt") + Loaded("in.txt", 2) + "Die Datei out.txt ist jetzt leer.\n", 0},
     {"EmptyResultListQuiet", {"-v", "in.txt", "out.txt"}, {{"in.txt", "\n"}}, "", {{"out.txt", kAbsent}}, "", 0},
     // A full disk is a failed save, never reported as saved.
     {"FullDiskVerbose", {"in.txt", "/dev/full"}, {{"in.txt", kOne}}, "y\n", {},

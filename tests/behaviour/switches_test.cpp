@@ -102,7 +102,8 @@ const CliCase kValueCases[] = {
 INSTANTIATE_TEST_SUITE_P(Values, SwitchRuns, ::testing::ValuesIn(kValueCases),
                          [](const auto& info) { return info.param.name; });
 
-// Questions read again until an answer fits end the run once the input has ended.
+// Questions end the run once the input has ended: those read again until
+// an answer fits, and those asked once.
 // clang-format off
 const CliCase kEndOfInputCases[] = {
     {"JoinCount", {"-v", "-j", "a.txt", "out.txt"}, {{"a.txt", "a\n"}}, "0\n", {{"out.txt", kAbsent}},
@@ -115,11 +116,18 @@ const CliCase kEndOfInputCases[] = {
      kAskMinLength + lirktest::kInputEnded, 1},
     {"MaxLength", {"-v", "-V", "a.txt", "out.txt"}, {{"a.txt", "a\n"}}, "", {{"out.txt", kAbsent}},
      kAskMinLength + lirktest::kInputEnded, 1},
-    {"AskedOnceTakesEmptyAnswer", {"-v", "-c5", "-O", "-p", "-z", "a.txt", "out.txt"}, {{"a.txt", "a\n"}}, "",
-     {{"out.txt", "a\n"}},
+    // Questions asked once take an empty line as the empty answer, but an
+    // input that has ended gives none: the run ends at the first of them.
+    {"AskedOnceTakesEmptyLine", {"-v", "-c5", "-O", "-p", "-z", "a.txt", "out.txt"}, {{"a.txt", "a\n"}},
+     "\n\n\n\n", {{"out.txt", "a\n"}},
      kAskKeyLength + "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): " +
          "Bitte das Suchmuster angeben: Bitte die Anzahl der Zeilen pro Datensatz angeben: " + kNothingDeleted,
      0},
+    {"AskedOnceEndsAtTheEnd", {"-v", "-c5", "-O", "-p", "-z", "a.txt", "out.txt"}, {{"a.txt", "a\n"}}, "\n\n",
+     {{"out.txt", kAbsent}},
+     kAskKeyLength + "\nGeben Sie (M)ac (U)nix (D)os f\x81r\ndas Format der Ausgabedatei ein (Standard: U): " +
+         "Bitte das Suchmuster angeben: " + lirktest::NoAnswer(" nach dem Wert von -p"),
+     1},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(EndOfInput, SwitchRuns, ::testing::ValuesIn(kEndOfInputCases),

@@ -42,8 +42,13 @@ TEST(ReadAnswer, LineEndsAndTheEnd) {
   EXPECT_FALSE(AnswerAtEnd());
   EXPECT_STREQ(ReadAnswer(AskPlain), "drei");
   EXPECT_TRUE(AnswerAtEnd());
-  EXPECT_STREQ(ReadAnswer(AskPlain), "");
-  EXPECT_TRUE(AnswerAtEnd());
+  // Nothing left to read is no answer: the run ends with status 1.
+  try {
+    ReadAnswer(AskPlain);
+    ADD_FAILURE() << "returned at the end of the input";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 1);
+  }
 }
 
 TEST(ReadAnswer, OverlongAnswerIsCutAndItsRestDropped) {

@@ -3,6 +3,7 @@
 #include "core/temp_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,14 +55,14 @@ TEST_F(TempFiles, FolderIsOptionThenVariableThenTmp) {
   TempDir a;
   TempDir b;
   setenv("TMPDIR", b.path().c_str(), 1);
-  EXPECT_EQ(std::string(TempFolder()), b.path());
+  EXPECT_EQ(std::string(TempFolder(Settings)), b.path());
   std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", a.path().c_str());
-  EXPECT_EQ(std::string(TempFolder()), a.path());
+  EXPECT_EQ(std::string(TempFolder(Settings)), a.path());
   SettingsRecord.tempDir[0] = '\0';
   setenv("TMPDIR", "", 1);
-  EXPECT_EQ(std::string(TempFolder()), "/tmp");
+  EXPECT_EQ(std::string(TempFolder(Settings)), "/tmp");
   unsetenv("TMPDIR");
-  EXPECT_EQ(std::string(TempFolder()), "/tmp");
+  EXPECT_EQ(std::string(TempFolder(Settings)), "/tmp");
 }
 
 TEST_F(TempFiles, FileIsPrivateWritableAndLeavesNoName) {
@@ -82,6 +83,24 @@ TEST_F(TempFiles, FileIsPrivateWritableAndLeavesNoName) {
     EXPECT_EQ(std::string(back, 3), "abc");
   }
   EXPECT_EQ(OpenTempFiles(), before);
+}
+
+// Where the file system makes files without a name, the file never had
+// one: not even a kill at the moment it is made can leave one behind. The
+// system shows the file an unnamed one as "#" and its number, one made by
+// name and removed as that name.
+TEST_F(TempFiles, MadeWithoutAName) {
+  TempDir dir;
+  const int probe = open(dir.path().c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system makes no file without a name";
+  close(probe);
+  TempFile file;
+  ASSERT_TRUE(file.Create(dir.path().c_str()));
+  char shown[4096] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(file.Fd());
+  ASSERT_GT(readlink(link.c_str(), shown, sizeof shown - 1), 0);
+  const std::string name = std::string(shown).substr(dir.path().size());
+  EXPECT_EQ(name.rfind("/#", 0), 0u) << shown;
 }
 
 TEST_F(TempFiles, MissingFolderFails) {

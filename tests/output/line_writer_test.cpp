@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -43,11 +44,11 @@ class LineWriter : public ::testing::Test {
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  WriteLines(Lines.first, Lines.first, Direction::Forward, SortOrder{});
-  WriteLineEnds(0);
-  WriteLineEnds(-2);
-  WriteLines(Lines.last, nullptr, Direction::Backward, SortOrder{});
-  WriteLineEnds(2);
+  WriteLines(Settings, Lines.first, Lines.first, Direction::Forward, SortOrder{});
+  WriteLineEnds(Settings, 0);
+  WriteLineEnds(Settings, -2);
+  WriteLines(Settings, Lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLineEnds(Settings, 2);
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
 }
@@ -56,7 +57,7 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  WriteLines(Lines.first, nullptr, Direction::Forward, SortOrder{});
+  WriteLines(Settings, Lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }
@@ -91,11 +92,15 @@ TEST_F(LineWriter, StretchesFollowTheBufferInTheirOrder) {
 
 // A file that may not grow past a limit takes the stretches up to it in a
 // short write, then refuses the rest: the failure is reported at the close.
+// The file has a second name, so it is written in place and shows what
+// reached it.
 TEST_F(LineWriter, StretchesCutShortByAFullFileFail) {
   const std::vector<std::string> texts = ManyStretches();
   const std::vector<OutputStretch> stretches = StretchesOf(texts);
   rlimit kept{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  dir_.Write("out", "");
+  ASSERT_EQ(link(dir_.At("out").c_str(), dir_.At("out.link").c_str()), 0);
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
   void (*signalKept)(int) = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = kept;

@@ -71,7 +71,7 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   int status = -1;
   ::testing::internal::CaptureStdout();
   try {
-    WriteSideFile();
+    WriteSideFile(Settings);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

@@ -34,7 +34,7 @@ TEST(RankedRun, LinesComeBackWithTheirRanks) {
   std::vector<std::string> keys;
   std::vector<unsigned> gotRanks;
   while (const LineNode* line = reader.Next()) {
-    texts.emplace_back(line->text, TextLength(line));
+    texts.emplace_back(line->text, TextLength(Settings, line));
     keys.emplace_back(line->key);
     gotRanks.push_back(RankOf(line));
   }

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/temp_files.h"
 #include "runs/run_file.h"
+#include "runs/sorted_runs.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
 #include "support/lirk_runner.h"
@@ -39,8 +40,8 @@ StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
 
 struct Collected : LineSink {
   void Take(const LineNode* line) override {
-    texts.emplace_back(line->text, TextLength(line));
-    keys.emplace_back(line->key, KeyEnd(line) - line->key);
+    texts.emplace_back(line->text, TextLength(Settings, line));
+    keys.emplace_back(line->key, KeyEnd(Settings, line) - line->key);
   }
   std::vector<std::string> texts;
   std::vector<std::string> keys;
@@ -105,7 +106,7 @@ void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
   SettingsRecord.sortLength = mode.sortLength;
   sorttest::LoadLines(texts, mode.column);
   Figures.tieColumn = mode.tie;
-  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
 }
 
 TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
@@ -144,7 +145,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
         heads.push_back(readers.back().get());
       }
       Collected merged;
-      ASSERT_TRUE(MergeRuns(heads, LineOrder, merged));
+      ASSERT_TRUE(MergeRuns(heads, PartLineOrder, merged));
       EXPECT_EQ(merged.texts, expected) << mode.name << ", " << parts << " parts";
     }
   }
@@ -153,7 +154,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
 TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   TempDir dir;
   Collected none;
-  EXPECT_TRUE(MergeRuns({}, LineOrder, none));
+  EXPECT_TRUE(MergeRuns({}, PartLineOrder, none));
   EXPECT_TRUE(none.texts.empty());
   sorttest::StartClean();
   StoredRun empty = WriteList(dir.path(), 4096);
@@ -163,7 +164,7 @@ TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   RunReader b(full.file.Fd(), 0, full.size, 4096);
   RunReader c(empty.file.Fd(), 0, empty.size, 4096);
   Collected got;
-  EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineOrder, got));
+  EXPECT_TRUE(MergeRuns({&a, &b, &c}, PartLineOrder, got));
   EXPECT_EQ(got.texts, (std::vector<std::string>{"b", "d"}));
 }
 

@@ -50,7 +50,7 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
     sorttest::LiteralSortRange();
   } else {
     FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(tuning, ProcessingRange(), SortPass::First, 1000);
+    SortRange(Settings, tuning, ProcessingRange(), SortPass::First, 1000);
     FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;

@@ -33,7 +33,7 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
     node->text = AllocateBytes(text.size() + 1);
     std::memcpy(node->text, text.data(), text.size());
     node->text[text.size()] = '\0';
-    SetKey(node, true);
+    SetKey(Settings, node, true);
     AppendNode(node);
     nodes.push_back(node);
     ++Counters.lineCount;
@@ -65,7 +65,7 @@ inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int record
 inline std::vector<std::string> Texts(const LineNode* from = nullptr) {
   std::vector<std::string> texts;
   for (const LineNode* node = from != nullptr ? from : Lines.first; node != nullptr; node = node->next)
-    texts.emplace_back(node->text, TextLength(node));
+    texts.emplace_back(node->text, TextLength(Settings, node));
   return texts;
 }
 

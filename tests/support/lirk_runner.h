@@ -22,6 +22,10 @@ inline const std::string kReversed = "Die Reihenfolge der Zeilen wurde umgekehrt
 inline const std::string kEnd = "Beende Programm.\n";
 // Standard input ended where an answer was needed.
 inline const std::string kInputEnded = "\nKeine Antwort: die Standardeingabe ist zu Ende.\n" + kEnd;
+/// Standard input ended before any answer to the question named by topic.
+inline std::string NoAnswer(const std::string& topic) {
+  return "\nDie Standardeingabe ist zu Ende: keine Antwort auf die Frage" + topic + ".\n" + kEnd;
+}
 inline const std::string kSaved = "Die Datei wurde unter dem Namen out.txt gespeichert.\n";
 /// Marks an expected file that must not exist after the run.
 inline const std::string kAbsent = "\x01<absent>\x01";
