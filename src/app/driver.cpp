@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/input_files.h"
+#include "app/option_variables.h"
 #include "app/output_names.h"
 #include "app/run_state.h"
 #include "app/stream_roles.h"
@@ -40,9 +41,11 @@ TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   ResetRunState();
   StartConsole();
   TypedArguments arguments = ReadArguments(argc, argv);
+  ChooseConsoleCode(arguments);
   if (arguments.asksForHelp) PrintHelp(0);
   if (arguments.request == LongRequest::Help) PrintLongHelp();
   if (arguments.request == LongRequest::Version) PrintVersion();
+  ChooseThreadCount(arguments);
   if (arguments.quiet) SettingsRecord.switchFlags &= ~Verbose;
   ForeseeStreamRoles(arguments);
   if (HasFlag(Verbose)) {
@@ -105,9 +108,14 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
         RunLineStep(Settings, removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
-        if (sortable && FirstSortPassDue(Settings, plan.rangeLast) && HasLines()) {
+        if (!FirstSortPassDue(Settings, plan.rangeLast) || !HasLines()) break;
+        if (sortable) {
           StartFirstPassCounter(Settings);
           order = SortRange(Settings, state.tuning, ProcessingRange(), SortPass::First, step);
+        } else if (start->next != nullptr) {
+          // A range of one line with lines behind it is sorted as well,
+          // which leaves it as it is.
+          AnnounceSortPass(Settings, SortPass::First);
         }
         break;
       case ProcessingStep::SecondSort:

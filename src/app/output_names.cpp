@@ -25,15 +25,14 @@ constexpr char MsgExists[] =
 constexpr char MsgNotSaved[] = "wurde nicht gespeichert.\n";
 
 void SetOutputName(const char* name) {
-  std::snprintf(SettingsRecord.outputName, sizeof SettingsRecord.outputName, "%.*s", static_cast<int>(OutputNameLimit),
-                name);
+  std::snprintf(OutputFileName, sizeof OutputFileName, "%.*s", static_cast<int>(OutputNameLimit), name);
 }
 
 // The first input name followed by ".lirk", kept whole: cut to the length of
 // a given name, the default for a long input name would be that input itself.
 void SetDefaultOutputName() {
   const std::string name = std::string(InputFiles->path) + DefaultOutputSuffix;
-  std::snprintf(SettingsRecord.outputName, sizeof SettingsRecord.outputName, "%s", name.c_str());
+  std::snprintf(OutputFileName, sizeof OutputFileName, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.
@@ -52,10 +51,10 @@ void JoinName(char* to, std::size_t size, const char* name, const char* suffix) 
   if (std::snprintf(to, size, "%s%s", name, suffix) < 0) to[0] = '\0';
 }
 
-void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, Settings.outputName, Settings.sideSuffix); }
+void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, OutputFileName, Settings.sideSuffix); }
 
 void BuildDeletedLinesName() {
-  JoinName(DeletedLinesName, sizeof DeletedLinesName, Settings.outputName, DeletedLinesSuffix);
+  JoinName(DeletedLinesName, sizeof DeletedLinesName, OutputFileName, DeletedLinesSuffix);
 }
 
 // Any name is tested, also one the user may write but not read: a file that
@@ -76,9 +75,9 @@ bool EmptiedWhenNothingLeft(const char* name) {
 
 // Asks whether to give the output another name; true when the user wants to.
 bool AskForOtherName() {
-  PrintNotSaved(Settings.outputName);
+  PrintNotSaved(OutputFileName);
   Print(MsgChangeIgnoreAbort);
-  SetAnswerTopic(TopicOtherName, Settings.outputName);
+  SetAnswerTopic(TopicOtherName, OutputFileName);
   const char* answer = ReadAnswer(AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
@@ -86,13 +85,14 @@ bool AskForOtherName() {
 }  // namespace
 
 void SettleOutputNames(const TypedArguments& arguments) {
+  SetOutputName(Settings.outputName);
   if (arguments.noArguments) {
     AskOutputNameOrDefault();
     BuildSideFileName();
   } else {
     const FreeName* given = PlaceNames(arguments, InputFileCount()).output;
     if (given != nullptr) SetOutputName(given->text.c_str());
-    if (Settings.outputName[0] == '\0') {
+    if (OutputFileName[0] == '\0') {
       if (HasFlag(OverwriteInput)) {
         SetOutputName(InputFiles->path);
       } else {
@@ -102,7 +102,7 @@ void SettleOutputNames(const TypedArguments& arguments) {
     BuildDeletedLinesName();
     BuildSideFileName();
   }
-  CheckOutputTarget(Settings.outputName);
+  CheckOutputTarget(OutputFileName);
   if (HasFlag(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(SideFileName);
 }
 
@@ -126,9 +126,9 @@ int WriteOutputFile(const SortOrder& order) {
 
 int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
   for (;;) {
-    if (!hasLines && !EmptiedWhenNothingLeft(Settings.outputName)) {
+    if (!hasLines && !EmptiedWhenNothingLeft(OutputFileName)) {
       if (HasFlag(Verbose)) {
-        Print(MsgFileName, Data(Settings.outputName));
+        Print(MsgFileName, Data(OutputFileName));
         Print(MsgNotSaved);
       }
       return ExitNormal;
@@ -136,14 +136,14 @@ int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFil
     if (OpenOutputFile(Settings)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
-    if (NamesStandardOutput(Settings.outputName) || !HasFlag(Verbose)) {
-      PrintNotSaved(Settings.outputName);
+    if (NamesStandardOutput(OutputFileName) || !HasFlag(Verbose)) {
+      PrintNotSaved(OutputFileName);
       return ExitError;
     }
     // Ignoring and aborting both end the run without an output file.
     if (!AskForOtherName()) return ExitNormal;
     AskOutputNameOrDefault();
-    CheckOutputTarget(Settings.outputName);
+    CheckOutputTarget(OutputFileName);
   }
   if (hasLines) {
     writeOpenFile();

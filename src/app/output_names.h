@@ -8,7 +8,7 @@
 #include "cli/arguments.h"
 #include "sort/sort_order.h"
 
-/// Settles outputName and the side-file names and asks about existing files,
+/// Settles OutputFileName and the side-file names and asks about existing files,
 /// all before loading. Without any argument the name is asked; otherwise the
 /// free name behind the input names (unless the keyword to named it) names the output.
 void SettleOutputNames(const TypedArguments& arguments);

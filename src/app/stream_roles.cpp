@@ -37,7 +37,7 @@ void SettleInputRoles() {
 }
 
 void SettleOutputRoles() {
-  int standard = NamesStandardOutput(Settings.outputName) ? 1 : 0;
+  int standard = NamesStandardOutput(OutputFileName) ? 1 : 0;
   if (HasFlag(SaveDeleted) && NamesStandardOutput(DeletedLinesName)) ++standard;
   if (HasFlag(WriteWithoutPattern | WriteWithPattern) && NamesStandardOutput(SideFileName)) ++standard;
   SendConsoleToErrors(standard > 0);

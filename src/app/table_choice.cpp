@@ -16,7 +16,8 @@
 namespace {
 
 constexpr char MsgTableUnreadable[] = "Die Sortiertabelle %s konnte nicht gelesen werden.\n";
-constexpr char MsgTableNotFound[] = "Die Sortiertabelle %s wurde unter den installierten Tabellen nicht gefunden.\n";
+constexpr char MsgTableNotFound[] =
+    "Die Sortiertabelle %s gibt es weder als Datei im aktuellen Ordner noch unter den installierten Tabellen.\n";
 
 // A bare name is looked for in these folders beside the program's real file,
 // in this order: the tables of an installation, then those of a build.
@@ -41,6 +42,13 @@ bool LoadTableFile(Collation& table, const char* path) {
 bool Exists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
+}
+
+// A name that stands for a file, relative to the current folder or as a
+// path: anything there but a folder.
+bool NamesFile(const char* name) {
+  struct stat info {};
+  return stat(name, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool EndsWith(const std::string& text, const char* end) {
@@ -78,7 +86,7 @@ void LoadRunTable(const TypedArguments& arguments, Collation& table) {
     table.Read(OpenCollationTable(programPath));
   } else if (std::strcmp(named, NoTableWord) == 0) {
     table.Clear();
-  } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr) {
+  } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr && !NamesFile(named)) {
     LoadInstalledTable(table, programPath, named);
   } else if (!LoadTableFile(table, named)) {
     EndWithTableMessage(MsgTableUnreadable, named);

@@ -67,10 +67,15 @@ struct RunFigures {
 /// An output name with any suffix behind it fits whole: nothing is cut.
 constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeof(RunSettings::sideSuffix);
 
-/// The names of the files written beside the output, built from its name.
-struct SideNames {
-  char deletedLines[SideNameCapacity];  ///< outputName followed by ".dbl": where -W saves the deleted lines
-  char sideFile[SideNameCapacity];      ///< outputName followed by sideSuffix: where -q/-Q write the moved lines
+/// The name of the output file the run writes, settled before loading and
+/// asked again at write time when the file cannot be opened, and the names
+/// of the files written beside it, built from it.
+struct OutputNames {
+  /// The output file: the name given (held as the settings hold it), the
+  /// default name (an input name and ".lirk", kept whole), or an answer.
+  char output[sizeof(RunSettings::outputName)];
+  char deletedLines[SideNameCapacity];  ///< output followed by ".dbl": where -W saves the deleted lines
+  char sideFile[SideNameCapacity];      ///< output followed by sideSuffix: where -q/-Q write the moved lines
 };
 
 /// The data of one run. A run starts from an empty one, so a second run in
@@ -81,7 +86,7 @@ struct RunData {
   InputFile* inputFiles;
   RunCounters counters;
   RunFigures figures;
-  SideNames names;
+  OutputNames names;
 };
 
 /// The run of the process.
@@ -91,6 +96,7 @@ inline constexpr SideLines& SideList = TheRun.side;
 inline constexpr InputFile*& InputFiles = TheRun.inputFiles;
 inline constexpr RunCounters& Counters = TheRun.counters;
 inline constexpr RunFigures& Figures = TheRun.figures;
+inline constexpr char (&OutputFileName)[sizeof(RunSettings::outputName)] = TheRun.names.output;
 inline constexpr char (&DeletedLinesName)[SideNameCapacity] = TheRun.names.deletedLines;
 inline constexpr char (&SideFileName)[SideNameCapacity] = TheRun.names.sideFile;
 

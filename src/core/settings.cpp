@@ -31,6 +31,9 @@ void ResetSettings() {
   SettingsRecord.promptSource = stdin;
   SettingsRecord.memoryBudget = 0;
   SettingsRecord.tempDir[0] = '\0';
+  SettingsRecord.fieldFirst = 0;
+  SettingsRecord.fieldLast = 0;
+  SettingsRecord.fieldSeparator = NoSeparator;
   SettingsRecord.collation = nullptr;
 }
 

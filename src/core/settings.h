@@ -98,9 +98,10 @@ struct RunSettings {
   char keyPattern[64];              ///< search text behind which the key starts
   char lineEnd[4];                  ///< line end written after every output line
   char outputMode[4];               ///< "wb" new file, "ab" append
-  /// Output file name: a given name keeps at most OutputNameLimit
-  /// characters; the default name (an input name and ".lirk") is kept whole,
-  /// so it can never name the input file itself.
+  /// The output file name given by -o or the keyword to, at most
+  /// OutputNameLimit characters; empty: none given. Room is left for the
+  /// default name (an input name and ".lirk"), which the run's output name
+  /// keeps whole, so it can never name the input file itself.
   char outputName[OutputNameLimit + 1 + 8];
   IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
   std::FILE* promptSource;   ///< where answers are read from
@@ -109,6 +110,9 @@ struct RunSettings {
   std::uint64_t memoryBudget;
   /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
   char tempDir[4096];
+  std::int32_t fieldFirst;      ///< --field: the key starts at this field, from 1; 0: no field key
+  std::int32_t fieldLast;       ///< --field=N,M: the key ends with field M; 0: at the line end
+  std::int32_t fieldSeparator;  ///< --separator: the byte between fields; NoSeparator: blanks and tabs split
   /// The collation table of the run, read once before the switches are
   /// carried out and owned by the run's state; none: no table.
   const Collation* collation;
@@ -118,6 +122,10 @@ struct RunSettings {
   /// True when any of bits is set in keyAndFilterFlags.
   bool HasKeyOrFilter(std::uint32_t bits) const { return (keyAndFilterFlags & bits) != 0; }
 };
+
+/// fieldSeparator without --separator: a field is a run of other bytes than
+/// blanks and tabs with the blanks and tabs before it.
+constexpr std::int32_t NoSeparator = -1;
 
 /// The one settings record of the process, written only while the command
 /// line is parsed and the questions before loading are answered.

@@ -122,6 +122,11 @@ void PartReader::ReadAhead() {
   const std::size_t count = capacity_ - carried_;
   const std::uint64_t offset = offset_;
   aheadPending_ = true;
+  // A run held to one thread reads the next part when it needs it.
+  if (WorkerCount() <= 1) {
+    aheadGot_ = ReadPart(fd_, at, count, offset);
+    return;
+  }
   try {
     ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadPart(fd_, at, count, offset); });
   } catch (const std::system_error&) {

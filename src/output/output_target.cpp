@@ -37,7 +37,7 @@ void PrintNotSaved(const char* name) {
 }
 
 bool OpenOutputFile(const RunSettings& settings) {
-  return OpenOutputStream(settings.outputName, settings.outputMode, OutputBufferSize);
+  return OpenOutputStream(OutputFileName, settings.outputMode, OutputBufferSize);
 }
 
 void WriteSideFile(const RunSettings& settings) {
@@ -71,11 +71,11 @@ void WriteSideFileWith(const RunSettings& settings, const std::function<void()>&
 
 void WriteEmptyOutputFile(const RunSettings& settings) {
   if (!CloseOutputStream()) {
-    PrintNotSaved(settings.outputName);
+    PrintNotSaved(OutputFileName);
     Terminate(ExitError);
   }
   if (settings.Has(Verbose)) {
-    Print(MsgFileName, Data(settings.outputName));
+    Print(MsgFileName, Data(OutputFileName));
     Print(MsgNowEmpty);
   }
 }
@@ -88,8 +88,8 @@ void WriteOpenOutputFileWith(const RunSettings& settings, const std::function<vo
   if (settings.Has(Verbose)) Print(MsgWriting);
   writeResult();
   if (!CloseOutputStream()) {
-    PrintNotSaved(settings.outputName);
+    PrintNotSaved(OutputFileName);
     Terminate(ExitError);
   }
-  if (settings.Has(Verbose)) Print(OutputAppends(settings) ? MsgAppended : MsgSavedAs, Data(settings.outputName));
+  if (settings.Has(Verbose)) Print(OutputAppends(settings) ? MsgAppended : MsgSavedAs, Data(OutputFileName));
 }

@@ -12,7 +12,7 @@ bool OutputAppends(const RunSettings& settings);
 /// Reports that the file name could not be saved.
 void PrintNotSaved(const char* name);
 
-/// Opens outputName for the result; false when it cannot be opened.
+/// Opens OutputFileName for the result; false when it cannot be opened.
 bool OpenOutputFile(const RunSettings& settings);
 
 /// Writes the result to the opened output file, closes it and reports it;

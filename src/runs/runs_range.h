@@ -53,6 +53,8 @@ class RangeParts {
   std::uint64_t OutsideLines() const { return beforeLines_ + afterLines_; }
   /// Whether lines before the range stay in front of it in the output.
   bool LinesBefore() const { return beforeLines_ > 0; }
+  /// True when lines follow the range.
+  bool LinesAfter() const { return afterLines_ > 0; }
 
   /// Writes the lines before, or after, the range to the open output stream.
   void WriteBefore();

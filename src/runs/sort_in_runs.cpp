@@ -57,13 +57,13 @@ constexpr std::size_t GatheringShare = 8;
   Terminate(ExitError);
 }
 
-// Keys that tie may belong to different texts: keys from a column, limited
+// Keys that tie may belong to different texts: keys from a column or of fields, limited
 // below the longest text, behind a pattern or ignore strings, rewritten by
 // the table, or of records (whose comparison ends at a zero byte). A range
 // alone leaves the key its whole text.
 bool TiesMayDifferInText() {
   const bool limited = !HasFlag(WholeLineKey) && LimitedLength(Settings) <= MaxLineLength;
-  return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
+  return limited || Settings.sortColumn != 0 || FieldKeys(Settings) || HasKeyOrFilterFlag(PatternKeyFirst) ||
          HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
          (HasKeyOrFilterFlag(LexicalOrder) && Settings.collation != nullptr && Settings.collation->InUse());
 }
@@ -247,6 +247,11 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
     StartFirstPassCounter(Settings);
     AnnounceSortPass(Settings, SortPass::First);
     StartProgress(Settings, ProgressStep());
+  } else if (processing_ && rangeParts_.RangeStored() == 1 && rangeParts_.LinesAfter() &&
+             FirstSortPassDue(Settings, lastInForce)) {
+    // A range of one line with lines behind it is sorted as well, which
+    // leaves it as it is.
+    AnnounceSortPass(Settings, SortPass::First);
   }
   // Behind lines before the range the numeric block has a place of its own.
   blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());

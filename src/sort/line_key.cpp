@@ -67,16 +67,100 @@ void SkipControlBytes(LineNode* line, const char* end) {
   }
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a field key lies in a sort string: from its first byte to one past its last.
+struct FieldSpan {
+  char* start;
+  char* end;
+};
+
+// Fields split at the separator byte: field n begins behind the (n-1)th
+// separator and ends in front of the nth one or at the string's end.
+FieldSpan SeparatedFields(const RunSettings& settings, char* from, char* end, char separator) {
+  char* at = from;
+  for (std::int32_t field = 1; field < settings.fieldFirst; ++field) {
+    at = static_cast<char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return {end, end};
+    ++at;
+  }
+  if (settings.fieldLast == 0) return {at, end};
+  char* last = at;
+  for (std::int32_t field = settings.fieldFirst;; ++field) {
+    char* stop = static_cast<char*>(std::memchr(last, separator, static_cast<std::size_t>(end - last)));
+    if (stop == nullptr) return {at, end};
+    if (field == settings.fieldLast) return {at, stop};
+    last = stop + 1;
+  }
+}
+
+// Fields split at blanks and tabs: a field is a run of other bytes with the
+// blanks and tabs in front of it, so field n begins where field n-1 ends.
+// Blanks behind the last field begin no field of their own.
+FieldSpan BlankFields(const RunSettings& settings, char* from, char* end) {
+  auto skipField = [end](char* at) {
+    while (at < end && IsBlank(*at)) ++at;
+    while (at < end && !IsBlank(*at)) ++at;
+    return at;
+  };
+  char* at = from;
+  for (std::int32_t field = 1; field < settings.fieldFirst; ++field) at = skipField(at);
+  char* text = at;
+  while (text < end && IsBlank(*text)) ++text;
+  if (text == end) return {end, end};
+  if (settings.fieldLast == 0) return {at, end};
+  char* last = at;
+  for (std::int32_t field = settings.fieldFirst; field <= settings.fieldLast && last < end; ++field)
+    last = skipField(last);
+  return {at, last};
+}
+
+// Sets the key of node at its fields in the sort string from base on, of
+// length bytes; ownsBase: base is the line's sort copy, which the key may
+// end inside. A key that ends before its string does gets a NUL there (in
+// the sort copy) or a copy of its own, so that every comparison stops at
+// its end. In numeric order the number stands at the key start, behind the
+// blanks and tabs before the field.
+bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::size_t length, bool ownsBase) {
+  char* end = base + length;
+  FieldSpan span = settings.fieldSeparator == NoSeparator
+                       ? BlankFields(settings, base, end)
+                       : SeparatedFields(settings, base, end, static_cast<char>(settings.fieldSeparator));
+  if (settings.Has(NumericSort | NumericDeleteOther)) {
+    while (span.start < span.end && IsBlank(*span.start)) ++span.start;
+  }
+  if (span.end == end) {
+    node->key = span.start;
+    return true;
+  }
+  if (ownsBase) {
+    *span.end = '\0';
+    node->key = span.start;
+    return true;
+  }
+  const auto keyLength = static_cast<std::size_t>(span.end - span.start);
+  char* room = ReserveBytes(keyLength + 1);
+  if (room == nullptr) return false;
+  std::memcpy(room, span.start, keyLength);
+  room[keyLength] = '\0';
+  KeepBytes(keyLength + 1);
+  Figures.keysRewritten = true;
+  node->key = room;
+  return true;
+}
+
 }  // namespace
+
+bool FieldKeys(const RunSettings& settings) { return settings.fieldFirst > 0 && !settings.Has(FixedRecords); }
 
 void StartKeys() { Figures.keysRewritten = false; }
 
 bool KeysAreTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Rewrites(settings));
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Rewrites(settings) && !FieldKeys(settings));
 }
 
 bool KeysStayTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Figures.keysRewritten);
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Figures.keysRewritten && !FieldKeys(settings));
 }
 
 bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
@@ -86,6 +170,7 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
   }
   char* base = node->text;
   if (!inRange || !Rewrites(settings)) {
+    if (FieldKeys(settings)) return SetFieldKey(settings, node, base, std::strlen(base), false);
     // A key never starts behind the text's NUL.
     node->key = base + strnlen(base, KeyColumn(settings));
     return true;
@@ -103,6 +188,7 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
     base = room;
     length = copyLength;
   }
+  if (FieldKeys(settings)) return SetFieldKey(settings, node, base, length, expands);
   node->key = base + std::min(KeyColumn(settings), length);
   return true;
 }

@@ -33,6 +33,10 @@ inline std::size_t KeyRoom(const RunSettings& settings, const LineNode* node, co
   return from < end ? static_cast<std::size_t>(end - from) : 0;
 }
 
+/// True when keys are fields (--field): where they start and end depends on
+/// the blanks or separators of each line.
+bool FieldKeys(const RunSettings& settings);
+
 /// Starts the keys of a run: no line has a sort copy yet. Every key the load
 /// sets, and every key set again after an edit, starts at the sort column.
 void StartKeys();

@@ -10,6 +10,7 @@
 #include "sort/array_distribution.h"
 #include "sort/block_sort.h"
 #include "sort/bucket_sort.h"
+#include "sort/line_key.h"
 #include "sort/numeric_sort.h"
 #include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
@@ -29,9 +30,12 @@ constexpr char MsgSecondPass[] = "Pass 2...\n";
 // neighbours. Only then can the distribution decide between equal lines, so
 // only then does it have to run before the final pass. A record has no bytes
 // behind its end: a key limited to the record's length or more leaves the
-// distribution no position of its own.
+// distribution no position of its own. Field keys that are equal keep their
+// input order, folded or not.
 bool DistributionDecides(const RunSettings& settings) {
-  if (settings.Has(NumericSort | NumericDeleteOther | IgnoreCase)) return true;
+  if (settings.Has(NumericSort | NumericDeleteOther)) return true;
+  if (FieldKeys(settings)) return false;
+  if (settings.Has(IgnoreCase)) return true;
   if (settings.Has(WholeLineKey)) return false;
   std::size_t positions = LevelCount;
   if (settings.Has(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(settings.recordLength));

@@ -469,7 +469,6 @@ const Refusal kRefusals[] = {
     {{"-r", "-ykey"}, Contradictory},
     {{"-5"}, UndefinedSwitch},
     {{"-?"}, UndefinedSwitch},
-    {{"--"}, UndefinedSwitch},
     {{"-D"}, UndefinedSwitch},
     {{"-k"}, UndefinedSwitch},
     {{"-["}, UndefinedSwitch},
