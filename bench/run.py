@@ -200,7 +200,11 @@ def bench_jobs(busybox):
     jobs.append((RUNS_SERIES, "random-2g", ["--memory=" + RUNS_BUDGET], None,
                  [peer_command("sort1", runs_sort + ["--parallel=1"]),
                   peer_command("sortN", runs_sort + ["--parallel=%d" % lirk_threads()]),
-                  Command("lirk-mem", [[LIRK, "-v", "--memory=100%"]], None, True, lirk=True)]))
+                  Command("lirk-mem", [[LIRK, "-v", "--memory=100%"]], None, True, lirk=True),
+                  # The same bytes through a pipe, whose size lirk cannot
+                  # know before it has read past the budget.
+                  Command("lirk-pipe", [["cat", "{in}"], [LIRK, "-v", "--memory=" + RUNS_BUDGET, "-", "-"]],
+                          None, True)]))
     # The orders in which the distribution decides between equal keys go
     # through its buckets staged on disk: -g beside sort -f with the same
     # budget and threads, -c1,3 beside lirk's own plain run in runs; each
@@ -262,6 +266,7 @@ MEMORY_TARGETS = [
 # Target ratios of a peer's median wall time to lirk's: (series, peer, limit).
 PEER_TARGETS = [
     (("random",), "lirk-pipe", 1.1),
+    ((RUNS_SERIES,), "lirk-pipe", 1.2),
 ]
 # The series whose memory MEMORY_TARGETS sets against sort1, which the
 # general line on each dataset's memory leaves to it.
@@ -833,6 +838,12 @@ def target_checks(results):
         ok = mine is not None and mine <= limit
         checks.append((ok, "%s: memory lirk %s MiB <= budget + %d MiB" % (
             series, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
+        pipe = runs["peers"].get("lirk-pipe")
+        if pipe:
+            mine = pipe["kib"]
+            ok = mine is not None and mine <= limit
+            checks.append((ok, "%s: memory %s %s MiB <= budget + %d MiB" % (
+                series, bare(pipe["command"]), fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]

@@ -24,6 +24,7 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "edit/processing.h"
+#include "load/held_input.h"
 #include "output/output_target.h"
 #include "runs/runs_plan.h"
 #include "runs/sort_in_runs.h"
@@ -177,6 +178,7 @@ int RunLirk(int argc, char** argv) {
   try {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
+    ReleaseHeldInputs();
     ReleaseAll();
     FlushConsole();
     return exit.status;
@@ -185,10 +187,12 @@ int RunLirk(int argc, char** argv) {
     // settled before loading): the run ends as a failed load does.
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
+    ReleaseHeldInputs();
     ReleaseAll();
     FlushConsole();
     return ExitError;
   }
+  ReleaseHeldInputs();
   ReleaseAll();
   FlushConsole();
   return status;

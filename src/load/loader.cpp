@@ -25,7 +25,9 @@
 #include "core/terminate.h"
 #include "load/arrival_loader.h"
 #include "load/file_reader.h"
+#include "load/held_input.h"
 #include "load/line_ends.h"
+#include "load/loader_steps.h"
 #include "load/parallel_loader.h"
 #include "load/part_reader.h"
 #include "load/plain_lines.h"
@@ -41,6 +43,8 @@ constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgNulByte[] = "Zeile %ld enth\x84lt ein Nullbyte.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
+
+}  // namespace
 
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
@@ -58,6 +62,8 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
+
+namespace {
 
 // Whether the lines that bound the range were stored: kept apart from the
 // anchors, which a run in parts empties with every part's list.
@@ -208,6 +214,37 @@ class LineLoader {
   bool keysAreTexts_;
 };
 
+// Returns the header records the file was too short to give.
+std::int32_t LoadRecords(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+                         std::int32_t headerLines) {
+  CheckRecordSize(settings, file, size);
+  LoadRecordBytes(settings, file, bytes, size, headerLines);
+  return headerLines;
+}
+
+// Loads the lines of bytes from the line at from on behind the lines
+// loaded, with headerLines header lines to skip.
+LoadOutcome LoadLines(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size, std::size_t from,
+                      std::int32_t headerLines) {
+  if (size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  std::int32_t headerLinesLeft = 0;
+  if (settings.Has(FixedRecords)) {
+    headerLinesLeft = LoadRecords(settings, file, bytes, size, headerLines);
+  } else {
+    LineLoader loader(settings, file, headerLines);
+    loader.Run(bytes, size, from);
+    headerLinesLeft = loader.HeaderLinesLeft();
+    ExpectNodes(UnknownNodeCount);
+  }
+  EndFileLoad(settings, file, headerLines, headerLinesLeft);
+  return LoadOutcome::Loaded;
+}
+
+}  // namespace
+
 std::size_t RecordLength(const RunSettings& settings) {
   return settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 1;
 }
@@ -239,14 +276,6 @@ void LoadRecordBytes(const RunSettings& settings, const InputFile& file, char* b
   }
 }
 
-// Returns the header records the file was too short to give.
-std::int32_t LoadRecords(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
-                         std::int32_t headerLines) {
-  CheckRecordSize(settings, file, size);
-  LoadRecordBytes(settings, file, bytes, size, headerLines);
-  return headerLines;
-}
-
 // Where a part of filled bytes ends: behind its last whole record, or
 // behind its last line end whose line end is whole (a CR at the very end
 // may be followed by its LF). 0 when not one line or record ends in it.
@@ -273,32 +302,17 @@ void EndFileLoad(const RunSettings& settings, const InputFile& file, std::int32_
   }
 }
 
-// Loads the lines of bytes from the line at from on behind the lines
-// loaded, with headerLines header lines to skip.
-LoadOutcome LoadLines(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size, std::size_t from,
-                      std::int32_t headerLines) {
-  if (size == 0) {
-    Print(MsgEmptyFile, Data(file.path));
-    return LoadOutcome::Empty;
-  }
-  std::int32_t headerLinesLeft = 0;
-  if (settings.Has(FixedRecords)) {
-    headerLinesLeft = LoadRecords(settings, file, bytes, size, headerLines);
-  } else {
-    LineLoader loader(settings, file, headerLines);
-    loader.Run(bytes, size, from);
-    headerLinesLeft = loader.HeaderLinesLeft();
-    ExpectNodes(UnknownNodeCount);
-  }
-  EndFileLoad(settings, file, headerLines, headerLinesLeft);
-  return LoadOutcome::Loaded;
-}
-
 std::int32_t HeaderLinesOfNextFile(const RunSettings& settings) {
   return Lines.first == nullptr ? settings.skipFirst : settings.skipOthers;
 }
 
-}  // namespace
+void LoadPartLines(const RunSettings& settings, const InputFile& file, char* bytes, std::size_t size,
+                   std::int32_t& headerLines) {
+  LineLoader loader(settings, file, headerLines);
+  loader.Run(bytes, size, 0);
+  headerLines = loader.HeaderLinesLeft();
+  ExpectNodes(UnknownNodeCount);
+}
 
 void StartLoading() {
   StartKeys();
@@ -308,7 +322,78 @@ void StartLoading() {
   Figures.headerTotal = 0;
 }
 
+namespace {
+
+// The read of file ended as outcome: a failure ends the run before
+// anything is written (a file that cannot be read is not empty).
+void CheckRead(const RunSettings& settings, const InputFile& file, ReadOutcome outcome) {
+  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
+  if (outcome == ReadOutcome::OutOfMemory) {
+    if (settings.Has(FixedRecords)) RecordMemoryFailure(file);
+    LineMemoryFailure(file);
+  }
+}
+
+// Loads the held input of file, which ended within the budget.
+LoadOutcome LoadHeld(const RunSettings& settings, InputFile& file, HeldInput& held) {
+  // The lines taken while it arrived began the list: no header lines.
+  const std::int32_t headerLines = held.taken > 0 ? 0 : HeaderLinesOfNextFile(settings);
+  if (held.taken == 0) Counters.fileLineCount = 0;
+  FileContents contents = held.contents;
+  const bool recorded = held.recorded;
+  const std::size_t taken = held.taken;
+  held.contents.bytes = nullptr;
+  ReleaseHeldInput(file);
+  if (!KeepContents(&contents)) LineMemoryFailure(file);
+  const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, taken, headerLines);
+  if (recorded) {
+    FinishLoadedOrder();
+  } else {
+    ForgetLoadedOrder();
+  }
+  return loaded;
+}
+
+}  // namespace
+
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const ReadLimit& limit, std::uint64_t* size,
+                             std::uint64_t* lines) {
+  HeldInput held;
+  held.file = &file;
+  held.standardInput = IsStandardStreamName(file.path);
+  held.fd = held.standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
+  if (held.fd < 0) return HoldOutcome::Missing;
+  InputFd = held.fd;
+  // The lines of the first input are taken while the rest still arrives,
+  // as LoadFile takes them: the keys are settled first.
+  StartLoading();
+  ForgetLoadedOrder();
+  const bool first = &file == InputFiles && Lines.first == nullptr;
+  if (first) Counters.fileLineCount = 0;
+  ArrivalLoader arrivals(settings.Has(TrimTrailing));
+  const bool arriving = first && LoadsWhileArriving(settings, settings.skipFirst);
+  const ReadOutcome outcome = ReadWholeFile(held.fd, &held.contents, arriving ? &arrivals : nullptr, &limit);
+  arrivals.Ended();
+  InputFd = -1;
+  if (outcome != ReadOutcome::Read && outcome != ReadOutcome::Passed) {
+    if (!held.standardInput) close(held.fd);
+    CheckRead(settings, file, outcome);
+  }
+  held.taken = arrivals.Taken();
+  held.recorded = arrivals.Recorded();
+  held.complete = outcome == ReadOutcome::Read;
+  if (held.complete && !held.standardInput) {
+    close(held.fd);
+    held.fd = -1;
+  }
+  *size = held.contents.size;
+  *lines = held.contents.lines;
+  HoldInput(held);
+  return held.complete ? HoldOutcome::Held : HoldOutcome::Passed;
+}
+
 LoadOutcome LoadFile(const RunSettings& settings, InputFile& file) {
+  if (HeldInput* held = HeldInputOf(file)) return LoadHeld(settings, file, *held);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
@@ -327,12 +412,7 @@ LoadOutcome LoadFile(const RunSettings& settings, InputFile& file) {
   arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);
-  // A file that cannot be read is not empty: the run ends before anything is written.
-  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
-  if (outcome == ReadOutcome::OutOfMemory) {
-    if (settings.Has(FixedRecords)) RecordMemoryFailure(file);
-    LineMemoryFailure(file);
-  }
+  CheckRead(settings, file, outcome);
   const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
   if (arrivals.Recorded()) {
     FinishLoadedOrder();
@@ -346,82 +426,4 @@ LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes,
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
   return LoadLines(settings, file, bytes, size, 0, HeaderLinesOfNextFile(settings));
-}
-
-LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const PartLoad& part) {
-  ForgetLoadedOrder();
-  Counters.fileLineCount = 0;
-  const int fd = open(file.path, O_RDONLY);
-  if (fd < 0) return LoadOutcome::Missing;
-  InputFd = fd;
-  struct FileCloser {
-    int fd;
-    ~FileCloser() {
-      InputFd = -1;
-      close(fd);
-    }
-  } closer{fd};
-  // The reader is declared behind the closer: its read ahead has ended
-  // before the file is closed.
-  PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));
-  if (!reader.Allocated()) LineMemoryFailure(file);
-  bool first = true;
-  std::int32_t headerLines = 0;
-  std::int32_t headerLinesLeft = 0;
-  while (!reader.Ended() || reader.Filled() > 0) {
-    if (!reader.Ended() && !reader.Fill()) LineMemoryFailure(file);
-    const std::size_t filled = reader.Filled();
-    if (first) {
-      if (filled == 0) {
-        Print(MsgEmptyFile, Data(file.path));
-        return LoadOutcome::Empty;
-      }
-      first = false;
-      headerLines = *part.storedBefore ? settings.skipOthers : settings.skipFirst;
-      headerLinesLeft = headerLines;
-      if (settings.Has(FixedRecords)) {
-        struct stat status {};
-        CheckRecordSize(settings, file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
-      }
-    }
-    // A file that ends with a full part ends with a read of nothing.
-    if (filled == 0) break;
-    std::size_t cut = reader.Ended() ? filled : PartCut(settings, reader.Bytes(), filled);
-    if (cut == 0) {
-      // Not one line ends in a full part: the part grows to hold the line,
-      // as far as the budget allows.
-      const std::size_t capacity = reader.Capacity();
-      if (capacity >= part.maxBytes) return LoadOutcome::TooLong;
-      if (!reader.Grow(std::min(part.maxBytes, capacity * 2))) LineMemoryFailure(file);
-      continue;
-    }
-    if (settings.Has(FixedRecords) && reader.Ended()) cut = filled / RecordLength(settings) * RecordLength(settings);
-    // The nodes of a part's lines are held to its share of the budget
-    // however short the lines are: the part ends behind its last line then.
-    if (!settings.Has(FixedRecords)) {
-      const bool emptyApart = settings.Has(SortEnabled | DeleteEmpty) && !settings.Has(RangeSet);
-      const std::size_t byLines = CutBehindLines(reader.Bytes(), cut, part.lines, emptyApart);
-      if (byLines > 0) cut = byLines;
-    }
-    // The bytes behind the cut start the next part, which is read on while
-    // this one is loaded, sorted and written.
-    reader.Cut(cut);
-    ReleaseLines();
-    if (settings.Has(FixedRecords)) {
-      LoadRecordBytes(settings, file, reader.Bytes(), cut, headerLinesLeft);
-    } else {
-      LineLoader loader(settings, file, headerLinesLeft);
-      loader.Run(reader.Bytes(), cut, 0);
-      headerLinesLeft = loader.HeaderLinesLeft();
-      ExpectNodes(UnknownNodeCount);
-    }
-    if (Lines.first != nullptr) *part.storedBefore = true;
-    part.loaded();
-    ReleaseLines();
-    reader.Next();
-    // A trailing piece shorter than a record is never loaded.
-    if (reader.Ended() && settings.Has(FixedRecords)) reader.Drop();
-  }
-  EndFileLoad(settings, file, headerLines, headerLinesLeft);
-  return LoadOutcome::Loaded;
 }

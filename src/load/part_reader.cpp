@@ -1,5 +1,6 @@
 #include "load/part_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,8 +62,41 @@ long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
   return total;
 }
 
-PartReader::PartReader(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
+long long ReadOn(int fd, char* at, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t r = read(fd, at + done, count - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<long long>(done);
+}
+
+namespace {
+
+// A regular file is read at offsets, in pieces on several threads.
+bool CanSeek(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+PartReader::PartReader(int fd, std::size_t capacity) : fd_(fd), sequential_(!CanSeek(fd)), capacity_(capacity) {
   buffers_[0] = PartBuffer(capacity);
+}
+
+long long PartReader::ReadBytes(char* at, std::size_t count, std::uint64_t offset) const {
+  return sequential_ ? ReadOn(fd_, at, count) : ReadPart(fd_, at, count, offset);
+}
+
+bool PartReader::Preload(const char* bytes, std::size_t count) {
+  if (count > capacity_ && !Grow(count)) return false;
+  std::memcpy(Bytes(), bytes, count);
+  filled_ = count;
+  return true;
 }
 
 PartReader::~PartReader() { Join(); }
@@ -78,7 +112,7 @@ bool PartReader::Fill() {
     aheadPending_ = false;
     got = aheadGot_;
   } else {
-    got = ReadPart(fd_, Bytes() + filled_, capacity_ - filled_, offset_);
+    got = ReadBytes(Bytes() + filled_, capacity_ - filled_, offset_);
   }
   if (got < 0) return false;
   offset_ += static_cast<std::uint64_t>(got);
@@ -128,10 +162,10 @@ void PartReader::ReadAhead() {
     return;
   }
   try {
-    ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadPart(fd_, at, count, offset); });
+    ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadBytes(at, count, offset); });
   } catch (const std::system_error&) {
     // No thread to read on: the part is read now.
-    aheadGot_ = ReadPart(fd_, at, count, offset);
+    aheadGot_ = ReadBytes(at, count, offset);
   }
 }
 

@@ -16,7 +16,9 @@
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "core/standard_streams.h"
+#include "load/file_reader.h"
 #include "load/line_ends.h"
+#include "load/loader.h"
 #include "runs/numeric_runs.h"
 #include "runs/sorted_runs.h"
 #include "sort/line_key.h"
@@ -84,30 +86,43 @@ std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
   return ends;
 }
 
-// The bytes and the lines the input files hold, as far as they can be told
-// before loading; false for an input that is not a regular file. The
-// first bytes of a file tell the length of its lines, unless the lines of
-// all the files could pass the budget: they are counted then.
-bool MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines) {
+// The bytes and the lines of the input files whose size is known, as far
+// as they can be told before loading; the others (standard input, pipes,
+// FIFOs, devices) are listed in unsized. The first bytes of a file tell
+// the length of its lines, unless the lines of all the files could pass
+// the budget: they are counted then.
+void MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines, std::vector<InputFile*>* unsized) {
   *bytes = 0;
   *lines = 0;
-  for (const InputFile* file = InputFiles; file != nullptr; file = file->next) {
-    // Standard input, a pipe or a device is opened by the loader alone: an
-    // open here would take a pipe's writer for this reader, or wait for one.
-    if (IsStandardStreamName(file->path)) return false;
-    struct stat named {};
-    // A missing file is the loader's to report.
-    if (stat(file->path, &named) != 0) continue;
-    if (!S_ISREG(named.st_mode)) return false;
-    const int fd = open(file->path, O_RDONLY);
-    if (fd < 0) continue;
+  for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
+    const bool standardInput = IsStandardStreamName(file->path);
+    int fd = STDIN_FILENO;
+    if (standardInput) {
+      if (!HasKnownSize(fd)) {
+        unsized->push_back(file);
+        continue;
+      }
+    } else {
+      // A pipe or a device is opened by the loader's read alone: an open
+      // here would take a pipe's writer for this reader, or wait for one.
+      struct stat named {};
+      // A missing file is the loader's to report.
+      if (stat(file->path, &named) != 0) continue;
+      if (!S_ISREG(named.st_mode)) {
+        unsized->push_back(file);
+        continue;
+      }
+      fd = open(file->path, O_RDONLY);
+      if (fd < 0) continue;
+    }
     struct stat status {};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
     if (!regular) {
-      close(fd);
-      return false;
+      if (!standardInput) close(fd);
+      unsized->push_back(file);
+      continue;
     }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
     *bytes += size;
     const std::uint64_t most = size / ShortestStoredLine + 1;
     std::uint64_t counted = 0;
@@ -122,9 +137,8 @@ bool MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lin
       if (sampled > 0)
         *lines += ends == 0 ? 1 : static_cast<std::uint64_t>(static_cast<double>(size) * ends / sampled) + 1;
     }
-    close(fd);
+    if (!standardInput) close(fd);
   }
-  return true;
 }
 
 }  // namespace
@@ -137,10 +151,28 @@ RunsDecision PlanRuns(RunsPlan* plan) {
   plan->budget = budget;
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
-  if (!MeasureInput(budget, &bytes, &lines)) return RunsDecision::InMemory;
+  std::vector<InputFile*> unsized;
+  MeasureInput(budget, &bytes, &lines, &unsized);
+  std::uint64_t need = bytes + TextSlack + lines * StoreCostPerLine;
+  bool passed = need > budget;
+  // An input of unknown size is read now, while it and the files before
+  // and after it fit the budget: what it holds then decides, and what it
+  // has read is loaded from memory, in memory or as the first parts.
+  for (InputFile* file : unsized) {
+    if (passed) break;
+    const auto recordLength = static_cast<std::size_t>(HasFlag(FixedRecords) ? std::max(Settings.recordLength, 1) : 0);
+    const ReadLimit limit{budget - need, StoreCostPerLine, false, recordLength};
+    std::uint64_t size = 0;
+    std::uint64_t count = 0;
+    const HoldOutcome outcome = HoldUnsizedInput(Settings, *file, limit, &size, &count);
+    if (outcome == HoldOutcome::Missing) continue;
+    bytes += size;
+    lines += count;
+    need += size + count * StoreCostPerLine;
+    passed = outcome == HoldOutcome::Passed;
+  }
   plan->averageLine = lines > 0 ? static_cast<double>(bytes) / static_cast<double>(lines) : 1.0;
-  const std::uint64_t need = bytes + TextSlack + lines * StoreCostPerLine;
-  return need > budget ? RunsDecision::InRuns : RunsDecision::InMemory;
+  return passed ? RunsDecision::InRuns : RunsDecision::InMemory;
 }
 
 const char* RunsRefusal() {

@@ -12,13 +12,13 @@ struct RunsPlan {
 
 /// Where the input is sorted, or that it cannot be decided.
 enum class RunsDecision {
-  InMemory,      ///< the input fits the budget, or is no regular file
+  InMemory,      ///< the input fits the budget
   InRuns,        ///< the input files, with the store's cost for each line, need more
   BudgetNoSize,  ///< LIRK_MEMORY holds no size: a usage error
 };
 
-/// Resolves the budget and measures the input files against it. Input that
-/// is no regular file stays in memory.
+/// Resolves the budget and measures the input files against it. An input
+/// of unknown size is read as far as the budget allows (HoldUnsizedInput).
 RunsDecision PlanRuns(RunsPlan* plan);
 
 /// Why the switches cannot give in runs what they give in memory, or none.

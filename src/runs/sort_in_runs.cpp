@@ -20,6 +20,7 @@
 #include "edit/processing.h"
 #include "load/line_ends.h"
 #include "load/loader.h"
+#include "load/part_loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "output/output_target.h"

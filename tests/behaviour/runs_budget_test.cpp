@@ -54,6 +54,8 @@ struct BudgetRow {
   std::string (*input)();
 };
 
+void PrintTo(const BudgetRow& row, std::ostream* os) { *os << row.name; }
+
 class BudgetHolds : public ::testing::TestWithParam<BudgetRow> {};
 
 TEST_P(BudgetHolds, UnderAnAddressSpaceLimitAsInMemory) {

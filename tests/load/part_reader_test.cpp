@@ -98,6 +98,8 @@ struct LinesCutCase {
   std::size_t cut;
 };
 
+void PrintTo(const LinesCutCase& row, std::ostream* os) { *os << row.name; }
+
 class LinesCut : public ::testing::TestWithParam<LinesCutCase> {};
 
 // A part ends in front of the first line beyond those it may store: LF,
