@@ -47,6 +47,7 @@ struct InputFile {
 struct RunCounters {
   std::int32_t lineCount;         ///< lines read over all files
   std::int32_t fileLineCount;     ///< lines read from the current file; sort progress
+  std::int64_t progressStep;      ///< lines between two progress figures of a sort pass; 0: none shown
   std::int32_t emptyLineCount;    ///< empty lines set aside while loading
   std::int32_t missingFileCount;  ///< failed attempts to open an input file
   std::int32_t deletedCount;      ///< lines taken out and freed
@@ -62,6 +63,10 @@ struct RunFigures {
   std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
   std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
   bool keysRewritten;        ///< a line loaded has got a sort copy, at load or after an edit
+  /// The lines that bound the range were stored: kept apart from the
+  /// anchors, which a run in parts empties with every part's list.
+  bool rangeOpened;
+  bool rangeClosed;
 };
 
 /// An output name with any suffix behind it fits whole: nothing is cut.

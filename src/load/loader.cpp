@@ -65,20 +65,15 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 
 namespace {
 
-// Whether the lines that bound the range were stored: kept apart from the
-// anchors, which a run in parts empties with every part's list.
-bool RangeOpened = false;
-bool RangeClosed = false;
-
 // Stores node, the line numbered number, as a bound of the range.
 void MarkRangeBounds(LineNode* node, std::int32_t number, std::int32_t rangeFirst, std::int32_t rangeLast) {
   if (number == rangeFirst) {
     Lines.rangeBefore = node;
-    RangeOpened = true;
+    Figures.rangeOpened = true;
   }
   if (number == rangeLast) {
     Lines.rangeEnd = node;
-    RangeClosed = true;
+    Figures.rangeClosed = true;
   }
 }
 
@@ -152,7 +147,7 @@ class LineLoader {
   bool LineInRange() const {
     if (!settings_.Has(RangeSet)) return true;
     std::int32_t number = Counters.lineCount + 1;
-    return (settings_.rangeFirst == 0 || RangeOpened) && !RangeClosed && number != settings_.rangeLast;
+    return (settings_.rangeFirst == 0 || Figures.rangeOpened) && !Figures.rangeClosed && number != settings_.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
@@ -316,8 +311,8 @@ void LoadPartLines(const RunSettings& settings, const InputFile& file, char* byt
 
 void StartLoading() {
   StartKeys();
-  RangeOpened = false;
-  RangeClosed = false;
+  Figures.rangeOpened = false;
+  Figures.rangeClosed = false;
   // Only the header lines the files really give are counted.
   Figures.headerTotal = 0;
 }

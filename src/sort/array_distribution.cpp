@@ -31,15 +31,15 @@ static_assert(KeyPositions <= 8, "the positions fit one word");
 // The class of every byte, looked up instead of worked out for each line.
 struct ClassTable {
   unsigned char of[256];
-  ClassTable() {
-    for (unsigned b = 0; b < 256; ++b) of[b] = static_cast<unsigned char>(CharClass(static_cast<unsigned char>(b)));
-  }
 };
 
-const ClassTable& Classes() {
-  static const ClassTable table;
+constexpr ClassTable MakeClassTable() {
+  ClassTable table{};
+  for (unsigned b = 0; b < 256; ++b) table.of[b] = static_cast<unsigned char>(CharClass(static_cast<unsigned char>(b)));
   return table;
 }
+
+constexpr ClassTable ByteClasses = MakeClassTable();
 
 struct Arrays {
   LineNode** nodes;
@@ -225,7 +225,7 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
   BucketScratch s{};
   s.localUpTo = tuning.localSplitUpTo;
   s.local.fold = settings.Has(IgnoreCase);
-  s.local.classOf = Classes().of;
+  s.local.classOf = ByteClasses.of;
   LineNode* const first = FirstOf(lines);
   // The first level: each line's key bytes are kept in its node, its class
   // at position 0 is counted. A range that is one bucket of a deeper level

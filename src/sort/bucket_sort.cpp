@@ -9,27 +9,11 @@
 
 namespace {
 
+// The buckets of one level. Level L distributes by key position L; the
+// levels below 0 serve one bucket of the level above at a time, depth first.
 using BucketLevel = Bucket[ClassCount];
-// Level L distributes by key position L; the levels below 0 serve one
-// bucket of the level above at a time, depth first.
-BucketLevel BucketLevels[LevelCount];
 
 }  // namespace
-
-int CharClass(unsigned char byte) {
-  if (byte == '\t') return 1;
-  if (byte < 32) return 0;
-  if (byte <= 47) return 1;
-  if (byte <= 57) return byte - 46;
-  if (byte <= 64) return 12;
-  if (byte <= 90) return byte - 52;
-  if (byte <= 96) return 39;
-  if (byte <= 122) return byte - 57;
-  if (byte <= 126) return 66;
-  // DEL, the bytes 128 to 159 and 255 share the last class with the other
-  // high bytes; the final pass orders them exactly.
-  return 66;
-}
 
 unsigned KeyByteAt(const RunSettings& settings, const LineNode* node, int position) {
   const auto* key = reinterpret_cast<const unsigned char*>(node->key);
@@ -66,10 +50,11 @@ bool JoinsRun(const RunSettings& settings, const LineNode* line, int position, u
 
 // Appends the chain from start up to stop (not included; none: its end) to
 // the buckets of level by the class of their byte at position, in runs.
-void DistributeLines(const RunSettings& settings, LineNode* start, int position, int level, LineNode* stop) {
+void DistributeLines(const RunSettings& settings, BucketLevel* levels, LineNode* start, int position, int level,
+                     LineNode* stop) {
   const bool fold = settings.Has(IgnoreCase);
   const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
-  Bucket* buckets = BucketLevels[level];
+  Bucket* buckets = levels[level];
   LineNode* current = start;
   while (current != stop) {
     unsigned c = KeyByteAt(settings, current, position);
@@ -100,9 +85,9 @@ void DistributeLines(const RunSettings& settings, LineNode* start, int position,
 
 // Chains the non-empty buckets of level in class order and empties them;
 // with a parent the chain becomes its content. Returns the chain.
-Bucket CollectBuckets(int level, Bucket* parent) {
+Bucket CollectBuckets(BucketLevel* levels, int level, Bucket* parent) {
   Bucket chain{0, nullptr, nullptr};
-  ChainBuckets(BucketLevels[level], ClassCount, chain);
+  ChainBuckets(levels[level], ClassCount, chain);
   if (parent != nullptr) {
     parent->first = chain.first;
     parent->last = chain.last;
@@ -113,32 +98,33 @@ Bucket CollectBuckets(int level, Bucket* parent) {
 
 // Distributes one bucket of level by the next key position, its sub-buckets
 // depth first, and gathers the lines back into it.
-void SplitBucket(const RunSettings& settings, int level, Bucket& bucket) {
+void SplitBucket(const RunSettings& settings, BucketLevel* levels, int level, Bucket& bucket) {
   const int child = level + 1;
-  DistributeLines(settings, bucket.first, child, child, nullptr);
+  DistributeLines(settings, levels, bucket.first, child, child, nullptr);
   if (child < LevelCount - 1) {
     for (int k = 1; k < ClassCount; ++k) {
-      if (BucketLevels[child][k].count >= SplitThreshold) SplitBucket(settings, child, BucketLevels[child][k]);
+      if (levels[child][k].count >= SplitThreshold) SplitBucket(settings, levels, child, levels[child][k]);
     }
   }
-  CollectBuckets(child, &bucket);
+  CollectBuckets(levels, child, &bucket);
 }
 
 }  // namespace
 
 Distribution BucketSort(const RunSettings& settings, const ListRange& range) {
-  std::memset(BucketLevels, 0, sizeof BucketLevels);
+  // Every level starts empty; a level is emptied again as it is collected.
+  BucketLevel levels[LevelCount] = {};
   const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
   Distribution found{0, Bucket{0, nullptr, nullptr}};
   LineNode* start = FirstOf(range);
   if (start == nullptr || start == range.end) return found;
-  DistributeLines(settings, start, 0, 0, range.end);
-  for (const Bucket& bucket : BucketLevels[0]) found.count += bucket.count;
-  if (numeric) found.numericBlock = DistributeNumeric(settings, BucketLevels[0][NumericClass]);
+  DistributeLines(settings, levels, start, 0, 0, range.end);
+  for (const Bucket& bucket : levels[0]) found.count += bucket.count;
+  if (numeric) found.numericBlock = DistributeNumeric(settings, levels[0][NumericClass]);
   for (int k = 1; k < ClassCount; ++k) {
-    if (BucketLevels[0][k].count >= SplitThreshold) SplitBucket(settings, 0, BucketLevels[0][k]);
+    if (levels[0][k].count >= SplitThreshold) SplitBucket(settings, levels, 0, levels[0][k]);
   }
-  Bucket chain = CollectBuckets(0, nullptr);
+  Bucket chain = CollectBuckets(levels, 0, nullptr);
   if (numeric) chain = CompleteNumericRange(settings, found.numericBlock, chain);
   LinkBetween(range.before, range.end, chain.first, chain.last);
   if (numeric && found.numericBlock.first != nullptr) {

@@ -15,7 +15,20 @@ constexpr int LevelCount = 7;
 constexpr std::int32_t SplitThreshold = 40;
 
 /// The class 0..66 of a key byte.
-int CharClass(unsigned char byte);
+constexpr int CharClass(unsigned char byte) {
+  if (byte == '\t') return 1;
+  if (byte < 32) return 0;
+  if (byte <= 47) return 1;
+  if (byte <= 57) return byte - 46;
+  if (byte <= 64) return 12;
+  if (byte <= 90) return byte - 52;
+  if (byte <= 96) return 39;
+  if (byte <= 122) return byte - 57;
+  if (byte <= 126) return 66;
+  // DEL, the bytes 128 to 159 and 255 share the last class with the other
+  // high bytes; the final pass orders them exactly.
+  return 66;
+}
 
 /// The key byte at position; 0 at and beyond the end of the key (its NUL, or
 /// the end of a fixed-length record).

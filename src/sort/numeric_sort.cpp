@@ -6,13 +6,6 @@
 #include "sort/block_sort.h"
 #include "sort/sort_compare.h"
 
-namespace {
-
-// Lines with numbers, by value range; empty between distributions.
-Bucket NumericBuckets[NumericBucketCount];
-
-}  // namespace
-
 int NumericBucketIndex(std::int32_t v) {
   if (v <= -1000000) return 0;
   if (v <= -10000) return v / 200000 + 6;
@@ -31,7 +24,8 @@ Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits) {
   Lines.numericEnd = nullptr;
   Bucket block{0, nullptr, nullptr};
   if (digits.first == nullptr) return block;
-  std::memset(NumericBuckets, 0, sizeof NumericBuckets);
+  // Lines with numbers, by value range.
+  Bucket numericBuckets[NumericBucketCount] = {};
   LineNode* current = digits.first;
   digits = Bucket{0, nullptr, nullptr};
   // Neighbours with the same number move into their value bucket as one block.
@@ -47,11 +41,11 @@ Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits) {
       following = following->next;
       ++length;
     }
-    AppendRun(NumericBuckets[NumericBucketIndex(v)], current, runLast, length);
+    AppendRun(numericBuckets[NumericBucketIndex(v)], current, runLast, length);
     current = following;
     v = next;
   }
-  ChainBuckets(NumericBuckets, NumericBucketCount, block);
+  ChainBuckets(numericBuckets, NumericBucketCount, block);
   return block;
 }
 

@@ -1,5 +1,5 @@
 // Owns the progress display of the final pass: the counter in Counters.fileLineCount,
-// the step, and the percentage printed at every multiple of the step.
+// the step in Counters.progressStep, and the percentage printed at every multiple of it.
 #pragma once
 
 #include "core/settings.h"
