@@ -292,7 +292,7 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
 }
 
 DistributionClasses::DistributionClasses(const RunSettings& settings, int position)
-    : settings_(settings), classOf_(Classes().of), fold_(settings.Has(IgnoreCase)), position_(position) {}
+    : settings_(settings), classOf_(ByteClasses.of), fold_(settings.Has(IgnoreCase)), position_(position) {}
 
 unsigned char DistributionClasses::Next(const LineNode* line) {
   const unsigned b = ByteAt(FirstKeyBytes(settings_, line), position_);
