@@ -6,11 +6,23 @@
 #include <cstring>
 
 #include "core/line_store.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "sort/bucket.h"
 #include "sort/bucket_sort.h"
 #include "sort/line_key.h"
 #include "sort/sort_range.h"
+
+namespace {
+
+// Lines are staged in pieces of at most this many, encoded on all threads
+// once a part makes StageParallelFrom pieces; a bucket's staged lines are
+// read back on all threads from ReadParallelFrom lines on.
+constexpr std::size_t StagePieceLines = 16384;
+constexpr std::size_t StageParallelFrom = 4;
+constexpr std::size_t ReadParallelFrom = 65536;
+
+}  // namespace
 
 DistributedParts::DistributedParts(const RunSizes& sizes, const SortTuning& tuning)
     : sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(Settings, 0) {}
@@ -41,34 +53,66 @@ bool DistributedParts::Stage(RunFailure* failure) {
 
 void DistributedParts::StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets) {
   // The lines go to the chains of their classes, each in the list's order,
-  // and then to the file class by class: a segment for each.
+  // and then to the file class by class: a segment for each, encoded in
+  // pieces on all threads, round by round.
   Bucket chains[ClassCount] = {};
   for (LineNode* line = Lines.first; line != nullptr;) {
     LineNode* next = line->next;
     AppendRun(chains[classes.Next(line)], line, line, 1);
     line = next;
   }
-  Bucket chain{0, nullptr, nullptr};
-  RunWriter& writer = *staging.writer;
+  std::vector<StagedPiece> pieces;
   for (int k = 0; k < ClassCount; ++k) {
-    if (chains[k].first == nullptr) continue;
-    const std::uint64_t from = writer.Size();
-    for (const LineNode* line = chains[k].first; line != nullptr; line = line->next) writer.Take(line);
-    StagedBucket& bucket = buckets[static_cast<std::size_t>(k)];
-    const auto lines = static_cast<std::uint64_t>(chains[k].count);
+    std::size_t count = 0;
+    for (const LineNode* line = chains[k].first; line != nullptr; line = line->next) {
+      if (count == 0) pieces.push_back(StagedPiece{k, line, 0, {}});
+      ++pieces.back().lines;
+      if (++count == StagePieceLines) count = 0;
+    }
+  }
+  RunWriter& writer = *staging.writer;
+  const std::size_t threads = pieces.size() >= StageParallelFrom ? WorkerCount() : 1;
+  int open = -1;  // the class whose segment is being written
+  std::uint64_t from = 0;
+  std::uint64_t lines = 0;
+  const auto close = [&] {
+    if (open < 0) return;
+    StagedBucket& bucket = buckets[static_cast<std::size_t>(open)];
     bucket.segments.push_back(Segment{staging.file, from, writer.Size(), lines});
     bucket.bytes += writer.Size() - from;
     bucket.lines += lines;
+  };
+  for (std::size_t first = 0; first < pieces.size(); first += threads) {
+    const std::size_t count = std::min(threads, pieces.size() - first);
+    RunInParallel(static_cast<unsigned>(threads), count, [&pieces, first](std::size_t i) {
+      StagedPiece& piece = pieces[first + i];
+      const LineNode* line = piece.first;
+      for (std::size_t n = 0; n < piece.lines; ++n, line = line->next) EncodeLine(line, &piece.bytes);
+    });
+    for (std::size_t i = first; i < first + count; ++i) {
+      StagedPiece& piece = pieces[i];
+      if (piece.klass != open) {
+        close();
+        open = piece.klass;
+        from = writer.Size();
+        lines = 0;
+      }
+      writer.TakeEncoded(piece.bytes, piece.lines);
+      lines += piece.lines;
+      std::string().swap(piece.bytes);
+    }
   }
+  close();
   // The list stays whole, now in the order of its classes.
+  Bucket chain{0, nullptr, nullptr};
   ChainBuckets(chains, ClassCount, chain);
   LinkBetween(nullptr, nullptr, chain.first, chain.last);
 }
 
 bool DistributedParts::Fits(std::uint64_t bytes, std::uint64_t lines) const {
-  // A bucket is held alone, without a part read ahead beside it: the room
-  // of two parts' bytes, less the store's share of the lines.
-  return bytes + lines * StoreCostPerLine <= 2 * static_cast<std::uint64_t>(sizes_.partBytes);
+  // A bucket is held alone, without a part read ahead beside it: it may
+  // take the room of two parts' bytes and of a part's lines.
+  return bytes + lines * StoreCostPerLine <= HeldAlone(sizes_);
 }
 
 std::size_t DistributedParts::PieceEnd(const StagedBucket& bucket, std::size_t from) const {
@@ -89,47 +133,73 @@ std::size_t DistributedParts::PieceEnd(const StagedBucket& bucket, std::size_t f
 bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to, RunFailure* failure,
                                     bool* outOfMemory) {
   std::uint64_t total = 0;
-  for (std::size_t i = from; i < to; ++i) total += bucket.segments[i].to - bucket.segments[i].from;
+  std::uint64_t lines = 0;
+  std::vector<std::uint64_t> starts;  // of each segment in the buffer, and of its first node
+  std::vector<std::uint64_t> firstLines;
+  for (std::size_t i = from; i < to; ++i) {
+    starts.push_back(total);
+    firstLines.push_back(lines);
+    total += bucket.segments[i].to - bucket.segments[i].from;
+    lines += bucket.segments[i].lines;
+  }
   char* bytes = AllocateFileBuffer(static_cast<std::size_t>(total) + TextSlack);
   if (bytes == nullptr) {
     *outOfMemory = true;
     return false;
   }
   std::memset(bytes + total, 0, TextSlack);
-  std::uint64_t filled = 0;
   for (std::size_t i = from; i < to; ++i) {
     const Segment& segment = bucket.segments[i];
+    char* into = bytes + starts[i - from];
     for (std::uint64_t at = segment.from; at < segment.to;) {
       const ssize_t got =
-          pread(segment.file->Fd(), bytes + filled, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
+          pread(segment.file->Fd(), into, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         *failure = RunFailure{true, got < 0 ? errno : EIO};
         return false;
       }
       at += static_cast<std::uint64_t>(got);
-      filled += static_cast<std::uint64_t>(got);
+      into += got;
     }
   }
-  // The staged lines are read where they lie, as a run's reader hands them out.
-  const char* end = bytes + total;
-  for (char* at = bytes; at < end;) {
-    StoredLine line{};
-    char* next = ReadStoredLine(at, end, &line);
-    LineNode* node = next != nullptr ? AllocateNode() : nullptr;
-    if (next == nullptr) {
-      *failure = RunFailure{true, EIO};
-      return false;
-    }
+  // The nodes are taken first, in order; the staged lines are then read
+  // where they lie, segment by segment on all threads, as a run's reader
+  // hands them out.
+  std::vector<LineNode*> nodes(static_cast<std::size_t>(lines));
+  for (LineNode*& node : nodes) {
+    node = AllocateNode();
     if (node == nullptr) {
       *outOfMemory = true;
       return false;
     }
-    node->text = line.text;
-    node->key = line.key;
-    AppendNode(node);
-    at = next;
   }
+  std::vector<char> read(to - from, 1);
+  const std::size_t threads = lines >= ReadParallelFrom ? WorkerCount() : 1;
+  RunInParallel(static_cast<unsigned>(threads), to - from, [&](std::size_t s) {
+    char* at = bytes + starts[s];
+    const char* end = bytes + (s + 1 < starts.size() ? starts[s + 1] : total);
+    std::size_t n = static_cast<std::size_t>(firstLines[s]);
+    const std::size_t stop = n + static_cast<std::size_t>(bucket.segments[from + s].lines);
+    for (; at < end && n < stop; ++n) {
+      StoredLine line{};
+      at = ReadStoredLine(at, end, &line);
+      if (at == nullptr) break;
+      LineNode* node = nodes[n];
+      node->text = line.text;
+      node->key = line.key;
+      node->prev = n > 0 ? nodes[n - 1] : nullptr;
+      node->next = n + 1 < nodes.size() ? nodes[n + 1] : nullptr;
+    }
+    if (at != end || n != stop) read[s] = 0;
+  });
+  for (const char ok : read) {
+    if (ok == 0) {
+      *failure = RunFailure{true, EIO};
+      return false;
+    }
+  }
+  if (!nodes.empty()) LinkBetween(nullptr, nullptr, nodes.front(), nodes.back());
   return true;
 }
 

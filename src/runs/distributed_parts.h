@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/temp_files.h"
@@ -58,6 +59,14 @@ class DistributedParts {
     std::uint64_t lines = 0;
   };
   using Buckets = std::vector<StagedBucket>;
+
+  /// Lines of one class encoded together for the staging file.
+  struct StagedPiece {
+    int klass;
+    const LineNode* first;
+    std::size_t lines;
+    std::string bytes;
+  };
 
   /// Where lines are staged: a file and its writer.
   struct Staging {

@@ -47,10 +47,8 @@ void SecondPass::Take(const LineNode* line) {
   partBytes_ += textLength + 1;
   // A sort copy takes about as much again.
   if (node->key < node->text || node->key > node->text + textLength) partBytes_ += textLength + 1;
-  // A part is held alone: the room of two parts' bytes, less the store's
-  // share of its lines.
-  if (partBytes_ + partLines_ * StoreCostPerLine >= 2 * static_cast<std::uint64_t>(sizes_.partBytes) && !AddPart())
-    failed_ = true;
+  // A part is held alone, without a part read ahead beside it.
+  if (partBytes_ + partLines_ * StoreCostPerLine >= HeldAlone(sizes_) && !AddPart()) failed_ = true;
 }
 
 bool SecondPass::AddPart() {

@@ -36,6 +36,14 @@ constexpr std::size_t StoreCostPerLine = 48;
 /// each, one round of a 256 MiB budget merges a few tens of gigabytes.
 constexpr std::size_t MaxFanIn = 64;
 
+/// Bytes a part may take with its lines in the store when it is held alone,
+/// without the next part read ahead beside it: two parts' bytes and the
+/// lines of one.
+inline std::uint64_t HeldAlone(const RunSizes& sizes) {
+  return 2 * static_cast<std::uint64_t>(sizes.partBytes) +
+         static_cast<std::uint64_t>(sizes.partLines) * StoreCostPerLine;
+}
+
 /// Sizes for budget bytes and lines of about averageLine bytes. A small
 /// budget takes small buffers and a small fan-in, down to 2 runs a round.
 RunSizes SizesForBudget(std::uint64_t budget, double averageLine);
