@@ -104,8 +104,7 @@ const char* NumericRunsRefusal() {
   if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {
     std::size_t positions = LevelCount;
     if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
-    if (LimitedLength(Settings) < positions)
-      return "a key shorter than the distribution's positions: the distribution orders equal text lines";
+    if (LimitedLength(Settings) < positions) return "-b";
   }
   return nullptr;
 }

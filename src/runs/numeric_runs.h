@@ -54,5 +54,6 @@ int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigne
 /// texts can tie.
 bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
-/// Why numeric order cannot give in runs what it gives in memory, or none.
+/// The switch of numeric order that cannot give in runs what it gives in
+/// memory, or none.
 const char* NumericRunsRefusal();

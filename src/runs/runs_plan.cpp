@@ -177,8 +177,5 @@ RunsDecision PlanRuns(RunsPlan* plan) {
 
 const char* RunsRefusal() {
   if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
-  if (!HasFlag(Ascending) && HasFlag(ReplaceChar) &&
-      (Settings.replacementChar == '\r' || Settings.replacementChar == '\n'))
-    return "backward output with a line end put into the lines";
   return nullptr;
 }

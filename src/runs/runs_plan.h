@@ -21,5 +21,5 @@ enum class RunsDecision {
 /// of unknown size is read as far as the budget allows (HoldUnsizedInput).
 RunsDecision PlanRuns(RunsPlan* plan);
 
-/// Why the switches cannot give in runs what they give in memory, or none.
+/// The switch that cannot give in runs what it gives in memory, or none.
 const char* RunsRefusal();

@@ -43,6 +43,9 @@
 namespace {
 
 constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusammengef\x81hrt.\n";
+constexpr char MsgSwitchTooLarge[] =
+    "Der Schalter %s kann bei dieser Dateigr\x94\xe1"
+    "e nicht verwendet werden.\n";
 
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
@@ -349,6 +352,14 @@ int RunsScript::MergeThroughPasses() {
   StartGathering(&result, buffer);
   if (moving) StartGathering(&side, buffer);
   if (blockApart_) StartGathering(&text, buffer);
+  // Lines that hold a CR or LF of their own cannot be told apart by their
+  // line ends: backward, the result is read by the lengths of its lines.
+  const bool endsInTexts =
+      HasFlag(ReplaceChar) && (Settings.replacementChar == '\r' || Settings.replacementChar == '\n');
+  if (!HasFlag(Ascending) && endsInTexts) {
+    if (!result.KeepLineLengths(buffer) || (blockApart_ && !text.KeepLineLengths(buffer)))
+      TempFailed(RunFailure{false, errno});
+  }
   OutputLines resultLines(result);
   OutputLines textLines(text);
   OutputLines sideLines(side);
@@ -453,7 +464,11 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
                        const RunsDialogue& dialogue) {
-  if (RunsRefusal() != nullptr) OutOfMemory();
+  if (const char* refused = RunsRefusal()) {
+    Print(MsgSwitchTooLarge, Own(refused));
+    Print(MsgEndProgram);
+    Terminate(ExitError);
+  }
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold

@@ -41,9 +41,21 @@ void OutputTo::Take(const LineNode* line) {
   if (endLength_ > 0) out_.Put(Settings.lineEnd, endLength_);
 }
 
+bool GatheredBytes::KeepLineLengths(std::size_t bufferSize) {
+  if (!lengthsFile_.Create(TempFolder(Settings))) return false;
+  lengths_ = std::make_unique<BlockWriter>(lengthsFile_.Fd(), bufferSize);
+  return true;
+}
+
 void GatheredBytes::PutOutput(const LineNode* line) {
-  Put(line->text, TextLength(Settings, line));
-  if (!HasFlag(FixedRecords)) Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
+  const std::size_t length = TextLength(Settings, line);
+  Put(line->text, length);
+  const std::size_t end = HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd);
+  Put(Settings.lineEnd, end);
+  if (lengths_) {
+    const auto kept = static_cast<std::uint32_t>(length + end);
+    lengths_->Put(&kept, sizeof kept);
+  }
 }
 
 StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side, bool ranked)

@@ -202,9 +202,9 @@ TEST(RunsNumeric, RepeatsOfManyTextsOfOneNumber) {
 
 class RunsNumericRefuse : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-// What numeric order cannot give in runs ends with the memory message and
-// status 1 before anything is written.
-TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
+// What numeric order cannot give in runs ends with a message that names the
+// switch, not the memory, and status 1 before anything is written.
+TEST_P(RunsNumericRefuse, WithTheSwitchNamedBeforeWriting) {
   TempDir dir;
   dir.Write("in.txt", NumericInput(3, 3000, Shape::NumbersFirst));
   dir.Write("out.txt", "old\n");
@@ -216,8 +216,8 @@ TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
   options.closedInput = true;
   const RunResult result = RunBinary(dir, args, "", options);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(lirktest::Visible(result.console),
-            lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
+  EXPECT_EQ(lirktest::Visible(result.console), lirktest::Visible("Der Schalter -b kann bei dieser Dateigr\x94\xe1"
+                                                                 "e nicht verwendet werden.\nBeende Programm.\n"));
   EXPECT_EQ(dir.Read("out.txt"), "old\n");
   EXPECT_FALSE(dir.Exists("out.txt.dbl"));
   EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
