@@ -5,7 +5,9 @@ For every dataset of gen.py, lirk and each peer run on the same file in one
 interleaved series (one warm-up round, then the rounds of round_order). A few
 datasets have further series with other lirk switches: random and umlauts
 ignoring case (-g, beside sort -f), random by its first three characters
-(-c1,3, beside sort -k1.1,1.3), and the fixed-length records as records of
+(-c1,3, beside sort -k1.1,1.3), a CSV by its third field (--field=3
+--separator=';', beside sort -s -t';' -k3, on lirk's threads and with
+--parallel=1), and the fixed-length records as records of
 4 bytes (-Z4) beside lirk on the same bytes as records of 8 and of 1 byte.
 A file of over 2 GB is sorted with --memory=256M, in runs on disk, beside
 sort with the same budget and temporary folder on one thread and on lirk's
@@ -190,6 +192,12 @@ def bench_jobs(busybox):
     # characters does not.
     jobs.append(("random -c1,3", "random", ["-c1,3"], None,
                  [peer_command("sort1", ["sort", "-s", "-k1.1,1.3", "--parallel=1"], False)]))
+    # Fields as the key: the third of four fields split by ";" to the line
+    # end, equal keys in input order in both; lirk on its threads and on one.
+    csv_key = ["-s", "-t", ";", "-k3"]
+    jobs.append(("csv", "csv", ["--field=3", "--separator=;"], None, sort_peers(csv_key, True, False)))
+    jobs.append(("csv --parallel=1", "csv", ["--parallel=1", "--field=3", "--separator=;"], None,
+                 [peer_command("sort1", ["sort"] + csv_key + ["--parallel=1"])]))
     jobs.append(("records", "records", ["-Z%d" % gen.RECORD_LENGTH], None,
                  [lirk_peer("lirk-Z8", ["-Z8"]), lirk_peer("lirk-Z1", ["-Z1"])]))
     # A file larger than the memory budget, sorted in runs, beside sort with
@@ -254,6 +262,8 @@ TIME_TARGETS = [
     (("dups",), "sort1", 0.5),
     (("ints", "ints-text"), "sort1", 0.5),
     (("umlauts-utf8", "random -c1,3"), "sort1", 0.5),
+    (("csv",), "sortN", 0.5),
+    (("csv --parallel=1",), "sort1", 0.5),
     # Records of 4 bytes are twice as many as records of 8 bytes in the
     # same file, each with half the key.
     (("records",), "lirk-Z8", 2.0),

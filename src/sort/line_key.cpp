@@ -104,7 +104,7 @@ FieldSpan BlankFields(const RunSettings& settings, char* from, char* end) {
     return at;
   };
   char* at = from;
-  for (std::int32_t field = 1; field < settings.fieldFirst; ++field) at = skipField(at);
+  for (std::int32_t field = 1; field < settings.fieldFirst && at < end; ++field) at = skipField(at);
   char* text = at;
   while (text < end && IsBlank(*text)) ++text;
   if (text == end) return {end, end};

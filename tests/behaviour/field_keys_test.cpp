@@ -32,6 +32,16 @@ const std::string kCsv = "x;3;b\ny;1;a\nz;2\nw;1;c\nv\nu;10;a\n";
 // Blank-separated, with leading blanks, tabs and a line of one field.
 const std::string kBlank = "  b 2 x\na  10 y\n c\t1\nd\ne 2 a\n";
 // Tab-separated with numbers in the second field.
+// Four hundred lines of a few blank-separated fields each.
+const std::string kManyBlankLines = [] {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += 'w';
+    text += static_cast<char>('0' + i % 7);
+    text += " x y\n";
+  }
+  return text;
+}();
 const std::string kTabs = "r\t10\tx\ns\t9\ty\nt\t-1\tz\nu\tx\tw\nv\t9\ta\n";
 
 // clang-format off
@@ -70,6 +80,11 @@ const CliCase kFieldCases[] = {
      {{"out.txt", "t\t-1\tz\ns\t9\ty\nr\t10\tx\nv\t9\ta\nu\tx\tw\n"}}, kNothingDeleted, 0},
     {"TabByteAsSeparator", Args({"--field=3", "--separator=\t"}), {{"in.txt", kTabs}}, "",
      {{"out.txt", "v\t9\ta\nu\tx\tw\nr\t10\tx\ns\t9\ty\nt\t-1\tz\n"}}, kNothingDeleted, 0},
+    // A field far behind every line: each key is empty.
+    {"BlankFieldBehindEveryLine", Args({"--field=2147483647"}), {{"in.txt", kManyBlankLines}}, "",
+     {{"out.txt", kManyBlankLines}}, kNothingDeleted, 0},
+    {"SeparatedFieldBehindEveryLine", Args({"--field=2147483646,2147483647", "--separator=;"}),
+     {{"in.txt", kCsv}}, "", {{"out.txt", kCsv}}, kNothingDeleted, 0},
     // Byte order, folded letters and the table; folded keys that are equal
     // keep their input order too.
     {"FoldedTiesInInputOrder", Args({"--field=2", "--separator=,", "-g"}), {{"in.txt", "1,b\n2,B\n3,a\n4,A\n5,b\n"}},
