@@ -28,7 +28,8 @@ DistributedParts::DistributedParts(const RunSizes& sizes, const SortTuning& tuni
     : sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(Settings, 0) {}
 
 bool DistributedParts::Needed(bool sorting) {
-  return sorting && !HasFlag(NumericSort | NumericDeleteOther) && DistributionDecides(Settings);
+  if (HasFlag(NumericSort | NumericDeleteOther)) return sorting && NumericTextByBuckets();
+  return sorting && DistributionDecides(Settings);
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
@@ -41,9 +42,9 @@ bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const
   return true;
 }
 
-bool DistributedParts::Stage(RunFailure* failure) {
+bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
   if (!first_.file && !StartStaging(&first_, failure)) return false;
-  StageList(classes_, first_, buckets_);
+  StageList(classes_, first_, buckets_, ranks);
   if (first_.writer->Failed()) {
     *failure = RunFailure{true, first_.writer->Error()};
     return false;
@@ -51,14 +52,15 @@ bool DistributedParts::Stage(RunFailure* failure) {
   return true;
 }
 
-void DistributedParts::StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets) {
+void DistributedParts::StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets,
+                                 const SortedRuns* ranks) {
   // The lines go to the chains of their classes, each in the list's order,
   // and then to the file class by class: a segment for each, encoded in
   // pieces on all threads, round by round.
   Bucket chains[ClassCount] = {};
   for (LineNode* line = Lines.first; line != nullptr;) {
     LineNode* next = line->next;
-    AppendRun(chains[classes.Next(line)], line, line, 1);
+    AppendRun(chains[ranks != nullptr ? ranks->PartRank(line) : classes.Next(line)], line, line, 1);
     line = next;
   }
   std::vector<StagedPiece> pieces;
@@ -210,15 +212,17 @@ bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* ou
     return false;
   }
   ReleaseLines();
-  const bool written = WriteBuckets(runs, buckets_, 0, failure, outOfMemory);
+  const bool written = WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory);
   buckets_.assign(ClassCount, StagedBucket{});
   first_ = Staging{};
   return written;
 }
 
-bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, RunFailure* failure,
+bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure,
                                     bool* outOfMemory) {
+  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   for (int k = 0; k < ClassCount; ++k) {
+    const int lineRank = numeric && level == 0 ? k : rank;
     StagedBucket& bucket = buckets[static_cast<std::size_t>(k)];
     if (bucket.lines == 0) continue;
     // Class 0 and the last level are never split, nor a bucket of fewer
@@ -242,7 +246,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
         return false;
       }
       bucket = StagedBucket{};
-      if (!WriteBuckets(runs, children, level + 1, failure, outOfMemory)) return false;
+      if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
       continue;
     }
     // The bucket whole, or a bucket that is never split in pieces, which
@@ -256,7 +260,9 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       const SortOrder order = SortBucket(Settings, tuning_, ListRange{nullptr, nullptr}, split ? level + 1 : LevelCount,
                                          static_cast<std::size_t>(lines));
       Counters.fileLineCount = progress;
+      runs.RankAllAs(lineRank);
       const bool written = runs.WriteSortedPart(order, true, failure);
+      runs.RankAllAs(-1);
       ReleaseLines();
       if (!written) return false;
       from = to;

@@ -35,9 +35,10 @@ class DistributedParts {
   static bool Needed(bool sorting);
 
   /// Stages the lines of the list, which follow the lines staged before,
-  /// by their class at key position 0. False, with failure set, when the
-  /// staging file could not be made or written.
-  bool Stage(RunFailure* failure);
+  /// by their class at key position 0: in numeric order the text lines, by
+  /// the ranks runs gives them. False, with failure set, when the staging
+  /// file could not be made or written.
+  bool Stage(RunFailure* failure, const SortedRuns* ranks = nullptr);
 
   /// Sorts every bucket and writes it to runs, buckets in class order.
   /// False with failure set; with outOfMemory set when a bucket's lines
@@ -76,9 +77,11 @@ class DistributedParts {
 
   bool StartStaging(Staging* staging, RunFailure* failure) const;
   /// Appends the lines of the list to the buckets of their classes.
-  void StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets);
-  /// Writes the buckets of level in class order.
-  bool WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, RunFailure* failure, bool* outOfMemory);
+  /// ranks: the ranks of numeric order, which are the classes of position 0.
+  void StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets, const SortedRuns* ranks = nullptr);
+  /// Writes the buckets of level in class order; rank: in numeric order the
+  /// class of position 0 the buckets lie in, which their lines carry.
+  bool WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure, bool* outOfMemory);
   /// Loads segments [from, to) of bucket into the list; false when memory is out.
   bool LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to, RunFailure* failure,
                     bool* outOfMemory);

@@ -23,6 +23,7 @@
 // each part the order of the whole.
 
 unsigned NumericParts::PartRank(const LineNode* line) const {
+  if (uniformRank_ >= 0) return static_cast<unsigned>(uniformRank_);
   // The last block that starts at or before the line.
   auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line, [](const LineNode* node, const auto& block) {
     return std::less<const LineNode*>()(node, block.first);
@@ -31,7 +32,7 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
   return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
 }
 
-SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedBefore) {
+SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedBefore, bool textApart) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
   blocks_.clear();
   for (std::size_t i = 0; i < NodeBlocks.count; ++i)
@@ -71,7 +72,8 @@ SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedB
   SortOrder order;
   if (block.count > 1)
     order.blocks[0] = SortNumericBlock(Settings, tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
-  if (others.count > 1) {
+  textFirst_ = textApart ? others.first : nullptr;
+  if (others.count > 1 && !textApart) {
     LineNode* blockLast = others.first->prev;
     order.blocks[1] = SortTextBlock(Settings, tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
@@ -97,14 +99,9 @@ bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y)
   return !TextTiesAreRepeats(Settings) && LineOrder(Settings, a, b) == 0;
 }
 
-const char* NumericRunsRefusal() {
-  if (!HasFlag(SortEnabled)) return nullptr;
-  // The text lines, which -B deletes, tie where their keys are shorter than
-  // the positions of the distribution, whose buckets then decide.
-  if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {
-    std::size_t positions = LevelCount;
-    if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
-    if (LimitedLength(Settings) < positions) return "-b";
-  }
-  return nullptr;
+bool NumericTextByBuckets() {
+  if (!HasFlag(SortEnabled) || HasFlag(NumericDeleteOther) || HasFlag(WholeLineKey)) return false;
+  std::size_t positions = LevelCount;
+  if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
+  return LimitedLength(Settings) < positions;
 }

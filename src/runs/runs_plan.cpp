@@ -174,8 +174,3 @@ RunsDecision PlanRuns(RunsPlan* plan) {
   plan->averageLine = lines > 0 ? static_cast<double>(bytes) / static_cast<double>(lines) : 1.0;
   return passed ? RunsDecision::InRuns : RunsDecision::InMemory;
 }
-
-const char* RunsRefusal() {
-  if (HasFlag(NumericSort | NumericDeleteOther) && NumericRunsRefusal() != nullptr) return NumericRunsRefusal();
-  return nullptr;
-}

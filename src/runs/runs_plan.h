@@ -1,5 +1,5 @@
 // Owns the decision whether an input is sorted in runs on disk: the memory
-// budget, what the input files need, and the switches runs cannot carry out.
+// budget and what the input files need.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,3 @@ enum class RunsDecision {
 /// Resolves the budget and measures the input files against it. An input
 /// of unknown size is read as far as the budget allows (HoldUnsizedInput).
 RunsDecision PlanRuns(RunsPlan* plan);
-
-/// The switch that cannot give in runs what it gives in memory, or none.
-const char* RunsRefusal();

@@ -18,7 +18,8 @@ SecondPass::SecondPass(const RunSizes& sizes, const SortTuning& tuning, DeletedL
   // The second pass sorts whatever the first did.
   if (DistributedParts::Needed(true)) {
     distributed_.emplace(sizes, tuning);
-    runs_.StageParts([this](RunFailure* failure) { return distributed_->Stage(failure); });
+    const SortedRuns* ranks = HasFlag(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
+    runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
   }
 }
 

@@ -43,9 +43,6 @@
 namespace {
 
 constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusammengef\x81hrt.\n";
-constexpr char MsgSwitchTooLarge[] =
-    "Der Schalter %s kann bei dieser Dateigr\x94\xe1"
-    "e nicht verwendet werden.\n";
 
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
@@ -127,8 +124,8 @@ class RunsScript {
   // the range holds a line, its sort when it holds two and a line is left.
   // Reduces the runs to those the final merge reads.
   void StartProcessing(std::int32_t lastInForce);
-  // Whether any step that needs the sorted order is asked for (the second
-  // sort pass is refused in runs).
+  // Whether any step that needs the sorted order is asked for, the second
+  // sort pass apart.
   static bool StreamStepsAsked();
   // Whether the second sort pass sorts the merged lines again.
   bool SecondPassDue() const { return secondDue_; }
@@ -190,7 +187,8 @@ RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
   if (sorting_ && DistributedParts::Needed(true)) {
     distributed_.emplace(sizes_, tuning);
-    runs_.StageParts([this](RunFailure* failure) { return distributed_->Stage(failure); });
+    const SortedRuns* ranks = HasFlag(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
+    runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
   }
 }
 
@@ -464,11 +462,6 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
                        const RunsDialogue& dialogue) {
-  if (const char* refused = RunsRefusal()) {
-    Print(MsgSwitchTooLarge, Own(refused));
-    Print(MsgEndProgram);
-    Terminate(ExitError);
-  }
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold

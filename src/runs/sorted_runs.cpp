@@ -281,7 +281,7 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
-  if (sort && stage_) {
+  if (sort && stage_ && !ranked_) {
     SampleSplitters();
     return stage_(failure);
   }
@@ -290,6 +290,11 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
+    if (ranked_ && stage_) {
+      order = numeric_.SortPart(tuning_, storedBefore, true);
+      Counters.fileLineCount = progress;
+      return WriteBlockStageText(order, failure);
+    }
     if (ranked_) {
       order = numeric_.SortPart(tuning_, storedBefore);
     } else {
@@ -299,6 +304,21 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     if (Lines.first == nullptr) return true;
   }
   return WriteSortedPart(order, sort, failure);
+}
+
+bool SortedRuns::WriteBlockStageText(const SortOrder& order, RunFailure* failure) {
+  // The numeric block alone makes the part's run; the text lines behind it
+  // go to their buckets.
+  LineNode* text = numeric_.TextFirst();
+  LineNode* textLast = Lines.last;
+  if (text != nullptr) {
+    LinkBetween(nullptr, nullptr, text == Lines.first ? nullptr : Lines.first, text->prev);
+    text->prev = nullptr;
+  }
+  if (!WriteSortedPart(order, true, failure)) return false;
+  if (text == nullptr) return true;
+  LinkBetween(nullptr, nullptr, text, textLast);
+  return stage_(failure);
 }
 
 bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure) {

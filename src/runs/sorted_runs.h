@@ -95,6 +95,12 @@ class SortedRuns {
   /// order, not only put one behind the other).
   bool WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure);
 
+  /// The rank of a line of the part sorted last, in numeric order.
+  unsigned PartRank(const LineNode* line) const { return numeric_.PartRank(line); }
+  /// Gives every line written from now on rank (a bucket of text lines in
+  /// numeric order); a negative rank: each line its own again.
+  void RankAllAs(int rank) { numeric_.RankAllAs(rank); }
+
   /// After the last part: a line that only a sort would have deleted, when
   /// the input stored no other, becomes a run of its own.
   bool FinishParts(RunFailure* failure);
@@ -151,6 +157,9 @@ class SortedRuns {
   bool CreateRun(Run* run, RunFailure* failure);
   /// Writes the lines of sorted, all of the list, to writer on all threads.
   void EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWriter& writer);
+  /// Writes the numeric block SortPart sorted, at the front of the list, as
+  /// a run and stages the text lines behind it.
+  bool WriteBlockStageText(const SortOrder& order, RunFailure* failure);
   /// Takes the lines at even places of the list, once sorted, as
   /// splitters, when none are chosen yet.
   void SampleSplitters();

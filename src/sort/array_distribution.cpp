@@ -292,11 +292,15 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
 }
 
 DistributionClasses::DistributionClasses(const RunSettings& settings, int position)
-    : settings_(settings), classOf_(ByteClasses.of), fold_(settings.Has(IgnoreCase)), position_(position) {}
+    : settings_(settings),
+      classOf_(ByteClasses.of),
+      fold_(settings.Has(IgnoreCase)),
+      alone_(settings.Has(NumericSort | NumericDeleteOther)),
+      position_(position) {}
 
 unsigned char DistributionClasses::Next(const LineNode* line) {
   const unsigned b = ByteAt(FirstKeyBytes(settings_, line), position_);
-  if (started_ && (fold_ ? (b | 0x20u) : b) == runByte_) return runClass_;
+  if (started_ && !alone_ && (fold_ ? (b | 0x20u) : b) == runByte_) return runClass_;
   runByte_ = fold_ ? FoldedAtDistribution(b) : b;
   runClass_ = classOf_[runByte_];
   started_ = true;

@@ -23,8 +23,9 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
                              DistributedRange* range, int position = 0);
 
 /// The classes the distribution gives the lines of one bucket's chain at
-/// one key position, line by line in the chain's order: each run of
-/// neighbours takes the class of its first line.
+/// one key position above 0, line by line in the chain's order: each run
+/// of neighbours takes the class of its first line; in numeric order each
+/// line is a run of its own.
 class DistributionClasses {
  public:
   DistributionClasses(const RunSettings& settings, int position);
@@ -34,6 +35,7 @@ class DistributionClasses {
   const RunSettings& settings_;
   const unsigned char* classOf_;
   bool fold_;
+  bool alone_;
   int position_;
   bool started_ = false;
   unsigned runByte_ = 0;

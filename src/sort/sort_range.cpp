@@ -140,8 +140,11 @@ SortOrder SortBucket(const RunSettings& settings, const SortTuning& tuning, cons
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
   if (position > 0 && position < LevelCount && lines >= static_cast<std::size_t>(SplitThreshold)) {
+    // In numeric order each line is a run of its own there: the list
+    // distribution knows that rule.
     DistributedRange distributed;
-    if (DistributeRangeInArrays(settings, tuning, range, &distributed, position)) {
+    if (!settings.Has(NumericSort | NumericDeleteOther) &&
+        DistributeRangeInArrays(settings, tuning, range, &distributed, position)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
       order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
       return order;
