@@ -143,7 +143,7 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
 // and written with the dialogues of the files.
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
   const RunsOutcome outcome =
-      SortInRuns(plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+      SortInRuns(Settings, plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
@@ -157,7 +157,7 @@ int Run(RunState& state, int argc, const char* const* argv) {
   SettleOutputNames(arguments);
   SettleOutputRoles();
   RunsPlan runs;
-  const RunsDecision decision = PlanRuns(&runs);
+  const RunsDecision decision = PlanRuns(Settings, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
   if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
   const Plan plan = LoadAndCheck();

@@ -24,21 +24,21 @@ constexpr std::size_t ReadParallelFrom = 65536;
 
 }  // namespace
 
-DistributedParts::DistributedParts(const RunSizes& sizes, const SortTuning& tuning)
-    : sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(Settings, 0) {}
+DistributedParts::DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning)
+    : settings_(settings), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {}
 
-bool DistributedParts::Needed(bool sorting) {
-  if (HasFlag(NumericSort | NumericDeleteOther)) return sorting && NumericTextByBuckets();
-  return sorting && DistributionDecides(Settings);
+bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
+  if (settings.Has(NumericSort | NumericDeleteOther)) return sorting && NumericTextByBuckets(settings);
+  return sorting && DistributionDecides(settings);
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
   staging->file = std::make_shared<TempFile>();
-  if (!staging->file->Create(TempFolder(Settings))) {
+  if (!staging->file->Create(TempFolder(settings_))) {
     *failure = RunFailure{false, errno};
     return false;
   }
-  staging->writer.emplace(staging->file->Fd(), sizes_.writeBuffer);
+  staging->writer.emplace(settings_, staging->file->Fd(), sizes_.writeBuffer);
   return true;
 }
 
@@ -86,10 +86,10 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
   };
   for (std::size_t first = 0; first < pieces.size(); first += threads) {
     const std::size_t count = std::min(threads, pieces.size() - first);
-    RunInParallel(static_cast<unsigned>(threads), count, [&pieces, first](std::size_t i) {
+    RunInParallel(static_cast<unsigned>(threads), count, [this, &pieces, first](std::size_t i) {
       StagedPiece& piece = pieces[first + i];
       const LineNode* line = piece.first;
-      for (std::size_t n = 0; n < piece.lines; ++n, line = line->next) EncodeLine(line, &piece.bytes);
+      for (std::size_t n = 0; n < piece.lines; ++n, line = line->next) EncodeLine(settings_, line, &piece.bytes);
     });
     for (std::size_t i = first; i < first + count; ++i) {
       StagedPiece& piece = pieces[i];
@@ -214,13 +214,14 @@ bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* ou
   ReleaseLines();
   const bool written = WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory);
   buckets_.assign(ClassCount, StagedBucket{});
-  first_ = Staging{};
+  first_.writer.reset();
+  first_.file.reset();
   return written;
 }
 
 bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure,
                                     bool* outOfMemory) {
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  const bool numeric = settings_.Has(NumericSort | NumericDeleteOther);
   for (int k = 0; k < ClassCount; ++k) {
     const int lineRank = numeric && level == 0 ? k : rank;
     StagedBucket& bucket = buckets[static_cast<std::size_t>(k)];
@@ -233,7 +234,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       Staging staging;
       if (!StartStaging(&staging, failure)) return false;
       Buckets children(ClassCount);
-      DistributionClasses classes(Settings, level + 1);
+      DistributionClasses classes(settings_, level + 1);
       for (std::size_t from = 0; from < bucket.segments.size();) {
         const std::size_t to = PieceEnd(bucket, from);
         if (!LoadSegments(bucket, from, to, failure, outOfMemory)) return false;
@@ -257,8 +258,8 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       std::uint64_t lines = 0;
       for (std::size_t i = from; i < to; ++i) lines += bucket.segments[i].lines;
       const std::int32_t progress = Counters.fileLineCount;
-      const SortOrder order = SortBucket(Settings, tuning_, ListRange{nullptr, nullptr}, split ? level + 1 : LevelCount,
-                                         static_cast<std::size_t>(lines));
+      const SortOrder order = SortBucket(settings_, tuning_, ListRange{nullptr, nullptr},
+                                         split ? level + 1 : LevelCount, static_cast<std::size_t>(lines));
       Counters.fileLineCount = progress;
       runs.RankAllAs(lineRank);
       const bool written = runs.WriteSortedPart(order, true, failure);

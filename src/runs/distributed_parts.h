@@ -28,11 +28,11 @@
 /// equal keys in the order of their buckets, as in memory.
 class DistributedParts {
  public:
-  DistributedParts(const RunSizes& sizes, const SortTuning& tuning);
+  DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning);
 
   /// Whether the distribution decides between equal keys in this sort:
   /// the parts are then staged by their buckets.
-  static bool Needed(bool sorting);
+  static bool Needed(const RunSettings& settings, bool sorting);
 
   /// Stages the lines of the list, which follow the lines staged before,
   /// by their class at key position 0: in numeric order the text lines, by
@@ -89,6 +89,7 @@ class DistributedParts {
   std::size_t PieceEnd(const StagedBucket& bucket, std::size_t from) const;
   bool Fits(std::uint64_t bytes, std::uint64_t lines) const;
 
+  const RunSettings& settings_;
   const RunSizes sizes_;
   const SortTuning& tuning_;
   Staging first_;

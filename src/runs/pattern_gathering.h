@@ -12,13 +12,13 @@
 // else the first line of the next part.
 class PatternGathering final : public RemovedLineSink {
  public:
-  explicit PatternGathering(GatheredBytes& bytes) : bytes_(bytes) {}
+  PatternGathering(const RunSettings& settings, GatheredBytes& bytes) : settings_(settings), bytes_(bytes) {}
 
   void Take(const LineNode* line, const LineNode* successor) override {
     bytes_.PutRemoved(line);
     if (successor != nullptr) {
       bytes_.PutRemoved(successor);
-    } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
+    } else if (settings_.HasKeyOrFilter(AlsoNextLine)) {
       if (afterInPart_ != nullptr) {
         bytes_.PutRemoved(afterInPart_);
       } else {
@@ -37,6 +37,7 @@ class PatternGathering final : public RemovedLineSink {
   }
 
  private:
+  const RunSettings& settings_;
   GatheredBytes& bytes_;
   const LineNode* afterInPart_ = nullptr;
   bool successorOwed_ = false;

@@ -41,8 +41,9 @@ BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
       buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-std::size_t EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned rank) {
-  const std::size_t textLength = TextLength(Settings, line);
+std::size_t EncodeLine(const RunSettings& settings, const LineNode* line, std::string* bytes, bool ranked,
+                       unsigned rank) {
+  const std::size_t textLength = TextLength(settings, line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
   char head[MaxHead];
@@ -58,7 +59,7 @@ std::size_t EncodeLine(const LineNode* line, std::string* bytes, bool ranked, un
 }
 
 void RunWriter::Put(const LineNode* line, unsigned rank) {
-  const std::size_t textLength = TextLength(Settings, line);
+  const std::size_t textLength = TextLength(settings_, line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
   const std::uint64_t keyPlace = inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0;

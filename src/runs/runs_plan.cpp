@@ -91,7 +91,8 @@ std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
 // FIFOs, devices) are listed in unsized. The first bytes of a file tell
 // the length of its lines, unless the lines of all the files could pass
 // the budget: they are counted then.
-void MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines, std::vector<InputFile*>* unsized) {
+void MeasureInput(const RunSettings& settings, std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines,
+                  std::vector<InputFile*>* unsized) {
   *bytes = 0;
   *lines = 0;
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
@@ -126,8 +127,8 @@ void MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lin
     *bytes += size;
     const std::uint64_t most = size / ShortestStoredLine + 1;
     std::uint64_t counted = 0;
-    if (HasFlag(FixedRecords)) {
-      *lines += size / static_cast<std::uint64_t>(std::max(Settings.recordLength, 1));
+    if (settings.Has(FixedRecords)) {
+      *lines += size / static_cast<std::uint64_t>(std::max(settings.recordLength, 1));
     } else if (*bytes <= budget && *bytes + (*lines + most) * StoreCostPerLine > budget &&
                CountLines(fd, size, false, &counted)) {
       *lines += counted;
@@ -143,16 +144,16 @@ void MeasureInput(std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lin
 
 }  // namespace
 
-RunsDecision PlanRuns(RunsPlan* plan) {
+RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan) {
   const char* variable = std::getenv(MemoryVariable);
-  std::uint64_t budget = Settings.memoryBudget;
+  std::uint64_t budget = settings.memoryBudget;
   if (budget == 0 && !ResolveMemoryBudget(nullptr, variable, PhysicalMemory(), AvailableMemory(), &budget))
     return RunsDecision::BudgetNoSize;
   plan->budget = budget;
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
   std::vector<InputFile*> unsized;
-  MeasureInput(budget, &bytes, &lines, &unsized);
+  MeasureInput(settings, budget, &bytes, &lines, &unsized);
   std::uint64_t need = bytes + TextSlack + lines * StoreCostPerLine;
   bool passed = need > budget;
   // An input of unknown size is read now, while it and the files before
@@ -160,11 +161,12 @@ RunsDecision PlanRuns(RunsPlan* plan) {
   // has read is loaded from memory, in memory or as the first parts.
   for (InputFile* file : unsized) {
     if (passed) break;
-    const auto recordLength = static_cast<std::size_t>(HasFlag(FixedRecords) ? std::max(Settings.recordLength, 1) : 0);
+    const auto recordLength =
+        static_cast<std::size_t>(settings.Has(FixedRecords) ? std::max(settings.recordLength, 1) : 0);
     const ReadLimit limit{budget - need, StoreCostPerLine, false, recordLength};
     std::uint64_t size = 0;
     std::uint64_t count = 0;
-    const HoldOutcome outcome = HoldUnsizedInput(Settings, *file, limit, &size, &count);
+    const HoldOutcome outcome = HoldUnsizedInput(settings, *file, limit, &size, &count);
     if (outcome == HoldOutcome::Missing) continue;
     bytes += size;
     lines += count;

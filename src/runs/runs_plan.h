@@ -2,6 +2,8 @@
 // budget and what the input files need.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstdint>
 
 /// What the decision found out about the input.
@@ -19,4 +21,4 @@ enum class RunsDecision {
 
 /// Resolves the budget and measures the input files against it. An input
 /// of unknown size is read as far as the budget allows (HoldUnsizedInput).
-RunsDecision PlanRuns(RunsPlan* plan);
+RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan);

@@ -7,11 +7,15 @@
 #include <functional>
 
 #include "core/line_store.h"
+#include "core/settings.h"
 #include "edit/processing.h"
 #include "runs/stream_passes.h"
 
 class RangeParts {
  public:
+  /// The range and the line layout are those of settings.
+  explicit RangeParts(const RunSettings& settings) : settings_(settings) {}
+
   /// Makes the files of the lines before and after a range, when one is
   /// set; false when a file cannot be made.
   bool Start(std::size_t bufferSize);
@@ -64,6 +68,7 @@ class RangeParts {
   void PutOut(LineNode* from, const LineNode* stop, bool after);
   bool Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::function<void()>& part);
 
+  const RunSettings& settings_;
   bool set_ = false;
   bool open_ = false;
   bool closed_ = false;

@@ -13,12 +13,17 @@
 #include "sort/sort_progress.h"
 #include "sort/sort_range.h"
 
-SecondPass::SecondPass(const RunSizes& sizes, const SortTuning& tuning, DeletedLines& deleted, bool sweep)
-    : sizes_(sizes), deleted_(deleted), sweep_(sweep), runs_(sizes, tuning, HasFlag(NumericSort | NumericDeleteOther)) {
+SecondPass::SecondPass(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning,
+                       DeletedLines& deleted, bool sweep)
+    : settings_(settings),
+      sizes_(sizes),
+      deleted_(deleted),
+      sweep_(sweep),
+      runs_(settings, sizes, tuning, settings.Has(NumericSort | NumericDeleteOther)) {
   // The second pass sorts whatever the first did.
-  if (DistributedParts::Needed(true)) {
-    distributed_.emplace(sizes, tuning);
-    const SortedRuns* ranks = HasFlag(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
+  if (DistributedParts::Needed(settings, true)) {
+    distributed_.emplace(settings, sizes, tuning);
+    const SortedRuns* ranks = settings.Has(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
     runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
   }
 }
@@ -28,7 +33,7 @@ void SecondPass::Take(const LineNode* line) {
   // The text is copied into the store and its key set as loading and the
   // first positioning set it: the lines handed on may carry their texts
   // alone.
-  const std::size_t textLength = TextLength(Settings, line);
+  const std::size_t textLength = TextLength(settings_, line);
   char* text = AllocateBytes(textLength + 1);
   LineNode* node = text != nullptr ? AllocateNode() : nullptr;
   if (node != nullptr) {
@@ -37,7 +42,7 @@ void SecondPass::Take(const LineNode* line) {
     node->text = text;
     node->key = text;
   }
-  if (node == nullptr || !SetKeyAgain(Settings, node)) {
+  if (node == nullptr || !SetKeyAgain(settings_, node)) {
     failed_ = true;
     outOfMemory_ = true;
     return;
@@ -57,8 +62,8 @@ bool SecondPass::AddPart() {
   partLines_ = 0;
   if (Lines.first == nullptr) return true;
   // The keys move on from where the first pass left them.
-  if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(Settings, AfterPattern);
-  if (sweep_) PositionKeys(Settings, SkipIgnoreStrings);
+  if (settings_.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings_, AfterPattern);
+  if (sweep_) PositionKeys(settings_, SkipIgnoreStrings);
   const bool added = runs_.AddPart(RemovalTarget{deleted_}, true, &failure_, false, false);
   ReleaseLines();
   return added;
@@ -77,9 +82,9 @@ bool SecondPass::MergeInto(LineSink& sink, RunFailure* failure) {
   return runs_.MergeInto(sink, runs_.MergeOrder(), failure);
 }
 
-bool SecondPass::SweepsAgain(bool asked, bool stored) {
-  const IgnoreString* list = Settings.ignoreList;
-  const bool sweptOnce = HasFlag(IgnoreStringsFirst) && stored && list != nullptr && list->next != nullptr;
+bool SecondPass::SweepsAgain(const RunSettings& settings, bool asked, bool stored) {
+  const IgnoreString* list = settings.ignoreList;
+  const bool sweptOnce = settings.Has(IgnoreStringsFirst) && stored && list != nullptr && list->next != nullptr;
   return asked && !sweptOnce;
 }
 
@@ -92,14 +97,14 @@ void SecondPass::SortInto(LineSink& behind) {
       Print(MsgEndProgram);
       Terminate(ExitError);
     }
-    TempFailed(failure);
+    TempFailed(settings_, failure);
   }
   if (lines_ == 0) return;
   Counters.fileLineCount = Counters.deletedCount;
   Print(MsgSetPointers);
-  AnnounceSortPass(Settings, SortPass::Second);
-  StartProgress(Settings, ProgressStep());
+  AnnounceSortPass(settings_, SortPass::Second);
+  StartProgress(settings_, ProgressStep());
   ProgressLines progress(behind);
-  if (!MergeInto(progress, &failure)) TempFailed(failure);
+  if (!MergeInto(progress, &failure)) TempFailed(settings_, failure);
   progress.Flush();
 }

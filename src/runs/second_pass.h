@@ -18,7 +18,8 @@
 /// sorted and written as a run; then merges the runs.
 class SecondPass : public LineSink {
  public:
-  SecondPass(const RunSizes& sizes, const SortTuning& tuning, DeletedLines& deleted, bool sweep);
+  SecondPass(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning, DeletedLines& deleted,
+             bool sweep);
   void Take(const LineNode* line) override;
   /// Lines taken so far.
   std::uint64_t Taken() const { return lines_; }
@@ -35,11 +36,12 @@ class SecondPass : public LineSink {
   /// second pass: asked is -I, stored that the range holds a line. Keys
   /// swept past two or more strings before the first pass are not swept
   /// again: -i and -I with such a list sort once.
-  static bool SweepsAgain(bool asked, bool stored);
+  static bool SweepsAgain(const RunSettings& settings, bool asked, bool stored);
 
  private:
   bool AddPart();
 
+  const RunSettings& settings_;
   const RunSizes sizes_;
   DeletedLines& deleted_;
   const bool sweep_;

@@ -62,37 +62,38 @@ constexpr std::size_t GatheringShare = 8;
 // below the longest text, behind a pattern or ignore strings, rewritten by
 // the table, or of records (whose comparison ends at a zero byte). A range
 // alone leaves the key its whole text.
-bool TiesMayDifferInText() {
-  const bool limited = !HasFlag(WholeLineKey) && LimitedLength(Settings) <= MaxLineLength;
-  return limited || Settings.sortColumn != 0 || FieldKeys(Settings) || HasKeyOrFilterFlag(PatternKeyFirst) ||
-         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
-         (HasKeyOrFilterFlag(LexicalOrder) && Settings.collation != nullptr && Settings.collation->InUse());
+bool TiesMayDifferInText(const RunSettings& settings) {
+  const bool limited = !settings.Has(WholeLineKey) && LimitedLength(settings) <= MaxLineLength;
+  return limited || settings.sortColumn != 0 || FieldKeys(settings) || settings.HasKeyOrFilter(PatternKeyFirst) ||
+         settings.Has(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
+         (settings.HasKeyOrFilter(LexicalOrder) && settings.collation != nullptr && settings.collation->InUse());
 }
 
 // The removed lines of the passes in the order the passes ran: on the
 // console, or in the deleted-lines file, which is made as the first pass in
 // memory makes it, also when no line was removed.
-void PutRemovedLines(DeletedLines& deleted, const std::vector<GatheredBytes*>& removed, bool passRan) {
-  if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
-  deleted.PutBytes(Settings, nullptr, 0);
-  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(Settings, bytes, count); };
-  for (GatheredBytes* bytes : removed) CopyGathered(*bytes, put);
+void PutRemovedLines(const RunSettings& settings, DeletedLines& deleted, const std::vector<GatheredBytes*>& removed,
+                     bool passRan) {
+  if (!passRan || !settings.Has(ShowDeleted | SaveDeleted)) return;
+  deleted.PutBytes(settings, nullptr, 0);
+  const auto put = [&settings, &deleted](const char* bytes, std::size_t count) {
+    deleted.PutBytes(settings, bytes, count);
+  };
+  for (GatheredBytes* bytes : removed) CopyGathered(settings, *bytes, put);
 }
 
-void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
-  if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
+void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize) {
+  if (!bytes->Start(settings, bufferSize)) TempFailed(settings, RunFailure{false, errno});
 }
 
 // Every temporary result is written whole before the first file of the
 // result is opened: one that cannot take its last bytes ends the run while
 // every target is as it was.
-void FinishGathered(const std::vector<GatheredBytes*>& all) {
+void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all) {
   for (GatheredBytes* bytes : all) {
-    if (!bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+    if (!bytes->Finish()) TempFailed(settings, RunFailure{true, bytes->Error()});
   }
 }
-
-using MergeCompare = int (*)(const LineNode*, const LineNode*);
 
 // One step of the processing that runs on the merged stream, with the
 // removed lines it gathers.
@@ -107,7 +108,8 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue);
+  RunsScript(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+             const RunsDialogue& dialogue);
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
 
@@ -126,7 +128,7 @@ class RunsScript {
   void StartProcessing(std::int32_t lastInForce);
   // Whether any step that needs the sorted order is asked for, the second
   // sort pass apart.
-  static bool StreamStepsAsked();
+  bool StreamStepsAsked() const;
   // Whether the second sort pass sorts the merged lines again.
   bool SecondPassDue() const { return secondDue_; }
   // The key ranges of the runs merged on all threads, or the merge on one,
@@ -142,6 +144,7 @@ class RunsScript {
   void WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges);
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
 
+  const RunSettings& settings_;
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
   const RunSizes sizes_;
@@ -152,16 +155,12 @@ class RunsScript {
   GatheredBytes patternRemoved_;
   // The lines the pattern deletion of the parts removes go to patternRemoved_
   // while the parts are loaded and the range is rejoined.
-  PatternGathering gathering_{patternRemoved_};
+  PatternGathering gathering_{settings_, patternRemoved_};
   RemovalTarget partRemoval_{deleted_, &gathering_};
-  RangeParts rangeParts_;
+  RangeParts rangeParts_{settings_};
   RunFailure failure_{};
   bool stored_ = false;
   bool processing_ = false;
-  bool sortRuns_ = false;
-  bool blockApart_ = false;
-  std::uint64_t outside_ = 0;
-  MergeCompare compare_ = nullptr;
   const SortTuning& tuning_;
   // -I was asked for.
   const bool sweepAsked_;
@@ -169,25 +168,30 @@ class RunsScript {
   bool secondDue_ = false;
   // Where the distribution decides between equal keys, the parts are its buckets.
   std::optional<DistributedParts> distributed_;
+  bool sortRuns_ = false;
+  bool blockApart_ = false;
+  std::uint64_t outside_ = 0;
+  LineCompare compare_;
 };
 
-RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-                       const RunsDialogue& dialogue)
-    : dialogue_(dialogue),
+RunsScript::RunsScript(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+                       DeletedLines& deleted, const RunsDialogue& dialogue)
+    : settings_(settings),
+      dialogue_(dialogue),
       deleted_(deleted),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
-      sorting_(HasFlag(SortEnabled)),
-      keeping_(HasFlag(ShowDeleted | SaveDeleted)),
-      patternDeletion_(HasFlag(DeleteWithoutPattern | DeleteWithPattern)),
-      runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)),
+      sorting_(settings.Has(SortEnabled)),
+      keeping_(settings.Has(ShowDeleted | SaveDeleted)),
+      patternDeletion_(settings.Has(DeleteWithoutPattern | DeleteWithPattern)),
+      runs_(settings, sizes_, tuning, sorting_ && settings.Has(NumericSort | NumericDeleteOther)),
       tuning_(tuning),
-      sweepAsked_(HasFlag(IgnoreStringsSecond)) {
-  if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
+      sweepAsked_(settings.Has(IgnoreStringsSecond)) {
+  if (keeping_ && patternDeletion_) StartGathering(settings_, &patternRemoved_, sizes_.writeBuffer);
   // The lines before and after the range wait in files of their own.
-  if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
-  if (sorting_ && DistributedParts::Needed(true)) {
-    distributed_.emplace(sizes_, tuning);
-    const SortedRuns* ranks = HasFlag(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
+  if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(settings_, RunFailure{false, errno});
+  if (sorting_ && DistributedParts::Needed(settings, true)) {
+    distributed_.emplace(settings, sizes_, tuning);
+    const SortedRuns* ranks = settings.Has(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
     runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
   }
 }
@@ -198,7 +202,7 @@ void RunsScript::PayOwed() { gathering_.PayOwed(Lines.first); }
 
 void RunsScript::AddPart(bool positionKeys) {
   PayOwed();
-  if (!runs_.AddPart(partRemoval_, sorting_, &failure_, positionKeys)) TempFailed(failure_);
+  if (!runs_.AddPart(partRemoval_, sorting_, &failure_, positionKeys)) TempFailed(settings_, failure_);
 }
 
 RangeBounds RunsScript::LoadParts() {
@@ -206,18 +210,18 @@ RangeBounds RunsScript::LoadParts() {
                         PayOwed();
                         rangeParts_.Split();
                         gathering_.SetAfterInPart(rangeParts_.AfterInPart());
-                        if (!runs_.AddPart(partRemoval_, sorting_, &failure_)) TempFailed(failure_);
+                        if (!runs_.AddPart(partRemoval_, sorting_, &failure_)) TempFailed(settings_, failure_);
                         gathering_.SetAfterInPart(nullptr);
                       }};
-  dialogue_.loadInputFiles([&part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(Settings, file, part);
+  dialogue_.loadInputFiles([this, &part](InputFile& file) {
+    const LoadOutcome outcome = LoadFileInParts(settings_, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  ReportLoad(Settings);
+  ReportLoad(settings_);
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
-  if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
+  if (settings_.Has(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
@@ -231,44 +235,46 @@ void RunsScript::RejoinRange() {
   gathering_.PayOwed(rangeParts_.FirstAfter());
   if (rangeParts_.Lapsed() && !rangeParts_.RejoinAfter(sizes_.partBytes, rejoinPart(false))) OutOfMemory();
   // A line alone in the range stays only when no line joined it.
-  if (!runs_.FinishParts(&failure_)) TempFailed(failure_);
+  if (!runs_.FinishParts(&failure_)) TempFailed(settings_, failure_);
   bool outOfMemory = false;
   if (distributed_.has_value() && !distributed_->WriteRuns(runs_, &failure_, &outOfMemory)) {
     if (outOfMemory) OutOfMemory();
-    TempFailed(failure_);
+    TempFailed(settings_, failure_);
   }
 }
 
 void RunsScript::StartProcessing(std::int32_t lastInForce) {
   processing_ = rangeParts_.RangeStored() > 0;
-  if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines(deleted_, {&patternRemoved_}, true);
+  if (processing_ && settings_.Has(ShowDeleted) && patternDeletion_)
+    PutRemovedLines(settings_, deleted_, {&patternRemoved_}, true);
   outside_ = rangeParts_.OutsideLines();
-  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(Settings, lastInForce) &&
+  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(settings_, lastInForce) &&
               (runs_.LinesSorted() || outside_ > 0);
   if (sortRuns_) {
-    StartFirstPassCounter(Settings);
-    AnnounceSortPass(Settings, SortPass::First);
-    StartProgress(Settings, ProgressStep());
+    StartFirstPassCounter(settings_);
+    AnnounceSortPass(settings_, SortPass::First);
+    StartProgress(settings_, ProgressStep());
   } else if (processing_ && rangeParts_.RangeStored() == 1 && rangeParts_.LinesAfter() &&
-             FirstSortPassDue(Settings, lastInForce)) {
+             FirstSortPassDue(settings_, lastInForce)) {
     // A range of one line with lines behind it is sorted as well, which
     // leaves it as it is.
-    AnnounceSortPass(Settings, SortPass::First);
+    AnnounceSortPass(settings_, SortPass::First);
   }
   // Behind lines before the range the numeric block has a place of its own.
-  blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
-  if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
-  sweepAgain_ = SecondPass::SweepsAgain(sweepAsked_, rangeParts_.RangeStored() > 0);
-  secondDue_ = processing_ && rangeParts_.RangeStored() > 1 && (sweepAgain_ || HasKeyOrFilterFlag(PatternKeySecond));
-  compare_ = sortRuns_ ? runs_.MergeOrder() : nullptr;
-  if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(failure_);
+  blockApart_ = NumericBlockApart(settings_, sortRuns_, rangeParts_.LinesBefore());
+  if (settings_.Has(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
+  sweepAgain_ = SecondPass::SweepsAgain(settings_, sweepAsked_, rangeParts_.RangeStored() > 0);
+  secondDue_ =
+      processing_ && rangeParts_.RangeStored() > 1 && (sweepAgain_ || settings_.HasKeyOrFilter(PatternKeySecond));
+  compare_ = sortRuns_ ? runs_.MergeOrder() : LineCompare{};
+  if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(settings_, failure_);
 }
 
-bool RunsScript::StreamStepsAsked() {
+bool RunsScript::StreamStepsAsked() const {
   bool asked = false;
   for (const ProcessingStep step : ProcessingOrder) {
     if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort)
-      asked = asked || StepAsked(Settings, step);
+      asked = asked || StepAsked(settings_, step);
   }
   return asked;
 }
@@ -283,23 +289,24 @@ int RunsScript::MergeStraight() {
   const bool emptyInside = blockApart_ && Counters.emptyLineCount > 0;
   const bool parallel = runs_.HasRanges() && !emptyInside;
   std::vector<GatheredBytes> ranges;
-  const bool gathered = parallel && OutputAppends(Settings) && runs_.MergeInParallel(&ranges, compare_, &failure_);
-  if (!gathered && failure_.error != 0) TempFailed(failure_);
+  const bool gathered = parallel && OutputAppends(settings_) && runs_.MergeInParallel(&ranges, compare_, &failure_);
+  if (!gathered && failure_.error != 0) TempFailed(settings_, failure_);
   std::vector<GatheredBytes*> held;
   for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
   if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
-  FinishGathered(held);
-  if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
-  EndProcessing(Settings, deleted_, processing_, [] {});
+  FinishGathered(settings_, held);
+  if (!settings_.Has(ShowDeleted))
+    PutRemovedLines(settings_, deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
+  EndProcessing(settings_, deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
-  ReportCharacters(Settings, hasLines);
+  ReportCharacters(settings_, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith(Settings, [&] {
+    WriteOpenOutputFileWith(settings_, [&] {
       rangeParts_.WriteBefore();
-      if (!emptyInside) WriteLineEnds(Settings, Counters.emptyLineCount);
+      if (!emptyInside) WriteLineEnds(settings_, Counters.emptyLineCount);
       WriteMerged(gathered, parallel, emptyInside, ranges);
       rangeParts_.WriteAfter();
-      if (HasFlag(Verbose)) PrintRangeReport();
+      if (settings_.Has(Verbose)) PrintRangeReport();
     });
   });
 }
@@ -312,7 +319,7 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
     if (!runs_.MergeInParallelTo(fd, at, compare_, &written, &failure_)) {
       // A failed write of the output is reported as the close finds it.
       FailOutput();
-      if (!failure_.output) TempFailed(failure_);
+      if (!failure_.output) TempFailed(settings_, failure_);
       return;
     }
     ReturnOutputFile(written);
@@ -321,42 +328,42 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
   }
   if (gathered) {
     AdvanceProgress(static_cast<std::int64_t>(runs_.LinesWritten()));
-    for (GatheredBytes& keyRange : ranges) OutputGathered(keyRange);
+    for (GatheredBytes& keyRange : ranges) OutputGathered(settings_, keyRange);
     return;
   }
   if (emptyInside) {
-    EmptyLinesBehindBlock out;
+    EmptyLinesBehindBlock out(settings_);
     ProgressLines progress(out);
-    if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+    if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
     progress.Flush();
     out.Finish();
     return;
   }
-  StreamLines out;
+  StreamLines out(settings_);
   ProgressLines progress(out);
-  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
 }
 
 int RunsScript::MergeThroughPasses() {
   const std::size_t buffer = sizes_.writeBuffer;
-  const bool moving = StepAsked(Settings, ProcessingStep::PatternMove);
-  const bool duplicates = StepAsked(Settings, ProcessingStep::RepeatDeletion);
+  const bool moving = StepAsked(settings_, ProcessingStep::PatternMove);
+  const bool duplicates = StepAsked(settings_, ProcessingStep::RepeatDeletion);
   // With the numeric block apart, result takes the block and text the
   // text lines.
   GatheredBytes result;
   GatheredBytes text;
   GatheredBytes side;
-  StartGathering(&result, buffer);
-  if (moving) StartGathering(&side, buffer);
-  if (blockApart_) StartGathering(&text, buffer);
+  StartGathering(settings_, &result, buffer);
+  if (moving) StartGathering(settings_, &side, buffer);
+  if (blockApart_) StartGathering(settings_, &text, buffer);
   // Lines that hold a CR or LF of their own cannot be told apart by their
   // line ends: backward, the result is read by the lengths of its lines.
   const bool endsInTexts =
-      HasFlag(ReplaceChar) && (Settings.replacementChar == '\r' || Settings.replacementChar == '\n');
-  if (!HasFlag(Ascending) && endsInTexts) {
+      settings_.Has(ReplaceChar) && (settings_.replacementChar == '\r' || settings_.replacementChar == '\n');
+  if (!settings_.Has(Ascending) && endsInTexts) {
     if (!result.KeepLineLengths(buffer) || (blockApart_ && !text.KeepLineLengths(buffer)))
-      TempFailed(RunFailure{false, errno});
+      TempFailed(settings_, RunFailure{false, errno});
   }
   OutputLines resultLines(result);
   OutputLines textLines(text);
@@ -366,7 +373,7 @@ int RunsScript::MergeThroughPasses() {
   // keeps, with their ranks, to the next, so the chain is built from its end.
   // The second sort pass takes the lines of the passes before it and hands
   // its merged runs to those behind it.
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  const bool numeric = settings_.Has(NumericSort | NumericDeleteOther);
   const bool ranked = sorting_ && numeric;
   LineSink* head = blockApart_ ? static_cast<LineSink*>(&apart) : &resultLines;
   LineSink* behindSecond = head;
@@ -378,54 +385,60 @@ int RunsScript::MergeThroughPasses() {
       if (secondDue_) {
         behindSecond = head;
         stepsBehind = steps.size();
-        second.emplace(sizes_, tuning_, deleted_, sweepAgain_);
+        second.emplace(settings_, sizes_, tuning_, deleted_, sweepAgain_);
         head = &*second;
       }
       continue;
     }
-    if (!StepAsked(Settings, *at)) continue;
+    if (!StepAsked(settings_, *at)) continue;
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
-    if (keeping_) StartGathering(&step->removed, buffer);
-    step->pass.emplace(PassOf(*at), *head, step->removed, &sideLines, ranked);
+    if (keeping_) StartGathering(settings_, &step->removed, buffer);
+    step->pass.emplace(settings_, PassOf(*at), *head, step->removed, &sideLines, ranked);
     head = &*step->pass;
   }
   // Where equal keys may belong to different texts, the identical lines
   // among them are brought together before the repeat pass, as in memory;
   // in numeric order among equal numbers and among the text lines' keys.
   std::optional<RepeatGathering> gathering;
-  if (duplicates && sortRuns_ && !HasFlag(KeyDuplicates) && (numeric || TiesMayDifferInText())) {
+  if (duplicates && sortRuns_ && !settings_.Has(KeyDuplicates) && (numeric || TiesMayDifferInText(settings_))) {
     const std::size_t memory = sizes_.partBytes / GatheringShare;
     if (numeric) {
-      gathering.emplace(*head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
+      gathering.emplace(settings_, *head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
     } else {
-      gathering.emplace(*head, memory, sizes_.fanIn, sizes_.readBuffer);
+      gathering.emplace(settings_, *head, memory, sizes_.fanIn, sizes_.readBuffer);
     }
     head = &*gathering;
   }
   ProgressLines progress(*head);
-  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
-  if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(failure_);
+  if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(settings_, failure_);
   const std::size_t stepsBefore = steps.size() - stepsBehind;
   for (std::size_t i = 0; i < stepsBefore; ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> removed;
-  if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
+  if (patternDeletion_ && !settings_.Has(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
+  // The passes run only on lines left by the sort, which -B may leave none.
+  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
+  // Only the passes before the second sort remove lines: on the console
+  // they come before it starts, as in memory.
+  const bool shownFirst = second.has_value() && keeping_ && settings_.Has(ShowDeleted);
+  if (shownFirst) {
+    FinishGathered(settings_, removed);
+    PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  }
+  if (second.has_value()) second->SortInto(*behindSecond);
+  for (std::size_t i = stepsBefore; i < steps.size(); ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> held{&result};
   if (blockApart_) held.push_back(&text);
   if (moving) held.push_back(&side);
   if (keeping_) held.insert(held.end(), removed.begin(), removed.end());
-  FinishGathered(held);
-  // The passes run only on lines left by the sort, which -B may leave none.
-  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
-  // Only the passes before the second sort remove lines: they are shown
-  // before it starts.
-  if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
-  if (second.has_value()) second->SortInto(*behindSecond);
-  for (std::size_t i = stepsBefore; i < steps.size(); ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
-  EndProcessing(Settings, deleted_, processing_,
-                [&side] { WriteSideFileWith(Settings, [&side] { OutputGathered(side); }); });
+  FinishGathered(settings_, held);
+  if (keeping_ && !shownFirst)
+    PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  EndProcessing(settings_, deleted_, processing_,
+                [this, &side] { WriteSideFileWith(settings_, [this, &side] { OutputGathered(settings_, side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
 }
 
@@ -433,35 +446,35 @@ int RunsScript::MergeThroughPasses() {
 // or backward, between the lines before and after the range.
 int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines) {
   const bool hasLines = lines + outside_ > 0;
-  ReportCharacters(Settings, hasLines);
+  ReportCharacters(settings_, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith(Settings, [&] {
+    WriteOpenOutputFileWith(settings_, [&] {
       rangeParts_.WriteBefore();
-      if (blockApart_ && HasFlag(Ascending)) {
-        OutputGathered(result);
-        WriteLineEnds(Settings, Counters.emptyLineCount);
-        OutputGathered(text);
+      if (blockApart_ && settings_.Has(Ascending)) {
+        OutputGathered(settings_, result);
+        WriteLineEnds(settings_, Counters.emptyLineCount);
+        OutputGathered(settings_, text);
       } else if (blockApart_) {
-        OutputGatheredBackward(result);
-        OutputGatheredBackward(text);
-        WriteLineEnds(Settings, Counters.emptyLineCount);
-      } else if (HasFlag(Ascending)) {
-        WriteLineEnds(Settings, Counters.emptyLineCount);
-        OutputGathered(result);
+        OutputGatheredBackward(settings_, result);
+        OutputGatheredBackward(settings_, text);
+        WriteLineEnds(settings_, Counters.emptyLineCount);
+      } else if (settings_.Has(Ascending)) {
+        WriteLineEnds(settings_, Counters.emptyLineCount);
+        OutputGathered(settings_, result);
       } else {
-        OutputGatheredBackward(result);
-        WriteLineEnds(Settings, Counters.emptyLineCount);
+        OutputGatheredBackward(settings_, result);
+        WriteLineEnds(settings_, Counters.emptyLineCount);
       }
       rangeParts_.WriteAfter();
-      if (HasFlag(Verbose)) PrintRangeReport();
+      if (settings_.Has(Verbose)) PrintRangeReport();
     });
   });
 }
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-                       const RunsDialogue& dialogue) {
+RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+                       DeletedLines& deleted, const RunsDialogue& dialogue) {
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold
@@ -473,13 +486,13 @@ RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLi
   mallopt(M_ARENA_MAX, RunsArenas);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
-  SetTieColumn(Settings);
-  RunsScript script(plan, tuning, deleted, dialogue);
+  SetTieColumn(settings);
+  RunsScript script(settings, plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();
   script.StartProcessing(bounds.lastInForce);
-  if (HasFlag(Ascending) && !RunsScript::StreamStepsAsked() && !script.SecondPassDue())
+  if (settings.Has(Ascending) && !script.StreamStepsAsked() && !script.SecondPassDue())
     return RunsOutcome{false, script.MergeStraight()};
   return RunsOutcome{false, script.MergeThroughPasses()};
 }

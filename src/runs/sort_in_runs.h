@@ -28,5 +28,5 @@ struct RunsOutcome {
 /// Everything from loading to the output, in runs on disk.
 /// tuning: the thresholds of the sort of every part; deleted: the run's
 /// deleted-lines file.
-RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-                       const RunsDialogue& dialogue);
+RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+                       DeletedLines& deleted, const RunsDialogue& dialogue);

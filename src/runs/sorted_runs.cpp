@@ -63,7 +63,7 @@ constexpr std::size_t SampleLinesARange = 256;
 const BlockOrder NoOrder;
 
 // Ties of a merge of runs that are only to follow each other.
-int KeepOrder(const LineNode*, const LineNode*) { return 0; }
+int KeepOrder(const RunSettings&, const LineNode*, const LineNode*) { return 0; }
 
 // Lines from to to of the sorted part, of key range range.
 struct Stretch {
@@ -82,7 +82,8 @@ struct EncodedPiece {
 // Encodes the stretch of piece from sorted into piece; endLength is the
 // line end each line takes in the output.
 // numeric gives the rank of each line of a ranked run, or is none.
-void EncodePiece(const SortedPlaces& sorted, std::size_t endLength, const NumericParts* numeric, EncodedPiece* piece) {
+void EncodePiece(const RunSettings& settings, const SortedPlaces& sorted, std::size_t endLength,
+                 const NumericParts* numeric, EncodedPiece* piece) {
   piece->bytes.clear();
   piece->output = 0;
   const std::size_t to = piece->lines.to;
@@ -93,7 +94,8 @@ void EncodePiece(const SortedPlaces& sorted, std::size_t endLength, const Numeri
     if (at + TextAhead < to) Prefetch(sorted.At(at + TextAhead)->text);
     const LineNode* line = sorted.At(at);
     piece->output +=
-        EncodeLine(line, &piece->bytes, numeric != nullptr, numeric ? numeric->PartRank(line) : 0) + endLength;
+        EncodeLine(settings, line, &piece->bytes, numeric != nullptr, numeric ? numeric->PartRank(line) : 0) +
+        endLength;
   }
 }
 
@@ -129,7 +131,7 @@ void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
   splitters_.resize(ranges - 1);
   for (std::size_t j = 1; j < ranges; ++j) {
     const LineNode* line = sorted.At(n * j / ranges);
-    splitters_[j - 1].Hold(line, ranked_ ? numeric_.PartRank(line) : 0);
+    splitters_[j - 1].Hold(settings_, line, ranked_ ? numeric_.PartRank(line) : 0);
   }
 }
 
@@ -148,26 +150,26 @@ void SortedRuns::SampleSplitters() {
     if (at % step == 0) sample.push_back(line);
   }
   std::stable_sort(sample.begin(), sample.end(),
-                   [](const LineNode* a, const LineNode* b) { return LineOrder(Settings, a, b) < 0; });
+                   [this](const LineNode* a, const LineNode* b) { return LineOrder(settings_, a, b) < 0; });
   splitters_.resize(ranges - 1);
-  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(sample[sample.size() * j / ranges]);
+  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(settings_, sample[sample.size() * j / ranges]);
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
-  if (!ranked_) return LineOrder(Settings, line, splitters_[j].Line()) < 0;
+  if (!ranked_) return LineOrder(settings_, line, splitters_[j].Line()) < 0;
   const LineNode* splitter = splitters_[j].Line();
-  return NumericRankedOrder(line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
+  return NumericRankedOrder(settings_, line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
-  if (run->file.Create(TempFolder(Settings))) return true;
+  if (run->file.Create(TempFolder(settings_))) return true;
   *failure = RunFailure{false, errno};
   return false;
 }
 
 bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure) {
   if (!CreateRun(run, failure)) return false;
-  RunWriter writer(run->file.Fd(), sizes_.writeBuffer, ranked_);
+  RunWriter writer(settings_, run->file.Fd(), sizes_.writeBuffer, ranked_);
   // In numeric order the text lines' order follows the numeric block's.
   const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
@@ -179,13 +181,13 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   } else {
     // The sorted lines are fetched ahead along the order the sort left.
     LookAhead ahead(order, Direction::Forward);
-    const std::size_t endLength = OutputLineEndLength();
+    const std::size_t endLength = OutputLineEndLength(settings_);
     run->bounds.push_back(0);
     for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
-      rangeOutput_[run->bounds.size() - 1] += TextLength(Settings, line) + endLength;
+      rangeOutput_[run->bounds.size() - 1] += TextLength(settings_, line) + endLength;
       if (ranked_) {
         writer.TakeRanked(line, numeric_.PartRank(line));
       } else {
@@ -235,7 +237,7 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   // Round by round, the threads encode a piece each into one set while one
   // of them writes the pieces of the round before from the other set.
   const std::size_t threads = WorkerCount();
-  const std::size_t endLength = OutputLineEndLength();
+  const std::size_t endLength = OutputLineEndLength(settings_);
   std::vector<EncodedPiece> sets[2] = {std::vector<EncodedPiece>(threads), std::vector<EncodedPiece>(threads)};
   std::size_t counts[2] = {0, 0};
   const auto write = [&](std::size_t set) {
@@ -259,7 +261,7 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
       if (task < writing) {
         write(before);
       } else {
-        EncodePiece(sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
+        EncodePiece(settings_, sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
       }
     });
   }
@@ -272,12 +274,12 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (lineSteps && positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(Settings, AfterPattern);
-  if (lineSteps && positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(Settings, SkipIgnoreStrings);
+  if (lineSteps && positionKeys && settings_.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings_, AfterPattern);
+  if (lineSteps && positionKeys && settings_.Has(IgnoreStringsFirst)) PositionKeys(settings_, SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
     if (step == ProcessingStep::FirstSort || !lineSteps) break;
-    if (StepAsked(Settings, step)) RunLineStep(Settings, removal, step, SortOrder{});
+    if (StepAsked(settings_, step)) RunLineStep(settings_, removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
@@ -291,14 +293,14 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
     if (ranked_ && stage_) {
-      order = numeric_.SortPart(tuning_, storedBefore, true);
+      order = numeric_.SortPart(settings_, tuning_, storedBefore, true);
       Counters.fileLineCount = progress;
       return WriteBlockStageText(order, failure);
     }
     if (ranked_) {
-      order = numeric_.SortPart(tuning_, storedBefore);
+      order = numeric_.SortPart(settings_, tuning_, storedBefore);
     } else {
-      order = SortRange(Settings, tuning_, ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(settings_, tuning_, ProcessingRange(), SortPass::Part, 0);
     }
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;
@@ -337,7 +339,7 @@ bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* 
     bool same = true;
     for (std::size_t i = from; i < count; ++i) same = same && runs_[i].level == level;
     if (!same) break;
-    if (!MergeTail(from, sort ? MergeOrder() : KeepOrder, failure)) return false;
+    if (!MergeTail(from, sort ? MergeOrder() : LineCompare{KeepOrder, &settings_}, failure)) return false;
     runs_.back().level = level + 1;
   }
   return true;
@@ -349,10 +351,10 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
   --Counters.deletedCount;
   Run run;
   if (!CreateRun(&run, failure)) return false;
-  RunWriter writer(run.file.Fd(), sizes_.writeBuffer, ranked_);
+  RunWriter writer(settings_, run.file.Fd(), sizes_.writeBuffer, ranked_);
   writer.TakeRanked(kept, numeric_.KeptRank());
   rangeOutput_.resize(Ranges());
-  rangeOutput_[0] += OutputLength(kept);
+  rangeOutput_[0] += OutputLength(settings_, kept);
   // A line alone in the input: the runs have no splitters.
   run.bounds = {0};
   if (!writer.Finish()) {
@@ -366,10 +368,10 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
   return true;
 }
 
-bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
+bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* failure) {
   Run merged;
   if (!CreateRun(&merged, failure)) return false;
-  RunWriter writer(merged.file.Fd(), sizes_.writeBuffer, ranked_);
+  RunWriter writer(settings_, merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
   for (std::size_t j = 0; j < Ranges() && read; ++j) {
@@ -388,8 +390,8 @@ bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, con
   return true;
 }
 
-bool SortedRuns::ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  if (compare == nullptr) compare = KeepOrder;
+bool SortedRuns::ReduceToFanIn(LineCompare compare, RunFailure* failure) {
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   // The runs at the end are the smallest: merging them first costs least.
   while (runs_.size() > sizes_.fanIn) {
     if (!MergeTail(runs_.size() - sizes_.fanIn, compare, failure)) return false;
@@ -397,8 +399,8 @@ bool SortedRuns::ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*),
   return true;
 }
 
-bool SortedRuns::MergeInto(LineSink& sink, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  if (compare == nullptr) compare = KeepOrder;
+bool SortedRuns::MergeInto(LineSink& sink, LineCompare compare, RunFailure* failure) {
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   if (!ReduceToFanIn(compare, failure)) return false;
   for (std::size_t j = 0; j < Ranges(); ++j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, sizes_.readBuffer);
@@ -412,10 +414,9 @@ bool SortedRuns::MergeInto(LineSink& sink, int (*compare)(const LineNode*, const
   return true;
 }
 
-bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*compare)(const LineNode*, const LineNode*),
-                                 RunFailure* failure) {
+bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, LineCompare compare, RunFailure* failure) {
   if (Ranges() < 2 || runs_.empty()) return false;
-  if (compare == nullptr) compare = KeepOrder;
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   if (!ReduceToFanIn(compare, failure)) return false;
   const std::size_t ranges = Ranges();
   // The buffers of one round, shared out over the ranges merged at once.
@@ -423,7 +424,7 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
       std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(runs_.size(), 1)));
   std::vector<GatheredBytes> gathered(ranges);
   for (GatheredBytes& output : gathered) {
-    if (!output.Start(sizes_.writeBuffer)) {
+    if (!output.Start(settings_, sizes_.writeBuffer)) {
       *failure = RunFailure{false, errno};
       return false;
     }
@@ -457,10 +458,10 @@ std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, 
   return readers;
 }
 
-bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(const LineNode*, const LineNode*),
-                                   std::uint64_t* written, RunFailure* failure) {
+bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, LineCompare compare, std::uint64_t* written,
+                                   RunFailure* failure) {
   if (!HasRanges()) return false;
-  if (compare == nullptr) compare = KeepOrder;
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   if (!ReduceToFanIn(compare, failure)) return false;
   const std::size_t ranges = Ranges();
   const std::size_t buffer =
@@ -477,7 +478,7 @@ bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(cons
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
     const std::vector<RunReader*> heads = HeadsOf(readers);
     BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
-    OutputTo lines(out);
+    OutputTo lines(settings_, out);
     const bool read = MergeRuns(heads, compare, lines);
     if (!out.Finish()) {
       errors[j] = out.Error();

@@ -13,6 +13,7 @@
 #include "edit/deletion.h"
 #include "runs/numeric_runs.h"
 #include "runs/run_file.h"
+#include "runs/run_merge.h"
 #include "runs/stream_passes.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_order.h"
@@ -64,15 +65,12 @@ struct RunFailure {
   bool output = false;  ///< the output file, not a temporary one, failed
 };
 
-/// LineOrder under the settings of the run, as the merge compares lines.
-inline int PartLineOrder(const LineNode* a, const LineNode* b) { return LineOrder(Settings, a, b); }
-
 class SortedRuns {
  public:
   /// numeric: the parts are sorted in numeric order, and their runs ranked.
-  /// tuning: the thresholds of the sort of every part.
-  SortedRuns(const RunSizes& sizes, const SortTuning& tuning, bool numeric = false)
-      : sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
+  /// settings: those of the run; tuning: the thresholds of the sort of every part.
+  SortedRuns(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning, bool numeric = false)
+      : settings_(settings), sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
@@ -106,7 +104,7 @@ class SortedRuns {
   bool FinishParts(RunFailure* failure);
 
   /// The order the runs of sorted parts are merged by.
-  int (*MergeOrder() const)(const LineNode*, const LineNode*) { return ranked_ ? NumericRunOrder : PartLineOrder; }
+  LineCompare MergeOrder() const { return LineCompare{ranked_ ? NumericRunOrder : LineOrder, &settings_}; }
 
   /// True when a line of the parts was left for the sort by the steps before it.
   bool LinesSorted() const { return linesSorted_; }
@@ -114,23 +112,21 @@ class SortedRuns {
   /// Merges the runs at the end in rounds of fanIn consecutive runs, so
   /// equal lines keep their order, until at most fanIn are left. compare
   /// none: the runs follow each other as they are.
-  bool ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
+  bool ReduceToFanIn(LineCompare compare, RunFailure* failure);
 
   /// Merges every run into sink, after ReduceToFanIn.
-  bool MergeInto(LineSink& sink, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
+  bool MergeInto(LineSink& sink, LineCompare compare, RunFailure* failure);
 
   /// Merges every run, after ReduceToFanIn, into the output format, one
   /// key range on each thread: outputs gets one gathered file a range, to
   /// be written in order. False, with nothing in outputs, when the runs
   /// hold a single range; false with failure set when a file failed.
-  bool MergeInParallel(std::vector<GatheredBytes>* outputs, int (*compare)(const LineNode*, const LineNode*),
-                       RunFailure* failure);
+  bool MergeInParallel(std::vector<GatheredBytes>* outputs, LineCompare compare, RunFailure* failure);
 
   /// The same straight into the file fd from the byte at on: every range
   /// knows the bytes its lines take in the output, so each thread writes
   /// its range where it belongs. Returns the bytes written; false as above.
-  bool MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(const LineNode*, const LineNode*),
-                         std::uint64_t* written, RunFailure* failure);
+  bool MergeInParallelTo(int fd, std::uint64_t at, LineCompare compare, std::uint64_t* written, RunFailure* failure);
 
   /// True when the runs hold more than one key range.
   bool HasRanges() const { return Ranges() > 1 && !runs_.empty(); }
@@ -151,7 +147,7 @@ class SortedRuns {
   };
 
   /// Merges runs [from, end) into one run in their place.
-  bool MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure);
+  bool MergeTail(std::size_t from, LineCompare compare, RunFailure* failure);
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
   /// Makes run a file of its own and starts writing it.
   bool CreateRun(Run* run, RunFailure* failure);
@@ -171,6 +167,7 @@ class SortedRuns {
   /// Readers of key range j of the runs from from on, each with a buffer of the given size.
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
+  const RunSettings& settings_;
   RunSizes sizes_;
   const SortTuning& tuning_;
   /// The lines of the runs carry their rank of numeric order.

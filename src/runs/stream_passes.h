@@ -15,7 +15,7 @@
 /// merged stream hands its rank on with it.
 class HeldLine {
  public:
-  void Hold(const LineNode* line, unsigned rank = 0);
+  void Hold(const RunSettings& settings, const LineNode* line, unsigned rank = 0);
   const LineNode* Line() const { return &line_.node; }
 
  private:
@@ -26,8 +26,9 @@ class HeldLine {
 /// Bytes gathered in a temporary file of their own, to be copied on.
 class GatheredBytes {
  public:
-  /// False when the file cannot be made.
-  bool Start(std::size_t bufferSize);
+  /// False when the file cannot be made; the lines put are laid out as
+  /// settings say.
+  bool Start(const RunSettings& settings, std::size_t bufferSize);
   void Put(const void* bytes, std::size_t count) { writer_->Put(bytes, count); }
   /// Puts a removed line as the console or the deleted-lines file gets it.
   void PutRemoved(const LineNode* line);
@@ -48,6 +49,7 @@ class GatheredBytes {
   std::uint64_t LengthsSize() const { return lengths_ ? lengths_->Size() : 0; }
 
  private:
+  const RunSettings* settings_ = nullptr;
   TempFile file_;
   std::unique_ptr<BlockWriter> writer_;
   TempFile lengthsFile_;
@@ -61,7 +63,8 @@ class GatheredBytes {
 /// the lines handed on keep their ranks.
 class StreamPass : public LineSink {
  public:
-  StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side, bool ranked = false);
+  StreamPass(const RunSettings& settings, PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side,
+             bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the line still held is judged, with after as
   /// its successor under "+": the line behind the stream, or none.
@@ -71,6 +74,7 @@ class StreamPass : public LineSink {
   bool Removes(const LineNode* line, const LineNode* successor) const;
   void Remove(const LineNode* line, const LineNode* successor);
 
+  const RunSettings& settings_;
   PassKind kind_;
   LineSink& next_;
   GatheredBytes& removed_;
@@ -87,18 +91,19 @@ class StreamPass : public LineSink {
 /// Writes lines as the output gets them to a writer, counting them.
 class OutputTo : public LineSink {
  public:
-  explicit OutputTo(BlockWriter& out);
+  OutputTo(const RunSettings& settings, BlockWriter& out);
   void Take(const LineNode* line) override;
 
  private:
+  const RunSettings& settings_;
   BlockWriter& out_;
   std::size_t endLength_;  ///< bytes of the line end behind each line
 };
 
 /// Bytes a line takes in the output: its text and line end, or its record.
-std::size_t OutputLength(const LineNode* line);
+std::size_t OutputLength(const RunSettings& settings, const LineNode* line);
 /// Bytes of the line end behind every line of the output: none for records.
-std::size_t OutputLineEndLength();
+std::size_t OutputLineEndLength(const RunSettings& settings);
 
 /// Writes lines as the output gets them into gathered bytes, counting them.
 class OutputLines : public LineSink {

@@ -47,7 +47,7 @@ struct Gathered {
 
 Gathered Gather(std::vector<Line> lines, std::size_t memory) {
   Collect sink;
-  RepeatGathering gathering(sink, memory, 2, 64);
+  RepeatGathering gathering(Settings, sink, memory, 2, 64);
   for (Line& line : lines) {
     LineNode node{nullptr, nullptr, line.text.data(), line.key.data()};
     gathering.Take(&node);

@@ -24,7 +24,7 @@ TEST(RankedRun, LinesComeBackWithTheirRanks) {
   Lines.last->key = copy;
   TempFile file;
   ASSERT_TRUE(file.Create(dir.path().c_str()));
-  RunWriter writer(file.Fd(), 16, true);
+  RunWriter writer(Settings, file.Fd(), 16, true);
   const unsigned ranks[] = {2, 66, 2, 0};
   unsigned i = 0;
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) writer.TakeRanked(line, ranks[i++]);

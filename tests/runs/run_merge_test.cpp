@@ -31,7 +31,7 @@ struct StoredRun {
 StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
   StoredRun run;
   EXPECT_TRUE(run.file.Create(folder.c_str()));
-  RunWriter writer(run.file.Fd(), bufferSize);
+  RunWriter writer(Settings, run.file.Fd(), bufferSize);
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) writer.Take(line);
   EXPECT_TRUE(writer.Finish());
   run.size = writer.Size();
@@ -145,7 +145,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
         heads.push_back(readers.back().get());
       }
       Collected merged;
-      ASSERT_TRUE(MergeRuns(heads, PartLineOrder, merged));
+      ASSERT_TRUE(MergeRuns(heads, LineCompare{LineOrder, &Settings}, merged));
       EXPECT_EQ(merged.texts, expected) << mode.name << ", " << parts << " parts";
     }
   }
@@ -154,7 +154,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
 TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   TempDir dir;
   Collected none;
-  EXPECT_TRUE(MergeRuns({}, PartLineOrder, none));
+  EXPECT_TRUE(MergeRuns({}, LineCompare{LineOrder, &Settings}, none));
   EXPECT_TRUE(none.texts.empty());
   sorttest::StartClean();
   StoredRun empty = WriteList(dir.path(), 4096);
@@ -164,7 +164,7 @@ TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   RunReader b(full.file.Fd(), 0, full.size, 4096);
   RunReader c(empty.file.Fd(), 0, empty.size, 4096);
   Collected got;
-  EXPECT_TRUE(MergeRuns({&a, &b, &c}, PartLineOrder, got));
+  EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineCompare{LineOrder, &Settings}, got));
   EXPECT_EQ(got.texts, (std::vector<std::string>{"b", "d"}));
 }
 
