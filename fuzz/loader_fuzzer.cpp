@@ -20,6 +20,7 @@
 
 #include "app/run_state.h"
 #include "cli/command_line.h"
+#include "cli/console_input.h"
 #include "core/line_store.h"
 #include "core/program_folder.h"
 #include "core/settings.h"
@@ -576,7 +577,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ResetRunState();
   SettingsRecord.switchFlags &= ~Verbose;
-  SettingsRecord.promptSource = NoAnswers();
+  SetAnswerSource(NoAnswers());
   const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
   Collation table;
   table.Read(OpenCollationTable(program.c_str()));
@@ -585,7 +586,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
-    ParseCommandLine(ReadArguments(static_cast<int>(argv.size()), argv.data()));
+    ParseCommandLine(SettingsRecord, ReadArguments(static_cast<int>(argv.size()), argv.data()));
     for (std::size_t f = 0; f < fileCount; ++f)
       std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
     CheckLoad(choice, files, fileCount);

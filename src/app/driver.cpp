@@ -150,7 +150,7 @@ int SortOnDisk(RunState& state, const RunsPlan& plan) {
 
 int Run(RunState& state, int argc, const char* const* argv) {
   const TypedArguments arguments = StartUp(state, argc, argv);
-  ParseCommandLine(arguments);
+  ParseCommandLine(SettingsRecord, arguments);
   CollectInputNames(arguments);
   RefuseSurplusNames(arguments);
   SettleInputRoles();

@@ -37,14 +37,14 @@ bool HandleMissingFile(InputFile& file) {
   if (!HasFlag(Verbose)) return false;
   Print(MsgChangeIgnoreAbort);
   SetAnswerTopic(TopicMissingFile, file.path);
-  const char* answer = ReadAnswer(AskPlain);
+  const char* answer = ReadAnswer(SettingsRecord, AskPlain);
   if (answer[0] == 'a' || answer[0] == 'A') {
     Print(MsgEndProgram);
     Terminate(ExitError);
   }
   if (answer[0] == 'n' || answer[0] == 'N') {
     // The new name is asked for without the file's number.
-    CopyName(&file, ReadAnswer(AskInputName));
+    CopyName(&file, ReadAnswer(SettingsRecord, AskInputName));
     return true;
   }
   return false;
@@ -58,7 +58,7 @@ void CollectInputNames(const TypedArguments& arguments) {
   InputFile* entry = NewInputFile();
   if (arguments.noArguments) {
     Print(MsgDefaults);
-    CopyName(entry, ReadAnswer(AskInputName, 1));
+    CopyName(entry, ReadAnswer(SettingsRecord, AskInputName, 1));
     return;
   }
   const std::int32_t count = InputFileCount();
@@ -68,7 +68,7 @@ void CollectInputNames(const TypedArguments& arguments) {
     if (index < given) {
       CopyName(entry, arguments.names[index].text.c_str());
     } else {
-      CopyName(entry, ReadAnswer(AskInputName, i));
+      CopyName(entry, ReadAnswer(SettingsRecord, AskInputName, i));
     }
     if (i < count) entry = NewInputFile();
   }

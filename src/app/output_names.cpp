@@ -37,7 +37,7 @@ void SetDefaultOutputName() {
 
 // An empty answer takes the default name that the question offered.
 void AskOutputNameOrDefault() {
-  const char* answer = ReadAnswer(AskOutputName);
+  const char* answer = ReadAnswer(SettingsRecord, AskOutputName);
   if (answer[0] == '\0') {
     SetDefaultOutputName();
   } else {
@@ -78,7 +78,7 @@ bool AskForOtherName() {
   PrintNotSaved(OutputFileName);
   Print(MsgChangeIgnoreAbort);
   SetAnswerTopic(TopicOtherName, OutputFileName);
-  const char* answer = ReadAnswer(AskPlain);
+  const char* answer = ReadAnswer(SettingsRecord, AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
 
@@ -114,7 +114,7 @@ void CheckOutputTarget(const char* name) {
   Print(MsgFileName, Data(name));
   Print(MsgExists);
   SetAnswerTopic(TopicOverwrite, name);
-  const char* answer = ReadAnswer(AskPlain);
+  const char* answer = ReadAnswer(SettingsRecord, AskPlain);
   if (answer[0] == 'y' || answer[0] == 'Y') return;
   Print(MsgEndProgram);
   Terminate(ExitNormal);

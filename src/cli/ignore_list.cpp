@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "cli/console_input.h"
 #include "cli/prompts.h"
 #include "cli/switch_values.h"
 #include "core/console.h"
@@ -25,7 +26,7 @@ void CloseFileSource() {
   if (StringFile == nullptr) return;
   std::fclose(StringFile);
   StringFile = nullptr;
-  SettingsRecord.promptSource = ConsoleSource;
+  SetAnswerSource(ConsoleSource);
 }
 
 void Append(const char* text) {
@@ -60,9 +61,9 @@ int ReadStrings() {
 
 }  // namespace
 
-void BuildIgnoreList(const char* value, bool second) {
+void BuildIgnoreList(RunSettings& settings, const char* value, bool second) {
   FreeIgnoreList();
-  ListEnd = &SettingsRecord.ignoreList;
+  ListEnd = &settings.ignoreList;
   if (value[0] != '\0' && value[0] != '@') {
     Append(value);
   } else {
@@ -75,8 +76,8 @@ void BuildIgnoreList(const char* value, bool second) {
         Print(MsgCouldNot, Own(MsgFound));
       } else {
         StringFile = file;
-        ConsoleSource = SettingsRecord.promptSource;
-        SettingsRecord.promptSource = file;
+        ConsoleSource = CurrentAnswerSource();
+        SetAnswerSource(file);
       }
     }
     const int count = ReadStrings();
@@ -85,10 +86,10 @@ void BuildIgnoreList(const char* value, bool second) {
       Print(MsgStringsLoaded, Number(count));
     }
   }
-  if (!SwitchesAreOpen() || SettingsRecord.ignoreList == nullptr) return;
+  if (!SwitchesAreOpen(settings) || settings.ignoreList == nullptr) return;
   if (second) {
-    SettingsRecord.switchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
+    settings.switchFlags |= IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty;
   } else {
-    SettingsRecord.switchFlags |= IgnoreStringsFirst;
+    settings.switchFlags |= IgnoreStringsFirst;
   }
 }

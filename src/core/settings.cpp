@@ -28,7 +28,6 @@ void ResetSettings() {
   std::strcpy(SettingsRecord.outputMode, "wb");
   SettingsRecord.outputName[0] = '\0';
   SettingsRecord.ignoreList = nullptr;
-  SettingsRecord.promptSource = stdin;
   SettingsRecord.memoryBudget = 0;
   SettingsRecord.tempDir[0] = '\0';
   SettingsRecord.fieldFirst = 0;

@@ -104,7 +104,6 @@ struct RunSettings {
   /// keeps whole, so it can never name the input file itself.
   char outputName[OutputNameLimit + 1 + 8];
   IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
-  std::FILE* promptSource;   ///< where answers are read from
   /// Bytes the run may hold in memory (--memory); 0: not given, so
   /// LIRK_MEMORY or the default share of physical memory decides.
   std::uint64_t memoryBudget;

@@ -66,7 +66,11 @@ TEST_P(BudgetHolds, UnderAnAddressSpaceLimitAsInMemory) {
   dir.Write("in.txt", inputs[0].second);
   RunOptions options;
   options.closedInput = true;
+  // The address sanitizer needs far more address space than the limit
+  // leaves: its builds compare the files alone.
+#if !defined(__SANITIZE_ADDRESS__)
   options.addressSpaceLimit = Budget + FixedRoom;
+#endif
   const lirktest::RunResult limited =
       RunBinary(dir, {"-v", "--memory=" + std::to_string(Budget), "in.txt", "out.txt"}, "", options);
   EXPECT_EQ(limited.status, 0) << limited.console;

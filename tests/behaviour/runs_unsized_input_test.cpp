@@ -31,8 +31,13 @@ const std::string kShellPath = "/usr/bin:/bin";
 const std::string kBudget = "--memory=48K";
 // The address space of the runs that read endlessly, in KiB: the budget,
 // the program and its fixed buffers; a run that held what it read would
-// pass it at once.
+// pass it at once. The address sanitizer needs far more, so its builds run
+// without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+const std::string kAddressSpace;
+#else
 const std::string kAddressSpace = "ulimit -v 98304 && ";
+#endif
 
 // Lines of letters of both cases, repeats, empty lines, CR LF now and then.
 std::string Input() {
@@ -56,14 +61,23 @@ struct ShellOutcome {
   std::string output;  ///< out.txt, or kAbsent
 };
 
+// The input with a line longer than a part but shorter than the budget in
+// its first bytes: the part that holds it grows.
+std::string InputWithLongLine() {
+  const std::string input = Input();
+  const std::size_t at = input.find('\n', 3000) + 1;
+  return input.substr(0, at) + std::string(15000, 'x') + "\n" + input.substr(at);
+}
+
 // Runs command in a fresh folder holding the program as ./lirk and the
 // input as data.txt; temporary files go to the folder itself, and none may
 // be left there.
-ShellOutcome RunIn(const std::string& command) {
+ShellOutcome RunIn(const std::string& command, bool longLine = false) {
   TempDir dir;
   fs::create_symlink(LIRK_BINARY, dir.At("lirk"));
   static const std::string input = Input();
-  dir.Write("data.txt", input);
+  static const std::string withLongLine = InputWithLongLine();
+  dir.Write("data.txt", longLine ? withLongLine : input);
   ShellOutcome run;
   run.shell = lirktest::RunShell(dir.path(), command, kShellPath);
   run.output = dir.Exists("out.txt") ? dir.Read("out.txt") : lirktest::kAbsent;
@@ -76,6 +90,7 @@ ShellOutcome RunIn(const std::string& command) {
 struct UnsizedRow {
   const char* name;
   std::string switches;
+  bool longLine = false;  ///< the input holds a line longer than a part
 };
 
 void PrintTo(const UnsizedRow& row, std::ostream* os) { *os << row.name; }
@@ -83,13 +98,20 @@ void PrintTo(const UnsizedRow& row, std::ostream* os) { *os << row.name; }
 class UnsizedInput : public ::testing::TestWithParam<UnsizedRow> {};
 
 // The console names the input "-" where it is standard input.
-std::string AsFile(std::string console) { return std::regex_replace(console, std::regex("Datei - "), "Datei in.txt "); }
+std::string AsFile(std::string console) {
+  const std::string dash = "Datei - ";
+  for (std::size_t at = console.find(dash); at != std::string::npos; at = console.find(dash, at))
+    console.replace(at, dash.size(), "Datei in.txt ");
+  return console;
+}
 
 TEST_P(UnsizedInput, PipeAndFifoAsTheSameFile) {
   const std::string lirk = "./lirk " + kBudget + " --temp-dir=. " + GetParam().switches + " ";
-  const ShellOutcome file = RunIn("cp data.txt in.txt && " + lirk + "in.txt out.txt");
-  const ShellOutcome pipe = RunIn("cat data.txt | " + lirk + "- out.txt");
-  const ShellOutcome fifo = RunIn("mkfifo in.txt && { cat data.txt > in.txt & } && " + lirk + "in.txt out.txt");
+  const bool longLine = GetParam().longLine;
+  const ShellOutcome file = RunIn("cp data.txt in.txt && " + lirk + "in.txt out.txt", longLine);
+  const ShellOutcome pipe = RunIn("cat data.txt | " + lirk + "- out.txt", longLine);
+  const ShellOutcome fifo =
+      RunIn("mkfifo in.txt && { cat data.txt > in.txt & } && " + lirk + "in.txt out.txt", longLine);
   ASSERT_EQ(file.shell.status, 0) << Visible(file.shell.console);
   for (const ShellOutcome* run : {&pipe, &fifo}) {
     EXPECT_EQ(run->shell.status, file.shell.status);
@@ -112,6 +134,7 @@ const UnsizedRow UnsizedRows[] = {
     {"HeaderLines", "-v -h3"},
     {"Records", "-v -Z8,8"},
     {"Unsorted", "-v -x -s1"},
+    {"LongLineGrowsItsPart", "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnsizedInput, ::testing::ValuesIn(UnsizedRows),
