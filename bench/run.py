@@ -218,6 +218,16 @@ def bench_jobs(busybox):
                   # know before it has read past the budget.
                   Command("lirk-pipe", [["cat", "{in}"], [LIRK, "-v", "--memory=" + RUNS_BUDGET, "-", "-"]],
                           None, True)]))
+    # The orders in which the distribution decides between equal keys go
+    # through its buckets staged on disk: -g beside sort -f with the same
+    # budget and threads, -c1,3 beside lirk's own plain run in runs; each
+    # must give the bytes of lirk's own run in memory.
+    jobs.append((RUNS_FOLDED, "random-2g", ["-g", "--memory=" + RUNS_BUDGET], None,
+                 [peer_command("sortN-f", runs_sort + ["-f", "-s", "--parallel=%d" % lirk_threads()], False),
+                  Command("lirk-mem-g", [[LIRK, "-v", "-g", "--memory=100%"]], None, True, lirk=True)]))
+    jobs.append((RUNS_SHORT, "random-2g", ["-c1,3", "--memory=" + RUNS_BUDGET], None,
+                 [Command("lirk-runs", [[LIRK, "-v", "--memory=" + RUNS_BUDGET]], None, False, lirk=True),
+                  Command("lirk-mem-c", [[LIRK, "-v", "-c1,3", "--memory=100%"]], None, True, lirk=True)]))
     order = [d[0] for d in gen.Datasets(False)]
     jobs.sort(key=lambda j: order.index(j[1]))
     seen = set()
@@ -233,7 +243,9 @@ RUNS_BUDGET = "256M"
 RUNS_SERIES = "random-2g --memory=" + RUNS_BUDGET
 RUNS_ALLOWANCE_MIB = 64
 # Timed rounds of the series that take minutes each, whatever --runs says.
-SERIES_RUNS = {RUNS_SERIES: 1}
+RUNS_FOLDED = "random-2g -g --memory=" + RUNS_BUDGET
+RUNS_SHORT = "random-2g -c1,3 --memory=" + RUNS_BUDGET
+SERIES_RUNS = {RUNS_SERIES: 1, RUNS_FOLDED: 1, RUNS_SHORT: 1}
 
 
 def lirk_threads():
@@ -245,6 +257,8 @@ def lirk_threads():
 TIME_TARGETS = [
     ((RUNS_SERIES,), "sortN", 0.5),
     ((RUNS_SERIES,), "lirk-mem", 2.0),
+    ((RUNS_FOLDED,), "sortN-f", 0.5),
+    ((RUNS_SHORT,), "lirk-runs", 1.5),
     (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sort1", 0.5),
     (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sortN", 1.0),
     (("random-10m", "random", "urls"), "sort1", 0.25),
@@ -262,6 +276,7 @@ TIME_TARGETS = [
 # Target ratios of lirk's median peak memory to a peer's: (series, peer, limit).
 MEMORY_TARGETS = [
     (("random -g", "random -c1,3", "prefix12", "chain", "chain-shuffled"), "sort1", 1.0),
+    ((RUNS_SHORT,), "lirk-runs", 1.5),
 ]
 # Target ratios of a peer's median wall time to lirk's: (series, peer, limit).
 PEER_TARGETS = [
@@ -904,19 +919,21 @@ def target_checks(results):
         checks.append((ok, "%s: memory lirk %s MiB <= %s %s MiB%s" % (
             key, fmt(mine and mine / 1024, "%.1f"), bare(r["peers"]["sort1"]["command"]),
             fmt(theirs and theirs / 1024, "%.1f"), extra)))
-    runs = results.get(RUNS_SERIES)
-    if runs:
+    for series in (RUNS_SERIES, RUNS_FOLDED):
+        runs = results.get(series)
+        if not runs:
+            continue
         mine = runs["lirk"]["kib"]
         limit = (int(RUNS_BUDGET[:-1]) + RUNS_ALLOWANCE_MIB) * 1024
         ok = mine is not None and mine <= limit
         checks.append((ok, "%s: memory lirk %s MiB <= budget + %d MiB" % (
-            RUNS_SERIES, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
+            series, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
         pipe = runs["peers"].get("lirk-pipe")
         if pipe:
             mine = pipe["kib"]
             ok = mine is not None and mine <= limit
             checks.append((ok, "%s: memory %s %s MiB <= budget + %d MiB" % (
-                RUNS_SERIES, bare(pipe["command"]), fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
+                series, bare(pipe["command"]), fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]
