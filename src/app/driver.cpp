@@ -34,7 +34,6 @@
 namespace {
 
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
-constexpr char MsgSetPointers[] = "Pointer setzen\n";
 
 // The command line is typed once, before the first text goes out: the help,
 // the quiet mode and the stream roles are known from it before the banner.

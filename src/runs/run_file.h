@@ -84,6 +84,16 @@ inline const char* GetNumber(const char* at, const char* end, std::uint64_t* val
 std::size_t EncodeLine(const RunSettings& settings, const LineNode* line, std::string* bytes, bool ranked = false,
                        unsigned rank = 0);
 
+/// A line of a run without ranks, read where its bytes lie.
+struct StoredLine {
+  char* text;
+  char* key;
+};
+
+/// Reads the line a run without ranks stores at at, before end, into line;
+/// returns where the next line starts, or none when no whole line is there.
+char* ReadStoredLine(char* at, const char* end, StoredLine* line);
+
 /// A line read back from a run: the line, and the rank its run stores
 /// with it in numeric order.
 struct RunLine {

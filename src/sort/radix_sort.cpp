@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/parallel.h"
 #include "sort/key_cache.h"
 
 namespace {
@@ -174,6 +175,37 @@ void PivotSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, st
 // it is the same shift of every prefix.
 template <typename Slot>
 void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                std::size_t count[256]);
+
+// Lines a thread counts the bytes of at least, and pieces a thread takes:
+// fewer lines would not pay for the start of a thread, more pieces even
+// out the threads that the machine serves unevenly.
+constexpr std::size_t CountPieceFewest = 65536;
+constexpr std::size_t CountPiecesPerThread = 4;
+
+// CountBytes of a large group in pieces on up to threads threads, each
+// piece counted apart and the counts added up; false without memory for
+// the counts, and nothing counted.
+template <typename Slot>
+bool CountBytesInParallel(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                          std::size_t count[256], unsigned threads) {
+  const std::size_t pieces = std::min<std::size_t>(std::size_t{threads} * CountPiecesPerThread, n / CountPieceFewest);
+  if (threads < 2 || pieces < 2) return false;
+  std::unique_ptr<std::size_t[]> counts(new (std::nothrow) std::size_t[pieces * 256]());
+  if (!counts) return false;
+  RunInParallel(threads, pieces, [&](std::size_t piece) {
+    const std::size_t from = n * piece / pieces;
+    const std::size_t to = n * (piece + 1) / pieces;
+    CountBytes(pass, a + from, bytes + from, to - from, depth, counts.get() + piece * 256);
+  });
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    for (unsigned b = 0; b < 256; ++b) count[b] += counts[piece * 256 + b];
+  }
+  return true;
+}
+
+template <typename Slot>
+void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
                 std::size_t count[256]) {
   const std::size_t window = Window(pass.rules, N(a[0]));
   if (depth >= window && depth - window < PrefixBytes) {
@@ -259,7 +291,7 @@ void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Bucket
 
 template <typename Slot>
 std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                       Part parts[256]) {
+                       Part parts[256], unsigned threads) {
   for (;;) {
     if (n < InsertionLimit) {
       InsertionSort(pass, a, n, depth);
@@ -272,7 +304,7 @@ std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size
     }
     if (!pass.rules.numeric && depth >= Window(pass.rules, N(a[0])) + PrefixBytes) CacheFrom(pass.rules, a, n, depth);
     std::size_t count[256] = {};
-    CountBytes(pass, a, bytes, n, depth, count);
+    if (!CountBytesInParallel(pass, a, bytes, n, depth, count, threads)) CountBytes(pass, a, bytes, n, depth, count);
     if (count[bytes[0]] == n) {
       if (!SkipSharedBytes(pass, a, n, bytes[0], keyBytes, &depth)) return 0;
       continue;
@@ -344,6 +376,6 @@ template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::
 template void Permute<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, const std::size_t count[256],
                                      Buckets* buckets);
 template std::size_t SplitGroup<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
-                                           std::size_t depth, Part parts[256]);
+                                           std::size_t depth, Part parts[256], unsigned threads);
 template std::size_t SplitGroup<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes, std::size_t n,
-                                               std::size_t depth, Part parts[256]);
+                                               std::size_t depth, Part parts[256], unsigned threads);
