@@ -13,8 +13,6 @@
 
 void ResetRunState() {
   AbandonOutputStream();
-  FreeIgnoreList();
-  ResetSettings();
   // A list recorded as loaded goes with the store it lies in.
   ForgetLoadedOrder();
   ResetLineStore();
@@ -25,11 +23,11 @@ void ResetRunState() {
   OutputFd = -1;
 }
 
-void ReleaseAll() {
+void ReleaseAll(RunState& state) {
   AbandonOutputStream();
   // Answers come from standard input again; a terminal opened for them closes.
   TakeAnswersFromTerminal(false);
-  FreeIgnoreList();
+  FreeIgnoreList(state.settings);
   // Nodes of the list and of the side list live in the store's blocks.
   ForgetLoadedOrder();
   ReleaseStore();

@@ -62,7 +62,7 @@ int ReadStrings() {
 }  // namespace
 
 void BuildIgnoreList(RunSettings& settings, const char* value, bool second) {
-  FreeIgnoreList();
+  FreeIgnoreList(settings);
   ListEnd = &settings.ignoreList;
   if (value[0] != '\0' && value[0] != '@') {
     Append(value);
