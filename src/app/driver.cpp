@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/cluster_steps.h"
 #include "app/input_files.h"
 #include "app/output_names.h"
 #include "app/run_state.h"
@@ -139,14 +140,22 @@ int SortOnDisk(RunState& state, const RunsPlan& plan) {
   return outcome.status;
 }
 
-int Run(RunState& state, int argc, const char* const* argv) {
-  const TypedArguments arguments = StartUp(argc, argv);
-  ParseCommandLine(arguments);
-  CollectInputNames(arguments);
-  RefuseSurplusNames(arguments);
-  SettleInputRoles();
-  SettleOutputNames(arguments);
+// The inputs and the output: named on the command line, or for the sort of
+// one key range of a spread run, by its step.
+void SettleNames(const TypedArguments& arguments) {
+  if (arguments.cluster.inputsFrom) {
+    TakeListedInputs(arguments.cluster);
+    SettleInputRoles();
+  } else {
+    CollectInputNames(arguments);
+    RefuseSurplusNames(arguments);
+    SettleInputRoles();
+    SettleOutputNames(arguments);
+  }
   SettleOutputRoles();
+}
+
+int SortAndWrite(RunState& state) {
   RunsPlan runs;
   const RunsDecision decision = PlanRuns(&runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
@@ -157,6 +166,15 @@ int Run(RunState& state, int argc, const char* const* argv) {
   if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
   ReportCharacters(HasLines());
   return WriteOutputFile(order);
+}
+
+int Run(RunState& state, int argc, const char* const* argv) {
+  const TypedArguments arguments = StartUp(argc, argv);
+  ParseCommandLine(arguments);
+  if (arguments.cluster.Any() && !arguments.cluster.inputsFrom) return RunClusterStep(state, arguments);
+  SettleNames(arguments);
+  const int status = SortAndWrite(state);
+  return arguments.cluster.inputsFrom ? LeaveStepCounts(arguments.cluster, status) : status;
 }
 
 }  // namespace

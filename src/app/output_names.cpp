@@ -106,6 +106,12 @@ void SettleOutputNames(const TypedArguments& arguments) {
   if (HasFlag(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(SideFileName);
 }
 
+void NameOutput(const char* name) {
+  SetOutputName(name);
+  BuildDeletedLinesName();
+  BuildSideFileName();
+}
+
 void CheckOutputTarget(const char* name) {
   if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends()) return;
   // Standard output is written where it stands: there is nothing to protect.

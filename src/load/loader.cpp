@@ -338,6 +338,12 @@ LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
   return LoadLines(file, bytes, size, 0, HeaderLinesOfNextFile());
 }
 
+LoadOutcome LoadPieceBytes(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
+  ForgetLoadedOrder();
+  Counters.fileLineCount = 0;
+  return LoadLines(file, bytes, size, 0, headerLines);
+}
+
 LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
