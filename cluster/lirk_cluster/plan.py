@@ -110,18 +110,20 @@ def line_at(window: bytes, at_start: bool) -> bytes | None:
 
 def join_list(plan: RunPlan, cuts: list[str], ranges: list[str | None]) -> str:
     """The join's list: the counters of every step, the deleted lines of the
-    cuts in input order, then the sorted ranges' deleted lines, side lines
-    and output in output order. cuts and ranges are the steps' folders
+    cuts in input order, then the sorted ranges' deleted lines and side
+    lines in key order, and their output in output order. cuts and ranges are the steps' folders
     (none: a range without lines)."""
     lines = [f"cut\t{folder}/c.counts" for folder in cuts]
     sorted_folders = [folder for folder in ranges if folder is not None]
     lines += [f"sorted\t{folder}/s.counts" for folder in sorted_folders]
-    if plan.descending:
-        sorted_folders.reverse()
     lines += [f"deleted\t{folder}/c.dbl" for folder in cuts]
+    # The passes after the sort walk the lines in key order in either
+    # direction; only the output is written backward.
     lines += [f"deleted\t{folder}/s.dbl" for folder in sorted_folders]
     suffix = plan.side_suffix()
     if suffix is not None:
         lines += [f"side\t{folder}/s{suffix}" for folder in sorted_folders]
+    if plan.descending:
+        sorted_folders.reverse()
     lines += [f"output\t{folder}/s" for folder in sorted_folders]
     return "".join(line + "\n" for line in lines)

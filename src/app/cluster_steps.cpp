@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -33,10 +34,13 @@
 namespace {
 
 constexpr char MsgNotSpread[] = "Auf mehrere Rechner verteilt werden kann nicht: %s.\n";
-constexpr char MsgNoQuestions[] =
-    "Auf mehreren Rechnern kann lirk keine Fragen stellen: bitte mit -v aufrufen.\n";
-constexpr char MsgPieceNotWritten[] = "Das Teilst\x81""ck %s konnte nicht geschrieben werden.\n";
-constexpr char MsgPieceNotRead[] = "Das Teilst\x81""ck %s konnte nicht gelesen werden.\n";
+constexpr char MsgNoQuestions[] = "Auf mehreren Rechnern kann lirk keine Fragen stellen: bitte mit -v aufrufen.\n";
+constexpr char MsgPieceNotWritten[] =
+    "Das Teilst\x81"
+    "ck %s konnte nicht geschrieben werden.\n";
+constexpr char MsgPieceNotRead[] =
+    "Das Teilst\x81"
+    "ck %s konnte nicht gelesen werden.\n";
 constexpr char RefuseStandardStreams[] = "die Standardeingabe oder die Standardausgabe (-)";
 
 // The plan's lines, read by the program that spreads the run.
@@ -45,6 +49,9 @@ constexpr char PlanOutput[] = "output\t";
 constexpr char PlanDeleted[] = "deleted\t";
 constexpr char PlanSide[] = "side\t";
 constexpr char PlanOrder[] = "order\t";
+
+// More key ranges than this make more files than a step may keep open.
+constexpr std::uint64_t MaxKeyRanges = 512;
 
 // Pieces are copied to the deleted-lines file in blocks of this size.
 constexpr std::size_t CopyBlock = 1 << 20;
@@ -102,7 +109,7 @@ std::int64_t ListLength() {
 
 // The splitters: the lines of the file at path with their keys, in order.
 // The list is emptied again, and the counters start afresh.
-void HoldSplitters(const std::string& path, KeyRanges* ranges) {
+void HoldSplitters(const std::string& path, std::size_t count, KeyRanges* ranges) {
   InputFile& file = *InputFiles;
   char* bytes = nullptr;
   std::size_t size = 0;
@@ -112,10 +119,17 @@ void HoldSplitters(const std::string& path, KeyRanges* ranges) {
   if (size > 0) LoadPieceBytes(file, bytes, size, 0);
   PositionFirstKeys();
   SetTieColumn();
-  ranges->HoldListLines();
+  ranges->HoldListLines(count);
   ReleaseLines();
   Counters = RunCounters{};
   Figures = RunFigures{};
+}
+
+bool ReadRangeCount(const std::string& text, std::uint64_t* count) {
+  char* end = nullptr;
+  errno = 0;
+  *count = std::strtoull(text.c_str(), &end, 10);
+  return errno == 0 && !text.empty() && *end == '\0' && *count >= 1 && *count <= MaxKeyRanges;
 }
 
 InputFile* NthInputFile(std::int32_t n) {
@@ -137,7 +151,9 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
   if (file == nullptr) ReportUsageError(InvalidValues);
   NameOutput(cluster.outputTo->c_str());
   KeyRanges ranges;
-  if (cluster.splitters) HoldSplitters(*cluster.splitters, &ranges);
+  std::uint64_t count = 0;
+  if (cluster.ranges && !ReadRangeCount(*cluster.ranges, &count)) ReportUsageError(InvalidValues);
+  if (cluster.splitters) HoldSplitters(*cluster.splitters, static_cast<std::size_t>(count), &ranges);
   char* bytes = nullptr;
   std::size_t size = 0;
   if (!ReadPiece(file->path, bounds, &bytes, &size)) {

@@ -24,11 +24,9 @@ struct ClusterWord {
   std::optional<std::string> ClusterSteps::*value;
 };
 constexpr ClusterWord ClusterWords[] = {
-    {"--piece=", &ClusterSteps::piece},
-    {"--splitters=", &ClusterSteps::splitters},
-    {"--inputs-from=", &ClusterSteps::inputsFrom},
-    {"--join-from=", &ClusterSteps::joinFrom},
-    {"--output-to=", &ClusterSteps::outputTo},
+    {"--piece=", &ClusterSteps::piece},        {"--splitters=", &ClusterSteps::splitters},
+    {"--ranges=", &ClusterSteps::ranges},      {"--inputs-from=", &ClusterSteps::inputsFrom},
+    {"--join-from=", &ClusterSteps::joinFrom}, {"--output-to=", &ClusterSteps::outputTo},
     {"--counts=", &ClusterSteps::counts},
 };
 constexpr char ClusterPlanWord[] = "--cluster-plan";

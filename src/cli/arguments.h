@@ -38,7 +38,8 @@ struct FreeName {
 struct ClusterSteps {
   bool plan = false;                      ///< --cluster-plan: the files of the run and whether it spreads
   std::optional<std::string> piece;       ///< --piece=N:FROM:TO: bytes of input file N cut into key ranges
-  std::optional<std::string> splitters;   ///< --splitters=FILE: the lines whose order bounds the key ranges
+  std::optional<std::string> splitters;   ///< --splitters=FILE: sampled lines, whose order bounds the key ranges
+  std::optional<std::string> ranges;      ///< --ranges=K: the key ranges the sampled lines make
   std::optional<std::string> inputsFrom;  ///< --inputs-from=FILE: the inputs, one name a line, joined
   std::optional<std::string> joinFrom;    ///< --join-from=FILE: the pieces to join into the targets
   std::optional<std::string> outputTo;    ///< --output-to=NAME: the output name of a step

@@ -150,15 +150,17 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
   return *size == 0 || ReadAt(fd, *bytes, *size, from);
 }
 
-void KeyRanges::HoldListLines() {
+void KeyRanges::HoldListLines(std::size_t count) {
   std::vector<const LineNode*> lines;
   for (const LineNode* line = Lines.first; line != nullptr; line = line->next) lines.push_back(line);
   std::stable_sort(lines.begin(), lines.end(),
                    [](const LineNode* a, const LineNode* b) { return LineOrder(a, b) < 0; });
   splitters_.clear();
-  for (const LineNode* line : lines) {
+  const std::size_t n = lines.size();
+  const std::size_t splitters = count > 0 && count - 1 < n ? count - 1 : n;
+  for (std::size_t j = 1; j <= splitters; ++j) {
     splitters_.push_back(std::make_unique<HeldLine>());
-    splitters_.back()->Hold(line);
+    splitters_.back()->Hold(lines[splitters == n ? j - 1 : n * j / (splitters + 1)]);
   }
 }
 

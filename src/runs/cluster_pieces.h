@@ -42,8 +42,9 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
 /// j - 1 on that come before splitter j, so equal keys share a range.
 class KeyRanges {
  public:
-  /// The lines of the list, in their order, become the splitters.
-  void HoldListLines();
+  /// Of the lines of the list in their order, those at count - 1 even
+  /// places become the splitters of count ranges (all of them, with fewer lines).
+  void HoldListLines(std::size_t count);
   std::size_t Count() const { return splitters_.size() + 1; }
   /// The range of a line of the list, by a binary search of the splitters.
   std::size_t RangeOf(const LineNode* line) const;
