@@ -80,6 +80,7 @@ def run_steps(
     ]
     try:
         return client.gather(cuts), client.gather(sorted_ranges)
-    finally:
-        for future in cuts + sorted_ranges:
-            future.cancel()
+    except BaseException:
+        # The steps still waiting are not started once the run has failed.
+        client.cancel(cuts + sorted_ranges)
+        raise

@@ -116,6 +116,7 @@ void HoldSplitters(const std::string& path, std::size_t count, KeyRanges* ranges
   PieceBounds whole;
   whole.to = UINT64_MAX;
   if (!ReadPiece(path.c_str(), whole, &bytes, &size)) EndWith(MsgPieceNotRead, path.c_str());
+  StartLoading();
   if (size > 0) LoadPieceBytes(file, bytes, size, 0);
   PositionFirstKeys();
   SetTieColumn();
@@ -167,6 +168,7 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
     Terminate(ExitError);
   }
   const std::int32_t headers = bounds.from > 0 ? 0 : bounds.file == 0 ? Settings.skipFirst : Settings.skipOthers;
+  StartLoading();
   if (size > 0) LoadPieceBytes(*file, bytes, size, headers);
   PositionFirstKeys();
   ReportLoad();

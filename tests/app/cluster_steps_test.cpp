@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsRow{"RepeatsSavedDescending", {"-E", "-W", "-d"}, true}, StepsRow{"HeaderLines", {"-h3,2", "-e"}, false},
                       StepsRow{"PatternDeletedAndSaved", {"-P3", "-W", "-e"}, false},
                       StepsRow{"SideFileDescending", {"-qx", "-d"}, true}, StepsRow{"ByteOrder", {"-X", "-E"}, false},
-                      StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false}),
+                      StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false},
+                      StepsRow{"Column", {"-c3,9", "-E"}, false}),
     [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
