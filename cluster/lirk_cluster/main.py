@@ -23,6 +23,7 @@ FAILED = 1
 MSG_NO_LIRK = "Das Programm lirk wurde nicht gefunden: bitte mit --lirk=PFAD angeben.\n"
 MSG_NO_DASK = "lirk-cluster braucht Dask (Debian: python3-distributed).\n"
 MSG_NO_FOLDER = "Im Ordner {} konnte keine Hilfsdatei angelegt werden.\n"
+MSG_CLUSTER_FAILED = "Der Cluster konnte die Arbeit nicht ausf\u00fchren ({}).\n"
 MSG_END = "Beende Programm.\n"
 
 
@@ -148,6 +149,9 @@ def main(argv: list[str]) -> int:
         return failed.status
     except (Interrupted, KeyboardInterrupt):
         return INTERRUPTED
+    except Exception as failure:  # noqa: BLE001 - the cluster's own failures: a lost scheduler, steps lost too often
+        say(MSG_CLUSTER_FAILED.format(type(failure).__name__) + MSG_END)
+        return FAILED
     finally:
         # The pieces of every step, also those of an attempt cut short.
         signal.signal(signal.SIGTERM, signal.SIG_IGN)

@@ -43,12 +43,13 @@ constexpr char MsgPieceNotRead[] =
     "ck %s konnte nicht gelesen werden.\n";
 constexpr char RefuseStandardStreams[] = "die Standardeingabe oder die Standardausgabe (-)";
 
-// The plan's lines, read by the program that spreads the run.
-constexpr char PlanInput[] = "input\t";
-constexpr char PlanOutput[] = "output\t";
-constexpr char PlanDeleted[] = "deleted\t";
-constexpr char PlanSide[] = "side\t";
-constexpr char PlanOrder[] = "order\t";
+// The kinds of the plan's lines, each followed by a tab and its value, read
+// by the program that spreads the run.
+constexpr char PlanInput[] = "input";
+constexpr char PlanOutput[] = "output";
+constexpr char PlanDeleted[] = "deleted";
+constexpr char PlanSide[] = "side";
+constexpr char PlanOrder[] = "order";
 
 // More key ranges than this make more files than a step may keep open.
 constexpr std::uint64_t MaxKeyRanges = 512;
@@ -63,7 +64,7 @@ constexpr std::size_t CopyBlock = 1 << 20;
 }
 
 void PrintPlanLine(const char* kind, const char* value) {
-  const std::string line = std::string(kind) + value + "\n";
+  const std::string line = std::string(kind) + "\t" + value + "\n";
   PrintData(line.data(), line.size());
 }
 

@@ -128,6 +128,9 @@ constexpr const char* StreamHelpPieces[] = {
     "\tgr\x94\xE1"
     "ere Datei wird in Teilen mit Hilfsdateien sortiert\n",
     "--temp-dir=ordner\tOrdner der Hilfsdateien (sonst TMPDIR, sonst /tmp)\n",
+    "--cluster-plan, --piece=n:von:bis, --splitters=datei, --ranges=k,\n",
+    "--inputs-from=liste, --join-from=liste, --output-to=name, --counts=datei\n",
+    "\tdie Schritte von lirk-cluster, das lirk auf mehrere Rechner verteilt\n",
     "--help\tdiese Hilfe ohne Pausen\n",
     "--version\tName, Version und Zweck des Programms\n",
     "Ein Leser der Standardausgabe, der vor dem Ende aufh\x94rt, beendet lirk\n",

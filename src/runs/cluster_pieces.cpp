@@ -33,6 +33,7 @@ constexpr char RefuseSecondPass[] = "der zweite Sortierdurchlauf (-I, -Y)";
 constexpr char RefuseRecords[] = "Datens\x84tze fester L\x84nge (-Z)";
 constexpr char RefuseShown[] = "das Anzeigen gel\x94schter Zeilen (-w)";
 constexpr char RefuseNextLine[] = "das Speichern der folgenden Zeile (-W+)";
+constexpr char RefuseSavedBesideSide[] = "das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)";
 constexpr char RefuseAppend[] = "das Anh\x84ngen an eine Datei (-A)";
 constexpr char RefuseInRuns[] = "eine Sortierung, die lirk nicht in Teilen auf der Platte ausf\x81hrt";
 
@@ -77,6 +78,9 @@ const char* SpreadRefusal() {
   if (HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond)) return RefuseSecondPass;
   if (HasFlag(ShowDeleted)) return RefuseShown;
   if (HasKeyOrFilterFlag(AlsoNextLine)) return RefuseNextLine;
+  // One run saves the lines that repeats delete beside a side file in an
+  // order of its own, which the key ranges do not give.
+  if (HasFlag(SaveDeleted) && HasFlag(WriteWithoutPattern | WriteWithPattern)) return RefuseSavedBesideSide;
   if (std::strcmp(Settings.outputMode, "wb") != 0) return RefuseAppend;
   if (RunsRefusal() != nullptr) return RefuseInRuns;
   return nullptr;

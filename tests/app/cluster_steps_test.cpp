@@ -52,10 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ClusterPlan,
     ::testing::Values(
         PlanRow{"Plain", {"-v", "in.txt", "out.txt"}, "input\tin.txt\noutput\tout.txt\norder\tascending\n", 0},
-        PlanRow{"SideAndDeleted",
-                {"-v", "-d", "-W", "-qx", "in.txt", "out.txt"},
-                "input\tin.txt\noutput\tout.txt\ndeleted\tout.txt.dbl\nside\tout.txt.ohne\norder\tdescending\n",
+        PlanRow{"Side",
+                {"-v", "-d", "-qx", "in.txt", "out.txt"},
+                "input\tin.txt\noutput\tout.txt\nside\tout.txt.ohne\norder\tdescending\n",
                 0},
+        PlanRow{"Deleted",
+                {"-v", "-E", "-W", "in.txt", "out.txt"},
+                "input\tin.txt\noutput\tout.txt\ndeleted\tout.txt.dbl\norder\tascending\n",
+                0},
+        PlanRow{"SavedBesideSide",
+                {"-v", "-E", "-W", "-Qx", "in.txt", "out.txt"},
+                NotSpread("das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)"),
+                1},
         PlanRow{"Joined",
                 {"-v", "-j2", "-h1", "in.txt", "in2.txt", "out.txt"},
                 "input\tin.txt\ninput\tin2.txt\noutput\tout.txt\norder\tascending\n",
@@ -70,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"in.txt", "out.txt"},
                 kBanner + "Auf mehreren Rechnern kann lirk keine Fragen stellen: bitte mit -v aufrufen.\n" + kEnd,
                 1},
-        PlanRow{"IgnoringCase", {"-v", "-g", "in.txt", "out.txt"}, NotSpread("die Sortierung ohne Gro\xE1/Kleinschreibung (-g)"), 1},
+        PlanRow{"IgnoringCase",
+                {"-v", "-g", "in.txt", "out.txt"},
+                NotSpread("die Sortierung ohne Gro\xE1/Kleinschreibung (-g)"),
+                1},
         PlanRow{"Numeric", {"-v", "-b", "in.txt", "out.txt"}, NotSpread("die numerische Sortierung (-b, -B)"), 1},
         PlanRow{"ShortKey",
                 {"-v", "-c1,3", "in.txt", "out.txt"},
@@ -83,18 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         PlanRow{"Contained", {"-v", "-u", "in.txt", "out.txt"}, NotSpread("das L\x94schen enthaltener Zeilen (-u)"), 1},
         PlanRow{"SecondPass", {"-v", "-Ix", "in.txt", "out.txt"}, NotSpread("der zweite Sortierdurchlauf (-I, -Y)"), 1},
-        PlanRow{"Shown", {"-v", "-E", "-w", "in.txt", "out.txt"}, NotSpread("das Anzeigen gel\x94schter Zeilen (-w)"), 1},
+        PlanRow{
+            "Shown", {"-v", "-E", "-w", "in.txt", "out.txt"}, NotSpread("das Anzeigen gel\x94schter Zeilen (-w)"), 1},
         PlanRow{"NextLine",
                 {"-v", "-E", "-W+", "in.txt", "out.txt"},
                 NotSpread("das Speichern der folgenden Zeile (-W+)"),
                 1},
         PlanRow{"Append", {"-v", "-A", "in.txt", "out.txt"}, NotSpread("das Anh\x84ngen an eine Datei (-A)"), 1},
-        PlanRow{"Unsorted", {"-v", "-x", "in.txt", "out.txt"}, NotSpread("eine Ausgabe ohne Sortierung (-x, -n, -N, -J, -r)"), 1},
+        PlanRow{"Unsorted",
+                {"-v", "-x", "in.txt", "out.txt"},
+                NotSpread("eine Ausgabe ohne Sortierung (-x, -n, -N, -J, -r)"),
+                1},
         PlanRow{"Records", {"-v", "-Z8,8", "in.txt", "out.txt"}, NotSpread("Datens\x84tze fester L\x84nge (-Z)"), 1},
-        PlanRow{"StandardInput",
-                {"-v", "-", "out.txt"},
-                NotSpread("die Standardeingabe oder die Standardausgabe (-)"),
-                1}),
+        PlanRow{
+            "StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe oder die Standardausgabe (-)"), 1}),
     [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
 // Runs the steps as lirk-cluster does, with pieces of at most pieceSize
@@ -191,15 +204,16 @@ TEST_P(ClusterStepsByHand, GiveTheBytesOfOneRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ClusterStepsByHand,
-    ::testing::Values(StepsRow{"Plain", {}, false}, StepsRow{"Descending", {"-d"}, true},
-                      StepsRow{"RepeatsSaved", {"-E", "-W"}, false},
-                      StepsRow{"RepeatsSavedDescending", {"-E", "-W", "-d"}, true}, StepsRow{"HeaderLines", {"-h3,2", "-e"}, false},
-                      StepsRow{"PatternDeletedAndSaved", {"-P3", "-W", "-e"}, false},
-                      StepsRow{"SideFileDescending", {"-qx", "-d"}, true}, StepsRow{"ByteOrder", {"-X", "-E"}, false},
-                      StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false},
-                      StepsRow{"Column", {"-c3,9", "-E"}, false}),
-    [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ClusterStepsByHand,
+                         ::testing::Values(StepsRow{"Plain", {}, false}, StepsRow{"Descending", {"-d"}, true},
+                                           StepsRow{"RepeatsSaved", {"-E", "-W"}, false},
+                                           StepsRow{"RepeatsSavedDescending", {"-E", "-W", "-d"}, true},
+                                           StepsRow{"HeaderLines", {"-h3,2", "-e"}, false},
+                                           StepsRow{"PatternDeletedAndSaved", {"-P3", "-W", "-e"}, false},
+                                           StepsRow{"SideFileDescending", {"-qx", "-d"}, true},
+                                           StepsRow{"ByteOrder", {"-X", "-E"}, false},
+                                           StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false},
+                                           StepsRow{"Column", {"-c3,9", "-E"}, false}),
+                         [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,6 +73,8 @@ REFUSED = {
     "ignoring-case": (["-g", "in.txt", "out.txt"], "die Sortierung ohne Gro\u00df/Kleinschreibung (-g)"),
     "numeric": (["-b", "in.txt", "out.txt"], "die numerische Sortierung (-b, -B)"),
     "range": (["-f10", "-l500", "in.txt", "out.txt"], "ein Sortierbereich (-f, -l)"),
+    "saved-beside-side": (["-E", "-W", "-qab", "in.txt", "out.txt"],
+                          "das Speichern gel\u00f6schter Zeilen neben einer Seitendatei (-W mit -q, -Q)"),
 }
 
 
@@ -169,7 +171,7 @@ def test_a_worker_killed_during_its_step_changes_nothing(lirk, folders, tmp_path
     # killed with it; Dask runs the step again on another worker.
     action = f'if mkdir "{marker}" 2>/dev/null; then kill -9 $PPID; exec sleep 600; fi'
     killing = wrapper(tmp_path, lirk, "--inputs-from=", action)
-    arguments = ["-E", "-W", "-qab", "in.txt", "out.txt"]
+    arguments = ["-E", "-W", "-j3", "a.txt", "b.txt", "c.txt", "out.txt"]
     expected = run_one(lirk, one, arguments)
     got = run_cluster(killing, "--local=3", spread, shared, ["-v", *arguments])
     assert marker.exists()
