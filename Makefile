@@ -31,14 +31,21 @@ build: configure
 program: configure
 	+cmake --build $(BUILD) $(BUILD_JOBS) --target lirk
 
-# The example is written in code page 437; on the terminal it is shown in
-# UTF-8 where iconv is at hand.
-demo: program
+# The example is written in code page 437. The build is quiet (its output
+# goes to a log, shown when it fails), and the run writes its messages in
+# UTF-8 (--console=utf8), so that a pipe or a log shows them as a terminal
+# does; the result is shown in UTF-8 where iconv is at hand.
+DEMO_LOG = $(BUILD)/demo-build.log
+demo:
+	@mkdir -p $(BUILD)
+	@echo "Building lirk in $(BUILD) (build output in $(DEMO_LOG))"
+	+@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) && \
+	  cmake --build $(BUILD) $(BUILD_JOBS) --target lirk; } > $(DEMO_LOG) 2>&1 || { cat $(DEMO_LOG); exit 1; }
 	@rm -f $(BUILD)/demo-names.txt.lirk
 	@cp examples/names.txt $(BUILD)/demo-names.txt
 	@cp examples/lirk.chr $(BUILD)/lirk.chr
-	@echo "Sorting examples/names.txt: cd $(BUILD) && ./lirk -v demo-names.txt demo-names.txt.lirk"
-	@cd $(BUILD) && ./lirk -v demo-names.txt demo-names.txt.lirk < /dev/null
+	@echo "Sorting examples/names.txt: cd $(BUILD) && ./lirk -v --console=utf8 demo-names.txt demo-names.txt.lirk"
+	@cd $(BUILD) && ./lirk -v --console=utf8 demo-names.txt demo-names.txt.lirk < /dev/null
 	@echo "Sorted result written to $(BUILD)/demo-names.txt.lirk (code page 437):"
 	@iconv -f CP437 -t UTF-8 $(BUILD)/demo-names.txt.lirk 2>/dev/null || cat $(BUILD)/demo-names.txt.lirk
 

@@ -152,6 +152,24 @@ def IntegerTextLines(rng, count):
     return lines
 
 
+# The CSV lines: their third field, the key of its series, is one of this
+# many words, so that many lines tie on it.
+CSV_KEYS = 50_000
+
+
+def CsvLines(rng, count):
+    """count lines of four fields split by ";": a number, a name, a city of
+    CSV_KEYS (many keys tie), an amount; sorted by their third field."""
+    letters = b"abcdefghijklmnopqrstuvwxyz"
+    cities = [bytes(rng.choice(letters) for _ in range(rng.randint(3, 12))).capitalize() for _ in range(CSV_KEYS)]
+    names = [bytes(rng.choice(letters) for _ in range(rng.randint(4, 10))) for _ in range(2000)]
+    lines = []
+    for i in range(count):
+        lines.append(b"%d;%s;%s;%d.%02d" % (i, rng.choice(names), rng.choice(cities), rng.randint(0, 9999),
+                                            rng.randint(0, 99)))
+    return lines
+
+
 def UmlautLines(rng, count):
     """German-looking words with umlauts in code page 437, 5..60 bytes."""
     plain = b"abcdefghijklmnopqrstuvwxyzabcdeeeinrstABDEFGHKLMNSTW"
@@ -220,6 +238,7 @@ def Datasets(quick):
         ("dups", full, DuplicateLines),
         ("ints", full, IntegerLines),
         ("ints-text", full, IntegerTextLines),
+        ("csv", full, CsvLines),
         ("prefix12", guard, SharedPrefixLines),
         ("prefix12-quarter", guard // 4, SharedPrefixLines),
         ("chain", guard, PrefixChainLines),

@@ -101,11 +101,11 @@ Model ModelTable(std::string_view file) {
   return table;
 }
 
-void CheckTable(const Model& table) {
+void CheckTable(const Collation& loadedTable, const Model& table) {
   const std::vector<Entry>& model = table.bytes;
   bool inUse = !table.characters.empty();
   for (unsigned b = 0; b < 256; ++b) {
-    const CollationEntry& entry = CollationTable[b];
+    const CollationEntry& entry = loadedTable.Entry(static_cast<unsigned char>(b));
     const std::string loaded(reinterpret_cast<const char*>(entry.bytes), entry.count <= 3 ? entry.count : 0);
     Check(entry.count <= 3, "an entry holds more than three bytes", [&] { return std::to_string(b); });
     Check(entry.bytes[entry.count] == 0, "an entry is not NUL-terminated", [&] { return std::to_string(b); });
@@ -117,13 +117,13 @@ void CheckTable(const Model& table) {
           [&] { return std::to_string(b); });
     inUse |= entry.count > 0;
   }
-  Check(CollationTableInUse() == inUse, "the table's in-use mark is wrong");
+  Check(loadedTable.InUse() == inUse, "the table's in-use mark is wrong");
 }
 
 // Rewrites text as the loader would: the text lies in a buffer with exactly
 // TextSlack readable bytes of other data behind its NUL, the copy in room of
 // exactly SortCopyRoom bytes, so a read or write past either is caught.
-void CheckRewrite(std::string_view text, const Model& table, unsigned char filler) {
+void CheckRewrite(const Collation& loadedTable, std::string_view text, const Model& table, unsigned char filler) {
   const std::size_t length = text.size();
   auto* stored = static_cast<char*>(std::malloc(length + 1 + TextSlack));
   std::memcpy(stored, text.data(), length);
@@ -155,7 +155,7 @@ void CheckRewrite(std::string_view text, const Model& table, unsigned char fille
     }
   }
   bool expands = !anyEntry;
-  const std::size_t used = RewriteForSort(stored, length, room, &expands);
+  const std::size_t used = loadedTable.Rewrite(stored, length, room, &expands);
   Check(used == expected.size(), "the copy's length differs from the table's prediction",
         [&] { return Visible(text) + ": " + std::to_string(used) + " instead of " + std::to_string(expected.size()); });
   Check(used < roomSize, "the copy does not leave room for its NUL");
@@ -188,10 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string program = folder + "/lirk";
   const std::string_view file(reinterpret_cast<const char*>(data), size);
   lirkfuzz::WriteFile(folder + "/" + CollationFileName, file);
-  ResetCollationTable();
-  ReadCollationTable(OpenCollationTable(program.c_str()));
+  Collation loaded;
+  loaded.Read(OpenCollationTable(program.c_str()));
   const Model model = ModelTable(file);
-  CheckTable(model);
+  CheckTable(loaded, model);
 
   const std::string run16(16, 'r');
   static const std::string fixedLines[] = {
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       run16 + "\xC3\xA4" + std::string(14, 'r') + "\xC3\xB6\xC3",
   };
   const unsigned char filler = size > 0 ? data[0] : 0;
-  for (const std::string& line : fixedLines) CheckRewrite(line, model, filler);
+  for (const std::string& line : fixedLines) CheckRewrite(loaded, line, model, filler);
   // The case's own lines, as the loader stores them: up to the first NUL.
   std::size_t start = 0;
   while (start <= size) {
@@ -217,10 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string_view::npos) end = size;
     std::string_view line = file.substr(start, end - start);
     line = line.substr(0, line.find('\0'));
-    CheckRewrite(line, model, filler);
+    CheckRewrite(loaded, line, model, filler);
     start = end + 1;
   }
-  CheckRewrite(file.substr(0, file.find('\0')), model, filler);
-  ResetCollationTable();
+  CheckRewrite(loaded, file.substr(0, file.find('\0')), model, filler);
   return 0;
 }

@@ -20,6 +20,7 @@
 
 #include "app/run_state.h"
 #include "cli/command_line.h"
+#include "cli/console_input.h"
 #include "core/line_store.h"
 #include "core/program_folder.h"
 #include "core/settings.h"
@@ -254,7 +255,7 @@ std::string SortCopy(const std::string& text, bool* expands) {
   std::string copy;
   *expands = false;
   for (char c : text) {
-    const CollationEntry& entry = CollationTable[static_cast<unsigned char>(c)];
+    const CollationEntry& entry = Settings.collation->Entry(static_cast<unsigned char>(c));
     if (entry.count == 0) {
       copy += c;
     } else {
@@ -298,7 +299,7 @@ void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, c
         [&] { return where() + ": loaded " + Visible(node->text); });
   const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
   bool expands = false;
-  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse()
+  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && Settings.collation->InUse()
                                ? SortCopy(line.text, &expands)
                                : line.text;
   if (!expands) {
@@ -321,17 +322,17 @@ void ReadKeys(const std::vector<LineNode*>& nodes) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     LineNode* node = nodes[i];
     const LineNode* other = nodes[i + 1 < nodes.size() ? i + 1 : 0];
-    const char* end = KeyEnd(node);
+    const char* end = KeyEnd(Settings, node);
     Check(node->key <= end, "a key starts past its end");
-    (void)LineOrder(node, other);
-    (void)NumericOrder(node, other);
-    (void)LinesRepeat(node, other);
-    (void)LineContained(other, node);
-    (void)ReadKeyNumber(node);
-    for (int position = 0; position < LevelCount; ++position) (void)KeyByteAt(node, position);
+    (void)LineOrder(Settings, node, other);
+    (void)NumericOrder(Settings, node, other);
+    (void)LinesRepeat(Settings, node, other);
+    (void)LineContained(Settings, other, node);
+    (void)ReadKeyNumber(Settings, node);
+    for (int position = 0; position < LevelCount; ++position) (void)KeyByteAt(Settings, node, position);
     const char* before = node->key;
-    PositionLineKey(node, AfterPattern | SkipIgnoreStrings);
-    Check(node->key >= before && node->key <= KeyEnd(node), "a moved key left its line");
+    PositionLineKey(Settings, node, AfterPattern | SkipIgnoreStrings);
+    Check(node->key >= before && node->key <= KeyEnd(Settings, node), "a moved key left its line");
   }
 }
 
@@ -358,7 +359,7 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
 SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
-  SetTieColumn();
+  SetTieColumn(Settings);
   if (Counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
   if (Counters.lineCount < SettingsRecord.rangeLast) {
     SettingsRecord.rangeLast = 0;
@@ -374,7 +375,7 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
   SortTuning tuning;
   if ((sortChoice & UseNodeNumbers) != 0) tuning.numberedSortFrom = 0;
-  SortOrder order = SortRange(tuning, ProcessingRange(), SortPass::First, 1000);
+  SortOrder order = SortRange(Settings, tuning, ProcessingRange(), SortPass::First, 1000);
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
   for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
@@ -387,18 +388,20 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
   std::size_t numbersEnd = 0;
   if (HasFlag(NumericSort)) {
     numbersEnd = 1;
-    while (numbersEnd < after.size() && NumericOrder(after[numbersEnd - 1], after[numbersEnd]) <= 0) ++numbersEnd;
+    while (numbersEnd < after.size() && NumericOrder(Settings, after[numbersEnd - 1], after[numbersEnd]) <= 0)
+      ++numbersEnd;
   }
   std::size_t textStart = after.size() > 0 ? after.size() - 1 : 0;
-  while (textStart > 0 && LineOrder(after[textStart - 1], after[textStart]) <= 0) --textStart;
+  while (textStart > 0 && LineOrder(Settings, after[textStart - 1], after[textStart]) <= 0) --textStart;
   Check(textStart <= numbersEnd, "the range is not in order after the sort", [&] {
     return "in order by number up to " + std::to_string(numbersEnd) + ", by text from " + std::to_string(textStart);
   });
   // Equal lines keep the order they were loaded in, unless folded letters,
   // numbers or keys shorter than the distribution's positions let the
   // bucket distribution decide between them.
-  const bool distributionDecides = HasFlag(NumericSort | NumericDeleteOther | IgnoreCase) ||
-                                   (!HasFlag(WholeLineKey) && LimitedLength() < static_cast<std::size_t>(LevelCount));
+  const bool distributionDecides =
+      HasFlag(NumericSort | NumericDeleteOther | IgnoreCase) ||
+      (!HasFlag(WholeLineKey) && LimitedLength(Settings) < static_cast<std::size_t>(LevelCount));
   if (!distributionDecides) {
     std::vector<std::pair<const LineNode*, std::size_t>> loadedAt;
     for (std::size_t i = 0; i < loaded.size(); ++i) loadedAt.emplace_back(loaded[i], i);
@@ -407,7 +410,7 @@ SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortCh
       return std::lower_bound(loadedAt.begin(), loadedAt.end(), std::make_pair(node, std::size_t{0}))->second;
     };
     for (std::size_t i = 1; i < after.size(); ++i) {
-      if (LineOrder(after[i - 1], after[i]) != 0) continue;
+      if (LineOrder(Settings, after[i - 1], after[i]) != 0) continue;
       Check(indexOf(after[i - 1]) < indexOf(after[i]), "equal lines changed their order in the sort",
             [&] { return Visible(after[i]->text); });
     }
@@ -470,7 +473,7 @@ void WriteAll(const SortOrder& order) {
   Check(memory >= 0, "cannot make the output in memory");
   const std::string output = "/proc/self/fd/" + std::to_string(memory);
   Check(OpenOutputStream(output.c_str(), "wb", SmallBuffer), "cannot open the output");
-  WriteResult(order);
+  WriteResult(Settings, order);
   Check(CloseOutputStream(), "writing the output failed");
   const std::string written = lirkfuzz::ReadFile(output);
   close(memory);
@@ -501,7 +504,8 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
   StartLoading();
   InputFile* file = InputFiles;
-  for (std::size_t f = 0; f < fileCount; ++f, file = file->next) LoadBytes(*file, InStore(files[f]), files[f].size());
+  for (std::size_t f = 0; f < fileCount; ++f, file = file->next)
+    LoadBytes(Settings, *file, InStore(files[f]), files[f].size());
   Check(Counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
     return std::string(std::to_string(Counters.lineCount) + " instead of " + std::to_string(model.lineCount));
   });
@@ -539,7 +543,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
                 choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
   ReadKeys(nodes);
   if (HasFlag(RemoveChar | ReplaceChar)) {
-    ReplaceCharacters(ProcessingRange());
+    ReplaceCharacters(Settings, ProcessingRange());
     CheckEditedKeys(nodes);
   }
   const SortOrder order = SortAndCheck(nodes, choice.sort);
@@ -572,20 +576,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t fileCount = join ? 2 : 1;
 
   ResetRunState();
+
+  FreeIgnoreList(SettingsRecord);
+
+  SettingsRecord = DefaultSettings();
   SettingsRecord.switchFlags &= ~Verbose;
-  SettingsRecord.promptSource = NoAnswers();
+  SetAnswerSource(NoAnswers());
   const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
-  ReadCollationTable(OpenCollationTable(program.c_str()));
+  Collation table;
+  table.Read(OpenCollationTable(program.c_str()));
+  SettingsRecord.collation = &table;
   std::vector<std::string> args = Arguments(choice);
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
-    ParseCommandLine(ReadArguments(static_cast<int>(argv.size()), argv.data()));
+    ParseCommandLine(SettingsRecord, ReadArguments(static_cast<int>(argv.size()), argv.data()));
     for (std::size_t f = 0; f < fileCount; ++f)
       std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
     CheckLoad(choice, files, fileCount);
   } catch (const ProgramExit&) {
   }
   ResetRunState();
+  FreeIgnoreList(SettingsRecord);
+  SettingsRecord = DefaultSettings();
   return 0;
 }

@@ -13,7 +13,7 @@ import tempfile
 
 # The environment of lirk that changes its result, handed from the program
 # that spreads the run to every step.
-LIRK_ENVIRONMENT = ("LIRK_MEMORY", "LIRK_TABLE", "TMPDIR")
+LIRK_ENVIRONMENT = ("LIRK_MEMORY", "LIRK_TABLE", "LIRK_THREADS", "LIRK_CONSOLE", "TMPDIR")
 
 _PR_SET_PDEATHSIG = 1
 

@@ -71,17 +71,18 @@ void PrintPlanLine(const char* kind, const char* value) {
 const char* NamesRefusal() {
   for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
     if (IsStandardStreamName(file->path)) return RefuseStandardStreams;
-  if (NamesStandardOutput(Settings.outputName)) return RefuseStandardStreams;
+  if (NamesStandardOutput(OutputFileName)) return RefuseStandardStreams;
   return nullptr;
 }
 
 // The plan: the files of the run for the program that spreads it, or the
 // message that says what cannot be spread. Nothing is read or written.
-int PrintPlan(const TypedArguments& arguments) {
-  CollectInputNames(arguments);
+int PrintPlan(RunState& state, const TypedArguments& arguments) {
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
   SettleInputRoles();
-  SettleOutputNames(arguments);
-  const char* refusal = SpreadRefusal();
+  SettleOutputNames(settings, arguments);
+  const char* refusal = SpreadRefusal(settings);
   if (refusal == nullptr) refusal = NamesRefusal();
   if (refusal != nullptr) {
     Print(MsgNotSpread, Own(refusal));
@@ -89,17 +90,17 @@ int PrintPlan(const TypedArguments& arguments) {
     return ExitError;
   }
   for (const InputFile* file = InputFiles; file != nullptr; file = file->next) PrintPlanLine(PlanInput, file->path);
-  PrintPlanLine(PlanOutput, Settings.outputName);
-  if (HasFlag(SaveDeleted)) PrintPlanLine(PlanDeleted, DeletedLinesName);
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, SideFileName);
-  PrintPlanLine(PlanOrder, HasFlag(Ascending) ? "ascending" : "descending");
+  PrintPlanLine(PlanOutput, OutputFileName);
+  if (settings.Has(SaveDeleted)) PrintPlanLine(PlanDeleted, DeletedLinesName);
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, SideFileName);
+  PrintPlanLine(PlanOrder, settings.Has(Ascending) ? "ascending" : "descending");
   return ExitNormal;
 }
 
-void PositionFirstKeys() {
+void PositionFirstKeys(const RunSettings& settings) {
   if (Lines.first == nullptr) return;
-  if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, AfterPattern);
+  if (settings.Has(IgnoreStringsFirst)) PositionKeys(settings, SkipIgnoreStrings);
 }
 
 std::int64_t ListLength() {
@@ -110,7 +111,7 @@ std::int64_t ListLength() {
 
 // The splitters: the lines of the file at path with their keys, in order.
 // The list is emptied again, and the counters start afresh.
-void HoldSplitters(const std::string& path, std::size_t count, KeyRanges* ranges) {
+void HoldSplitters(const RunSettings& settings, const std::string& path, std::size_t count, KeyRanges* ranges) {
   InputFile& file = *InputFiles;
   char* bytes = nullptr;
   std::size_t size = 0;
@@ -118,10 +119,10 @@ void HoldSplitters(const std::string& path, std::size_t count, KeyRanges* ranges
   whole.to = UINT64_MAX;
   if (!ReadPiece(path.c_str(), whole, &bytes, &size)) EndWith(MsgPieceNotRead, path.c_str());
   StartLoading();
-  if (size > 0) LoadPieceBytes(file, bytes, size, 0);
-  PositionFirstKeys();
-  SetTieColumn();
-  ranges->HoldListLines(count);
+  if (size > 0) LoadPieceBytes(settings, file, bytes, size, 0);
+  PositionFirstKeys(settings);
+  SetTieColumn(settings);
+  ranges->HoldListLines(settings, count);
   ReleaseLines();
   Counters = RunCounters{};
   Figures = RunFigures{};
@@ -147,15 +148,16 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
   const ClusterSteps& cluster = arguments.cluster;
   PieceBounds bounds;
   if (!ReadPieceBounds(*cluster.piece, &bounds) || !cluster.outputTo) ReportUsageError(InvalidValues);
-  CollectInputNames(arguments);
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
   SettleInputRoles();
   InputFile* file = NthInputFile(bounds.file);
   if (file == nullptr) ReportUsageError(InvalidValues);
-  NameOutput(cluster.outputTo->c_str());
+  NameOutput(settings, cluster.outputTo->c_str());
   KeyRanges ranges;
   std::uint64_t count = 0;
   if (cluster.ranges && !ReadRangeCount(*cluster.ranges, &count)) ReportUsageError(InvalidValues);
-  if (cluster.splitters) HoldSplitters(*cluster.splitters, static_cast<std::size_t>(count), &ranges);
+  if (cluster.splitters) HoldSplitters(settings, *cluster.splitters, static_cast<std::size_t>(count), &ranges);
   char* bytes = nullptr;
   std::size_t size = 0;
   if (!ReadPiece(file->path, bounds, &bytes, &size)) {
@@ -168,19 +170,19 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
     Print(MsgCouldNot, Own(MsgLoaded));
     Terminate(ExitError);
   }
-  const std::int32_t headers = bounds.from > 0 ? 0 : bounds.file == 0 ? Settings.skipFirst : Settings.skipOthers;
+  const std::int32_t headers = bounds.from > 0 ? 0 : bounds.file == 0 ? settings.skipFirst : settings.skipOthers;
   StartLoading();
-  if (size > 0) LoadPieceBytes(*file, bytes, size, headers);
-  PositionFirstKeys();
-  ReportLoad();
-  AccountEmptyLines();
-  SetTieColumn();
+  if (size > 0) LoadPieceBytes(settings, *file, bytes, size, headers);
+  PositionFirstKeys(settings);
+  ReportLoad(settings);
+  AccountEmptyLines(settings);
+  SetTieColumn(settings);
   StepCounts counts;
   counts.stored = ListLength();
-  if (Lines.first != nullptr && StepAsked(ProcessingStep::PatternDeletion))
-    RunLineStep(RemovalTarget{state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
+  if (Lines.first != nullptr && StepAsked(settings, ProcessingStep::PatternDeletion))
+    RunLineStep(settings, RemovalTarget{state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
   state.deleted.Finish();
-  if (!WriteKeyRangeFiles(Settings.outputName, ranges)) EndWith(MsgPieceNotWritten, Settings.outputName);
+  if (!WriteKeyRangeFiles(settings, OutputFileName, ranges)) EndWith(MsgPieceNotWritten, OutputFileName);
   const std::int64_t stored = counts.stored;
   counts = CountsOfRun();
   counts.stored = stored;
@@ -226,7 +228,7 @@ void CopyPiece(const std::string& path) {
   if (!copied) EndWith(MsgPieceNotRead, path.c_str());
 }
 
-void CopyToDeletedLines(DeletedLines& deleted, const std::string& path) {
+void CopyToDeletedLines(const RunSettings& settings, DeletedLines& deleted, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) EndWith(MsgPieceNotRead, path.c_str());
   std::vector<char> block(CopyBlock);
@@ -234,7 +236,7 @@ void CopyToDeletedLines(DeletedLines& deleted, const std::string& path) {
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > 0 || first) deleted.PutBytes(block.data(), got);
+    if (got > 0 || first) deleted.PutBytes(settings, block.data(), got);
     first = false;
   }
   if (in.bad()) EndWith(MsgPieceNotRead, path.c_str());
@@ -244,10 +246,11 @@ void CopyToDeletedLines(DeletedLines& deleted, const std::string& path) {
 // and the pieces copied in order into the targets, each replaced only once
 // complete, as one run writes them.
 int JoinPieces(RunState& state, const TypedArguments& arguments) {
-  CollectInputNames(arguments);
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
   SettleInputRoles();
-  SettleOutputNames(arguments);
-  SettleOutputRoles();
+  SettleOutputNames(settings, arguments);
+  SettleOutputRoles(settings);
   const std::vector<JoinEntry> entries = ReadJoinList(*arguments.cluster.joinFrom);
   StepCounts cut;
   StepCounts sorted;
@@ -262,24 +265,24 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
   Counters.emptyLineCount = static_cast<std::int32_t>(cut.empty);
   Counters.deletedCount = static_cast<std::int32_t>(cut.deleted + sorted.deleted);
   Counters.movedCount = static_cast<std::int32_t>(sorted.moved);
-  ReportLoad();
+  ReportLoad(settings);
   const bool processed = cut.stored > 0;
   if (processed) {
     for (const JoinEntry& entry : entries)
-      if (entry.kind == "deleted" && PieceExists(entry.path)) CopyToDeletedLines(state.deleted, entry.path);
+      if (entry.kind == "deleted" && PieceExists(entry.path)) CopyToDeletedLines(settings, state.deleted, entry.path);
   }
-  EndProcessing(state.deleted, processed, [&entries] {
-    WriteSideFileWith([&entries] {
+  EndProcessing(settings, state.deleted, processed, [&settings, &entries] {
+    WriteSideFileWith(settings, [&entries] {
       for (const JoinEntry& entry : entries)
         if (entry.kind == "side") CopyPiece(entry.path);
     });
   });
-  return WriteOutputFileWith(hasLines, [&entries] {
-    WriteOpenOutputFileWith([&entries] {
-      if (HasFlag(Ascending)) WriteLineEnds(Counters.emptyLineCount);
+  return WriteOutputFileWith(settings, hasLines, [&settings, &entries] {
+    WriteOpenOutputFileWith(settings, [&settings, &entries] {
+      if (settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
       for (const JoinEntry& entry : entries)
         if (entry.kind == "output") CopyPiece(entry.path);
-      if (!HasFlag(Ascending)) WriteLineEnds(Counters.emptyLineCount);
+      if (!settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
     });
   });
 }
@@ -287,17 +290,17 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
 }  // namespace
 
 int RunClusterStep(RunState& state, const TypedArguments& arguments) {
-  if (HasFlag(Verbose)) {
+  if (state.settings.Has(Verbose)) {
     Print(MsgNoQuestions);
     Print(MsgEndProgram);
     return ExitError;
   }
-  if (arguments.cluster.plan) return PrintPlan(arguments);
+  if (arguments.cluster.plan) return PrintPlan(state, arguments);
   if (arguments.cluster.piece) return CutPiece(state, arguments);
   return JoinPieces(state, arguments);
 }
 
-void TakeListedInputs(const ClusterSteps& cluster) {
+void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster) {
   std::ifstream in(*cluster.inputsFrom, std::ios::binary);
   if (!in || !cluster.outputTo) ReportUsageError(InvalidValues);
   std::int32_t count = 0;
@@ -311,13 +314,13 @@ void TakeListedInputs(const ClusterSteps& cluster) {
   if (count == 0) ReportUsageError(InvalidValues);
   // The pieces hold lines only: header lines were skipped where the input
   // was cut, and the output is written anew under the step's name.
-  SettingsRecord.joinCount = count;
-  SettingsRecord.switchFlags |= JoinFiles;
-  SettingsRecord.switchFlags &= ~(SkipHeadFirst | SkipHeadOthers | OverwriteInput);
-  SettingsRecord.skipFirst = 0;
-  SettingsRecord.skipOthers = 0;
-  std::snprintf(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "wb");
-  NameOutput(cluster.outputTo->c_str());
+  settings.joinCount = count;
+  settings.switchFlags |= JoinFiles;
+  settings.switchFlags &= ~(SkipHeadFirst | SkipHeadOthers | OverwriteInput);
+  settings.skipFirst = 0;
+  settings.skipOthers = 0;
+  std::snprintf(settings.outputMode, sizeof settings.outputMode, "wb");
+  NameOutput(settings, cluster.outputTo->c_str());
 }
 
 int LeaveStepCounts(const ClusterSteps& cluster, int status) {

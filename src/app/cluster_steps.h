@@ -15,7 +15,7 @@ int RunClusterStep(RunState& state, const TypedArguments& arguments);
 /// For the sort of one key range: the inputs named in the list file, one a
 /// line, joined without header lines, and the output written anew under the
 /// step's name.
-void TakeListedInputs(const ClusterSteps& cluster);
+void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster);
 
 /// After the sort of one key range: its counters for the join. Returns
 /// status, or ExitError when they cannot be written.

@@ -6,6 +6,7 @@
 
 #include "app/cluster_steps.h"
 #include "app/input_files.h"
+#include "app/option_variables.h"
 #include "app/output_names.h"
 #include "app/run_state.h"
 #include "app/stream_roles.h"
@@ -24,6 +25,7 @@
 #include "edit/char_replace.h"
 #include "edit/deletion.h"
 #include "edit/processing.h"
+#include "load/held_input.h"
 #include "output/output_target.h"
 #include "runs/runs_plan.h"
 #include "runs/sort_in_runs.h"
@@ -33,25 +35,28 @@
 namespace {
 
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
-constexpr char MsgSetPointers[] = "Pointer setzen\n";
 
 // The command line is typed once, before the first text goes out: the help,
 // the quiet mode and the stream roles are known from it before the banner.
-TypedArguments StartUp(int argc, const char* const* argv) {
+TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   InstallBreakHandler();
   ResetRunState();
   StartConsole();
   TypedArguments arguments = ReadArguments(argc, argv);
+  ChooseConsoleCode(arguments);
   if (arguments.asksForHelp) PrintHelp(0);
   if (arguments.request == LongRequest::Help) PrintLongHelp();
   if (arguments.request == LongRequest::Version) PrintVersion();
-  if (arguments.quiet) SettingsRecord.switchFlags &= ~Verbose;
+  ChooseThreadCount(arguments);
+  RunSettings& settings = state.settings;
+  if (arguments.quiet) settings.switchFlags &= ~Verbose;
   ForeseeStreamRoles(arguments);
-  if (HasFlag(Verbose)) {
+  if (settings.Has(Verbose)) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
-  LoadRunTable(arguments);
+  LoadRunTable(arguments, state.collation);
+  settings.collation = &state.collation;
   return arguments;
 }
 
@@ -63,28 +68,28 @@ struct Plan {
 
 // Free names beyond the input names and the output name are refused
 // before any file is read, asked about or written.
-void RefuseSurplusNames(const TypedArguments& arguments) {
-  const FreeName* surplus = PlaceNames(arguments, InputFileCount()).surplus;
+void RefuseSurplusNames(const RunSettings& settings, const TypedArguments& arguments) {
+  const FreeName* surplus = PlaceNames(arguments, InputFileCount(settings)).surplus;
   if (surplus != nullptr) ReportSurplusName(surplus->text.c_str());
 }
 
-Plan LoadAndCheck() {
-  LoadInputFiles();
-  Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
+Plan LoadAndCheck(const RunSettings& settings) {
+  LoadInputFiles(settings);
+  Plan plan{settings.Has(IgnoreStringsSecond), settings.rangeLast};
   if (Lines.first != nullptr) {
-    if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
+    if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
-    if (HasFlag(IgnoreStringsFirst) && PositionKeys(SkipIgnoreStrings)) plan.sweepAgain = false;
+    if (settings.Has(IgnoreStringsFirst) && PositionKeys(settings, SkipIgnoreStrings)) plan.sweepAgain = false;
   }
-  ReportLoad();
-  AccountEmptyLines();
-  const RangeBounds bounds = SettleRangeBounds();
+  ReportLoad(settings);
+  AccountEmptyLines(settings);
+  const RangeBounds bounds = SettleRangeBounds(settings);
   if (bounds.startsBehindLines) ReportUsageError(InvalidValues);
   // A last bound beyond the lines read leaves the range open to the end.
-  if (Counters.lineCount < Settings.rangeLast) Lines.rangeEnd = nullptr;
+  if (Counters.lineCount < settings.rangeLast) Lines.rangeEnd = nullptr;
   plan.rangeLast = bounds.lastInForce;
-  SetTieColumn();
+  SetTieColumn(settings);
   return plan;
 }
 
@@ -94,85 +99,99 @@ bool HasLines() { return Lines.first != nullptr; }
 // passes leave for the walks after them. Every step runs on a range of one
 // line as well; only the sort passes need two.
 void Process(RunState& state, SortOrder& order, const Plan& plan) {
+  const RunSettings& settings = state.settings;
   const RemovalTarget removal{state.deleted};
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   for (const ProcessingStep processing : ProcessingOrder) {
-    if (!StepAsked(processing)) continue;
+    if (!StepAsked(settings, processing)) continue;
     switch (processing) {
       case ProcessingStep::PatternDeletion:
       case ProcessingStep::CharacterStep:
-        RunLineStep(removal, processing, order);
+        RunLineStep(settings, removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
-        if (sortable && FirstSortPassDue(plan.rangeLast) && HasLines()) {
-          StartFirstPassCounter();
-          order = SortRange(state.tuning, ProcessingRange(), SortPass::First, step);
+        if (!FirstSortPassDue(settings, plan.rangeLast) || !HasLines()) break;
+        if (sortable) {
+          StartFirstPassCounter(settings);
+          order = SortRange(settings, state.tuning, ProcessingRange(), SortPass::First, step);
+        } else if (start->next != nullptr) {
+          // A range of one line with lines behind it is sorted as well,
+          // which leaves it as it is.
+          AnnounceSortPass(settings, SortPass::First);
         }
         break;
       case ProcessingStep::SecondSort:
-        if (sortable && (plan.sweepAgain || HasKeyOrFilterFlag(PatternKeySecond)) && HasLines()) {
+        if (sortable && (plan.sweepAgain || settings.HasKeyOrFilter(PatternKeySecond)) && HasLines()) {
           Counters.fileLineCount = Counters.deletedCount;
           Print(MsgSetPointers);
-          if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(AfterPattern);
-          if (plan.sweepAgain) PositionKeys(SkipIgnoreStrings);
+          if (settings.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings, AfterPattern);
+          if (plan.sweepAgain) PositionKeys(settings, SkipIgnoreStrings);
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(state.tuning, ProcessingRange(), SortPass::Second, step);
+          order = SortRange(settings, state.tuning, ProcessingRange(), SortPass::Second, step);
         }
         break;
       default:
-        if (HasLines()) RunDeletionPass(removal, PassOf(processing), ProcessingRange(), order);
+        if (HasLines()) RunDeletionPass(settings, removal, PassOf(processing), ProcessingRange(), order);
         break;
     }
   }
-  EndProcessing(state.deleted, true, WriteSideFile);
+  EndProcessing(settings, state.deleted, true, [&settings] { WriteSideFile(settings); });
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
-  const RunsOutcome outcome =
-      SortInRuns(plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+  const RunSettings& settings = state.settings;
+  const RunsDialogue dialogue{
+      [&settings](const std::function<LoadOutcome(InputFile&)>& load) { LoadInputFilesWith(settings, load); },
+      [&settings](bool hasLines, const std::function<void()>& writeOpenFile) {
+        return WriteOutputFileWith(settings, hasLines, writeOpenFile);
+      }};
+  const RunsOutcome outcome = SortInRuns(settings, plan, state.tuning, state.deleted, dialogue);
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
 
 // The inputs and the output: named on the command line, or for the sort of
 // one key range of a spread run, by its step.
-void SettleNames(const TypedArguments& arguments) {
+void SettleNames(RunState& state, const TypedArguments& arguments) {
   if (arguments.cluster.inputsFrom) {
-    TakeListedInputs(arguments.cluster);
+    TakeListedInputs(state.settings, arguments.cluster);
     SettleInputRoles();
   } else {
-    CollectInputNames(arguments);
-    RefuseSurplusNames(arguments);
+    CollectInputNames(state.settings, arguments);
+    RefuseSurplusNames(state.settings, arguments);
     SettleInputRoles();
-    SettleOutputNames(arguments);
+    SettleOutputNames(state.settings, arguments);
   }
-  SettleOutputRoles();
+  SettleOutputRoles(state.settings);
 }
 
 int SortAndWrite(RunState& state) {
+  const RunSettings& settings = state.settings;
   RunsPlan runs;
-  const RunsDecision decision = PlanRuns(&runs);
+  const RunsDecision decision = PlanRuns(settings, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
   if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
-  const Plan plan = LoadAndCheck();
+  const Plan plan = LoadAndCheck(settings);
   LineNode* start = RangeStart();
   SortOrder order;
   if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
-  ReportCharacters(HasLines());
-  return WriteOutputFile(order);
+  ReportCharacters(settings, HasLines());
+  return WriteOutputFile(settings, order);
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {
-  const TypedArguments arguments = StartUp(argc, argv);
-  ParseCommandLine(arguments);
+  const TypedArguments arguments = StartUp(state, argc, argv);
+  // The parser and the questions before loading fill the settings; from
+  // then on every stage gets them as fixed.
+  ParseCommandLine(state.settings, arguments);
   if (arguments.cluster.Any() && !arguments.cluster.inputsFrom) return RunClusterStep(state, arguments);
-  SettleNames(arguments);
+  SettleNames(state, arguments);
   const int status = SortAndWrite(state);
   return arguments.cluster.inputsFrom ? LeaveStepCounts(arguments.cluster, status) : status;
 }
@@ -187,7 +206,8 @@ int RunLirk(int argc, char** argv) {
   try {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
-    ReleaseAll();
+    ReleaseHeldInputs();
+    ReleaseAll(state);
     FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
@@ -195,11 +215,13 @@ int RunLirk(int argc, char** argv) {
     // settled before loading): the run ends as a failed load does.
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
-    ReleaseAll();
+    ReleaseHeldInputs();
+    ReleaseAll(state);
     FlushConsole();
     return ExitError;
   }
-  ReleaseAll();
+  ReleaseHeldInputs();
+  ReleaseAll(state);
   FlushConsole();
   return status;
 }

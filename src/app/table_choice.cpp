@@ -16,7 +16,8 @@
 namespace {
 
 constexpr char MsgTableUnreadable[] = "Die Sortiertabelle %s konnte nicht gelesen werden.\n";
-constexpr char MsgTableNotFound[] = "Die Sortiertabelle %s wurde unter den installierten Tabellen nicht gefunden.\n";
+constexpr char MsgTableNotFound[] =
+    "Die Sortiertabelle %s gibt es weder als Datei im aktuellen Ordner noch unter den installierten Tabellen.\n";
 
 // A bare name is looked for in these folders beside the program's real file,
 // in this order: the tables of an installation, then those of a build.
@@ -25,9 +26,9 @@ constexpr char TableSuffix[] = ".chr";
 
 // The table file at path, read whole; false, with the table left empty, when
 // it cannot be opened or read.
-bool LoadTableFile(const char* path) {
-  if (ReadCollationTable(std::fopen(path, "rb"))) return true;
-  ResetCollationTable();
+bool LoadTableFile(Collation& table, const char* path) {
+  if (table.Read(std::fopen(path, "rb"))) return true;
+  table.Clear();
   return false;
 }
 
@@ -43,13 +44,20 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// A name that stands for a file, relative to the current folder or as a
+// path: anything there but a folder.
+bool NamesFile(const char* name) {
+  struct stat info {};
+  return stat(name, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 bool EndsWith(const std::string& text, const char* end) {
   const std::size_t length = std::strlen(end);
   return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
 }
 
 // The installed table of a bare name, with or without its ".chr".
-void LoadInstalledTable(const char* programPath, const char* name) {
+void LoadInstalledTable(Collation& table, const char* programPath, const char* name) {
   const std::string folder = RealProgramFolder(programPath);
   std::string file = name;
   if (!EndsWith(file, TableSuffix)) file += TableSuffix;
@@ -58,7 +66,7 @@ void LoadInstalledTable(const char* programPath, const char* name) {
       std::string path = folder;
       path.append(tables).append(file);
       if (!Exists(path)) continue;
-      if (!LoadTableFile(path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
+      if (!LoadTableFile(table, path.c_str())) EndWithTableMessage(MsgTableUnreadable, path.c_str());
       return;
     }
   }
@@ -67,7 +75,7 @@ void LoadInstalledTable(const char* programPath, const char* name) {
 
 }  // namespace
 
-void LoadRunTable(const TypedArguments& arguments) {
+void LoadRunTable(const TypedArguments& arguments, Collation& table) {
   const char* programPath = arguments.programPath.c_str();
   const char* named = arguments.table.has_value() ? arguments.table->c_str() : nullptr;
   if (named == nullptr) {
@@ -75,12 +83,12 @@ void LoadRunTable(const TypedArguments& arguments) {
     if (variable != nullptr && variable[0] != '\0') named = variable;
   }
   if (named == nullptr) {
-    ReadCollationTable(OpenCollationTable(programPath));
+    table.Read(OpenCollationTable(programPath));
   } else if (std::strcmp(named, NoTableWord) == 0) {
-    ResetCollationTable();
-  } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr) {
-    LoadInstalledTable(programPath, named);
-  } else if (!LoadTableFile(named)) {
+    table.Clear();
+  } else if (named[0] != '\0' && std::strchr(named, '/') == nullptr && !NamesFile(named)) {
+    LoadInstalledTable(table, programPath, named);
+  } else if (!LoadTableFile(table, named)) {
     EndWithTableMessage(MsgTableUnreadable, named);
   }
 }

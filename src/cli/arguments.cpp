@@ -12,9 +12,25 @@ namespace {
 
 constexpr char HelpWord[] = "--help";
 constexpr char VersionWord[] = "--version";
-constexpr char TableWord[] = "--table=";
-constexpr char MemoryWord[] = "--memory=";
-constexpr char TempDirWord[] = "--temp-dir=";
+// Every long option starts so.
+constexpr char LongStart[] = "--";
+
+// The long options with a value: where their value goes. Those taken out
+// wherever they stand are settled before the switches are carried out.
+enum class Taken { Table, Console, Threads, InOrder };
+
+struct LongOption {
+  const char* word;   // the option without its "="
+  Taken taken;        // where the value goes
+  ArgumentKind kind;  // the switch it becomes when taken in order
+};
+
+constexpr LongOption LongOptions[] = {
+    {"--table", Taken::Table, ArgumentKind::Switch},          {"--console", Taken::Console, ArgumentKind::Switch},
+    {"--parallel", Taken::Threads, ArgumentKind::Switch},     {"--memory", Taken::InOrder, ArgumentKind::MemorySize},
+    {"--temp-dir", Taken::InOrder, ArgumentKind::TempFolder}, {"--field", Taken::InOrder, ArgumentKind::FieldKey},
+    {"--separator", Taken::InOrder, ArgumentKind::Separator},
+};
 
 bool StartsWith(const char* text, const char* start) { return std::strncmp(text, start, std::strlen(start)) == 0; }
 
@@ -48,37 +64,48 @@ bool TakeClusterWord(const char* argument, ClusterSteps& cluster) {
 // The first argument "?", "-?", "/?" or any other with "?" first or second.
 bool AsksForHelp(const char* first) { return first[0] == '?' || (first[0] != '\0' && first[1] == '?'); }
 
-// --help, --version and --table= are taken wherever they stand; true when
-// argument was one of them.
-bool TakeLongWord(const char* argument, TypedArguments& arguments) {
-  LongRequest request = LongRequest::None;
-  if (std::strcmp(argument, HelpWord) == 0) {
-    request = LongRequest::Help;
-  } else if (std::strcmp(argument, VersionWord) == 0) {
-    request = LongRequest::Version;
-  } else if (StartsWith(argument, TableWord)) {
-    arguments.table = argument + std::strlen(TableWord);
-  } else {
-    return false;
-  }
-  if (arguments.request == LongRequest::None) arguments.request = request;
-  return true;
-}
-
 void AddSwitch(TypedArguments& arguments, ArgumentKind kind, char letter, std::string value) {
   arguments.switches.push_back(TypedArgument{kind, letter, std::move(value)});
 }
 
-// An argument that begins with "-" and is not "-" alone: a word option with
-// its value, or a switch letter with the rest behind it.
-void AddDashed(TypedArguments& arguments, const char* argument) {
-  if (StartsWith(argument, MemoryWord)) {
-    AddSwitch(arguments, ArgumentKind::MemorySize, '\0', argument + std::strlen(MemoryWord));
-  } else if (StartsWith(argument, TempDirWord)) {
-    AddSwitch(arguments, ArgumentKind::TempFolder, '\0', argument + std::strlen(TempDirWord));
-  } else {
-    AddSwitch(arguments, ArgumentKind::Switch, argument[1], argument + 2);
+// An argument that begins with "--": --help and --version, an option with
+// its value behind "=", or a word that names no option. An option without
+// its value or with an empty one stays in its place to be refused there.
+void AddLongWord(TypedArguments& arguments, const char* argument) {
+  LongRequest request = LongRequest::None;
+  if (std::strcmp(argument, HelpWord) == 0) request = LongRequest::Help;
+  if (std::strcmp(argument, VersionWord) == 0) request = LongRequest::Version;
+  if (request != LongRequest::None) {
+    if (arguments.request == LongRequest::None) arguments.request = request;
+    return;
   }
+  for (const LongOption& option : LongOptions) {
+    const std::size_t length = std::strlen(option.word);
+    if (std::strncmp(argument, option.word, length) != 0) continue;
+    const char* rest = argument + length;
+    if (rest[0] != '\0' && rest[0] != '=') continue;
+    if (rest[0] == '\0' || rest[1] == '\0') {
+      AddSwitch(arguments, ArgumentKind::MissingValue, '\0', option.word);
+      return;
+    }
+    const char* value = rest + 1;
+    switch (option.taken) {
+      case Taken::Table:
+        arguments.table = value;
+        break;
+      case Taken::Console:
+        arguments.console = value;
+        break;
+      case Taken::Threads:
+        arguments.threads = value;
+        break;
+      case Taken::InOrder:
+        AddSwitch(arguments, option.kind, '\0', value);
+        break;
+    }
+    return;
+  }
+  AddSwitch(arguments, ArgumentKind::UnknownOption, '\0', argument);
 }
 
 // A keyword at argument, with next the argument behind it (or none): adds
@@ -119,8 +146,12 @@ TypedArguments ReadArguments(int argc, const char* const* argv) {
   arguments.asksForHelp = argc > 1 && AsksForHelp(argv[1]);
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (argument[0] == '\0' || TakeLongWord(argument, arguments)) continue;
+    if (argument[0] == '\0') continue;
     if (TakeClusterWord(argument, arguments.cluster)) continue;
+    if (StartsWith(argument, LongStart)) {
+      AddLongWord(arguments, argument);
+      continue;
+    }
     if (argument[0] == '-' && argument[1] == 'v') {
       arguments.quiet = true;
       continue;
@@ -129,12 +160,19 @@ TypedArguments ReadArguments(int argc, const char* const* argv) {
     if (used > 0) {
       i += used - 1;
     } else if (argument[0] == '-' && !IsStandardStreamName(argument)) {
-      AddDashed(arguments, argument);
+      AddSwitch(arguments, ArgumentKind::Switch, argument[1], argument + 2);
     } else {
       arguments.names.push_back(FreeName{argument, IsStandardStreamName(argument)});
     }
   }
   return arguments;
+}
+
+const char* OptionWord(ArgumentKind kind) {
+  for (const LongOption& option : LongOptions) {
+    if (option.taken == Taken::InOrder && option.kind == kind) return option.word;
+  }
+  return "";
 }
 
 NamePlaces PlaceNames(const TypedArguments& arguments, std::int32_t inputCount) {

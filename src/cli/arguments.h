@@ -15,9 +15,13 @@ enum class LongRequest {
 };
 
 enum class ArgumentKind {
-  Switch,      ///< "-" and a letter with the value behind it; also a keyword rewritten
-  MemorySize,  ///< --memory= and the budget behind it
-  TempFolder,  ///< --temp-dir= and the folder behind it
+  Switch,         ///< "-" and a letter with the value behind it; also a keyword rewritten
+  MemorySize,     ///< --memory= and the budget behind it
+  TempFolder,     ///< --temp-dir= and the folder behind it
+  FieldKey,       ///< --field= and the fields N or N,M of the key
+  Separator,      ///< --separator= and the byte between fields
+  UnknownOption,  ///< a word with "--" that names no option: the whole argument
+  MissingValue,   ///< an option without its value: the option's word, such as "--table"
 };
 
 /// A switch or word option that the parser carries out at its place.
@@ -53,6 +57,8 @@ struct TypedArguments {
   bool asksForHelp = false;                 ///< the first argument begins with "?" or has it second
   LongRequest request = LongRequest::None;  ///< the first of --help and --version
   std::optional<std::string> table;         ///< the value of the last --table=
+  std::optional<std::string> console;       ///< the value of the last --console=
+  std::optional<std::string> threads;       ///< the value of the last --parallel=
   bool quiet = false;                       ///< a -v stood somewhere: the reports are off
   /// The switches (a keyword as the switch it stands for) and the word
   /// options, in command-line order: their questions are asked in this order.
@@ -62,11 +68,17 @@ struct TypedArguments {
   ClusterSteps cluster;                   ///< the step of a spread run, taken out wherever it stands
 };
 
-/// Types argv[1..argc-1]: --help, --version, --table= and every -v are taken
-/// out wherever they stand; a keyword takes the argument behind it as the
+/// Types argv[1..argc-1]: --help, --version, --table=, --console=,
+/// --parallel= and every -v are taken out wherever they stand; the other
+/// words with "--" stay among the switches in their place, an unknown or
+/// empty one marked as such; a keyword takes the argument behind it as the
 /// parser will (colstart a column from 1 to 9999, to a name); "-" alone and
 /// every argument not beginning with "-" is a free name; empty ones are none.
 TypedArguments ReadArguments(int argc, const char* const* argv);
+
+/// The word of the option that became an argument of kind, such as
+/// "--memory" for MemorySize; empty for the other kinds.
+const char* OptionWord(ArgumentKind kind);
 
 /// Where the free names go once the number of input files is known: the
 /// first inputCount name input files, the next the output file unless the

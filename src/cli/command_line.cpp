@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/console_input.h"
 #include "cli/help.h"
@@ -16,151 +17,158 @@
 namespace {
 
 constexpr char MsgNotProgrammed[] = "\n-m Noch nicht programmiert\n";
+constexpr char MsgUnknownOption[] = "Die Option %s gibt es nicht.\n";
+constexpr char MsgOptionNeedsValue[] = "Die Option %s braucht einen Wert.\n";
+constexpr char MsgExcludeEachOther[] =
+    "%s und %s schlie\xE1"
+    "en sich aus.\n";
+// The two characters that stand for a tab as the separator of fields.
+constexpr char TabWord[] = "\\t";
 
 void Require(bool allowed) {
   if (!allowed) ReportUsageError(Contradictory);
 }
 
-void SetWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) SettingsRecord.switchFlags |= bits;
+void SetWhenOpen(RunSettings& settings, std::uint32_t bits) {
+  if (SwitchesAreOpen(settings)) settings.switchFlags |= bits;
 }
 
-void ClearWhenOpen(std::uint32_t bits) {
-  if (SwitchesAreOpen()) SettingsRecord.switchFlags &= ~bits;
+void ClearWhenOpen(RunSettings& settings, std::uint32_t bits) {
+  if (SwitchesAreOpen(settings)) settings.switchFlags &= ~bits;
 }
 
 // Carries out one switch: its contradiction test, its value with any
 // questions, then its effect on the settings.
-void CarryOut(char letter, const char* value) {
-  const bool sorted = HasFlag(SortEnabled);
-  const bool reversed = HasFlag(Reverse);
+void CarryOut(RunSettings& settings, char letter, const char* value) {
+  const bool sorted = settings.Has(SortEnabled);
+  const bool reversed = settings.Has(Reverse);
   switch (letter) {
     case 'a':
       Require(sorted && !reversed);
-      SetWhenOpen(Ascending);
+      SetWhenOpen(settings, Ascending);
       break;
     case 'd':
       Require(sorted && !reversed);
-      ClearWhenOpen(Ascending);
+      ClearWhenOpen(settings, Ascending);
       break;
     case 'A':
-      CopyCut(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "ab");
+      CopyCut(settings.outputMode, sizeof settings.outputMode, "ab");
       break;
     case 'b':
       Require(sorted);
-      SetWhenOpen(NumericSort);
+      SetWhenOpen(settings, NumericSort);
       break;
     case 'B':
       Require(sorted);
-      SetWhenOpen(NumericDeleteOther);
+      SetWhenOpen(settings, NumericDeleteOther);
       break;
     case 'c':
     case 'C':
-      Require(!HasKeyOrFilterFlag(PatternKeyFirst));
-      SetColumnAndLength(value, letter == 'C');
+      Require(!settings.HasKeyOrFilter(PatternKeyFirst));
+      SetColumnAndLength(settings, value, letter == 'C');
       break;
     case 'e':
       Require(sorted);
-      SetWhenOpen(DeleteEmpty);
+      SetWhenOpen(settings, DeleteEmpty);
       break;
     case 'E':
       Require(sorted);
-      SetWhenOpen(DeleteEmpty | DeleteDuplicates | TrimTrailing);
+      SetWhenOpen(settings, DeleteEmpty | DeleteDuplicates | TrimTrailing);
       break;
     case 'f':
     case 'l':
-      SetRangeBound(value, letter == 'l');
+      SetRangeBound(settings, value, letter == 'l');
       break;
     case 'g':
-      SetWhenOpen(IgnoreCase);
+      SetWhenOpen(settings, IgnoreCase);
       break;
     case 'h':
-      SetHeaderSkips(value);
+      SetHeaderSkips(settings, value);
       break;
     case 'i':
-      Require(!HasKeyOrFilterFlag(PatternKeySecond));
-      BuildIgnoreList(value, false);
+      Require(!settings.HasKeyOrFilter(PatternKeySecond));
+      BuildIgnoreList(settings, value, false);
       break;
     case 'I':
-      Require(!HasKeyOrFilterFlag(PatternKeyFirst));
-      BuildIgnoreList(value, true);
+      Require(!settings.HasKeyOrFilter(PatternKeyFirst));
+      BuildIgnoreList(settings, value, true);
       break;
     case 'J':
-      SettingsRecord.switchFlags &= ~SortEnabled;
-      SetJoinCount(value);
+      settings.switchFlags &= ~SortEnabled;
+      SetJoinCount(settings, value);
       break;
     case 'j':
-      SetJoinCount(value);
+      SetJoinCount(settings, value);
       break;
     case 'm':
       Print(MsgNotProgrammed);
       break;
     case 'n':
       Require(!reversed);
-      SetWhenOpen(DeleteEmpty);
-      ClearWhenOpen(SortEnabled);
+      SetWhenOpen(settings, DeleteEmpty);
+      ClearWhenOpen(settings, SortEnabled);
       break;
     case 'N':
       Require(!reversed);
-      SetWhenOpen(DeleteEmpty | DeleteDuplicates | TrimTrailing);
-      ClearWhenOpen(SortEnabled);
+      SetWhenOpen(settings, DeleteEmpty | DeleteDuplicates | TrimTrailing);
+      ClearWhenOpen(settings, SortEnabled);
       break;
     case 'o':
-      SettingsRecord.switchFlags |= OverwriteInput;
+      settings.switchFlags |= OverwriteInput;
       break;
     case 'O':
-      SetLineEnd(value);
+      SetLineEnd(settings, value);
       break;
     case 'p':
     case 'P':
-      Require(!HasFlag(DeleteWithoutPattern | DeleteWithPattern));
-      SetSearchPattern(letter, value);
+      Require(!settings.Has(DeleteWithoutPattern | DeleteWithPattern));
+      SetSearchPattern(settings, letter, value);
       break;
     case 'q':
     case 'Q':
-      SetSearchPattern(letter, value);
+      SetSearchPattern(settings, letter, value);
       break;
     case 'r':
-      SettingsRecord.switchFlags = (SettingsRecord.switchFlags & (Verbose | OverwriteInput)) | Reverse;
+      settings.switchFlags = (settings.switchFlags & (Verbose | OverwriteInput)) | Reverse;
       break;
     case 's':
     case 'S':
-      SetCharacters(value, letter == 'S');
+      SetCharacters(settings, value, letter == 'S');
       break;
     case 't':
-      SetWhenOpen(TrimTrailing);
+      SetWhenOpen(settings, TrimTrailing);
       break;
     case 'u':
-      SetWhenOpen(DeleteContained);
+      SetWhenOpen(settings, DeleteContained);
       break;
     case 'U':
     case 'V':
-      SetLengthLimit(value, letter == 'V');
+      SetLengthLimit(settings, value, letter == 'V');
       break;
     case 'w':
     case 'W':
-      SetWhenOpen(letter == 'w' ? ShowDeleted : SaveDeleted);
-      if (value[0] == '+') SettingsRecord.keyAndFilterFlags |= AlsoNextLine;
+      SetWhenOpen(settings, letter == 'w' ? ShowDeleted : SaveDeleted);
+      if (value[0] == '+') settings.keyAndFilterFlags |= AlsoNextLine;
       break;
     case 'x':
-      ClearWhenOpen(SortEnabled);
+      ClearWhenOpen(settings, SortEnabled);
       break;
     case 'X':
-      if (SwitchesAreOpen()) SettingsRecord.keyAndFilterFlags &= ~LexicalOrder;
+      if (SwitchesAreOpen(settings)) settings.keyAndFilterFlags &= ~LexicalOrder;
       break;
     case 'y':
-      Require(!HasFlag(IgnoreStringsSecond | KeyDuplicates) && sorted);
-      SetKeyPattern(value, false);
+      Require(!settings.Has(IgnoreStringsSecond | KeyDuplicates) && sorted);
+      SetKeyPattern(settings, value, false);
       break;
     case 'Y':
-      Require(!HasFlag(IgnoreStringsFirst | KeyDuplicates) && sorted);
-      SetKeyPattern(value, true);
+      Require(!settings.Has(IgnoreStringsFirst | KeyDuplicates) && sorted);
+      SetKeyPattern(settings, value, true);
       break;
     case 'z':
-      SetRecordLines(value);
+      SetRecordLines(settings, value);
       break;
     case 'Z':
-      SetFixedRecords(value);
+      SetFixedRecords(settings, value);
       break;
     default:
       // Also every character below "A" or above "z".
@@ -168,36 +176,111 @@ void CarryOut(char letter, const char* value) {
   }
 }
 
-// The budget of --memory=, in any of the forms of a memory size.
-void SetMemoryBudget(const char* size) {
-  std::uint64_t budget = 0;
-  if (!ParseMemorySize(size, PhysicalMemory(), &budget)) ReportUsageError(InvalidValues);
-  SettingsRecord.memoryBudget = budget;
+[[noreturn]] void RefuseValue(const TypedArgument& argument) {
+  ReportUsageErrorNaming(InvalidValues, MsgValueNotAllowed, Data(argument.value.c_str()),
+                         Data(OptionWord(argument.kind)));
 }
 
-// The folder of --temp-dir=: not empty, and short enough to hold.
-void SetTempFolder(const char* folder) {
-  if (folder[0] == '\0' || std::strlen(folder) >= sizeof Settings.tempDir) ReportUsageError(InvalidValues);
-  std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder);
+// The budget of --memory=, in any of the forms of a memory size.
+void SetMemoryBudget(RunSettings& settings, const TypedArgument& argument) {
+  std::uint64_t budget = 0;
+  if (!ParseMemorySize(argument.value.c_str(), PhysicalMemory(), &budget)) RefuseValue(argument);
+  settings.memoryBudget = budget;
+}
+
+// The folder of --temp-dir=: short enough to hold.
+void SetTempFolder(RunSettings& settings, const TypedArgument& argument) {
+  if (argument.value.size() >= sizeof settings.tempDir) RefuseValue(argument);
+  std::snprintf(settings.tempDir, sizeof settings.tempDir, "%s", argument.value.c_str());
+}
+
+// A field number: decimal digits alone, from 1 on; from is moved behind them.
+bool ReadFieldNumber(const char*& from, std::int32_t* number) {
+  std::int64_t value = 0;
+  const char* digits = from;
+  for (; *from >= '0' && *from <= '9'; ++from) {
+    value = value * 10 + (*from - '0');
+    if (value > INT32_MAX) return false;
+  }
+  *number = static_cast<std::int32_t>(value);
+  return from != digits && value >= 1;
+}
+
+// --field=N or --field=N,M with M not below N.
+void SetFieldKey(RunSettings& settings, const TypedArgument& argument) {
+  const char* at = argument.value.c_str();
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  bool valid = ReadFieldNumber(at, &first);
+  if (valid && *at == ',') valid = ReadFieldNumber(++at, &last) && last >= first;
+  if (!valid || *at != '\0') RefuseValue(argument);
+  settings.fieldFirst = first;
+  settings.fieldLast = last;
+}
+
+// --separator=C: one byte, or \t for a tab.
+void SetSeparator(RunSettings& settings, const TypedArgument& argument) {
+  const std::string& value = argument.value;
+  if (value == TabWord) {
+    settings.fieldSeparator = '\t';
+  } else if (value.size() == 1) {
+    settings.fieldSeparator = static_cast<unsigned char>(value[0]);
+  } else {
+    RefuseValue(argument);
+  }
+}
+
+// The switches that place the key by column, pattern or record, which a
+// field key leaves no room for.
+bool PlacesKey(char letter) { return letter == 'c' || letter == 'C' || letter == 'y' || letter == 'Z'; }
+
+// The argument as it was typed, for a message that names it.
+std::string AsTyped(const TypedArgument& argument) {
+  if (argument.kind == ArgumentKind::Switch) return std::string("-") + argument.letter + argument.value;
+  return std::string(OptionWord(argument.kind)) + "=" + argument.value;
 }
 
 }  // namespace
 
-void ParseCommandLine(const TypedArguments& arguments) {
+void ParseCommandLine(RunSettings& settings, const TypedArguments& arguments) {
   // None of the switches reads the output name: it is set before them.
   if (arguments.outputName.has_value())
-    CopyCut(SettingsRecord.outputName, OutputNameLimit + 1, arguments.outputName->c_str());
+    CopyCut(settings.outputName, OutputNameLimit + 1, arguments.outputName->c_str());
+  // The first switch that places the key otherwise, and the field key, as
+  // typed: whichever comes second contradicts the first.
+  std::string keyPlacing;
+  std::string fieldKey;
   for (const TypedArgument& argument : arguments.switches) {
     switch (argument.kind) {
       case ArgumentKind::MemorySize:
-        SetMemoryBudget(argument.value.c_str());
+        SetMemoryBudget(settings, argument);
         break;
       case ArgumentKind::TempFolder:
-        SetTempFolder(argument.value.c_str());
+        SetTempFolder(settings, argument);
         break;
+      case ArgumentKind::FieldKey:
+        if (!keyPlacing.empty())
+          ReportUsageErrorNaming(Contradictory, MsgExcludeEachOther, Data(keyPlacing.c_str()),
+                                 Data(AsTyped(argument).c_str()));
+        SetFieldKey(settings, argument);
+        fieldKey = AsTyped(argument);
+        break;
+      case ArgumentKind::Separator:
+        SetSeparator(settings, argument);
+        break;
+      case ArgumentKind::UnknownOption:
+        ReportUsageErrorNaming(UndefinedSwitch, MsgUnknownOption, Data(argument.value.c_str()));
+      case ArgumentKind::MissingValue:
+        ReportUsageErrorNaming(InvalidValues, MsgOptionNeedsValue, Data(argument.value.c_str()));
       case ArgumentKind::Switch:
+        if (PlacesKey(argument.letter)) {
+          if (!fieldKey.empty())
+            ReportUsageErrorNaming(Contradictory, MsgExcludeEachOther, Data(fieldKey.c_str()),
+                                   Data(AsTyped(argument).c_str()));
+          if (keyPlacing.empty()) keyPlacing = AsTyped(argument);
+        }
         SetAnswerTopic(TopicSwitchValue, nullptr, argument.letter);
-        CarryOut(argument.letter, argument.value.c_str());
+        CarryOut(settings, argument.letter, argument.value.c_str());
         break;
     }
   }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "core/settings.h"
 
 /// Carries out the switches, keywords and word options of arguments into the
 /// settings, in order; the name behind the keyword to becomes the output name.
-void ParseCommandLine(const TypedArguments& arguments);
+void ParseCommandLine(RunSettings& settings, const TypedArguments& arguments);

@@ -30,6 +30,9 @@ constexpr char TerminalName[] = "/dev/tty";
 
 bool LastAnswerAtEnd = false;
 std::FILE* Terminal = nullptr;
+// Where answers are read from: standard input, the terminal, or the file of
+// strings to ignore while it is read.
+std::FILE* AnswerSource = stdin;
 AnswerTopic Topic = TopicSwitchValue;
 const char* TopicName = "";
 char TopicLetter = '\0';
@@ -87,17 +90,17 @@ void SetAnswerTopic(AnswerTopic topic, const char* name, char letter) {
 void TakeAnswersFromTerminal(bool terminal) {
   if (!terminal) {
     CloseTerminal();
-    SettingsRecord.promptSource = stdin;
+    AnswerSource = stdin;
     return;
   }
   if (Terminal == nullptr) Terminal = std::fopen(TerminalName, "r");
   // No terminal: no source at all, so that no question waits on the data.
-  SettingsRecord.promptSource = Terminal;
+  AnswerSource = Terminal;
 }
 
 void ReadAnswerLine() {
   FlushConsole();
-  std::FILE* source = SettingsRecord.promptSource;
+  std::FILE* source = AnswerSource;
   if (source == nullptr) EndWithoutTerminal();
   std::size_t length = 0;
   int c;
@@ -116,10 +119,15 @@ void ResetAnswers() {
   AnswerBuffer[0] = '\0';
   LastAnswerAtEnd = false;
   CloseTerminal();
+  AnswerSource = stdin;
   SetAnswerTopic(TopicSwitchValue);
 }
 
 bool AnswerMissing() { return LastAnswerAtEnd && AnswerBuffer[0] == '\0'; }
+
+void SetAnswerSource(std::FILE* source) { AnswerSource = source; }
+
+std::FILE* CurrentAnswerSource() { return AnswerSource; }
 
 void EndWithoutAnswer() {
   Print(MsgNoAnswer);

@@ -3,6 +3,8 @@
 // input carries data; and the ends of a run that has no answer to read.
 #pragma once
 
+#include <cstdio>
+
 constexpr int AnswerCapacity = 8192;
 
 /// The last answer, without its line end, NUL-terminated.
@@ -46,9 +48,14 @@ bool AnswerMissing();
 /// anything of the run is written.
 [[noreturn]] void EndWithoutAnswer();
 
-/// Empties the answer buffer, forgets how the last answer ended, and closes
-/// the terminal of answers.
+/// Empties the answer buffer, forgets how the last answer ended, closes the
+/// terminal of answers and reads answers from standard input again.
 void ResetAnswers();
+
+/// Reads the answers from source from now on (none: no source at all).
+void SetAnswerSource(std::FILE* source);
+/// Where answers are read from now.
+std::FILE* CurrentAnswerSource();
 
 /// Prints "Beende Programm." and ends the program with status 1; for
 /// questions that would be asked again after the input has ended.

@@ -109,16 +109,18 @@ constexpr HelpPiece HelpPieces[] = {
 };
 
 // What --help adds behind the switch list: the names of the standard
-// streams, the long words, the table by name and the memory budget.
+// streams, the long words, the table by name, the memory budget, the field
+// keys, the threads and the console's code.
 constexpr const char* StreamHelpPieces[] = {
     "\n-\tals Eingabedatei die Standardeingabe (in einer Liste von -j einmal),\n",
     "\tals Ausgabedatei die Standardausgabe. Geht eine Ausgabe zur\n",
     "\tStandardausgabe (auch /dev/stdout), kommen alle Meldungen auf die\n",
     "\tStandardfehlerausgabe; liest lirk die Standardeingabe, kommen die\n",
     "\tAntworten vom Terminal, ohne Terminal endet eine Frage den Lauf (Status 1)\n",
-    "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n",
-    "\twird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n",
-    "\t--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n",
+    "--table=file\tsortiert mit der Tabelle file statt lirk.chr; gibt es keine\n",
+    "\tDatei file, wird sie unter den installierten Tabellen gesucht\n",
+    "\t(share/lirk/file.chr). --table=none sortiert nach Bytewerten;\n",
+    "\tohne --table gilt LIRK_TABLE\n",
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): split so that e is no hex digit of \xE1.
     "--memory=gr\x94\xE1"
     "e\tso viel Arbeitsspeicher darf lirk belegen (Bytes, K, M, G\n",
@@ -128,6 +130,16 @@ constexpr const char* StreamHelpPieces[] = {
     "\tgr\x94\xE1"
     "ere Datei wird in Teilen mit Hilfsdateien sortiert\n",
     "--temp-dir=ordner\tOrdner der Hilfsdateien (sonst TMPDIR, sonst /tmp)\n",
+    "--field=n[,m]\tsortiert nach den Feldern n bis m (ohne m bis zum Zeilenende);\n",
+    "\tein Feld ist ein Wort mit den Leerzeichen und Tabs davor, mit\n",
+    "--separator=c\tder Text zwischen zwei Bytes c (\\t: Tab). Zeilen mit gleichem\n",
+    "\tSchl\x81ssel behalten ihre Reihenfolge; nicht mit -c, -C, -y oder -Z\n",
+    "--parallel=n\th\x94"
+    "chstens n Threads; ohne --parallel gilt LIRK_THREADS, sonst\n",
+    "\tdie Zahl der Prozessoren (h\x94"
+    "chstens 8)\n",
+    "--console=utf8\tMeldungen in UTF-8, --console=cp437 in Codepage 437, wohin\n",
+    "\tsie auch gehen; ohne --console gilt LIRK_CONSOLE, sonst UTF-8 am Terminal\n",
     "--cluster-plan, --piece=n:von:bis, --splitters=datei, --ranges=k,\n",
     "--inputs-from=liste, --join-from=liste, --output-to=name, --counts=datei\n",
     "\tdie Schritte von lirk-cluster, das lirk auf mehrere Rechner verteilt\n",
@@ -191,13 +203,28 @@ void PrintVersion() {
   Terminate(ExitNormal);
 }
 
-void ReportUsageError(UsageErrorKind kind) {
+namespace {
+
+void PrintUsageMessage(UsageErrorKind kind) {
   if (kind == InvalidValues) {
     Print(MsgInvalidValues);
   } else {
     Print(MsgSwitchesThat);
     Print(kind == UndefinedSwitch ? MsgUndefined : MsgContradictory);
   }
+}
+
+}  // namespace
+
+void ReportUsageError(UsageErrorKind kind) {
+  PrintUsageMessage(kind);
+  Print(MsgCheckCommandLine);
+  PrintHelp(1);
+}
+
+void ReportUsageErrorNamingArgs(UsageErrorKind kind, const char* culprit, const ConsoleArg* args, std::size_t count) {
+  PrintUsageMessage(kind);
+  PrintArgs(culprit, args, count);
   Print(MsgCheckCommandLine);
   PrintHelp(1);
 }

@@ -2,5 +2,7 @@
 // the switch value, from a file named behind "@", or asked at the console.
 #pragma once
 
+#include "core/settings.h"
+
 /// -i (second false) and -I (second true): replaces the ignore list.
-void BuildIgnoreList(const char* value, bool second);
+void BuildIgnoreList(RunSettings& settings, const char* value, bool second);

@@ -15,7 +15,7 @@ constexpr char MsgFileNumber[] = "%d. ";
 constexpr char MsgInputName[] = "zu\nsortierenden Files angeben: ";
 constexpr char MsgMinLength[] = "Geben Sie die minimale Zeilenl\x84nge an:";
 
-void PrintQuestion(AnswerKind kind, int number) {
+void PrintQuestion(const RunSettings& settings, AnswerKind kind, int number) {
   switch (kind) {
     case AskOutputName:
       Print(MsgNameOf);
@@ -23,7 +23,7 @@ void PrintQuestion(AnswerKind kind, int number) {
       break;
     case AskInputName:
       Print(MsgNameOf);
-      if (HasFlag(JoinFiles) && number > 0) Print(MsgFileNumber, Number(number));
+      if (settings.Has(JoinFiles) && number > 0) Print(MsgFileNumber, Number(number));
       Print(MsgInputName);
       break;
     case AskMinLength:
@@ -36,10 +36,10 @@ void PrintQuestion(AnswerKind kind, int number) {
 
 }  // namespace
 
-const char* ReadAnswer(AnswerKind kind, int number) {
+const char* ReadAnswer(const RunSettings& settings, AnswerKind kind, int number) {
   if (kind == AskInputName) SetAnswerTopic(TopicInputName);
   if (kind == AskOutputName) SetAnswerTopic(TopicOutputName);
-  PrintQuestion(kind, number);
+  PrintQuestion(settings, kind, number);
   const bool repeats = kind == AskInputName || kind == AskMinLength;
   ReadAnswerLine();
   while (repeats && AnswerBuffer[0] == '\0') {

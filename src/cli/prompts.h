@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/console_input.h"
+#include "core/settings.h"
 
 enum AnswerKind : int {
   AskOutputName = 0,  ///< output file name; "?" and "^" react
@@ -17,4 +18,4 @@ enum AnswerKind : int {
 /// A question that reads again while empty ends the program with status 1
 /// when its source has ended; any other question does so when its source
 /// ends before the answer has a character or a line end.
-const char* ReadAnswer(AnswerKind kind, int number = 0);
+const char* ReadAnswer(const RunSettings& settings, AnswerKind kind, int number = 0);

@@ -36,4 +36,4 @@ void CopyCut(char* buffer, int capacity, const char* text) {
   std::snprintf(buffer, static_cast<std::size_t>(capacity), "%s", text);
 }
 
-bool SwitchesAreOpen() { return HasFlag(SwitchesOpen); }
+bool SwitchesAreOpen(const RunSettings& settings) { return settings.Has(SwitchesOpen); }

@@ -2,6 +2,8 @@
 // to their buffers, and the gate that closes flag bits to later switches.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstdint>
 
 /// Capacity of one field of a value pair, the NUL included.
@@ -24,4 +26,4 @@ std::int32_t ReadNumber(const char* text);
 void CopyCut(char* buffer, int capacity, const char* text);
 
 /// True while later switches may still set flag bits.
-bool SwitchesAreOpen();
+bool SwitchesAreOpen(const RunSettings& settings);

@@ -35,9 +35,9 @@ constexpr std::int32_t MaxAskedRecordLength = 2048;
 // Values of -O, -p, -P, -q, -Q, -y and -Y keep at most 63 characters.
 constexpr int ValueCapacity = 64;
 
-std::int32_t AskNumber(const char* question) {
+std::int32_t AskNumber(RunSettings& settings, const char* question) {
   Print(question);
-  return ReadNumber(ReadAnswer(AskPlain));
+  return ReadNumber(ReadAnswer(settings, AskPlain));
 }
 
 // The question is printed once; answers are read until one is accepted.
@@ -59,196 +59,196 @@ std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-void SetFlags(std::uint32_t bits) { SettingsRecord.switchFlags |= bits; }
-void ClearFlags(std::uint32_t bits) { SettingsRecord.switchFlags &= ~bits; }
+void SetFlags(RunSettings& settings, std::uint32_t bits) { settings.switchFlags |= bits; }
+void ClearFlags(RunSettings& settings, std::uint32_t bits) { settings.switchFlags &= ~bits; }
 
 // The text of a value, or the answer to the pattern question when empty.
-void TakePatternText(char* buffer, const char* value) {
+void TakePatternText(RunSettings& settings, char* buffer, const char* value) {
   CopyCut(buffer, ValueCapacity, value);
   if (buffer[0] == '\0') {
     Print(MsgAskPattern);
-    CopyCut(buffer, ValueCapacity, ReadAnswer(AskPlain));
+    CopyCut(buffer, ValueCapacity, ReadAnswer(settings, AskPlain));
   }
 }
 
 }  // namespace
 
-void SetColumnAndLength(const char* value, bool keyDuplicates) {
+void SetColumnAndLength(RunSettings& settings, const char* value, bool keyDuplicates) {
   const ValuePair pair = SplitValuePair(value);
   const std::int32_t column = ReadNumber(pair.first);
   if (column <= 0) {
-    const std::int32_t asked = AskNumber(MsgAskColumn);
-    SettingsRecord.sortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
+    const std::int32_t asked = AskNumber(settings, MsgAskColumn);
+    settings.sortColumn = asked >= 1 && asked <= MaxAskedColumn ? asked - 1 : 0;
   } else {
-    SettingsRecord.sortColumn = column - 1;
+    settings.sortColumn = column - 1;
   }
-  SettingsRecord.sortLength = ReadNumber(pair.second);
-  if (SettingsRecord.sortLength <= 0 && pair.second[0] != '0') SettingsRecord.sortLength = AskNumber(MsgAskKeyLength);
+  settings.sortLength = ReadNumber(pair.second);
+  if (settings.sortLength <= 0 && pair.second[0] != '0') settings.sortLength = AskNumber(settings, MsgAskKeyLength);
   // A negative length typed at the question counts like 0: to the line end.
-  if (SettingsRecord.sortLength <= 0 || SettingsRecord.sortLength > MaxColumnKeyLength)
-    SettingsRecord.sortLength = MaxColumnKeyLength;
-  if (SettingsRecord.sortColumn != 0 || SettingsRecord.sortLength != MaxColumnKeyLength) ClearFlags(WholeLineKey);
-  if (keyDuplicates) SetFlags(KeyDuplicates);
+  if (settings.sortLength <= 0 || settings.sortLength > MaxColumnKeyLength) settings.sortLength = MaxColumnKeyLength;
+  if (settings.sortColumn != 0 || settings.sortLength != MaxColumnKeyLength) ClearFlags(settings, WholeLineKey);
+  if (keyDuplicates) SetFlags(settings, KeyDuplicates);
 }
 
-void SetRangeBound(const char* value, bool last) {
+void SetRangeBound(RunSettings& settings, const char* value, bool last) {
   std::int32_t line = ReadNumber(value);
   if (line == 0) {
     Print(MsgAskRangeLine, Own(last ? RangeLastWord : RangeFirstWord));
-    line = ReadNumber(ReadAnswer(AskPlain));
+    line = ReadNumber(ReadAnswer(settings, AskPlain));
   }
   if (!last) {
     if (line >= 2) {
-      SettingsRecord.rangeFirst = line - 1;
-      SetFlags(RangeSet);
-      ClearFlags(WholeLineKey);
+      settings.rangeFirst = line - 1;
+      SetFlags(settings, RangeSet);
+      ClearFlags(settings, WholeLineKey);
     } else {
-      SettingsRecord.rangeFirst = 0;
+      settings.rangeFirst = 0;
     }
-  } else if (static_cast<std::int64_t>(line) - SettingsRecord.rangeFirst >= 1) {
-    SettingsRecord.rangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
-    SetFlags(RangeSet);
-    ClearFlags(WholeLineKey);
+  } else if (static_cast<std::int64_t>(line) - settings.rangeFirst >= 1) {
+    settings.rangeLast = Saturate(static_cast<std::int64_t>(line) + 1);
+    SetFlags(settings, RangeSet);
+    ClearFlags(settings, WholeLineKey);
   } else {
-    SettingsRecord.rangeLast = 0;
+    settings.rangeLast = 0;
   }
   // A start behind the end: the two change places as line numbers. A start
   // two lines behind the end (-l5 -f7) makes both bounds name the same line,
   // and a range that began behind its own end would run past it: it changes
   // places too.
-  if (SettingsRecord.rangeLast > 0 && SettingsRecord.rangeFirst >= SettingsRecord.rangeLast) {
-    const std::int64_t first = SettingsRecord.rangeFirst;
-    SettingsRecord.rangeFirst = SettingsRecord.rangeLast - 2;
-    SettingsRecord.rangeLast = Saturate(first + 2);
+  if (settings.rangeLast > 0 && settings.rangeFirst >= settings.rangeLast) {
+    const std::int64_t first = settings.rangeFirst;
+    settings.rangeFirst = settings.rangeLast - 2;
+    settings.rangeLast = Saturate(first + 2);
   }
 }
 
-void SetJoinCount(const char* value) {
+void SetJoinCount(RunSettings& settings, const char* value) {
   std::int32_t count = ReadNumber(value);
   if (count == 0) count = AskNumberUntil(MsgAskJoinCount, [](std::int32_t n) { return n != 0; });
   // A negative count reads one file, like 1.
-  SettingsRecord.joinCount = count < 1 ? 1 : count;
-  if (SwitchesAreOpen() && count >= 2) SetFlags(JoinFiles);
+  settings.joinCount = count < 1 ? 1 : count;
+  if (SwitchesAreOpen(settings) && count >= 2) SetFlags(settings, JoinFiles);
 }
 
-void SetLineEnd(const char* value) {
+void SetLineEnd(RunSettings& settings, const char* value) {
   char choice = value[0];
   if (choice == '\0') {
     Print(MsgAskLineEnd);
-    choice = ReadAnswer(AskPlain)[0];
+    choice = ReadAnswer(settings, AskPlain)[0];
   }
   switch (choice) {
     case 'M':
     case 'm':
-      std::strcpy(SettingsRecord.lineEnd, "\r");
+      std::strcpy(settings.lineEnd, "\r");
       break;
     case 'U':
     case 'u':
-      std::strcpy(SettingsRecord.lineEnd, "\n");
+      std::strcpy(settings.lineEnd, "\n");
       break;
     case 'D':
     case 'd':
-      std::strcpy(SettingsRecord.lineEnd, "\r\n");
+      std::strcpy(settings.lineEnd, "\r\n");
       break;
     default:
       break;
   }
 }
 
-void SetSearchPattern(char letter, const char* value) {
+void SetSearchPattern(RunSettings& settings, char letter, const char* value) {
   char text[ValueCapacity];
-  TakePatternText(text, value);
-  if (!SwitchesAreOpen() || text[0] == '\0') return;
+  TakePatternText(settings, text, value);
+  if (!SwitchesAreOpen(settings) || text[0] == '\0') return;
   switch (letter) {
     case 'p':
     case 'P':
-      SetFlags(letter == 'p' ? DeleteWithoutPattern : DeleteWithPattern);
-      CopyCut(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, text);
+      SetFlags(settings, letter == 'p' ? DeleteWithoutPattern : DeleteWithPattern);
+      CopyCut(settings.deletePattern, sizeof settings.deletePattern, text);
       break;
     default:
-      SetFlags(letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
-      CopyCut(SettingsRecord.sideSuffix, sizeof SettingsRecord.sideSuffix,
+      SetFlags(settings, letter == 'q' ? WriteWithoutPattern : WriteWithPattern);
+      CopyCut(settings.sideSuffix, sizeof settings.sideSuffix,
               letter == 'q' ? WithoutPatternSuffix : WithPatternSuffix);
-      CopyCut(SettingsRecord.sidePattern, sizeof SettingsRecord.sidePattern, text);
+      CopyCut(settings.sidePattern, sizeof settings.sidePattern, text);
       break;
   }
 }
 
-void SetCharacters(const char* value, bool replace) {
-  SettingsRecord.removedChar = value[0];
-  if (SettingsRecord.removedChar == '\0') {
+void SetCharacters(RunSettings& settings, const char* value, bool replace) {
+  settings.removedChar = value[0];
+  if (settings.removedChar == '\0') {
     Print(MsgAskRemoved);
-    SettingsRecord.removedChar = ReadAnswer(AskPlain)[0];
+    settings.removedChar = ReadAnswer(settings, AskPlain)[0];
   }
-  if (replace && SettingsRecord.removedChar != '\0') {
-    SettingsRecord.replacementChar = value[0] != '\0' ? value[1] : '\0';
-    if (SettingsRecord.replacementChar == '\0') {
+  if (replace && settings.removedChar != '\0') {
+    settings.replacementChar = value[0] != '\0' ? value[1] : '\0';
+    if (settings.replacementChar == '\0') {
       Print(MsgAskInserted);
-      SettingsRecord.replacementChar = ReadAnswer(AskPlain)[0];
+      settings.replacementChar = ReadAnswer(settings, AskPlain)[0];
     }
   }
-  if (!SwitchesAreOpen()) return;
+  if (!SwitchesAreOpen(settings)) return;
   // Without a character there is nothing to remove or replace; a replacement
   // kept from an earlier -S must not make the step look for the NUL byte.
-  if (SettingsRecord.removedChar == '\0') {
-    ClearFlags(RemoveChar | ReplaceChar);
+  if (settings.removedChar == '\0') {
+    ClearFlags(settings, RemoveChar | ReplaceChar);
     return;
   }
-  SetFlags(RemoveChar);
-  ClearFlags(ReplaceChar);
+  SetFlags(settings, RemoveChar);
+  ClearFlags(settings, ReplaceChar);
   // A replacement left by an earlier -S still applies to the new character.
-  if (SettingsRecord.replacementChar != '\0') {
-    SetFlags(ReplaceChar);
-    ClearFlags(RemoveChar);
+  if (settings.replacementChar != '\0') {
+    SetFlags(settings, ReplaceChar);
+    ClearFlags(settings, RemoveChar);
   }
 }
 
-void SetKeyPattern(const char* value, bool second) {
-  TakePatternText(SettingsRecord.keyPattern, value);
-  if (!SwitchesAreOpen() || SettingsRecord.keyPattern[0] == '\0' || SettingsRecord.sortColumn != 0) return;
+void SetKeyPattern(RunSettings& settings, const char* value, bool second) {
+  TakePatternText(settings, settings.keyPattern, value);
+  if (!SwitchesAreOpen(settings) || settings.keyPattern[0] == '\0' || settings.sortColumn != 0) return;
   if (second) {
-    SetFlags(DeleteEmpty | DeleteDuplicates | TrimTrailing);
-    SettingsRecord.keyAndFilterFlags |= PatternKeySecond;
+    SetFlags(settings, DeleteEmpty | DeleteDuplicates | TrimTrailing);
+    settings.keyAndFilterFlags |= PatternKeySecond;
   } else {
-    SettingsRecord.keyAndFilterFlags |= PatternKeyFirst;
+    settings.keyAndFilterFlags |= PatternKeyFirst;
   }
 }
 
-void SetFixedRecords(const char* value) {
-  SettingsRecord.sortColumn = 0;
+void SetFixedRecords(RunSettings& settings, const char* value) {
+  settings.sortColumn = 0;
   const ValuePair pair = SplitValuePair(value);
-  SettingsRecord.recordLength = ReadNumber(pair.first);
-  if (SettingsRecord.recordLength <= 0) {
-    SettingsRecord.recordLength =
+  settings.recordLength = ReadNumber(pair.first);
+  if (settings.recordLength <= 0) {
+    settings.recordLength =
         AskNumberUntil(MsgAskRecordLength, [](std::int32_t n) { return n >= 1 && n <= MaxAskedRecordLength; });
   }
-  SettingsRecord.sortLength = ReadNumber(pair.second);
-  if (SettingsRecord.sortLength <= 0 && pair.second[0] != '0') SettingsRecord.sortLength = AskNumber(MsgAskKeyLength);
-  if (SettingsRecord.sortLength <= 0 || SettingsRecord.sortLength > SettingsRecord.recordLength)
-    SettingsRecord.sortLength = SettingsRecord.recordLength;
-  ClearFlags(WholeLineKey);
-  SetFlags(FixedRecords);
+  settings.sortLength = ReadNumber(pair.second);
+  if (settings.sortLength <= 0 && pair.second[0] != '0') settings.sortLength = AskNumber(settings, MsgAskKeyLength);
+  if (settings.sortLength <= 0 || settings.sortLength > settings.recordLength)
+    settings.sortLength = settings.recordLength;
+  ClearFlags(settings, WholeLineKey);
+  SetFlags(settings, FixedRecords);
 }
 
-void SetLengthLimit(const char* value, bool longest) {
+void SetLengthLimit(RunSettings& settings, const char* value, bool longest) {
   std::int32_t length = ReadNumber(value);
-  if (length == 0) length = ReadNumber(ReadAnswer(AskMinLength));
-  (longest ? SettingsRecord.maxLineLength : SettingsRecord.minLineLength) = length;
-  if (SwitchesAreOpen() && length >= 1) SettingsRecord.keyAndFilterFlags |= longest ? MaxLengthFilter : MinLengthFilter;
+  if (length == 0) length = ReadNumber(ReadAnswer(settings, AskMinLength));
+  (longest ? settings.maxLineLength : settings.minLineLength) = length;
+  if (SwitchesAreOpen(settings) && length >= 1)
+    settings.keyAndFilterFlags |= longest ? MaxLengthFilter : MinLengthFilter;
 }
 
-void SetRecordLines(const char* value) {
+void SetRecordLines(RunSettings& settings, const char* value) {
   std::int32_t lines = ReadNumber(value);
-  if (lines == 0) lines = AskNumber(MsgAskRecordLines);
-  SettingsRecord.recordLines = lines;
+  if (lines == 0) lines = AskNumber(settings, MsgAskRecordLines);
+  settings.recordLines = lines;
 }
 
-void SetHeaderSkips(const char* value) {
+void SetHeaderSkips(RunSettings& settings, const char* value) {
   const ValuePair pair = SplitValuePair(value);
   const std::int32_t first = ReadNumber(pair.first);
   const std::int32_t others = ReadNumber(pair.second);
-  SettingsRecord.skipFirst = first >= 1 ? first : 0;
-  if (first >= 1) SetFlags(SkipHeadFirst);
-  SettingsRecord.skipOthers = others >= 1 ? others : 0;
-  if (others >= 1) SetFlags(SkipHeadOthers);
+  settings.skipFirst = first >= 1 ? first : 0;
+  if (first >= 1) SetFlags(settings, SkipHeadFirst);
+  settings.skipOthers = others >= 1 ? others : 0;
+  if (others >= 1) SetFlags(settings, SkipHeadOthers);
 }

@@ -59,6 +59,14 @@ constexpr char MsgConsoleFailed[] = "Die Ausgabe auf die Konsole ist fehlgeschla
 
 // Set by StartConsole: own texts go out as UTF-8.
 bool OnTerminal = false;
+// Chosen by --console= or LIRK_CONSOLE: how own texts go out.
+ConsoleCode ChosenCode = ConsoleCode::ByConsole;
+
+// Whether own texts on the console stream go out as UTF-8.
+bool AsUtf8(std::FILE* stream) {
+  if (ChosenCode != ConsoleCode::ByConsole) return ChosenCode == ConsoleCode::Utf8;
+  return isatty(fileno(stream)) == 1;
+}
 // Where the console goes: standard output, or standard error while the data
 // of the run goes to standard output.
 std::FILE* ConsoleStream = stdout;
@@ -122,9 +130,15 @@ void PrintArg(const ConsoleArg& arg, int width) {
 
 }  // namespace
 
-void StartConsole() { OnTerminal = isatty(fileno(ConsoleStream)) == 1; }
+void SetConsoleCode(ConsoleCode code) {
+  ChosenCode = code;
+  StartConsole();
+}
+
+void StartConsole() { OnTerminal = AsUtf8(ConsoleStream); }
 
 void ResetConsole() {
+  ChosenCode = ConsoleCode::ByConsole;
   if (ConsoleStream == stderr) BufferErrors(false);
   ConsoleStream = stdout;
   ConsoleFd = STDOUT_FILENO;
@@ -184,7 +198,7 @@ void PrintReportArgs(const char* format, const ConsoleArg* args, std::size_t cou
   if (ConsoleStream == stderr || !ConsoleFailed()) return;
   // The copy takes the form that standard error itself asks for.
   const bool onTerminal = OnTerminal;
-  OnTerminal = isatty(STDERR_FILENO) == 1;
+  OnTerminal = AsUtf8(stderr);
   ConsoleStream = stderr;
   PrintArgs(format, args, count);
   std::fflush(stderr);

@@ -1,6 +1,7 @@
 // Owns everything the program writes to the console, standard output or, while
 // the data goes there, standard error: its own texts, held in code page 437,
-// go out as UTF-8 when the console is a terminal and as they are otherwise;
+// go out as UTF-8 when the console is a terminal and as they are otherwise,
+// or in the one code the run chose;
 // data (names, line texts, characters, numbers) always goes out unchanged.
 // Knows nothing of what the texts say.
 #pragma once
@@ -27,11 +28,21 @@ constexpr ConsoleArg Data(const char* text) { return {ConsoleArg::DataText, text
 constexpr ConsoleArg DataChar(char c) { return {ConsoleArg::DataChar, nullptr, static_cast<unsigned char>(c)}; }
 constexpr ConsoleArg Number(long value) { return {ConsoleArg::Number, nullptr, value}; }
 
+/// How the program's own texts go out.
+enum class ConsoleCode {
+  ByConsole,  ///< as UTF-8 on a terminal, as code page 437 elsewhere
+  Utf8,       ///< as UTF-8 wherever the console is
+  Cp437,      ///< as code page 437 wherever the console is
+};
+
+/// Sets how own texts go out from now on, until the console is reset.
+void SetConsoleCode(ConsoleCode code);
+
 /// Decides, once at the start of a run, whether the console is a terminal.
 void StartConsole();
 
 /// Back to the state at start: the console is standard output, own texts go
-/// out as code page 437.
+/// out as code page 437 until StartConsole decides by the console.
 void ResetConsole();
 
 /// Moves the console to standard error (or back to standard output), after

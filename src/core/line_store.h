@@ -47,6 +47,7 @@ struct InputFile {
 struct RunCounters {
   std::int32_t lineCount;         ///< lines read over all files
   std::int32_t fileLineCount;     ///< lines read from the current file; sort progress
+  std::int64_t progressStep;      ///< lines between two progress figures of a sort pass; 0: none shown
   std::int32_t emptyLineCount;    ///< empty lines set aside while loading
   std::int32_t missingFileCount;  ///< failed attempts to open an input file
   std::int32_t deletedCount;      ///< lines taken out and freed
@@ -61,15 +62,25 @@ struct RunFigures {
   std::int32_t rangeFirst;   ///< first line of the range as reported; 0: from the start
   std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
   std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
+  bool keysRewritten;        ///< a line loaded has got a sort copy, at load or after an edit
+  /// The lines that bound the range were stored: kept apart from the
+  /// anchors, which a run in parts empties with every part's list.
+  bool rangeOpened;
+  bool rangeClosed;
 };
 
 /// An output name with any suffix behind it fits whole: nothing is cut.
 constexpr std::size_t SideNameCapacity = sizeof(RunSettings::outputName) + sizeof(RunSettings::sideSuffix);
 
-/// The names of the files written beside the output, built from its name.
-struct SideNames {
-  char deletedLines[SideNameCapacity];  ///< outputName followed by ".dbl": where -W saves the deleted lines
-  char sideFile[SideNameCapacity];      ///< outputName followed by sideSuffix: where -q/-Q write the moved lines
+/// The name of the output file the run writes, settled before loading and
+/// asked again at write time when the file cannot be opened, and the names
+/// of the files written beside it, built from it.
+struct OutputNames {
+  /// The output file: the name given (held as the settings hold it), the
+  /// default name (an input name and ".lirk", kept whole), or an answer.
+  char output[sizeof(RunSettings::outputName)];
+  char deletedLines[SideNameCapacity];  ///< output followed by ".dbl": where -W saves the deleted lines
+  char sideFile[SideNameCapacity];      ///< output followed by sideSuffix: where -q/-Q write the moved lines
 };
 
 /// The data of one run. A run starts from an empty one, so a second run in
@@ -80,7 +91,7 @@ struct RunData {
   InputFile* inputFiles;
   RunCounters counters;
   RunFigures figures;
-  SideNames names;
+  OutputNames names;
 };
 
 /// The run of the process.
@@ -90,6 +101,7 @@ inline constexpr SideLines& SideList = TheRun.side;
 inline constexpr InputFile*& InputFiles = TheRun.inputFiles;
 inline constexpr RunCounters& Counters = TheRun.counters;
 inline constexpr RunFigures& Figures = TheRun.figures;
+inline constexpr char (&OutputFileName)[sizeof(RunSettings::outputName)] = TheRun.names.output;
 inline constexpr char (&DeletedLinesName)[SideNameCapacity] = TheRun.names.deletedLines;
 inline constexpr char (&SideFileName)[SideNameCapacity] = TheRun.names.sideFile;
 

@@ -74,6 +74,8 @@ struct IgnoreString {
   IgnoreString* next;   ///< the following entry, or none
 };
 
+class Collation;
+
 struct RunSettings {
   std::uint32_t switchFlags;        ///< bits above: what runs and how
   std::uint32_t keyAndFilterFlags;  ///< bits of the key and of the filters
@@ -96,30 +98,37 @@ struct RunSettings {
   char keyPattern[64];              ///< search text behind which the key starts
   char lineEnd[4];                  ///< line end written after every output line
   char outputMode[4];               ///< "wb" new file, "ab" append
-  /// Output file name: a given name keeps at most OutputNameLimit
-  /// characters; the default name (an input name and ".lirk") is kept whole,
-  /// so it can never name the input file itself.
+  /// The output file name given by -o or the keyword to, at most
+  /// OutputNameLimit characters; empty: none given. Room is left for the
+  /// default name (an input name and ".lirk"), which the run's output name
+  /// keeps whole, so it can never name the input file itself.
   char outputName[OutputNameLimit + 1 + 8];
   IgnoreString* ignoreList;  ///< strings skipped at the key start, in order
-  std::FILE* promptSource;   ///< where answers are read from
   /// Bytes the run may hold in memory (--memory); 0: not given, so
   /// LIRK_MEMORY or the default share of physical memory decides.
   std::uint64_t memoryBudget;
   /// Folder of the temporary files (--temp-dir); empty: TMPDIR or /tmp.
   char tempDir[4096];
+  std::int32_t fieldFirst;      ///< --field: the key starts at this field, from 1; 0: no field key
+  std::int32_t fieldLast;       ///< --field=N,M: the key ends with field M; 0: at the line end
+  std::int32_t fieldSeparator;  ///< --separator: the byte between fields; NoSeparator: blanks and tabs split
+  /// The collation table of the run, read once before the switches are
+  /// carried out and owned by the run's state; none: no table.
+  const Collation* collation;
+
+  /// True when any of bits is set in switchFlags.
+  bool Has(std::uint32_t bits) const { return (switchFlags & bits) != 0; }
+  /// True when any of bits is set in keyAndFilterFlags.
+  bool HasKeyOrFilter(std::uint32_t bits) const { return (keyAndFilterFlags & bits) != 0; }
 };
 
-/// The one settings record of the process, written only while the command
-/// line is parsed and the questions before loading are answered.
-extern RunSettings SettingsRecord;
-/// The view every stage reads the settings through: fixed once parsed.
-inline constexpr const RunSettings& Settings = SettingsRecord;
+/// fieldSeparator without --separator: a field is a run of other bytes than
+/// blanks and tabs with the blanks and tabs before it.
+constexpr std::int32_t NoSeparator = -1;
 
-/// Puts every field to its default; the ignore list is dropped, not freed.
-void ResetSettings();
+/// Every field at its default: the settings of a run before its command line
+/// is carried out.
+RunSettings DefaultSettings();
 
-/// Frees the entries of the ignore list and empties it.
-void FreeIgnoreList();
-
-inline bool HasFlag(std::uint32_t bits) { return (Settings.switchFlags & bits) != 0; }
-inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return (Settings.keyAndFilterFlags & bits) != 0; }
+/// Frees the entries of the ignore list of settings and empties it.
+void FreeIgnoreList(RunSettings& settings);

@@ -21,8 +21,8 @@ std::size_t OpenCount = 0;
 
 }  // namespace
 
-const char* TempFolder() {
-  if (Settings.tempDir[0] != '\0') return Settings.tempDir;
+const char* TempFolder(const RunSettings& settings) {
+  if (settings.tempDir[0] != '\0') return settings.tempDir;
   const char* variable = std::getenv("TMPDIR");
   if (variable != nullptr && variable[0] != '\0') return variable;
   return DefaultTempFolder;

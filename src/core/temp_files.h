@@ -2,11 +2,13 @@
 // TMPDIR, /tmp), their private creation and their removal from the folder.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstddef>
 
 /// The folder temporary files are made in: the --temp-dir folder, else
 /// TMPDIR when it is set and not empty, else /tmp.
-const char* TempFolder();
+const char* TempFolder(const RunSettings& settings);
 
 /// A private temporary file (mode 0600) that is open for reading and
 /// writing and has no name in its folder: made without one (O_TMPFILE)

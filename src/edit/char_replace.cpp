@@ -21,7 +21,7 @@ constexpr char MsgInRange[] = "m definierten Bereich auf.\n";
 constexpr char MsgInFile[] = "r Datei auf.\n";
 
 // A -S whose replacement was left empty removes the character instead.
-bool Replacing() { return HasFlag(ReplaceChar) && Settings.replacementChar != '\0'; }
+bool Replacing(const RunSettings& settings) { return settings.Has(ReplaceChar) && settings.replacementChar != '\0'; }
 
 // Overwrites every occurrence; returns how many there were.
 std::size_t ReplaceIn(char* bytes, std::size_t length, char c, char by) {
@@ -52,8 +52,8 @@ std::size_t RemoveFrom(char* bytes, std::size_t length, char c) {
 
 // The sort sees the edited text: the key is set again as loading and the
 // first key positioning set it.
-void SetUpKeyAgain(LineNode* line) {
-  if (SetKeyAgain(line)) return;
+void SetUpKeyAgain(const RunSettings& settings, LineNode* line) {
+  if (SetKeyAgain(settings, line)) return;
   Print(MsgOutOfMemory);
   Print(MsgEndProgram);
   Terminate(ExitError);
@@ -68,27 +68,27 @@ void AddToCount(std::size_t count) {
 
 }  // namespace
 
-void ReplaceCharacters(const ListRange& range) {
-  const char c = Settings.removedChar;
+void ReplaceCharacters(const RunSettings& settings, const ListRange& range) {
+  const char c = settings.removedChar;
   if (c == '\0') return;
-  const bool replacing = Replacing();
-  const char by = Settings.replacementChar;
+  const bool replacing = Replacing(settings);
+  const char by = settings.replacementChar;
   for (LineNode* line = FirstOf(range); line != nullptr && line != range.end; line = line->next) {
     // A line keeps its storage: a shortened text ends in zero bytes up to
     // its old end, a record keeps its length.
-    const std::size_t length = TextLength(line);
+    const std::size_t length = TextLength(settings, line);
     const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
     if (count == 0) continue;
     AddToCount(count);
-    if (by != c || !replacing) SetUpKeyAgain(line);
+    if (by != c || !replacing) SetUpKeyAgain(settings, line);
   }
 }
 
-void PrintCharacterReport() {
-  const ConsoleArg c = DataChar(Settings.removedChar);
+void PrintCharacterReport(const RunSettings& settings) {
+  const ConsoleArg c = DataChar(settings.removedChar);
   if (Counters.replacedCount != 0) {
-    if (Replacing()) {
-      Print(MsgReplaced, c, DataChar(Settings.replacementChar));
+    if (Replacing(settings)) {
+      Print(MsgReplaced, c, DataChar(settings.replacementChar));
     } else {
       Print(MsgRemoved, c);
     }
@@ -96,5 +96,5 @@ void PrintCharacterReport() {
   } else {
     Print(MsgNotOccurred, c);
   }
-  Print(HasFlag(RangeSet) ? MsgInRange : MsgInFile);
+  Print(settings.Has(RangeSet) ? MsgInRange : MsgInFile);
 }

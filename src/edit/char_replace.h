@@ -5,7 +5,7 @@
 #include "core/line_store.h"
 
 /// Removes or replaces removedChar in every line of range.
-void ReplaceCharacters(const ListRange& range);
+void ReplaceCharacters(const RunSettings& settings, const ListRange& range);
 
 /// The sentence on what the character step did.
-void PrintCharacterReport();
+void PrintCharacterReport(const RunSettings& settings);

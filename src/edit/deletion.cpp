@@ -38,20 +38,21 @@ std::FILE* OpenStandardOutput() {
   return file;
 }
 
-void ShowOrSave(const RemovalTarget& removal, const LineNode* line, const LineNode* successor) {
-  const bool show = HasFlag(ShowDeleted);
+void ShowOrSave(const RunSettings& settings, const RemovalTarget& removal, const LineNode* line,
+                const LineNode* successor) {
+  const bool show = settings.Has(ShowDeleted);
   if (removal.redirect != nullptr) {
-    if (show || HasFlag(SaveDeleted))
-      removal.redirect->Take(line, HasKeyOrFilterFlag(AlsoNextLine) ? successor : nullptr);
+    if (show || settings.Has(SaveDeleted))
+      removal.redirect->Take(line, settings.HasKeyOrFilter(AlsoNextLine) ? successor : nullptr);
     return;
   }
-  if (!show && !(HasFlag(SaveDeleted) && removal.deleted.Saves())) return;
-  removal.deleted.Put(line, show);
-  if (HasKeyOrFilterFlag(AlsoNextLine) && successor != nullptr) removal.deleted.Put(successor, show);
+  if (!show && !(settings.Has(SaveDeleted) && removal.deleted.Saves())) return;
+  removal.deleted.Put(settings, line, show);
+  if (settings.HasKeyOrFilter(AlsoNextLine) && successor != nullptr) removal.deleted.Put(settings, successor, show);
 }
 
-bool SameBytes(const char* a, const char* b, std::size_t n) {
-  if (!HasFlag(IgnoreCase)) return std::memcmp(a, b, n) == 0;
+bool SameBytes(const RunSettings& settings, const char* a, const char* b, std::size_t n) {
+  if (!settings.Has(IgnoreCase)) return std::memcmp(a, b, n) == 0;
   for (std::size_t i = 0; i < n; ++i) {
     // Only the letters A to Z fold, as in the comparisons of the sort.
     if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
@@ -65,9 +66,9 @@ struct Part {
   std::size_t length;
 };
 
-Part ComparedPart(const LineNode* line) {
-  if (HasFlag(KeyDuplicates)) return {line->key, static_cast<std::size_t>(KeyEnd(line) - line->key)};
-  return {line->text, TextLength(line)};
+Part ComparedPart(const RunSettings& settings, const LineNode* line) {
+  if (settings.Has(KeyDuplicates)) return {line->key, static_cast<std::size_t>(KeyEnd(settings, line) - line->key)};
+  return {line->text, TextLength(settings, line)};
 }
 
 // The walks never take out the line behind their range: its end stays.
@@ -76,24 +77,25 @@ bool AtEnd(const LineNode* line, const ListRange& range) { return line == nullpt
 // Visits every line of range and takes out each line that the rule
 // selects: to the side list with move, else freed.
 template <typename Rule>
-void RemovalWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order, bool move,
-                 Rule selects) {
+void RemovalWalk(const RunSettings& settings, const RemovalTarget& removal, const ListRange& range,
+                 const SortOrder& order, bool move, Rule selects) {
   LookAhead ahead(order, Direction::Forward);
   for (LineNode* line = FirstOf(range); !AtEnd(line, range);) {
     ahead.At(line);
     LineNode* successor = line->next;
-    if (selects(line)) RemoveLine(removal, line, successor, move);
+    if (selects(line)) RemoveLine(settings, removal, line, successor, move);
     line = successor;
   }
 }
 
-void PatternWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order, bool move) {
-  const char* pattern = move ? Settings.sidePattern : Settings.deletePattern;
+void PatternWalk(const RunSettings& settings, const RemovalTarget& removal, const ListRange& range,
+                 const SortOrder& order, bool move) {
+  const char* pattern = move ? settings.sidePattern : settings.deletePattern;
   const std::size_t patternLength = std::strlen(pattern);
-  const bool without = HasFlag(move ? WriteWithoutPattern : DeleteWithoutPattern);
-  const bool with = HasFlag(move ? WriteWithPattern : DeleteWithPattern);
-  RemovalWalk(removal, range, order, move, [=](const LineNode* line) {
-    const bool found = LineHasPattern(line, pattern, patternLength);
+  const bool without = settings.Has(move ? WriteWithoutPattern : DeleteWithoutPattern);
+  const bool with = settings.Has(move ? WriteWithPattern : DeleteWithPattern);
+  RemovalWalk(settings, removal, range, order, move, [=](const LineNode* line) {
+    const bool found = LineHasPattern(settings, line, pattern, patternLength);
     return (found && with) || (!found && without);
   });
 }
@@ -102,92 +104,95 @@ void PatternWalk(const RemovalTarget& removal, const ListRange& range, const Sor
 // Keys compare over sortLength characters; a key that ends earlier is equal
 // only when the other ends there too. A sortLength below 1 compares the
 // whole keys.
-bool PartsRepeat(const Part& a, const Part& b) {
+bool PartsRepeat(const RunSettings& settings, const Part& a, const Part& b) {
   std::size_t la = a.length;
   std::size_t lb = b.length;
-  if (HasFlag(KeyDuplicates) && Settings.sortLength > 0) {
-    const std::size_t limit = static_cast<std::size_t>(Settings.sortLength);
+  if (settings.Has(KeyDuplicates) && settings.sortLength > 0) {
+    const std::size_t limit = static_cast<std::size_t>(settings.sortLength);
     if (la > limit) la = limit;
     if (lb > limit) lb = limit;
   }
-  return la == lb && SameBytes(a.begin, b.begin, la);
+  return la == lb && SameBytes(settings, a.begin, b.begin, la);
 }
 
-bool PartContained(const Part& a, const Part& b) {
-  return b.length >= a.length && SameBytes(a.begin, b.begin, a.length);
+bool PartContained(const RunSettings& settings, const Part& a, const Part& b) {
+  return b.length >= a.length && SameBytes(settings, a.begin, b.begin, a.length);
 }
 
 // Whether or not a line goes, its successor is the next line compared, so
 // the compared part of each line is measured once.
-void NeighbourWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order,
-                   bool (*test)(const Part&, const Part&)) {
+void NeighbourWalk(const RunSettings& settings, const RemovalTarget& removal, const ListRange& range,
+                   const SortOrder& order, bool (*test)(const RunSettings&, const Part&, const Part&)) {
   LineNode* line = FirstOf(range);
   if (AtEnd(line, range)) return;
   LookAhead ahead(order, Direction::Forward);
-  Part part = ComparedPart(line);
+  Part part = ComparedPart(settings, line);
   while (!AtEnd(line->next, range)) {
     ahead.At(line);
     LineNode* successor = line->next;
-    const Part next = ComparedPart(successor);
-    if (test(part, next)) RemoveLine(removal, line, successor, false);
+    const Part next = ComparedPart(settings, successor);
+    if (test(settings, part, next)) RemoveLine(settings, removal, line, successor, false);
     line = successor;
     part = next;
   }
 }
 
-void LengthWalk(const RemovalTarget& removal, const ListRange& range, const SortOrder& order) {
-  const bool minimum = HasKeyOrFilterFlag(MinLengthFilter) && Settings.minLineLength > 0;
-  const bool maximum = HasKeyOrFilterFlag(MaxLengthFilter) && Settings.maxLineLength > 0;
+void LengthWalk(const RunSettings& settings, const RemovalTarget& removal, const ListRange& range,
+                const SortOrder& order) {
+  const bool minimum = settings.HasKeyOrFilter(MinLengthFilter) && settings.minLineLength > 0;
+  const bool maximum = settings.HasKeyOrFilter(MaxLengthFilter) && settings.maxLineLength > 0;
   if (!minimum && !maximum) return;
-  const std::size_t atMost = minimum ? static_cast<std::size_t>(Settings.minLineLength) : 0;
-  const std::size_t moreThan = maximum ? static_cast<std::size_t>(Settings.maxLineLength) : 0;
-  RemovalWalk(removal, range, order, false, [=](const LineNode* line) {
-    const std::size_t n = TextLength(line);
+  const std::size_t atMost = minimum ? static_cast<std::size_t>(settings.minLineLength) : 0;
+  const std::size_t moreThan = maximum ? static_cast<std::size_t>(settings.maxLineLength) : 0;
+  RemovalWalk(settings, removal, range, order, false, [=](const LineNode* line) {
+    const std::size_t n = TextLength(settings, line);
     return (minimum && n <= atMost) || (maximum && n > moreThan);
   });
 }
 
 }  // namespace
 
-void AccountEmptyLines() {
-  if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
+void AccountEmptyLines(const RunSettings& settings) {
+  if (settings.Has(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
     Counters.deletedCount = Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
 }
 
-bool LinesRepeat(const LineNode* line, const LineNode* successor) {
-  return PartsRepeat(ComparedPart(line), ComparedPart(successor));
+bool LinesRepeat(const RunSettings& settings, const LineNode* line, const LineNode* successor) {
+  return PartsRepeat(settings, ComparedPart(settings, line), ComparedPart(settings, successor));
 }
 
-bool LineContained(const LineNode* line, const LineNode* successor) {
-  return PartContained(ComparedPart(line), ComparedPart(successor));
+bool LineContained(const RunSettings& settings, const LineNode* line, const LineNode* successor) {
+  return PartContained(settings, ComparedPart(settings, line), ComparedPart(settings, successor));
 }
 
-void RunDeletionPass(const RemovalTarget& removal, PassKind kind, const ListRange& range, const SortOrder& order) {
+void RunDeletionPass(const RunSettings& settings, const RemovalTarget& removal, PassKind kind, const ListRange& range,
+                     const SortOrder& order) {
   SideList = SideLines{};
-  if (removal.redirect == nullptr) removal.deleted.Open();
+  if (removal.redirect == nullptr) removal.deleted.Open(settings);
   switch (kind) {
     case PatternDeletion:
-      PatternWalk(removal, range, order, false);
+      PatternWalk(settings, removal, range, order, false);
       break;
     case PatternMove:
-      PatternWalk(removal, range, order, true);
+      PatternWalk(settings, removal, range, order, true);
       break;
     case DuplicateDeletion:
-      NeighbourWalk(removal, range, order, PartsRepeat);
+      NeighbourWalk(settings, removal, range, order, PartsRepeat);
       break;
     case ContainedDeletion:
-      NeighbourWalk(removal, range, order, PartContained);
+      NeighbourWalk(settings, removal, range, order, PartContained);
       break;
     case LengthDeletion:
-      LengthWalk(removal, range, order);
+      LengthWalk(settings, removal, range, order);
       break;
   }
 }
 
-void RemoveLine(const RemovalTarget& removal, LineNode* line, LineNode* successor, bool move) {
-  ShowOrSave(removal, line, successor);
+void RemoveLine(const RunSettings& settings, const RemovalTarget& removal, LineNode* line, LineNode* successor,
+                bool move) {
+  ShowOrSave(settings, removal, line, successor);
   LineNode* before = line->prev;
   LineNode* after = line->next;
   // The neighbours now follow each other.
@@ -209,14 +214,14 @@ void RemoveLine(const RemovalTarget& removal, LineNode* line, LineNode* successo
   }
 }
 
-bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length) {
-  return memmem(line->text, TextLength(line), pattern, length) != nullptr;
+bool LineHasPattern(const RunSettings& settings, const LineNode* line, const char* pattern, std::size_t length) {
+  return memmem(line->text, TextLength(settings, line), pattern, length) != nullptr;
 }
 
 DeletedLines::~DeletedLines() { Close(); }
 
-void DeletedLines::Open() {
-  if (!HasFlag(SaveDeleted) || opened_) return;
+void DeletedLines::Open(const RunSettings& settings) {
+  if (!settings.Has(SaveDeleted) || opened_) return;
   opened_ = true;
   toStandardOutput_ = NamesStandardOutput(DeletedLinesName);
   file_ = toStandardOutput_ ? OpenStandardOutput() : OpenReplacing(DeletedLinesName);
@@ -224,23 +229,23 @@ void DeletedLines::Open() {
   std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
 }
 
-void DeletedLines::Put(const LineNode* line, bool show) {
+void DeletedLines::Put(const RunSettings& settings, const LineNode* line, bool show) {
   if (show) {
     linesShown_ = true;
-    PrintData(line->text, TextLength(line));
+    PrintData(line->text, TextLength(settings, line));
     Print(MsgLineEnd);
     return;
   }
-  std::fwrite(line->text, 1, TextLength(line), file_);
+  std::fwrite(line->text, 1, TextLength(settings, line), file_);
   std::fputc('\n', file_);
   EndIfPipeClosed();
 }
 
-void DeletedLines::PutBytes(const char* bytes, std::size_t count) {
+void DeletedLines::PutBytes(const RunSettings& settings, const char* bytes, std::size_t count) {
   // The file that -W names is made as the passes make it, also when the
   // lines are shown on the console instead.
-  Open();
-  if (HasFlag(ShowDeleted)) {
+  Open(settings);
+  if (settings.Has(ShowDeleted)) {
     if (count == 0) return;
     linesShown_ = true;
     PrintData(bytes, count);
@@ -304,22 +309,22 @@ void DeletedLines::Lost() {
   Terminate(ExitError);
 }
 
-void PrintDeletionReport() {
+void PrintDeletionReport(const RunSettings& settings) {
   if (Counters.deletedCount == 0) return;
   const long count = Counters.deletedCount;
-  if (HasFlag(NumericDeleteOther | DeleteWithPattern | DeleteWithoutPattern)) {
+  if (settings.Has(NumericDeleteOther | DeleteWithPattern | DeleteWithoutPattern)) {
     Print(MsgLinesDeleted, Number(count));
-  } else if (HasFlag(DeleteContained | DeleteDuplicates)) {
+  } else if (settings.Has(DeleteContained | DeleteDuplicates)) {
     Print(MsgRepeatsDeleted, Number(count));
-    if (HasFlag(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
-  } else if (HasFlag(DeleteEmpty)) {
+    if (settings.Has(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
+  } else if (settings.Has(DeleteEmpty)) {
     Print(MsgEmptyDeleted, Number(count));
   }
 }
 
-void PrintRemainingReport() {
+void PrintRemainingReport(const RunSettings& settings) {
   Counters.deletedCount += Counters.movedCount;
   if (Counters.deletedCount != 0) Print(MsgRemaining, Number(Counters.lineCount - Counters.deletedCount));
-  if (HasFlag(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Figures.headerTotal == 0)
+  if (settings.Has(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Figures.headerTotal == 0)
     Print(MsgNothingDeleted);
 }

@@ -18,7 +18,7 @@ enum PassKind : int {
 };
 
 /// Empty lines set aside while loading count as deleted under the deleting rules.
-void AccountEmptyLines();
+void AccountEmptyLines(const RunSettings& settings);
 
 /// Where the lines that a pass shows or saves go instead of the console or
 /// the deleted-lines file, while a run elsewhere gathers them: each line as
@@ -44,15 +44,15 @@ class DeletedLines {
   DeletedLines& operator=(const DeletedLines&) = delete;
 
   /// Makes the file under -W, once a run.
-  void Open();
+  void Open(const RunSettings& settings);
   /// True while the file is open for the passes.
   bool Saves() const { return file_ != nullptr; }
   /// One line: shown on the console, or saved, as its text and a line feed.
-  void Put(const LineNode* line, bool show);
+  void Put(const RunSettings& settings, const LineNode* line, bool show);
   /// Removed lines gathered elsewhere, each text and a line feed: shown on
   /// the console, or saved to the file, which the first call makes (also
   /// with count 0) as the first pass that saves would.
-  void PutBytes(const char* bytes, std::size_t count);
+  void PutBytes(const RunSettings& settings, const char* bytes, std::size_t count);
   /// After the passes: checks that the lines shown on the console reached
   /// it and closes the file; a failed console, write or close is reported
   /// and ends the run with status 1.
@@ -92,24 +92,26 @@ struct RemovalTarget {
 
 /// One walk over range with the rule of kind; order is what the last sort
 /// left (empty before sorting), for fetching lines ahead.
-void RunDeletionPass(const RemovalTarget& removal, PassKind kind, const ListRange& range, const SortOrder& order);
+void RunDeletionPass(const RunSettings& settings, const RemovalTarget& removal, PassKind kind, const ListRange& range,
+                     const SortOrder& order);
 
 /// Takes line out of the list: shown or saved (with successor under "+"),
 /// unlinked, then appended to the side list (move) or dropped.
-void RemoveLine(const RemovalTarget& removal, LineNode* line, LineNode* successor, bool move);
+void RemoveLine(const RunSettings& settings, const RemovalTarget& removal, LineNode* line, LineNode* successor,
+                bool move);
 
 /// True when the neighbours count as a repeat (DuplicateDeletion's test).
-bool LinesRepeat(const LineNode* line, const LineNode* successor);
+bool LinesRepeat(const RunSettings& settings, const LineNode* line, const LineNode* successor);
 
 /// True when line is the beginning of successor (ContainedDeletion's test).
-bool LineContained(const LineNode* line, const LineNode* successor);
+bool LineContained(const RunSettings& settings, const LineNode* line, const LineNode* successor);
 
 /// True when pattern (length bytes) occurs in the text of line.
-bool LineHasPattern(const LineNode* line, const char* pattern, std::size_t length);
+bool LineHasPattern(const RunSettings& settings, const LineNode* line, const char* pattern, std::size_t length);
 
 /// The count message after the passes (verbose mode).
-void PrintDeletionReport();
+void PrintDeletionReport(const RunSettings& settings);
 
 /// Adds the moved lines to the deleted ones and prints the remaining-lines
 /// and nothing-deleted messages.
-void PrintRemainingReport();
+void PrintRemainingReport(const RunSettings& settings);

@@ -19,31 +19,33 @@ constexpr std::int32_t ProgressMinimum = 1000;
 
 }  // namespace
 
-bool StepAsked(ProcessingStep step) {
+bool StepAsked(const RunSettings& settings, ProcessingStep step) {
   switch (step) {
     case ProcessingStep::PatternDeletion:
-      return HasFlag(DeleteWithoutPattern | DeleteWithPattern);
+      return settings.Has(DeleteWithoutPattern | DeleteWithPattern);
     case ProcessingStep::CharacterStep:
-      return HasFlag(RemoveChar | ReplaceChar);
+      return settings.Has(RemoveChar | ReplaceChar);
     case ProcessingStep::FirstSort:
-      return HasFlag(SortEnabled);
+      return settings.Has(SortEnabled);
     case ProcessingStep::RepeatDeletion:
-      return HasFlag(DeleteDuplicates);
+      return settings.Has(DeleteDuplicates);
     case ProcessingStep::LengthDeletion:
-      return HasKeyOrFilterFlag(MinLengthFilter | MaxLengthFilter);
+      return settings.HasKeyOrFilter(MinLengthFilter | MaxLengthFilter);
     case ProcessingStep::ContainedDeletion:
-      return HasFlag(DeleteContained);
+      return settings.Has(DeleteContained);
     case ProcessingStep::SecondSort:
-      return HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond);
+      return settings.Has(IgnoreStringsSecond) || settings.HasKeyOrFilter(PatternKeySecond);
     case ProcessingStep::PatternMove:
-      return HasFlag(WriteWithoutPattern | WriteWithPattern);
+      return settings.Has(WriteWithoutPattern | WriteWithPattern);
   }
   return false;
 }
 
-void RunLineStep(const RemovalTarget& removal, ProcessingStep step, const SortOrder& order) {
-  if (step == ProcessingStep::PatternDeletion) RunDeletionPass(removal, PatternDeletion, ProcessingRange(), order);
-  if (step == ProcessingStep::CharacterStep && Lines.first != nullptr) ReplaceCharacters(ProcessingRange());
+void RunLineStep(const RunSettings& settings, const RemovalTarget& removal, ProcessingStep step,
+                 const SortOrder& order) {
+  if (step == ProcessingStep::PatternDeletion)
+    RunDeletionPass(settings, removal, PatternDeletion, ProcessingRange(), order);
+  if (step == ProcessingStep::CharacterStep && Lines.first != nullptr) ReplaceCharacters(settings, ProcessingRange());
 }
 
 PassKind PassOf(ProcessingStep step) {
@@ -61,22 +63,22 @@ PassKind PassOf(ProcessingStep step) {
   }
 }
 
-void ReportLoad() {
-  if (HasFlag(SkipHeadFirst | SkipHeadOthers)) {
+void ReportLoad(const RunSettings& settings) {
+  if (settings.Has(SkipHeadFirst | SkipHeadOthers)) {
     Print(MsgHeadersSkipped, Number(Figures.headerTotal));
     Counters.lineCount -= Figures.headerTotal;
   }
-  if (Settings.joinCount - Counters.missingFileCount > 1 && HasFlag(Verbose))
+  if (settings.joinCount - Counters.missingFileCount > 1 && settings.Has(Verbose))
     Print(MsgJoinedTotal, Number(Counters.lineCount));
 }
 
-RangeBounds SettleRangeBounds() {
-  RangeBounds bounds{Counters.lineCount < Settings.rangeFirst, Settings.rangeLast};
+RangeBounds SettleRangeBounds(const RunSettings& settings) {
+  RangeBounds bounds{Counters.lineCount < settings.rangeFirst, settings.rangeLast};
   if (bounds.startsBehindLines) return bounds;
   // The range as reported: its first and last line. A last line beyond the
   // lines read leaves the range open to the end.
-  Figures.rangeFirst = Settings.rangeFirst > 0 ? Settings.rangeFirst + 1 : 0;
-  if (Counters.lineCount < Settings.rangeLast) bounds.lastInForce = 0;
+  Figures.rangeFirst = settings.rangeFirst > 0 ? settings.rangeFirst + 1 : 0;
+  if (Counters.lineCount < settings.rangeLast) bounds.lastInForce = 0;
   Figures.rangeLast = bounds.lastInForce > 0 ? bounds.lastInForce - 1 : 0;
   return bounds;
 }
@@ -85,33 +87,34 @@ std::int32_t ProgressStep() {
   return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
 }
 
-bool FirstSortPassDue(std::int32_t lastInForce) {
-  if (!HasFlag(SortEnabled)) return false;
-  const std::int32_t first = Settings.rangeFirst;
+bool FirstSortPassDue(const RunSettings& settings, std::int32_t lastInForce) {
+  if (!settings.Has(SortEnabled)) return false;
+  const std::int32_t first = settings.rangeFirst;
   const bool boundInForce = first > 0 || (lastInForce > 0 && lastInForce - first > 1);
   const bool noBound = first == 0 && lastInForce == 0;
   return boundInForce || (noBound && Counters.lineCount > 1);
 }
 
-void StartFirstPassCounter() {
-  Counters.fileLineCount = HasFlag(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
+void StartFirstPassCounter(const RunSettings& settings) {
+  Counters.fileLineCount = settings.Has(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
                                ? Counters.deletedCount
                                : Counters.emptyLineCount;
 }
 
-void EndProcessing(DeletedLines& deleted, bool processed, const std::function<void()>& writeSideFile) {
+void EndProcessing(const RunSettings& settings, DeletedLines& deleted, bool processed,
+                   const std::function<void()>& writeSideFile) {
   deleted.Finish();
   if (!processed) return;
-  if (HasFlag(Verbose)) {
-    PrintDeletionReport();
-    if (!HasKeyOrFilterFlag(LexicalOrder)) Print(MsgByteOrder);
+  if (settings.Has(Verbose)) {
+    PrintDeletionReport(settings);
+    if (!settings.HasKeyOrFilter(LexicalOrder)) Print(MsgByteOrder);
   }
   if (Counters.movedCount > 0) writeSideFile();
-  PrintRemainingReport();
-  if (HasFlag(Reverse)) Print(MsgReversed);
-  if (!HasFlag(Reverse) && !HasFlag(SortEnabled)) Print(MsgNotSorted);
+  PrintRemainingReport(settings);
+  if (settings.Has(Reverse)) Print(MsgReversed);
+  if (!settings.Has(Reverse) && !settings.Has(SortEnabled)) Print(MsgNotSorted);
 }
 
-void ReportCharacters(bool hasLines) {
-  if (HasFlag(RemoveChar | ReplaceChar) && HasFlag(Verbose) && hasLines) PrintCharacterReport();
+void ReportCharacters(const RunSettings& settings, bool hasLines) {
+  if (settings.Has(RemoveChar | ReplaceChar) && settings.Has(Verbose) && hasLines) PrintCharacterReport(settings);
 }

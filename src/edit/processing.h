@@ -30,19 +30,20 @@ inline constexpr ProcessingStep ProcessingOrder[] = {
 
 /// Whether the switches ask for step; a sort pass may still not be due
 /// (FirstSortPassDue, and the range it is given).
-bool StepAsked(ProcessingStep step);
+bool StepAsked(const RunSettings& settings, ProcessingStep step);
 
 /// Carries out a step before FirstSort, which takes each line alone, on the
 /// processing range; order is what the last sort left (empty before sorting).
 /// The lines a deletion takes out go where removal says.
-void RunLineStep(const RemovalTarget& removal, ProcessingStep step, const SortOrder& order);
+void RunLineStep(const RunSettings& settings, const RemovalTarget& removal, ProcessingStep step,
+                 const SortOrder& order);
 
 /// The deletion pass that carries out step, one of the deletions or the move.
 PassKind PassOf(ProcessingStep step);
 
 /// The header lines skipped (which leave the line count) and, in verbose
 /// mode, the total of joined files.
-void ReportLoad();
+void ReportLoad(const RunSettings& settings);
 
 /// The bounds of the range after loading, with the header lines left out of
 /// the line count.
@@ -52,7 +53,7 @@ struct RangeBounds {
 };
 
 /// Works out the bounds and sets the bounds to report.
-RangeBounds SettleRangeBounds();
+RangeBounds SettleRangeBounds(const RunSettings& settings);
 
 /// The progress step of the sort passes for the lines read.
 std::int32_t ProgressStep();
@@ -60,18 +61,19 @@ std::int32_t ProgressStep();
 /// Whether the first sort pass runs: sorting is on, and a bound is in force
 /// (lastInForce: the last bound that stays in force, plus 1; 0 for none) or
 /// more than one line was read.
-bool FirstSortPassDue(std::int32_t lastInForce);
+bool FirstSortPassDue(const RunSettings& settings, std::int32_t lastInForce);
 
 /// Starts the progress counter of the first sort pass: at the lines deleted
 /// so far under a deleting switch, else at the empty lines set aside.
-void StartFirstPassCounter();
+void StartFirstPassCounter(const RunSettings& settings);
 
 /// The end of the processing stage: the deleted-lines file checked and closed, and when
 /// the stage ran (processed) the deletion report, the side file (written by
 /// writeSideFile when lines were moved), the remaining lines, and what
 /// became of the order.
-void EndProcessing(DeletedLines& deleted, bool processed, const std::function<void()>& writeSideFile);
+void EndProcessing(const RunSettings& settings, DeletedLines& deleted, bool processed,
+                   const std::function<void()>& writeSideFile);
 
 /// The character report, in verbose mode, after a character step that
 /// left lines (hasLines).
-void ReportCharacters(bool hasLines);
+void ReportCharacters(const RunSettings& settings, bool hasLines);

@@ -33,8 +33,8 @@ constexpr std::size_t NodesPerBlock = std::size_t{1} << NodeBlockBits;
 
 }  // namespace
 
-bool LoadsWhileArriving(std::int32_t headerLines) {
-  return headerLines == 0 && !HasFlag(FixedRecords | RangeSet) && KeysAreTexts() && WorkerCount() > 1;
+bool LoadsWhileArriving(const RunSettings& settings, std::int32_t headerLines) {
+  return headerLines == 0 && !settings.Has(FixedRecords | RangeSet) && KeysAreTexts(settings) && WorkerCount() > 1;
 }
 
 ArrivalLoader::ArrivalLoader(bool trim) : trim_(trim), before_(Lines.last) {}

@@ -71,4 +71,4 @@ class ArrivalLoader final : public ArrivingBytes {
 
 /// True when a load of lines with headerLines header lines to skip may
 /// take its lines while they arrive.
-bool LoadsWhileArriving(std::int32_t headerLines);
+bool LoadsWhileArriving(const RunSettings& settings, std::int32_t headerLines);

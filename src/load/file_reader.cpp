@@ -12,6 +12,7 @@
 
 #include "core/line_store.h"
 #include "core/parallel.h"
+#include "load/line_ends.h"
 
 namespace {
 
@@ -33,6 +34,50 @@ constexpr std::size_t ReservedRoomMost = std::size_t{1} << 30;
 constexpr std::size_t ArrivalPiece = std::size_t{1} << 20;
 // The room of tests; 0: as the address space allows.
 std::size_t ReservedRoomOfTests = 0;
+
+// A read under a limit asks for at most this much at once beyond the
+// reserved room, so the limit is looked at often enough.
+constexpr std::size_t LimitedPiece = std::size_t{8} << 20;
+
+// Counts the lines of a read as its bytes arrive and tells when they pass
+// the limit; without a limit, never.
+class LimitWatch {
+ public:
+  explicit LimitWatch(const ReadLimit* limit) : limit_(limit) {}
+
+  bool Active() const { return limit_ != nullptr; }
+  std::uint64_t Lines() const { return lines_; }
+
+  // The first got bytes at bytes are in: true when they pass the limit.
+  bool Passed(const char* bytes, std::size_t got) {
+    if (limit_ == nullptr || got == 0) return false;
+    if (limit_->recordLength > 0) {
+      lines_ = got / limit_->recordLength;
+    } else if (counted_ == 0) {
+      lines_ += FirstLineCounts(bytes, limit_->emptyApart) ? 1 : 0;
+      counted_ = 1;
+    }
+    if (limit_->recordLength == 0 && got > counted_)
+      lines_ += CountLineStarts(bytes, counted_, got, limit_->emptyApart);
+    counted_ = std::max(counted_, got);
+    return got + lines_ * limit_->perLine > limit_->room;
+  }
+
+ private:
+  const ReadLimit* limit_;
+  std::size_t counted_ = 0;
+  std::uint64_t lines_ = 0;
+};
+
+// The bytes of a read under a limit, left to the caller.
+void HandOver(char* bytes, std::size_t got, std::size_t bufferSize, bool reserved, const LimitWatch& watch,
+              FileContents* contents) {
+  contents->bytes = bytes;
+  contents->size = got;
+  contents->bufferSize = bufferSize;
+  contents->reserved = reserved;
+  contents->lines = watch.Lines();
+}
 
 // A regular file of this size or more is read by several threads at once,
 // each into its own part of the buffer: the pages of the buffer are then
@@ -104,17 +149,24 @@ char* MovedBuffer(char* bytes, std::size_t got, std::size_t count, ArrivingBytes
 
 // Reads on into bytes, of which got are in and room may be filled, until
 // the file ends, growing the buffer (it moves, arriving told of it, when
-// given) whenever it is full.
+// given) whenever it is full; under a limit, until the bytes pass it.
 ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, FileContents* contents,
-                        ArrivingBytes* arriving) {
+                        ArrivingBytes* arriving, LimitWatch& watch) {
   for (;;) {
     std::size_t read = 0;
-    if (!ReadInto(fd, bytes + got, room - got, &read)) {
+    const std::size_t want = watch.Active() ? std::min(room - got, LimitedPiece) : room - got;
+    if (!ReadInto(fd, bytes + got, want, &read)) {
       DropFileBuffer(bytes);
       return ReadOutcome::Failed;
     }
     got += read;
-    if (got < room) break;
+    if (watch.Passed(bytes, got)) {
+      std::memset(bytes + got, 0, Tail);
+      HandOver(bytes, got, room + Tail, false, watch, contents);
+      return ReadOutcome::Passed;
+    }
+    if (read < want) break;
+    if (got < room) continue;
     // The room is full: a file whose size was right ends here.
     char probe[ProbeBytes];
     std::size_t more = 0;
@@ -135,6 +187,10 @@ ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, 
     room = grown;
   }
   std::memset(bytes + got, 0, Tail);
+  if (watch.Active()) {
+    HandOver(bytes, got, room + Tail, false, watch, contents);
+    return ReadOutcome::Read;
+  }
   if (!KeepFileBuffer(bytes, room + Tail)) return ReadOutcome::OutOfMemory;
   contents->bytes = bytes;
   contents->size = got;
@@ -145,22 +201,33 @@ ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, 
 // every read; a file larger than the room moves into a buffer of twice its
 // size and is read on there. *reserved is false, with nothing read, when
 // no room can be reserved.
-ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* arriving, bool* reserved) {
+ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* arriving, LimitWatch& watch,
+                                 bool* reserved) {
   const std::size_t room = ReservedRoom();
   char* bytes = room >= FirstRoom ? ReserveFileBuffer(room + Tail) : nullptr;
   *reserved = bytes != nullptr;
   if (bytes == nullptr) return ReadOutcome::OutOfMemory;
   std::size_t got = 0;
   bool failed = false;
+  bool passed = false;
   while (got < room) {
     const ssize_t n = read(fd, bytes + got, std::min(ArrivalPiece, room - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = true;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
+    if (watch.Passed(bytes, got)) {
+      passed = true;
+      break;
+    }
     if (arriving != nullptr) arriving->Arrived(bytes, got, room);
   }
   if (arriving != nullptr) arriving->Ended();
+  if (passed) {
+    // The bytes behind those read are untouched pages: zero.
+    HandOver(bytes, got, room + Tail, true, watch, contents);
+    return ReadOutcome::Passed;
+  }
   char probe[ProbeBytes];
   std::size_t more = 0;
   if (failed || (got == room && !ReadInto(fd, probe, sizeof probe, &more))) {
@@ -177,9 +244,13 @@ ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* 
     }
     DropReservedFileBuffer(bytes, room + Tail);
     if (larger == nullptr) return ReadOutcome::OutOfMemory;
-    return ReadGrowing(fd, larger, got + more, grown, contents, arriving);
+    return ReadGrowing(fd, larger, got + more, grown, contents, arriving, watch);
   }
   std::memset(bytes + got, 0, Tail);
+  if (watch.Active()) {
+    HandOver(bytes, got, room + Tail, true, watch, contents);
+    return ReadOutcome::Read;
+  }
   if (!KeepReservedFileBuffer(bytes, room + Tail, got + Tail)) return ReadOutcome::OutOfMemory;
   contents->bytes = bytes;
   contents->size = got;
@@ -190,20 +261,43 @@ ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* 
 
 void SetReservedRoom(std::size_t bytes) { ReservedRoomOfTests = bytes; }
 
-ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arriving) {
+bool HasKnownSize(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
+}
+
+bool KeepContents(FileContents* contents) {
+  if (contents->reserved) return KeepReservedFileBuffer(contents->bytes, contents->bufferSize, contents->size + Tail);
+  return KeepFileBuffer(contents->bytes, contents->bufferSize);
+}
+
+void DropContents(FileContents* contents) {
+  if (contents->bytes == nullptr) return;
+  if (contents->reserved) {
+    DropReservedFileBuffer(contents->bytes, contents->bufferSize);
+  } else {
+    DropFileBuffer(contents->bytes);
+  }
+  contents->bytes = nullptr;
+}
+
+ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arriving, const ReadLimit* limit) {
   std::size_t room = FirstRoom;
   struct stat info {};
   // A file handed over part read (standard input, say) is read from where
   // it stands, as one of unknown size.
-  const bool sized = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
+  const bool sized = HasKnownSize(fd);
+  fstat(fd, &info);
   if (sized) room = static_cast<std::size_t>(info.st_size);
   // A pipe that holds more lets its writer hand over more with every read:
   // fewer reads and fewer switches between the two. Where it cannot grow,
   // it is read as it is.
   if (S_ISFIFO(info.st_mode)) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(PipeRoom));
+  // Only a read of unknown size can pass a limit: a file's size is known.
+  LimitWatch watch(sized ? nullptr : limit);
   if (!sized) {
     bool reserved = false;
-    const ReadOutcome outcome = ReadIntoReservedRoom(fd, contents, arriving, &reserved);
+    const ReadOutcome outcome = ReadIntoReservedRoom(fd, contents, arriving, watch, &reserved);
     if (reserved) return outcome;
   }
   char* bytes = StartFileBuffer(room + Tail);
@@ -215,5 +309,5 @@ ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arrivin
   if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
       lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
     got = room;
-  return ReadGrowing(fd, bytes, got, room, contents, nullptr);
+  return ReadGrowing(fd, bytes, got, room, contents, nullptr, watch);
 }

@@ -43,3 +43,33 @@ inline std::size_t TrimmedLength(const char* p, std::size_t length, bool trim) {
 inline bool IsPlainLine(const char* p, std::size_t length) {
   return length != 0 && length < MaxLineLength && p[0] != '\0';
 }
+
+/// A line starts at i (above 0): behind an LF, or behind a CR that no LF
+/// follows; where empty lines are apart, only a line that is not empty.
+inline bool StartsLine(const char* bytes, std::size_t i, bool emptyApart) {
+  const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
+  if (emptyApart) return isEnd(bytes[i - 1]) && !isEnd(bytes[i]);
+  return bytes[i - 1] == '\n' || (bytes[i - 1] == '\r' && bytes[i] != '\n');
+}
+
+/// The lines that start in [from, to) (from above 0) as StartsLine tells;
+/// written as a sum of comparisons, so the loop runs on whole vectors.
+inline std::size_t CountLineStarts(const char* bytes, std::size_t from, std::size_t to, bool emptyApart) {
+  std::size_t count = 0;
+  if (emptyApart) {
+    for (std::size_t i = from; i < to; ++i)
+      count += static_cast<std::size_t>((bytes[i - 1] == '\n') | (bytes[i - 1] == '\r')) &
+               static_cast<std::size_t>((bytes[i] != '\n') & (bytes[i] != '\r'));
+  } else {
+    for (std::size_t i = from; i < to; ++i)
+      count += static_cast<std::size_t>(bytes[i - 1] == '\n') |
+               (static_cast<std::size_t>(bytes[i - 1] == '\r') & static_cast<std::size_t>(bytes[i] != '\n'));
+  }
+  return count;
+}
+
+/// The first line of a buffer counts where empty lines are stored, or
+/// where it is not empty.
+inline bool FirstLineCounts(const char* bytes, bool emptyApart) {
+  return !emptyApart || (bytes[0] != '\n' && bytes[0] != '\r');
+}

@@ -25,7 +25,9 @@
 #include "core/terminate.h"
 #include "load/arrival_loader.h"
 #include "load/file_reader.h"
+#include "load/held_input.h"
 #include "load/line_ends.h"
+#include "load/loader_steps.h"
 #include "load/parallel_loader.h"
 #include "load/part_reader.h"
 #include "load/plain_lines.h"
@@ -41,6 +43,8 @@ constexpr char MsgLongLineCut[] = "Es wurden %d Zeichen abgeschnitten.\n";
 constexpr char MsgNulByte[] = "Zeile %ld enth\x84lt ein Nullbyte.\n";
 constexpr char MsgRecordLength[] = "Achtung! Satzl\x84nge wahrscheinlich falsch.\n";
 constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
+
+}  // namespace
 
 // Memory for a line, or a read of the file, failed.
 [[noreturn]] void LineMemoryFailure(const InputFile& file) {
@@ -59,34 +63,31 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
   Terminate(ExitError);
 }
 
-// Whether the lines that bound the range were stored: kept apart from the
-// anchors, which a run in parts empties with every part's list.
-bool RangeOpened = false;
-bool RangeClosed = false;
+namespace {
 
 // Stores node, the line numbered number, as a bound of the range.
 void MarkRangeBounds(LineNode* node, std::int32_t number, std::int32_t rangeFirst, std::int32_t rangeLast) {
   if (number == rangeFirst) {
     Lines.rangeBefore = node;
-    RangeOpened = true;
+    Figures.rangeOpened = true;
   }
   if (number == rangeLast) {
     Lines.rangeEnd = node;
-    RangeClosed = true;
+    Figures.rangeClosed = true;
   }
 }
 
-void LinkNode(LineNode* node) {
+void LinkNode(const RunSettings& settings, LineNode* node) {
   AppendNode(node);
   ++Counters.fileLineCount;
   ++Counters.lineCount;
-  MarkRangeBounds(node, Counters.lineCount, Settings.rangeFirst, Settings.rangeLast);
+  MarkRangeBounds(node, Counters.lineCount, settings.rangeFirst, settings.rangeLast);
 }
 
 class LineLoader {
  public:
-  LineLoader(const InputFile& file, std::int32_t headerLines)
-      : file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts()) {}
+  LineLoader(const RunSettings& settings, const InputFile& file, std::int32_t headerLines)
+      : settings_(settings), file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts(settings_)) {}
 
   /// The header lines the file was too short to give.
   std::int32_t HeaderLinesLeft() const { return headerLines_; }
@@ -102,11 +103,11 @@ class LineLoader {
     size -= from;
     // Without a range, a sort copy or a column, every line is in range and
     // its key is its text: the plain lines are taken by a loop of their own.
-    const bool plain = !HasFlag(RangeSet) && keysAreTexts_;
+    const bool plain = !settings_.Has(RangeSet) && keysAreTexts_;
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
+    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, settings_.Has(TrimTrailing))) return;
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
-    if (fast && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, HasFlag(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
       if (fast && headerLines_ == 0 && FreeNodes.left > 0) {
@@ -126,9 +127,9 @@ class LineLoader {
   // node supply and the counters held in registers. Returns the start of
   // the first line not taken, or end.
   char* LoadPlainLines(char* p, char* end) {
-    const bool trim = HasFlag(TrimTrailing);
-    const std::int32_t rangeFirst = Settings.rangeFirst;
-    const std::int32_t rangeLast = Settings.rangeLast;
+    const bool trim = settings_.Has(TrimTrailing);
+    const std::int32_t rangeFirst = settings_.rangeFirst;
+    const std::int32_t rangeLast = settings_.rangeLast;
     PlainLines taken;
     while (p < end && taken.Left() > 0) {
       char* lineEnd = FindLineEnd(p, end);
@@ -143,10 +144,10 @@ class LineLoader {
     return p;
   }
 
-  static bool LineInRange() {
-    if (!HasFlag(RangeSet)) return true;
+  bool LineInRange() const {
+    if (!settings_.Has(RangeSet)) return true;
     std::int32_t number = Counters.lineCount + 1;
-    return (Settings.rangeFirst == 0 || RangeOpened) && !RangeClosed && number != Settings.rangeLast;
+    return (settings_.rangeFirst == 0 || Figures.rangeOpened) && !Figures.rangeClosed && number != settings_.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
@@ -157,7 +158,7 @@ class LineLoader {
       ++Counters.lineCount;
       return;
     }
-    length = TrimmedLength(start, length, HasFlag(TrimTrailing) && inRange);
+    length = TrimmedLength(start, length, settings_.Has(TrimTrailing) && inRange);
     if (length >= MaxLineLength) {
       Print(MsgLongLine, Number(Counters.fileLineCount));
       Print(MsgLongLineLength, Number(static_cast<int>(length + 1)));
@@ -165,7 +166,7 @@ class LineLoader {
       length = MaxLineLength;
     }
     ReportNulByte(start, length);
-    if ((length == 0 || start[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
+    if ((length == 0 || start[0] == '\0') && settings_.Has(SortEnabled | DeleteEmpty) && inRange) {
       ++Counters.emptyLineCount;
       ++Counters.fileLineCount;
       ++Counters.lineCount;
@@ -176,8 +177,8 @@ class LineLoader {
     LineNode* node = AllocateNode();
     if (node == nullptr) LineMemoryFailure(file_);
     node->text = start;
-    if (!SetKey(node, inRange)) LineMemoryFailure(file_);
-    LinkNode(node);
+    if (!SetKey(settings_, node, inRange)) LineMemoryFailure(file_);
+    LinkNode(settings_, node);
   }
 
   // The bytes from a line's first NUL on are lost: the text ends there.
@@ -199,6 +200,7 @@ class LineLoader {
                                     static_cast<double>(before));
   }
 
+  const RunSettings& settings_;
   const InputFile& file_;
   // Header lines still to skip; a short file leaves some over.
   std::int32_t headerLines_;
@@ -207,18 +209,52 @@ class LineLoader {
   bool keysAreTexts_;
 };
 
-std::size_t RecordLength() { return Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 1; }
+// Returns the header records the file was too short to give.
+std::int32_t LoadRecords(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+                         std::int32_t headerLines) {
+  CheckRecordSize(settings, file, size);
+  LoadRecordBytes(settings, file, bytes, size, headerLines);
+  return headerLines;
+}
+
+// Loads the lines of bytes from the line at from on behind the lines
+// loaded, with headerLines header lines to skip.
+LoadOutcome LoadLines(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size, std::size_t from,
+                      std::int32_t headerLines) {
+  if (size == 0) {
+    Print(MsgEmptyFile, Data(file.path));
+    return LoadOutcome::Empty;
+  }
+  std::int32_t headerLinesLeft = 0;
+  if (settings.Has(FixedRecords)) {
+    headerLinesLeft = LoadRecords(settings, file, bytes, size, headerLines);
+  } else {
+    LineLoader loader(settings, file, headerLines);
+    loader.Run(bytes, size, from);
+    headerLinesLeft = loader.HeaderLinesLeft();
+    ExpectNodes(UnknownNodeCount);
+  }
+  EndFileLoad(settings, file, headerLines, headerLinesLeft);
+  return LoadOutcome::Loaded;
+}
+
+}  // namespace
+
+std::size_t RecordLength(const RunSettings& settings) {
+  return settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 1;
+}
 
 // Notes the file's size and warns when it is no whole number of records.
-void CheckRecordSize(InputFile& file, std::uint64_t size) {
+void CheckRecordSize(const RunSettings& settings, InputFile& file, std::uint64_t size) {
   file.size = static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX));
-  if (size % RecordLength() != 0) Print(MsgRecordLength);
+  if (size % RecordLength(settings) != 0) Print(MsgRecordLength);
 }
 
 // Loads the whole records of bytes; headerLines counts down the header
 // records still to skip.
-void LoadRecordBytes(const InputFile& file, char* bytes, std::size_t size, std::int32_t& headerLines) {
-  const std::size_t recordLength = RecordLength();
+void LoadRecordBytes(const RunSettings& settings, const InputFile& file, char* bytes, std::size_t size,
+                     std::int32_t& headerLines) {
+  const std::size_t recordLength = RecordLength(settings);
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
     if (headerLines > 0) {
@@ -231,22 +267,15 @@ void LoadRecordBytes(const InputFile& file, char* bytes, std::size_t size, std::
     if (node == nullptr) RecordMemoryFailure(file);
     node->text = bytes + i * recordLength;
     node->key = node->text;  // a record's key is its text, as SetKey puts it
-    LinkNode(node);
+    LinkNode(settings, node);
   }
-}
-
-// Returns the header records the file was too short to give.
-std::int32_t LoadRecords(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
-  CheckRecordSize(file, size);
-  LoadRecordBytes(file, bytes, size, headerLines);
-  return headerLines;
 }
 
 // Where a part of filled bytes ends: behind its last whole record, or
 // behind its last line end whose line end is whole (a CR at the very end
 // may be followed by its LF). 0 when not one line or record ends in it.
-std::size_t PartCut(const char* bytes, std::size_t filled) {
-  if (HasFlag(FixedRecords)) return filled / RecordLength() * RecordLength();
+std::size_t PartCut(const RunSettings& settings, const char* bytes, std::size_t filled) {
+  if (settings.Has(FixedRecords)) return filled / RecordLength(settings) * RecordLength(settings);
   if (filled == 0) return 0;
   if (bytes[filled - 1] == '\n') return filled;
   for (std::size_t i = filled - 1; i-- > 0;) {
@@ -258,48 +287,108 @@ std::size_t PartCut(const char* bytes, std::size_t filled) {
 
 // Ends the load of file: the header lines it gave are added to the total,
 // and its lines are reported when asked.
-void EndFileLoad(const InputFile& file, std::int32_t headerLines, std::int32_t headerLinesLeft) {
+void EndFileLoad(const RunSettings& settings, const InputFile& file, std::int32_t headerLines,
+                 std::int32_t headerLinesLeft) {
   // Every skipped line was counted as read, so the total stays within LineCount.
   if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
-  if (HasFlag(Verbose)) {
+  if (settings.Has(Verbose)) {
     Print(MsgFileName, Data(file.path));
     Print(MsgFileLoaded, Number(Counters.fileLineCount));
   }
 }
 
-// Loads the lines of bytes from the line at from on behind the lines
-// loaded, with headerLines header lines to skip.
-LoadOutcome LoadLines(InputFile& file, char* bytes, std::size_t size, std::size_t from, std::int32_t headerLines) {
-  if (size == 0) {
-    Print(MsgEmptyFile, Data(file.path));
-    return LoadOutcome::Empty;
-  }
-  std::int32_t headerLinesLeft = 0;
-  if (HasFlag(FixedRecords)) {
-    headerLinesLeft = LoadRecords(file, bytes, size, headerLines);
-  } else {
-    LineLoader loader(file, headerLines);
-    loader.Run(bytes, size, from);
-    headerLinesLeft = loader.HeaderLinesLeft();
-    ExpectNodes(UnknownNodeCount);
-  }
-  EndFileLoad(file, headerLines, headerLinesLeft);
-  return LoadOutcome::Loaded;
+std::int32_t HeaderLinesOfNextFile(const RunSettings& settings) {
+  return Lines.first == nullptr ? settings.skipFirst : settings.skipOthers;
 }
 
-std::int32_t HeaderLinesOfNextFile() { return Lines.first == nullptr ? Settings.skipFirst : Settings.skipOthers; }
-
-}  // namespace
+void LoadPartLines(const RunSettings& settings, const InputFile& file, char* bytes, std::size_t size,
+                   std::int32_t& headerLines) {
+  LineLoader loader(settings, file, headerLines);
+  loader.Run(bytes, size, 0);
+  headerLines = loader.HeaderLinesLeft();
+  ExpectNodes(UnknownNodeCount);
+}
 
 void StartLoading() {
   StartKeys();
-  RangeOpened = false;
-  RangeClosed = false;
+  Figures.rangeOpened = false;
+  Figures.rangeClosed = false;
   // Only the header lines the files really give are counted.
   Figures.headerTotal = 0;
 }
 
-LoadOutcome LoadFile(InputFile& file) {
+namespace {
+
+// The read of file ended as outcome: a failure ends the run before
+// anything is written (a file that cannot be read is not empty).
+void CheckRead(const RunSettings& settings, const InputFile& file, ReadOutcome outcome) {
+  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
+  if (outcome == ReadOutcome::OutOfMemory) {
+    if (settings.Has(FixedRecords)) RecordMemoryFailure(file);
+    LineMemoryFailure(file);
+  }
+}
+
+// Loads the held input of file, which ended within the budget.
+LoadOutcome LoadHeld(const RunSettings& settings, InputFile& file, HeldInput& held) {
+  // The lines taken while it arrived began the list: no header lines.
+  const std::int32_t headerLines = held.taken > 0 ? 0 : HeaderLinesOfNextFile(settings);
+  if (held.taken == 0) Counters.fileLineCount = 0;
+  FileContents contents = held.contents;
+  const bool recorded = held.recorded;
+  const std::size_t taken = held.taken;
+  held.contents.bytes = nullptr;
+  ReleaseHeldInput(file);
+  if (!KeepContents(&contents)) LineMemoryFailure(file);
+  const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, taken, headerLines);
+  if (recorded) {
+    FinishLoadedOrder();
+  } else {
+    ForgetLoadedOrder();
+  }
+  return loaded;
+}
+
+}  // namespace
+
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const ReadLimit& limit, std::uint64_t* size,
+                             std::uint64_t* lines) {
+  HeldInput held;
+  held.file = &file;
+  held.standardInput = IsStandardStreamName(file.path);
+  held.fd = held.standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
+  if (held.fd < 0) return HoldOutcome::Missing;
+  InputFd = held.fd;
+  // The lines of the first input are taken while the rest still arrives,
+  // as LoadFile takes them: the keys are settled first.
+  StartLoading();
+  ForgetLoadedOrder();
+  const bool first = &file == InputFiles && Lines.first == nullptr;
+  if (first) Counters.fileLineCount = 0;
+  ArrivalLoader arrivals(settings.Has(TrimTrailing));
+  const bool arriving = first && LoadsWhileArriving(settings, settings.skipFirst);
+  const ReadOutcome outcome = ReadWholeFile(held.fd, &held.contents, arriving ? &arrivals : nullptr, &limit);
+  arrivals.Ended();
+  InputFd = -1;
+  if (outcome != ReadOutcome::Read && outcome != ReadOutcome::Passed) {
+    if (!held.standardInput) close(held.fd);
+    CheckRead(settings, file, outcome);
+  }
+  held.taken = arrivals.Taken();
+  held.recorded = arrivals.Recorded();
+  held.complete = outcome == ReadOutcome::Read;
+  if (held.complete && !held.standardInput) {
+    close(held.fd);
+    held.fd = -1;
+  }
+  *size = held.contents.size;
+  *lines = held.contents.lines;
+  HoldInput(held);
+  return held.complete ? HoldOutcome::Held : HoldOutcome::Passed;
+}
+
+LoadOutcome LoadFile(const RunSettings& settings, InputFile& file) {
+  if (HeldInput* held = HeldInputOf(file)) return LoadHeld(settings, file, *held);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
@@ -308,22 +397,18 @@ LoadOutcome LoadFile(InputFile& file) {
   int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
   InputFd = fd;
-  const std::int32_t headerLines = HeaderLinesOfNextFile();
+  const std::int32_t headerLines = HeaderLinesOfNextFile(settings);
   // The lines of a file of unknown size (a pipe) are taken while the rest
   // still arrives: its writer is slower than the loader.
-  ArrivalLoader arrivals(HasFlag(TrimTrailing));
+  ArrivalLoader arrivals(settings.Has(TrimTrailing));
   FileContents contents;
-  const ReadOutcome outcome = ReadWholeFile(fd, &contents, LoadsWhileArriving(headerLines) ? &arrivals : nullptr);
+  const ReadOutcome outcome =
+      ReadWholeFile(fd, &contents, LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
   arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);
-  // A file that cannot be read is not empty: the run ends before anything is written.
-  if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
-  if (outcome == ReadOutcome::OutOfMemory) {
-    if (HasFlag(FixedRecords)) RecordMemoryFailure(file);
-    LineMemoryFailure(file);
-  }
-  const LoadOutcome loaded = LoadLines(file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
+  CheckRead(settings, file, outcome);
+  const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
   if (arrivals.Recorded()) {
     FinishLoadedOrder();
   } else {
@@ -332,85 +417,15 @@ LoadOutcome LoadFile(InputFile& file) {
   return loaded;
 }
 
-LoadOutcome LoadBytes(InputFile& file, char* bytes, std::size_t size) {
+LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size) {
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
-  return LoadLines(file, bytes, size, 0, HeaderLinesOfNextFile());
+  return LoadLines(settings, file, bytes, size, 0, HeaderLinesOfNextFile(settings));
 }
 
-LoadOutcome LoadPieceBytes(InputFile& file, char* bytes, std::size_t size, std::int32_t headerLines) {
+LoadOutcome LoadPieceBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+                           std::int32_t headerLines) {
   ForgetLoadedOrder();
   Counters.fileLineCount = 0;
-  return LoadLines(file, bytes, size, 0, headerLines);
-}
-
-LoadOutcome LoadFileInParts(InputFile& file, const PartLoad& part) {
-  ForgetLoadedOrder();
-  Counters.fileLineCount = 0;
-  const int fd = open(file.path, O_RDONLY);
-  if (fd < 0) return LoadOutcome::Missing;
-  InputFd = fd;
-  struct FileCloser {
-    int fd;
-    ~FileCloser() {
-      InputFd = -1;
-      close(fd);
-    }
-  } closer{fd};
-  // The reader is declared behind the closer: its read ahead has ended
-  // before the file is closed.
-  PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength()));
-  if (!reader.Allocated()) LineMemoryFailure(file);
-  bool first = true;
-  std::int32_t headerLines = 0;
-  std::int32_t headerLinesLeft = 0;
-  while (!reader.Ended() || reader.Filled() > 0) {
-    if (!reader.Ended() && !reader.Fill()) LineMemoryFailure(file);
-    const std::size_t filled = reader.Filled();
-    if (first) {
-      if (filled == 0) {
-        Print(MsgEmptyFile, Data(file.path));
-        return LoadOutcome::Empty;
-      }
-      first = false;
-      headerLines = *part.storedBefore ? Settings.skipOthers : Settings.skipFirst;
-      headerLinesLeft = headerLines;
-      if (HasFlag(FixedRecords)) {
-        struct stat status {};
-        CheckRecordSize(file, fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : filled);
-      }
-    }
-    // A file that ends with a full part ends with a read of nothing.
-    if (filled == 0) break;
-    std::size_t cut = reader.Ended() ? filled : PartCut(reader.Bytes(), filled);
-    if (cut == 0) {
-      // Not one line ends in a full part: the part grows to hold the line,
-      // as far as the budget allows.
-      const std::size_t capacity = reader.Capacity();
-      if (capacity >= part.maxBytes) return LoadOutcome::TooLong;
-      if (!reader.Grow(std::min(part.maxBytes, capacity * 2))) LineMemoryFailure(file);
-      continue;
-    }
-    if (HasFlag(FixedRecords) && reader.Ended()) cut = filled / RecordLength() * RecordLength();
-    // The bytes behind the cut start the next part, which is read on while
-    // this one is loaded, sorted and written.
-    reader.Cut(cut);
-    ReleaseLines();
-    if (HasFlag(FixedRecords)) {
-      LoadRecordBytes(file, reader.Bytes(), cut, headerLinesLeft);
-    } else {
-      LineLoader loader(file, headerLinesLeft);
-      loader.Run(reader.Bytes(), cut, 0);
-      headerLinesLeft = loader.HeaderLinesLeft();
-      ExpectNodes(UnknownNodeCount);
-    }
-    if (Lines.first != nullptr) *part.storedBefore = true;
-    part.loaded();
-    ReleaseLines();
-    reader.Next();
-    // A trailing piece shorter than a record is never loaded.
-    if (reader.Ended() && HasFlag(FixedRecords)) reader.Drop();
-  }
-  EndFileLoad(file, headerLines, headerLinesLeft);
-  return LoadOutcome::Loaded;
+  return LoadLines(settings, file, bytes, size, 0, headerLines);
 }

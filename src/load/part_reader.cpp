@@ -1,5 +1,6 @@
 #include "load/part_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +12,15 @@
 
 #include "core/line_store.h"
 #include "core/parallel.h"
+#include "load/line_ends.h"
 
 namespace {
 
 // A part is read in pieces of this size, on several threads when it has more.
 constexpr std::size_t PartReadPiece = std::size_t{8} << 20;
+// The lines of a part are counted in pieces of this size, on several
+// threads when it has more.
+constexpr std::size_t CountPiece = std::size_t{4} << 20;
 
 // A buffer of capacity bytes and the NUL and slack behind them; none when
 // memory is out.
@@ -57,8 +62,41 @@ long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
   return total;
 }
 
-PartReader::PartReader(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
+long long ReadOn(int fd, char* at, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t r = read(fd, at + done, count - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<long long>(done);
+}
+
+namespace {
+
+// A regular file is read at offsets, in pieces on several threads.
+bool CanSeek(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+PartReader::PartReader(int fd, std::size_t capacity) : fd_(fd), sequential_(!CanSeek(fd)), capacity_(capacity) {
   buffers_[0] = PartBuffer(capacity);
+}
+
+long long PartReader::ReadBytes(char* at, std::size_t count, std::uint64_t offset) const {
+  return sequential_ ? ReadOn(fd_, at, count) : ReadPart(fd_, at, count, offset);
+}
+
+bool PartReader::Preload(const char* bytes, std::size_t count) {
+  if (count > capacity_ && !Grow(count)) return false;
+  std::memcpy(Bytes(), bytes, count);
+  filled_ = count;
+  return true;
 }
 
 PartReader::~PartReader() { Join(); }
@@ -74,7 +112,7 @@ bool PartReader::Fill() {
     aheadPending_ = false;
     got = aheadGot_;
   } else {
-    got = ReadPart(fd_, Bytes() + filled_, capacity_ - filled_, offset_);
+    got = ReadBytes(Bytes() + filled_, capacity_ - filled_, offset_);
   }
   if (got < 0) return false;
   offset_ += static_cast<std::uint64_t>(got);
@@ -118,11 +156,16 @@ void PartReader::ReadAhead() {
   const std::size_t count = capacity_ - carried_;
   const std::uint64_t offset = offset_;
   aheadPending_ = true;
+  // A run held to one thread reads the next part when it needs it.
+  if (WorkerCount() <= 1) {
+    aheadGot_ = ReadPart(fd_, at, count, offset);
+    return;
+  }
   try {
-    ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadPart(fd_, at, count, offset); });
+    ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadBytes(at, count, offset); });
   } catch (const std::system_error&) {
     // No thread to read on: the part is read now.
-    aheadGot_ = ReadPart(fd_, at, count, offset);
+    aheadGot_ = ReadBytes(at, count, offset);
   }
 }
 
@@ -134,4 +177,29 @@ void PartReader::Next() {
   }
   filled_ = carried_;
   carried_ = 0;
+}
+
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart) {
+  if (size == 0) return 0;
+  // The first line starts at 0 (when it counts): each piece counts the
+  // lines that start behind its first byte.
+  std::size_t left = lines;
+  if (FirstLineCounts(bytes, emptyApart) && left-- == 0) return 0;
+  const std::size_t pieces = (size - 1 + CountPiece - 1) / CountPiece;
+  std::vector<std::size_t> counts(pieces, 0);
+  const auto pieceEnd = [size](std::size_t i) { return std::min(size, 1 + (i + 1) * CountPiece); };
+  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
+    counts[i] = CountLineStarts(bytes, 1 + i * CountPiece, pieceEnd(i), emptyApart);
+  });
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (counts[i] <= left) {
+      left -= counts[i];
+      continue;
+    }
+    // The part ends in front of the line beyond the lines it may store.
+    for (std::size_t at = 1 + i * CountPiece;; ++at) {
+      if (StartsLine(bytes, at, emptyApart) && left-- == 0) return at;
+    }
+  }
+  return size;
 }

@@ -12,7 +12,8 @@
 /// part behind the place where it is cut start the next part. While a part
 /// is used, the next one is read on a thread of its own into a second
 /// buffer of the same size; a buffer grown for a long line reads on alone.
-/// Behind the capacity of each buffer lie 1 + TextSlack more bytes.
+/// Behind the capacity of each buffer lie 1 + TextSlack more bytes. A file
+/// that cannot seek (a pipe, a device) is read on from where it stands.
 class PartReader {
  public:
   PartReader(int fd, std::size_t capacity);
@@ -37,6 +38,12 @@ class PartReader {
   void Next();
   /// Forgets the bytes held.
   void Drop() { filled_ = 0; }
+  /// Before the first Fill: the count bytes at bytes, read from the file
+  /// before, start the first part, the buffer grown to hold them; false
+  /// when memory is out.
+  bool Preload(const char* bytes, std::size_t count);
+  /// The bytes read from the file so far.
+  std::uint64_t BytesRead() const { return offset_; }
 
   char* Bytes() const { return buffers_[current_].get(); }
   std::size_t Filled() const { return filled_; }
@@ -47,9 +54,12 @@ class PartReader {
  private:
   // Reads into the other buffer behind the bytes set aside there.
   void ReadAhead();
+  // Reads count bytes at at from the file at offset, or on from where it stands.
+  long long ReadBytes(char* at, std::size_t count, std::uint64_t offset) const;
   void Join();
 
   int fd_;
+  bool sequential_;  // the file cannot seek: it is read on from where it stands
   std::unique_ptr<char[]> buffers_[2];
   std::size_t current_ = 0;
   std::size_t capacity_;
@@ -68,3 +78,13 @@ class PartReader {
 /// threads for a large part; the bytes read up to the first piece that the
 /// end of the file cut short, or -1 when a read fails.
 long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset);
+
+/// Where a part of the size bytes at bytes ends when it may store at most
+/// lines lines: in front of the first line beyond them, or size when it
+/// holds no more. Where emptyApart is set, empty lines are set aside and
+/// not counted. Counted on several threads for a large part.
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart);
+
+/// Reads count bytes of fd into at from where it stands, to its end at
+/// most: the bytes read, or -1 when a read fails.
+long long ReadOn(int fd, char* at, std::size_t count);

@@ -35,17 +35,18 @@ void PrintRangeReport() {
   }
 }
 
-void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order) {
-  const bool records = HasFlag(FixedRecords);
-  const std::size_t recordLength = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
-  const char* lineEnd = Settings.lineEnd;
+void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
+                const SortOrder& order) {
+  const bool records = settings.Has(FixedRecords);
+  const std::size_t recordLength = records ? static_cast<std::size_t>(settings.recordLength) : 0;
+  const char* lineEnd = settings.lineEnd;
   const std::size_t lineEndLength = std::strlen(lineEnd);
   const bool forward = direction == Direction::Forward;
   LookAhead ahead(order, direction);
   // The walk keeps the free part of the output buffer in registers and
   // hands it back to the stream before every call into it.
   // A long stretch of sorted lines is copied on several threads first.
-  LineNode* const rest = WriteAlongOrder(from, stop, direction, order);
+  LineNode* const rest = WriteAlongOrder(settings, from, stop, direction, order);
   OutputRoom free = BorrowOutputRoom();
   for (LineNode* node = rest; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     ahead.At(node);
@@ -60,41 +61,41 @@ void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const
   ReturnOutputRoom(free);
 }
 
-void WriteLineEnds(std::int32_t n) {
-  const std::size_t lineEndLength = std::strlen(Settings.lineEnd);
-  for (std::int32_t i = 0; i < n; ++i) OutputBytes(Settings.lineEnd, lineEndLength);
+void WriteLineEnds(const RunSettings& settings, std::int32_t n) {
+  const std::size_t lineEndLength = std::strlen(settings.lineEnd);
+  for (std::int32_t i = 0; i < n; ++i) OutputBytes(settings.lineEnd, lineEndLength);
 }
 
 // The list is always ascending (or in loading order); descending output and
 // reversal come from writing the range backward.
-void WriteResult(const SortOrder& order) {
+void WriteResult(const RunSettings& settings, const SortOrder& order) {
   LineNode* start = RangeStart();
   LineNode* end = Lines.rangeEnd;
-  if (Settings.rangeFirst > 0 && Lines.rangeBefore != nullptr)
-    WriteLines(Lines.first, Lines.rangeBefore->next, Direction::Forward, order);
-  const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
+  if (settings.rangeFirst > 0 && Lines.rangeBefore != nullptr)
+    WriteLines(settings, Lines.first, Lines.rangeBefore->next, Direction::Forward, order);
+  const bool split = settings.Has(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
   const bool rangeHasLines = start != nullptr && start != end;
-  if (HasFlag(Ascending)) {
+  if (settings.Has(Ascending)) {
     if (split) {
-      WriteLines(start, Lines.numericEnd, Direction::Forward, order);
-      WriteLineEnds(Counters.emptyLineCount);
-      if (Lines.numericEnd != nullptr) WriteLines(Lines.numericEnd, nullptr, Direction::Forward, order);
+      WriteLines(settings, start, Lines.numericEnd, Direction::Forward, order);
+      WriteLineEnds(settings, Counters.emptyLineCount);
+      if (Lines.numericEnd != nullptr) WriteLines(settings, Lines.numericEnd, nullptr, Direction::Forward, order);
     } else {
-      WriteLineEnds(Counters.emptyLineCount);
-      if (start != nullptr) WriteLines(start, nullptr, Direction::Forward, order);
+      WriteLineEnds(settings, Counters.emptyLineCount);
+      if (start != nullptr) WriteLines(settings, start, nullptr, Direction::Forward, order);
     }
   } else {
     LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
     if (split) {
       LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
-      WriteLines(blockLast, Lines.numericBefore, Direction::Backward, order);
+      WriteLines(settings, blockLast, Lines.numericBefore, Direction::Backward, order);
       if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
-        WriteLines(rangeLast, Lines.numericEnd->prev, Direction::Backward, order);
+        WriteLines(settings, rangeLast, Lines.numericEnd->prev, Direction::Backward, order);
     } else if (rangeHasLines) {
-      WriteLines(rangeLast, start->prev, Direction::Backward, order);
+      WriteLines(settings, rangeLast, start->prev, Direction::Backward, order);
     }
-    WriteLineEnds(Counters.emptyLineCount);
-    if (end != nullptr) WriteLines(end, nullptr, Direction::Forward, order);
+    WriteLineEnds(settings, Counters.emptyLineCount);
+    if (end != nullptr) WriteLines(settings, end, nullptr, Direction::Forward, order);
   }
-  if (HasFlag(Verbose)) PrintRangeReport();
+  if (settings.Has(Verbose)) PrintRangeReport();
 }

@@ -10,10 +10,11 @@
 /// Writes the lines from from on, walking in direction, up to stop (not
 /// written; none: the list's end) to the output stream, fetching them ahead
 /// along order.
-void WriteLines(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order);
+void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
+                const SortOrder& order);
 
 /// Writes the line end n times; n of 0 or less writes nothing.
-void WriteLineEnds(std::int32_t n);
+void WriteLineEnds(const RunSettings& settings, std::int32_t n);
 
 /// The range the operations worked on, as one sentence (nothing without a
 /// bound in force).
@@ -21,4 +22,4 @@ void PrintRangeReport();
 
 /// Writes the list in output order to the open output stream, then the
 /// range report (verbose mode).
-void WriteResult(const SortOrder& order);
+void WriteResult(const RunSettings& settings, const SortOrder& order);

@@ -27,7 +27,7 @@ constexpr std::size_t SideFileBufferSize = 32766;
 
 }  // namespace
 
-bool OutputAppends() { return std::strcmp(Settings.outputMode, "wb") != 0; }
+bool OutputAppends(const RunSettings& settings) { return std::strcmp(settings.outputMode, "wb") != 0; }
 
 // Reached also when the output is the console itself: the report then goes
 // to standard error too.
@@ -36,24 +36,27 @@ void PrintNotSaved(const char* name) {
   PrintReport(MsgCouldNot, Own(MsgSaved));
 }
 
-bool OpenOutputFile() { return OpenOutputStream(Settings.outputName, Settings.outputMode, OutputBufferSize); }
-
-void WriteSideFile() {
-  WriteSideFileWith([] { WriteLines(SideList.first, nullptr, Direction::Forward, SortOrder{}); });
+bool OpenOutputFile(const RunSettings& settings) {
+  return OpenOutputStream(OutputFileName, settings.outputMode, OutputBufferSize);
 }
 
-void WriteSideFileWith(const std::function<void()>& writeMoved) {
+void WriteSideFile(const RunSettings& settings) {
+  WriteSideFileWith(settings,
+                    [&settings] { WriteLines(settings, SideList.first, nullptr, Direction::Forward, SortOrder{}); });
+}
+
+void WriteSideFileWith(const RunSettings& settings, const std::function<void()>& writeMoved) {
   Print(MsgSideFileStart);
-  if (!OpenOutputStream(SideFileName, Settings.outputMode, SideFileBufferSize)) {
+  if (!OpenOutputStream(SideFileName, settings.outputMode, SideFileBufferSize)) {
     // The moved lines are written nowhere; the run goes on to the output file.
-    if (HasFlag(Verbose)) PrintNotSaved(SideFileName);
+    if (settings.Has(Verbose)) PrintNotSaved(SideFileName);
     return;
   }
-  if (HasFlag(Verbose)) Print(MsgWriting);
-  if (HasFlag(WriteWithoutPattern)) {
+  if (settings.Has(Verbose)) Print(MsgWriting);
+  if (settings.Has(WriteWithoutPattern)) {
     // An empty line holds no pattern: the set-aside empty lines lead the side
     // file and leave the output.
-    WriteLineEnds(Counters.emptyLineCount);
+    WriteLineEnds(settings, Counters.emptyLineCount);
     Counters.movedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
@@ -66,27 +69,27 @@ void WriteSideFileWith(const std::function<void()>& writeMoved) {
   Print(MsgSideFileWritten, Number(Counters.movedCount), Data(SideFileName));
 }
 
-void WriteEmptyOutputFile() {
+void WriteEmptyOutputFile(const RunSettings& settings) {
   if (!CloseOutputStream()) {
-    PrintNotSaved(Settings.outputName);
+    PrintNotSaved(OutputFileName);
     Terminate(ExitError);
   }
-  if (HasFlag(Verbose)) {
-    Print(MsgFileName, Data(Settings.outputName));
+  if (settings.Has(Verbose)) {
+    Print(MsgFileName, Data(OutputFileName));
     Print(MsgNowEmpty);
   }
 }
 
-void WriteOpenOutputFile(const SortOrder& order) {
-  WriteOpenOutputFileWith([&order] { WriteResult(order); });
+void WriteOpenOutputFile(const RunSettings& settings, const SortOrder& order) {
+  WriteOpenOutputFileWith(settings, [&settings, &order] { WriteResult(settings, order); });
 }
 
-void WriteOpenOutputFileWith(const std::function<void()>& writeResult) {
-  if (HasFlag(Verbose)) Print(MsgWriting);
+void WriteOpenOutputFileWith(const RunSettings& settings, const std::function<void()>& writeResult) {
+  if (settings.Has(Verbose)) Print(MsgWriting);
   writeResult();
   if (!CloseOutputStream()) {
-    PrintNotSaved(Settings.outputName);
+    PrintNotSaved(OutputFileName);
     Terminate(ExitError);
   }
-  if (HasFlag(Verbose)) Print(OutputAppends() ? MsgAppended : MsgSavedAs, Data(Settings.outputName));
+  if (settings.Has(Verbose)) Print(OutputAppends(settings) ? MsgAppended : MsgSavedAs, Data(OutputFileName));
 }

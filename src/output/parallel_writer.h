@@ -11,4 +11,5 @@
 /// the line behind them. Does nothing and returns from for a short stretch,
 /// without threads, or when no block of order starts at from; the walk that
 /// follows writes the rest.
-LineNode* WriteAlongOrder(LineNode* from, const LineNode* stop, Direction direction, const SortOrder& order);
+LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
+                          const SortOrder& order);

@@ -11,7 +11,6 @@
 #include <fstream>
 
 #include "core/settings.h"
-#include "runs/runs_plan.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
 
@@ -35,7 +34,6 @@ constexpr char RefuseShown[] = "das Anzeigen gel\x94schter Zeilen (-w)";
 constexpr char RefuseNextLine[] = "das Speichern der folgenden Zeile (-W+)";
 constexpr char RefuseSavedBesideSide[] = "das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)";
 constexpr char RefuseAppend[] = "das Anh\x84ngen an eine Datei (-A)";
-constexpr char RefuseInRuns[] = "eine Sortierung, die lirk nicht in Teilen auf der Platte ausf\x81hrt";
 
 // Files of key ranges are written through buffers of this size.
 constexpr std::size_t RangeBufferSize = 1 << 18;
@@ -66,23 +64,22 @@ bool ReadAt(int fd, char* to, std::size_t count, std::uint64_t at) {
 
 }  // namespace
 
-const char* SpreadRefusal() {
-  if (!HasFlag(SortEnabled) || HasFlag(Reverse)) return RefuseUnsorted;
-  if (HasFlag(NumericSort | NumericDeleteOther)) return RefuseNumeric;
-  if (HasFlag(IgnoreCase)) return RefuseCase;
-  if (HasFlag(FixedRecords)) return RefuseRecords;
-  if (DistributionDecides()) return RefuseShortKey;
-  if (HasFlag(RangeSet) || Settings.rangeFirst > 0 || Settings.rangeLast > 0) return RefuseRange;
-  if (HasFlag(RemoveChar | ReplaceChar)) return RefuseCharacter;
-  if (HasFlag(DeleteContained)) return RefuseContained;
-  if (HasFlag(IgnoreStringsSecond) || HasKeyOrFilterFlag(PatternKeySecond)) return RefuseSecondPass;
-  if (HasFlag(ShowDeleted)) return RefuseShown;
-  if (HasKeyOrFilterFlag(AlsoNextLine)) return RefuseNextLine;
+const char* SpreadRefusal(const RunSettings& settings) {
+  if (!settings.Has(SortEnabled) || settings.Has(Reverse)) return RefuseUnsorted;
+  if (settings.Has(NumericSort | NumericDeleteOther)) return RefuseNumeric;
+  if (settings.Has(IgnoreCase)) return RefuseCase;
+  if (settings.Has(FixedRecords)) return RefuseRecords;
+  if (DistributionDecides(settings)) return RefuseShortKey;
+  if (settings.Has(RangeSet) || settings.rangeFirst > 0 || settings.rangeLast > 0) return RefuseRange;
+  if (settings.Has(RemoveChar | ReplaceChar)) return RefuseCharacter;
+  if (settings.Has(DeleteContained)) return RefuseContained;
+  if (settings.Has(IgnoreStringsSecond) || settings.HasKeyOrFilter(PatternKeySecond)) return RefuseSecondPass;
+  if (settings.Has(ShowDeleted)) return RefuseShown;
+  if (settings.HasKeyOrFilter(AlsoNextLine)) return RefuseNextLine;
   // One run saves the lines that repeats delete beside a side file in an
   // order of its own, which the key ranges do not give.
-  if (HasFlag(SaveDeleted) && HasFlag(WriteWithoutPattern | WriteWithPattern)) return RefuseSavedBesideSide;
-  if (std::strcmp(Settings.outputMode, "wb") != 0) return RefuseAppend;
-  if (RunsRefusal() != nullptr) return RefuseInRuns;
+  if (settings.Has(SaveDeleted) && settings.Has(WriteWithoutPattern | WriteWithPattern)) return RefuseSavedBesideSide;
+  if (std::strcmp(settings.outputMode, "wb") != 0) return RefuseAppend;
   return nullptr;
 }
 
@@ -154,28 +151,28 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
   return *size == 0 || ReadAt(fd, *bytes, *size, from);
 }
 
-void KeyRanges::HoldListLines(std::size_t count) {
+void KeyRanges::HoldListLines(const RunSettings& settings, std::size_t count) {
   std::vector<const LineNode*> lines;
   for (const LineNode* line = Lines.first; line != nullptr; line = line->next) lines.push_back(line);
   std::stable_sort(lines.begin(), lines.end(),
-                   [](const LineNode* a, const LineNode* b) { return LineOrder(a, b) < 0; });
+                   [&settings](const LineNode* a, const LineNode* b) { return LineOrder(settings, a, b) < 0; });
   splitters_.clear();
   const std::size_t n = lines.size();
   const std::size_t splitters = count > 0 && count - 1 < n ? count - 1 : n;
   for (std::size_t j = 1; j <= splitters; ++j) {
     splitters_.push_back(std::make_unique<HeldLine>());
-    splitters_.back()->Hold(lines[splitters == n ? j - 1 : n * j / (splitters + 1)]);
+    splitters_.back()->Hold(settings, lines[splitters == n ? j - 1 : n * j / (splitters + 1)]);
   }
 }
 
-std::size_t KeyRanges::RangeOf(const LineNode* line) const {
+std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line) const {
   // The first splitter the line comes before; a line equal to a splitter
   // belongs to the range behind it.
   std::size_t low = 0;
   std::size_t high = splitters_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (LineOrder(line, splitters_[mid]->Line()) < 0) {
+    if (LineOrder(settings, line, splitters_[mid]->Line()) < 0) {
       high = mid;
     } else {
       low = mid + 1;
@@ -184,7 +181,7 @@ std::size_t KeyRanges::RangeOf(const LineNode* line) const {
   return low;
 }
 
-bool WriteKeyRangeFiles(const std::string& prefix, const KeyRanges& ranges) {
+bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges) {
   std::vector<std::FILE*> files(ranges.Count(), nullptr);
   std::vector<std::unique_ptr<char[]>> buffers(ranges.Count());
   bool written = true;
@@ -200,7 +197,7 @@ bool WriteKeyRangeFiles(const std::string& prefix, const KeyRanges& ranges) {
     std::setvbuf(files[j], buffers[j].get(), _IOFBF, RangeBufferSize);
   }
   for (const LineNode* line = Lines.first; line != nullptr && written; line = line->next) {
-    std::FILE* file = files[ranges.RangeOf(line)];
+    std::FILE* file = files[ranges.RangeOf(settings, line)];
     std::fputs(line->text, file);
     std::fputc('\n', file);
   }

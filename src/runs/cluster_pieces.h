@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "core/line_store.h"
+#include "core/settings.h"
 #include "runs/stream_passes.h"
 
 /// What of the switches cannot be spread with the same bytes as on one
 /// machine, as the message names it; none when all can.
-const char* SpreadRefusal();
+const char* SpreadRefusal(const RunSettings& settings);
 
 /// A piece of the input: the lines of input file `file` (0 the first) that
 /// start in the bytes from `from` up to `to`.
@@ -44,10 +45,10 @@ class KeyRanges {
  public:
   /// Of the lines of the list in their order, those at count - 1 even
   /// places become the splitters of count ranges (all of them, with fewer lines).
-  void HoldListLines(std::size_t count);
+  void HoldListLines(const RunSettings& settings, std::size_t count);
   std::size_t Count() const { return splitters_.size() + 1; }
   /// The range of a line of the list, by a binary search of the splitters.
-  std::size_t RangeOf(const LineNode* line) const;
+  std::size_t RangeOf(const RunSettings& settings, const LineNode* line) const;
 
  private:
   std::vector<std::unique_ptr<HeldLine>> splitters_;
@@ -56,7 +57,7 @@ class KeyRanges {
 /// Writes the lines of the list to the files prefix.0, prefix.1, ... of
 /// their key ranges, each text followed by a line feed. False with errno set
 /// when a file cannot be made or written.
-bool WriteKeyRangeFiles(const std::string& prefix, const KeyRanges& ranges);
+bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges);
 
 /// The counters a step leaves for the join.
 struct StepCounts {

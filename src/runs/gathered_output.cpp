@@ -28,35 +28,90 @@ constexpr std::size_t CopyPiece = 1 << 20;
 
 }  // namespace
 
-[[noreturn]] void TempFailed(const RunFailure& failure) {
-  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder()));
+[[noreturn]] void TempFailed(const RunSettings& settings, const RunFailure& failure) {
+  Print(failure.created ? MsgTempNotWritten : MsgTempNotCreated, Data(TempFolder(settings)));
   Print(MsgEndProgram);
   Terminate(ExitError);
 }
 
-bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, std::size_t)>& put) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
+bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,
+                  const std::function<void(const char*, std::size_t)>& put) {
+  if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
   std::vector<char> piece(CopyPiece);
   for (std::uint64_t at = 0; at < bytes.Size();) {
     const ssize_t got = pread(bytes.Fd(), piece.data(), piece.size(), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) TempFailed(RunFailure{true, got < 0 ? errno : EIO});
+    if (got <= 0) TempFailed(settings, RunFailure{true, got < 0 ? errno : EIO});
     put(piece.data(), static_cast<std::size_t>(got));
     at += static_cast<std::uint64_t>(got);
   }
   return true;
 }
 
-void OutputGathered(GatheredBytes& bytes) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
-  if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(RunFailure{true, EIO});
+void OutputGathered(const RunSettings& settings, GatheredBytes& bytes) {
+  if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
+  if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(settings, RunFailure{true, EIO});
 }
 
-void OutputGatheredBackward(GatheredBytes& bytes) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
-  const bool records = HasFlag(FixedRecords);
-  const std::string end = records ? std::string() : std::string(Settings.lineEnd);
-  const std::size_t unit = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
+namespace {
+
+// Reads count bytes of fd from at into into; a failure ends the program.
+void ReadGathered(const RunSettings& settings, int fd, char* into, std::size_t count, std::uint64_t at) {
+  for (std::size_t got = 0; got < count;) {
+    const ssize_t n = pread(fd, into + got, count - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) TempFailed(settings, RunFailure{true, n < 0 ? errno : EIO});
+    got += static_cast<std::size_t>(n);
+  }
+}
+
+// Lengths of lines read backward at once.
+constexpr std::size_t LengthsPiece = 1 << 16;
+
+// The lines backward by their kept lengths: blocks of lengths from the end,
+// and for each the lines behind them in pieces of about CopyPiece bytes.
+void OutputByLengths(const RunSettings& settings, GatheredBytes& bytes) {
+  const int lengthsFd = bytes.Lengths()->Fd();
+  std::uint64_t lengthsAt = bytes.LengthsSize();
+  std::uint64_t dataAt = bytes.Size();
+  std::vector<std::uint32_t> lengths;
+  std::string data;
+  while (lengthsAt >= sizeof(std::uint32_t)) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(lengthsAt / sizeof(std::uint32_t), LengthsPiece));
+    lengths.resize(count);
+    lengthsAt -= count * sizeof(std::uint32_t);
+    ReadGathered(settings, lengthsFd, reinterpret_cast<char*>(lengths.data()), count * sizeof(std::uint32_t),
+                 lengthsAt);
+    for (std::size_t end = count; end > 0;) {
+      std::size_t begin = end;
+      std::uint64_t total = 0;
+      while (begin > 0 && (total == 0 || total + lengths[begin - 1] <= CopyPiece)) total += lengths[--begin];
+      if (total > dataAt) TempFailed(settings, RunFailure{true, EIO});
+      data.resize(static_cast<std::size_t>(total));
+      dataAt -= total;
+      ReadGathered(settings, bytes.Fd(), data.data(), data.size(), dataAt);
+      std::size_t at = data.size();
+      for (std::size_t i = end; i-- > begin;) {
+        at -= lengths[i];
+        OutputBytes(data.data() + at, lengths[i]);
+      }
+      end = begin;
+    }
+  }
+}
+
+}  // namespace
+
+void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes) {
+  if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
+  if (bytes.Lengths() != nullptr) {
+    OutputByLengths(settings, bytes);
+    return;
+  }
+  const bool records = settings.Has(FixedRecords);
+  const std::string end = records ? std::string() : std::string(settings.lineEnd);
+  const std::size_t unit = records ? static_cast<std::size_t>(settings.recordLength) : 0;
   std::string carried;  // the start of the part read before, whose lines began earlier
   std::uint64_t at = bytes.Size();
   std::vector<std::size_t> starts;
@@ -68,7 +123,7 @@ void OutputGatheredBackward(GatheredBytes& bytes) {
     for (std::size_t got = 0; got < piece;) {
       const ssize_t n = pread(bytes.Fd(), data.data() + got, piece - got, static_cast<off_t>(at - piece + got));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) TempFailed(RunFailure{true, n < 0 ? errno : EIO});
+      if (n <= 0) TempFailed(settings, RunFailure{true, n < 0 ? errno : EIO});
       got += static_cast<std::size_t>(n);
     }
     at -= piece;
@@ -109,6 +164,6 @@ void ProgressLines::Flush() {
 }
 
 void StreamLines::Take(const LineNode* line) {
-  OutputBytes(line->text, TextLength(line));
-  if (!HasFlag(FixedRecords)) OutputBytes(Settings.lineEnd, std::strlen(Settings.lineEnd));
+  OutputBytes(line->text, TextLength(settings_, line));
+  if (!settings_.Has(FixedRecords)) OutputBytes(settings_.lineEnd, std::strlen(settings_.lineEnd));
 }

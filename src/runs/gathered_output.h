@@ -11,17 +11,19 @@
 
 /// Ends the program with the message for a temporary file that could not be
 /// made or written, status 1.
-[[noreturn]] void TempFailed(const RunFailure& failure);
+[[noreturn]] void TempFailed(const RunSettings& settings, const RunFailure& failure);
 
 /// Hands the gathered bytes to put in pieces.
-bool CopyGathered(GatheredBytes& bytes, const std::function<void(const char*, std::size_t)>& put);
+bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,
+                  const std::function<void(const char*, std::size_t)>& put);
 
 /// Writes the gathered bytes to the open output stream.
-void OutputGathered(GatheredBytes& bytes);
+void OutputGathered(const RunSettings& settings, GatheredBytes& bytes);
 
-/// Writes the lines of the gathered output backward: the lines end in the
-/// line end (texts hold no CR or LF), records are of their fixed length.
-void OutputGatheredBackward(GatheredBytes& bytes);
+/// Writes the lines of the gathered output backward: by the lengths it
+/// kept, or else the lines end in the line end (texts hold no CR or LF),
+/// records are of their fixed length.
+void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes);
 
 /// Passes each line on and advances the progress of the sort.
 class ProgressLines : public LineSink {
@@ -43,5 +45,9 @@ class ProgressLines : public LineSink {
 /// Writes lines straight to the open output stream.
 class StreamLines : public LineSink {
  public:
+  explicit StreamLines(const RunSettings& settings) : settings_(settings) {}
   void Take(const LineNode* line) override;
+
+ private:
+  const RunSettings& settings_;
 };

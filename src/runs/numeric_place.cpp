@@ -5,19 +5,19 @@
 #include "runs/gathered_output.h"
 #include "sort/numeric_sort.h"
 
-bool NumericBlockApart(bool sorted, bool linesBefore) {
-  return sorted && linesBefore && HasFlag(SortEnabled) && HasFlag(NumericSort | NumericDeleteOther);
+bool NumericBlockApart(const RunSettings& settings, bool sorted, bool linesBefore) {
+  return sorted && linesBefore && settings.Has(SortEnabled) && settings.Has(NumericSort | NumericDeleteOther);
 }
 
 void BlockApart::Take(const LineNode* line) { (RankOf(line) == NumericClass ? block_ : text_).Take(line); }
 
 void EmptyLinesBehindBlock::Take(const LineNode* line) {
   if (!written_ && RankOf(line) != NumericClass) Finish();
-  StreamLines().Take(line);
+  StreamLines(settings_).Take(line);
 }
 
 void EmptyLinesBehindBlock::Finish() {
   if (written_) return;
   written_ = true;
-  WriteLineEnds(Counters.emptyLineCount);
+  WriteLineEnds(settings_, Counters.emptyLineCount);
 }

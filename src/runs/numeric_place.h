@@ -2,6 +2,7 @@
 // range has lines before it: the block apart from the empty and the text lines.
 #pragma once
 
+#include "core/settings.h"
 #include "runs/run_file.h"
 
 /// Whether the numeric block of the merged range takes a place of its own in
@@ -9,7 +10,7 @@
 /// it stay in front of it. The output then holds the lines before the range,
 /// the numeric block, the empty lines and the text lines, or descending the
 /// numeric block backward, the text lines backward and the empty lines.
-bool NumericBlockApart(bool sorted, bool linesBefore);
+bool NumericBlockApart(const RunSettings& settings, bool sorted, bool linesBefore);
 
 /// Hands the lines of the numeric block to block and the text lines to text.
 /// The lines are those of ranked runs, or copies that kept their ranks.
@@ -28,10 +29,12 @@ class BlockApart : public LineSink {
 /// line, or behind the last line when no text line comes.
 class EmptyLinesBehindBlock : public LineSink {
  public:
+  explicit EmptyLinesBehindBlock(const RunSettings& settings) : settings_(settings) {}
   void Take(const LineNode* line) override;
   /// The end of the stream.
   void Finish();
 
  private:
+  const RunSettings& settings_;
   bool written_ = false;
 };

@@ -23,6 +23,7 @@
 // each part the order of the whole.
 
 unsigned NumericParts::PartRank(const LineNode* line) const {
+  if (uniformRank_ >= 0) return static_cast<unsigned>(uniformRank_);
   // The last block that starts at or before the line.
   auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line, [](const LineNode* node, const auto& block) {
     return std::less<const LineNode*>()(node, block.first);
@@ -31,7 +32,8 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
   return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
 }
 
-SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedBefore) {
+SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore,
+                                 bool textApart) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
   blocks_.clear();
   for (std::size_t i = 0; i < NodeBlocks.count; ++i)
@@ -42,7 +44,7 @@ SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedB
   std::uint64_t lines = 0;
   for (LineNode* line = Lines.first; line != nullptr;) {
     LineNode* next = line->next;
-    if (leadClass_ < 0 || !ReadKeyNumber(line).holdsNumber) leadClass_ = NumericLeadClass(line);
+    if (leadClass_ < 0 || !ReadKeyNumber(settings, line).holdsNumber) leadClass_ = NumericLeadClass(settings, line);
     ranks_[NodeNumber(line)] = static_cast<unsigned char>(leadClass_);
     AppendRun(classes[leadClass_], line, line, 1);
     line = next;
@@ -52,13 +54,13 @@ SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedB
   classes[NumericClass] = Bucket{0, nullptr, nullptr};
   Bucket others{0, nullptr, nullptr};
   ChainBuckets(classes, ClassCount, others);
-  if (HasFlag(NumericDeleteOther) && others.first != nullptr) {
+  if (settings.Has(NumericDeleteOther) && others.first != nullptr) {
     // The lines leave the list; their memory goes with the part.
     Counters.deletedCount += others.count;
     // A lone line of the input is never sorted, so never deleted: it is
     // kept aside in case no other line comes.
     if (storedBefore == 0 && lines == 1) {
-      held_.Hold(others.first);
+      held_.Hold(settings, others.first);
       keptRank_ = ranks_[NodeNumber(others.first)];
       kept_ = true;
     }
@@ -67,45 +69,42 @@ SortOrder NumericParts::SortPart(const SortTuning& tuning, std::uint64_t storedB
   Bucket chain = block;
   if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
   LinkBetween(nullptr, nullptr, chain.first, chain.last);
-  StartProgress(0);
+  StartProgress(settings, 0);
   SortOrder order;
   if (block.count > 1)
-    order.blocks[0] = SortNumericBlock(tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
-  if (others.count > 1) {
+    order.blocks[0] = SortNumericBlock(settings, tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
+  textFirst_ = textApart ? others.first : nullptr;
+  if (others.count > 1 && !textApart) {
     LineNode* blockLast = others.first->prev;
-    order.blocks[1] = SortTextBlock(tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
+    order.blocks[1] = SortTextBlock(settings, tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
   return order;
 }
 
-int NumericRunOrder(const LineNode* a, const LineNode* b) { return NumericRankedOrder(a, RankOf(a), b, RankOf(b)); }
+int NumericRunOrder(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  return NumericRankedOrder(settings, a, RankOf(a), b, RankOf(b));
+}
 
-int NumericRankedOrder(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
+int NumericRankedOrder(const RunSettings& settings, const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
   const bool numberA = x == NumericClass;
   const bool numberB = y == NumericClass;
   if (numberA != numberB) return numberA ? -1 : 1;
-  if (numberA) return NumericOrder(a, b);
-  const int order = LineOrder(a, b);
+  if (numberA) return NumericOrder(settings, a, b);
+  const int order = LineOrder(settings, a, b);
   if (order != 0) return order;
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool NumericRunTie(const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
+bool NumericRunTie(const RunSettings& settings, const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
   const bool numberA = x == NumericClass;
   if (numberA != (y == NumericClass)) return false;
-  if (numberA) return NumericOrder(a, b) == 0;
-  return !TextTiesAreRepeats() && LineOrder(a, b) == 0;
+  if (numberA) return NumericOrder(settings, a, b) == 0;
+  return !TextTiesAreRepeats(settings) && LineOrder(settings, a, b) == 0;
 }
 
-const char* NumericRunsRefusal() {
-  if (!HasFlag(SortEnabled)) return nullptr;
-  // The text lines, which -B deletes, tie where their keys are shorter than
-  // the positions of the distribution, whose buckets then decide.
-  if (!HasFlag(NumericDeleteOther) && !HasFlag(WholeLineKey)) {
-    std::size_t positions = LevelCount;
-    if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
-    if (LimitedLength() < positions)
-      return "a key shorter than the distribution's positions: the distribution orders equal text lines";
-  }
-  return nullptr;
+bool NumericTextByBuckets(const RunSettings& settings) {
+  if (!settings.Has(SortEnabled) || settings.Has(NumericDeleteOther) || settings.Has(WholeLineKey)) return false;
+  std::size_t positions = LevelCount;
+  if (settings.Has(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(settings.recordLength));
+  return LimitedLength(settings) < positions;
 }

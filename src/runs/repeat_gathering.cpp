@@ -25,20 +25,20 @@ constexpr std::size_t FirstSlots = 16;
 
 }  // namespace
 
-RepeatGathering::RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie,
-                                 bool ranked)
-    : next_(next), memory_(memory), fanIn_(fanIn), buffer_(buffer), tie_(tie), ranked_(ranked) {}
+RepeatGathering::RepeatGathering(const RunSettings& settings, LineSink& next, std::size_t memory, std::size_t fanIn,
+                                 std::size_t buffer, Tie tie, bool ranked)
+    : next_(next), memory_(memory), fanIn_(fanIn), buffer_(buffer), settings_(settings), tie_(tie), ranked_(ranked) {}
 
 void RepeatGathering::Take(const LineNode* line) {
   const unsigned rank = ranked_ ? RankOf(line) : 0;
-  if (inRun_ && tie_(groupFirst_.Line(), firstRank_, line, rank)) {
+  if (inRun_ && tie_(settings_, groupFirst_.Line(), firstRank_, line, rank)) {
     // The first line joins the table only when the group has a second.
-    if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(groupFirst_.Line())}, 0);
-    Add({line->text, TextLength(line)}, placed_++);
+    if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(settings_, groupFirst_.Line())}, 0);
+    Add({line->text, TextLength(settings_, line)}, placed_++);
     return;
   }
   if (inRun_) HandOn();
-  groupFirst_.Hold(line, rank);
+  groupFirst_.Hold(settings_, line, rank);
   firstRank_ = rank;
   inRun_ = true;
   placed_ = 1;
@@ -48,7 +48,7 @@ void RepeatGathering::Grow() {
   const std::size_t size = slots_.empty() ? FirstSlots : 2 * slots_.size();
   slots_.assign(size, NoRepeats);
   for (std::size_t g = 0; g < repeats_.size(); ++g) {
-    std::size_t at = RepeatTextHash(TextOf(repeats_[g])) & (size - 1);
+    std::size_t at = RepeatTextHash(settings_, TextOf(repeats_[g])) & (size - 1);
     while (slots_[at] != NoRepeats) at = (at + 1) & (size - 1);
     slots_[at] = static_cast<std::uint32_t>(g);
   }
@@ -57,8 +57,8 @@ void RepeatGathering::Grow() {
 void RepeatGathering::Add(std::string_view text, std::uint64_t place) {
   if (2 * (repeats_.size() + 1) > slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = RepeatTextHash(text) & mask;
-  while (slots_[at] != NoRepeats && !TextsRepeat(TextOf(repeats_[slots_[at]]), text)) at = (at + 1) & mask;
+  std::size_t at = RepeatTextHash(settings_, text) & mask;
+  while (slots_[at] != NoRepeats && !TextsRepeat(settings_, TextOf(repeats_[slots_[at]]), text)) at = (at + 1) & mask;
   const auto segment = static_cast<std::uint32_t>(segments_.size());
   if (slots_[at] == NoRepeats) {
     slots_[at] = static_cast<std::uint32_t>(repeats_.size());
@@ -83,7 +83,8 @@ void RepeatGathering::Check(const TallySorter& sorter) {
 }
 
 void RepeatGathering::Spill() {
-  if (byText_ == nullptr) byText_ = std::make_unique<TallySorter>(TallyOrder::ByText, memory_, fanIn_, buffer_);
+  if (byText_ == nullptr)
+    byText_ = std::make_unique<TallySorter>(settings_, TallyOrder::ByText, memory_, fanIn_, buffer_);
   for (const Segment& segment : segments_) {
     if (!byText_->Add(Tally{TextOf(segment), segment.first, segment.count})) break;
   }
@@ -125,7 +126,7 @@ void RepeatGathering::HandOn() {
     }
   } else {
     Spill();
-    TallySorter byFirst(TallyOrder::ByFirst, memory_, fanIn_, buffer_);
+    TallySorter byFirst(settings_, TallyOrder::ByFirst, memory_, fanIn_, buffer_);
     if (failure_.error == 0) {
       // A set's texts come together, its first place first: each text
       // goes on with the set's place and keeps its own within it.
@@ -133,7 +134,7 @@ void RepeatGathering::HandOn() {
       std::uint64_t setFirst = 0;
       bool inSet = false;
       byText_->Finish([&](const Tally& tally) {
-        if (!inSet || !TextsRepeat(setText, tally.text)) {
+        if (!inSet || !TextsRepeat(settings_, setText, tally.text)) {
           setText.assign(tally.text);
           setFirst = tally.first;
           inSet = true;

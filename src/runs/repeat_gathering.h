@@ -28,16 +28,19 @@ class RepeatGathering : public LineSink {
  public:
   /// Whether line b, of rank rankB, lies in the group of equal keys that line
   /// a, of rank rankA, began; ranks are 0 outside ranked runs.
-  using Tie = bool (*)(const LineNode* a, unsigned rankA, const LineNode* b, unsigned rankB);
+  using Tie = bool (*)(const RunSettings& settings, const LineNode* a, unsigned rankA, const LineNode* b,
+                       unsigned rankB);
   /// Equal keys by LineOrder.
-  static bool KeysTie(const LineNode* a, unsigned, const LineNode* b, unsigned) { return LineOrder(a, b) == 0; }
+  static bool KeysTie(const RunSettings& settings, const LineNode* a, unsigned, const LineNode* b, unsigned) {
+    return LineOrder(settings, a, b) == 0;
+  }
 
   /// memory: bytes the texts of a group may hold before files take them;
   /// fanIn and buffer: the files merged at once and their buffers; ranked:
   /// the lines are those of ranked runs, whose ranks tie reads and the
   /// lines handed on keep.
-  RepeatGathering(LineSink& next, std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie = KeysTie,
-                  bool ranked = false);
+  RepeatGathering(const RunSettings& settings, LineSink& next, std::size_t memory, std::size_t fanIn,
+                  std::size_t buffer, Tie tie = KeysTie, bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the last group is handed on. False, with
   /// failure set, when a file of the gathering could not be made or written.
@@ -83,6 +86,7 @@ class RepeatGathering : public LineSink {
   std::size_t memory_;
   std::size_t fanIn_;
   std::size_t buffer_;
+  const RunSettings& settings_;
   Tie tie_;
   bool ranked_;
   HeldLine groupFirst_;  ///< the first line of the group, which every other one equals

@@ -41,8 +41,9 @@ BlockWriter::BlockWriter(int fd, std::size_t bufferSize, std::int64_t at)
       buffer_(new char[std::max(bufferSize, MinimumBuffer)]),
       capacity_(std::max(bufferSize, MinimumBuffer)) {}
 
-std::size_t EncodeLine(const LineNode* line, std::string* bytes, bool ranked, unsigned rank) {
-  const std::size_t textLength = TextLength(line);
+std::size_t EncodeLine(const RunSettings& settings, const LineNode* line, std::string* bytes, bool ranked,
+                       unsigned rank) {
+  const std::size_t textLength = TextLength(settings, line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
   char head[MaxHead];
@@ -58,7 +59,7 @@ std::size_t EncodeLine(const LineNode* line, std::string* bytes, bool ranked, un
 }
 
 void RunWriter::Put(const LineNode* line, unsigned rank) {
-  const std::size_t textLength = TextLength(line);
+  const std::size_t textLength = TextLength(settings_, line);
   const bool inText = Within(line->key, line->text, line->text + textLength);
   const std::size_t keyLength = inText ? 0 : std::strlen(line->key);
   const std::uint64_t keyPlace = inText ? static_cast<std::uint64_t>(line->key - line->text) + 1 : 0;
@@ -232,4 +233,21 @@ const LineNode* RunReader::Next() {
   line_.node.key = keyPlace == 0 ? text + textLength + 1 : text + (keyPlace - 1);
   begin_ += length;
   return &line_.node;
+}
+
+char* ReadStoredLine(char* at, const char* end, StoredLine* line) {
+  std::uint64_t textLength = 0;
+  std::uint64_t keyPlace = 0;
+  std::uint64_t keyLength = 0;
+  const char* head = GetNumber(at, end, &textLength);
+  if (head != nullptr) head = GetNumber(head, end, &keyPlace);
+  if (head != nullptr && keyPlace == 0) head = GetNumber(head, end, &keyLength);
+  if (head == nullptr || (keyPlace > 0 && keyPlace - 1 > textLength)) return nullptr;
+  char* text = at + (head - at);
+  const std::uint64_t keyBytes = keyPlace == 0 ? keyLength + 1 : 0;
+  const auto left = static_cast<std::uint64_t>(end - text);
+  if (textLength + 1 > left || textLength + 1 + keyBytes > left) return nullptr;
+  line->text = text;
+  line->key = keyPlace == 0 ? text + textLength + 1 : text + (keyPlace - 1);
+  return text + textLength + 1 + keyBytes;
 }

@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "core/line_store.h"
+#include "core/settings.h"
 #include "runs/run_file.h"
 
-/// Less than 0, 0 or more than 0 as a sorts before, with or after b.
-using LineCompare = int (*)(const LineNode* a, const LineNode* b);
+/// The order a merge follows: order under the settings of the run gives less
+/// than 0, 0 or more than 0 as a sorts before, with or after b. Without an
+/// order (none) the runs follow each other as they are.
+struct LineCompare {
+  int (*order)(const RunSettings& settings, const LineNode* a, const LineNode* b) = nullptr;
+  const RunSettings* settings = nullptr;
+  int operator()(const LineNode* a, const LineNode* b) const { return order(*settings, a, b); }
+};
 
 /// Hands every line of runs to sink in the order compare defines; equal
 /// lines come in the order of their runs, and in a run in the run's order.

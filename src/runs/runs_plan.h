@@ -1,6 +1,8 @@
 // Owns the decision whether an input is sorted in runs on disk: the memory
-// budget, what the input files need, and the switches runs cannot carry out.
+// budget and what the input files need.
 #pragma once
+
+#include "core/settings.h"
 
 #include <cstdint>
 
@@ -12,14 +14,11 @@ struct RunsPlan {
 
 /// Where the input is sorted, or that it cannot be decided.
 enum class RunsDecision {
-  InMemory,      ///< the input fits the budget, or is no regular file
+  InMemory,      ///< the input fits the budget
   InRuns,        ///< the input files, with the store's cost for each line, need more
   BudgetNoSize,  ///< LIRK_MEMORY holds no size: a usage error
 };
 
-/// Resolves the budget and measures the input files against it. Input that
-/// is no regular file stays in memory.
-RunsDecision PlanRuns(RunsPlan* plan);
-
-/// Why the switches cannot give in runs what they give in memory, or none.
-const char* RunsRefusal();
+/// Resolves the budget and measures the input files against it. An input
+/// of unknown size is read as far as the budget allows (HoldUnsizedInput).
+RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan);

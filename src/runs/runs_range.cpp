@@ -15,18 +15,18 @@
 #include "sort/line_key.h"
 
 bool RangeParts::Start(std::size_t bufferSize) {
-  set_ = HasFlag(RangeSet);
+  set_ = settings_.Has(RangeSet);
   // Without a first bound the range starts with the first line.
-  open_ = !set_ || Settings.rangeFirst == 0;
+  open_ = !set_ || settings_.rangeFirst == 0;
   if (!set_) return true;
-  return before_.Start(bufferSize) && after_.Start(bufferSize);
+  return before_.Start(settings_, bufferSize) && after_.Start(settings_, bufferSize);
 }
 
 void RangeParts::PutOut(LineNode* from, const LineNode* stop, bool after) {
   GatheredBytes& bytes = after ? after_ : before_;
   for (LineNode* line = from; line != stop; line = line->next) {
     if (after && !hasAfter_) {
-      firstAfter_.Hold(line);
+      firstAfter_.Hold(settings_, line);
       hasAfter_ = true;
     }
     bytes.PutOutput(line);
@@ -45,7 +45,7 @@ void RangeParts::Split() {
       PutOut(start, Lines.rangeBefore->next, false);
       start = Lines.rangeBefore->next;
       open_ = true;
-    } else if (Counters.lineCount >= Settings.rangeFirst) {
+    } else if (Counters.lineCount >= settings_.rangeFirst) {
       // The first bound was a header line of this or an earlier part, which
       // leaves no line before the range: the range starts with the first
       // line stored, also when that one is set apart already.
@@ -86,11 +86,11 @@ void RangeParts::Split() {
 RangeBounds RangeParts::Settle() {
   // A file that could not be written ends the program before the output is opened.
   for (GatheredBytes* bytes : {&before_, &after_}) {
-    if (set_ && !bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+    if (set_ && !bytes->Finish()) TempFailed(settings_, RunFailure{true, bytes->Error()});
   }
-  const RangeBounds bounds = SettleRangeBounds();
+  const RangeBounds bounds = SettleRangeBounds(settings_);
   // The range now runs to the end, over the lines behind the bound.
-  lapsed_ = !bounds.startsBehindLines && Counters.lineCount < Settings.rangeLast && afterLines_ > 0;
+  lapsed_ = !bounds.startsBehindLines && Counters.lineCount < settings_.rangeLast && afterLines_ > 0;
   return bounds;
 }
 
@@ -108,12 +108,12 @@ bool RangeParts::RejoinAfter(std::size_t partBytes, const std::function<void()>&
 }
 
 bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::function<void()>& part) {
-  if (!bytes.Finish()) TempFailed(RunFailure{true, bytes.Error()});
-  const bool records = HasFlag(FixedRecords);
-  const std::size_t unit = records ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  if (!bytes.Finish()) TempFailed(settings_, RunFailure{true, bytes.Error()});
+  const bool records = settings_.Has(FixedRecords);
+  const std::size_t unit = records ? static_cast<std::size_t>(settings_.recordLength) : 0;
   // Texts hold no line end: the first byte of one ends the text.
-  const std::size_t endLength = records ? 0 : std::strlen(Settings.lineEnd);
-  const char endByte = records ? '\0' : Settings.lineEnd[0];
+  const std::size_t endLength = records ? 0 : std::strlen(settings_.lineEnd);
+  const char endByte = records ? '\0' : settings_.lineEnd[0];
   // A part holds at least one whole line or record.
   const std::size_t capacity = std::max(partBytes, MaxLineLength + endLength + unit);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1 + TextSlack]);
@@ -126,7 +126,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - filled, size - at));
       const ssize_t got = pread(bytes.Fd(), buffer.get() + filled, want, static_cast<off_t>(at));
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) TempFailed(RunFailure{true, got < 0 ? errno : EIO});
+      if (got <= 0) TempFailed(settings_, RunFailure{true, got < 0 ? errno : EIO});
       filled += static_cast<std::size_t>(got);
       at += static_cast<std::uint64_t>(got);
     }
@@ -134,7 +134,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
     if (records) {
       cut = filled / unit * unit;
     } else if (at < size) {
-      while (cut > 0 && buffer[cut - 1] != Settings.lineEnd[endLength - 1]) --cut;
+      while (cut > 0 && buffer[cut - 1] != settings_.lineEnd[endLength - 1]) --cut;
     }
     const std::string carried(buffer.get() + cut, filled - cut);
     std::memset(buffer.get() + cut, 0, 1 + TextSlack);
@@ -153,7 +153,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
         *end = '\0';
         p = std::min(end + endLength, buffer.get() + cut);
       }
-      SetKey(node, false);
+      SetKey(settings_, node, false);
       AppendNode(node);
       ++rangeStored_;
     }
@@ -166,9 +166,9 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
 }
 
 void RangeParts::WriteBefore() {
-  if (set_ && !beforeRejoined_) OutputGathered(before_);
+  if (set_ && !beforeRejoined_) OutputGathered(settings_, before_);
 }
 
 void RangeParts::WriteAfter() {
-  if (set_ && !afterRejoined_) OutputGathered(after_);
+  if (set_ && !afterRejoined_) OutputGathered(settings_, after_);
 }

@@ -7,11 +7,15 @@
 #include <functional>
 
 #include "core/line_store.h"
+#include "core/settings.h"
 #include "edit/processing.h"
 #include "runs/stream_passes.h"
 
 class RangeParts {
  public:
+  /// The range and the line layout are those of settings.
+  explicit RangeParts(const RunSettings& settings) : settings_(settings) {}
+
   /// Makes the files of the lines before and after a range, when one is
   /// set; false when a file cannot be made.
   bool Start(std::size_t bufferSize);
@@ -53,6 +57,8 @@ class RangeParts {
   std::uint64_t OutsideLines() const { return beforeLines_ + afterLines_; }
   /// Whether lines before the range stay in front of it in the output.
   bool LinesBefore() const { return beforeLines_ > 0; }
+  /// True when lines follow the range.
+  bool LinesAfter() const { return afterLines_ > 0; }
 
   /// Writes the lines before, or after, the range to the open output stream.
   void WriteBefore();
@@ -62,6 +68,7 @@ class RangeParts {
   void PutOut(LineNode* from, const LineNode* stop, bool after);
   bool Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::function<void()>& part);
 
+  const RunSettings& settings_;
   bool set_ = false;
   bool open_ = false;
   bool closed_ = false;

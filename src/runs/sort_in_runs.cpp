@@ -20,14 +20,18 @@
 #include "edit/processing.h"
 #include "load/line_ends.h"
 #include "load/loader.h"
+#include "load/part_loader.h"
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "output/output_target.h"
+#include "runs/distributed_parts.h"
 #include "runs/gathered_output.h"
 #include "runs/numeric_place.h"
 #include "runs/numeric_runs.h"
+#include "runs/pattern_gathering.h"
 #include "runs/repeat_gathering.h"
 #include "runs/runs_range.h"
+#include "runs/second_pass.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -42,6 +46,8 @@ constexpr char MsgInRuns[] = "Die Zeilen werden in %ld Teilen sortiert und zusam
 
 // Blocks from this size on are mapped apart from the allocator's heap.
 constexpr int MmapThreshold = 256 << 10;
+// Heaps of the allocator shared by the threads of a sort in runs.
+constexpr int RunsArenas = 2;
 // The gathering of a group of equal keys holds at most three shares of the
 // memory of a part at once: its texts, and the two sorts of their files.
 constexpr std::size_t GatheringShare = 8;
@@ -52,77 +58,42 @@ constexpr std::size_t GatheringShare = 8;
   Terminate(ExitError);
 }
 
-// Keys that tie may belong to different texts: keys from a column, limited
+// Keys that tie may belong to different texts: keys from a column or of fields, limited
 // below the longest text, behind a pattern or ignore strings, rewritten by
 // the table, or of records (whose comparison ends at a zero byte). A range
 // alone leaves the key its whole text.
-bool TiesMayDifferInText() {
-  const bool limited = !HasFlag(WholeLineKey) && LimitedLength() <= MaxLineLength;
-  return limited || Settings.sortColumn != 0 || HasKeyOrFilterFlag(PatternKeyFirst) ||
-         HasFlag(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
-         (HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse());
+bool TiesMayDifferInText(const RunSettings& settings) {
+  const bool limited = !settings.Has(WholeLineKey) && LimitedLength(settings) <= MaxLineLength;
+  return limited || settings.sortColumn != 0 || FieldKeys(settings) || settings.HasKeyOrFilter(PatternKeyFirst) ||
+         settings.Has(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
+         (settings.HasKeyOrFilter(LexicalOrder) && settings.collation != nullptr && settings.collation->InUse());
 }
-
-// The lines that the pattern deletion of the parts shows or saves, gathered
-// while the parts are loaded. Under "+" the last line of a part's range is
-// owed its successor: the first line behind the range in the same part, or
-// else the first line of the next part.
-class PatternGathering final : public RemovedLineSink {
- public:
-  explicit PatternGathering(GatheredBytes& bytes) : bytes_(bytes) {}
-
-  void Take(const LineNode* line, const LineNode* successor) override {
-    bytes_.PutRemoved(line);
-    if (successor != nullptr) {
-      bytes_.PutRemoved(successor);
-    } else if (HasKeyOrFilterFlag(AlsoNextLine)) {
-      if (afterInPart_ != nullptr) {
-        bytes_.PutRemoved(afterInPart_);
-      } else {
-        successorOwed_ = true;
-      }
-    }
-  }
-  // The first line behind the range in the part being loaded, or none.
-  void SetAfterInPart(const LineNode* line) { afterInPart_ = line; }
-  // A line owed its successor gets line (none: still owed).
-  void PayOwed(const LineNode* line) {
-    if (successorOwed_ && line != nullptr) {
-      bytes_.PutRemoved(line);
-      successorOwed_ = false;
-    }
-  }
-
- private:
-  GatheredBytes& bytes_;
-  const LineNode* afterInPart_ = nullptr;
-  bool successorOwed_ = false;
-};
 
 // The removed lines of the passes in the order the passes ran: on the
 // console, or in the deleted-lines file, which is made as the first pass in
 // memory makes it, also when no line was removed.
-void PutRemovedLines(DeletedLines& deleted, const std::vector<GatheredBytes*>& removed, bool passRan) {
-  if (!passRan || !HasFlag(ShowDeleted | SaveDeleted)) return;
-  deleted.PutBytes(nullptr, 0);
-  const auto put = [&deleted](const char* bytes, std::size_t count) { deleted.PutBytes(bytes, count); };
-  for (GatheredBytes* bytes : removed) CopyGathered(*bytes, put);
+void PutRemovedLines(const RunSettings& settings, DeletedLines& deleted, const std::vector<GatheredBytes*>& removed,
+                     bool passRan) {
+  if (!passRan || !settings.Has(ShowDeleted | SaveDeleted)) return;
+  deleted.PutBytes(settings, nullptr, 0);
+  const auto put = [&settings, &deleted](const char* bytes, std::size_t count) {
+    deleted.PutBytes(settings, bytes, count);
+  };
+  for (GatheredBytes* bytes : removed) CopyGathered(settings, *bytes, put);
 }
 
-void StartGathering(GatheredBytes* bytes, std::size_t bufferSize) {
-  if (!bytes->Start(bufferSize)) TempFailed(RunFailure{false, errno});
+void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize) {
+  if (!bytes->Start(settings, bufferSize)) TempFailed(settings, RunFailure{false, errno});
 }
 
 // Every temporary result is written whole before the first file of the
 // result is opened: one that cannot take its last bytes ends the run while
 // every target is as it was.
-void FinishGathered(const std::vector<GatheredBytes*>& all) {
+void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all) {
   for (GatheredBytes* bytes : all) {
-    if (!bytes->Finish()) TempFailed(RunFailure{true, bytes->Error()});
+    if (!bytes->Finish()) TempFailed(settings, RunFailure{true, bytes->Error()});
   }
 }
-
-using MergeCompare = int (*)(const LineNode*, const LineNode*);
 
 // One step of the processing that runs on the merged stream, with the
 // removed lines it gathers.
@@ -137,7 +108,8 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue);
+  RunsScript(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+             const RunsDialogue& dialogue);
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
 
@@ -154,9 +126,11 @@ class RunsScript {
   // the range holds a line, its sort when it holds two and a line is left.
   // Reduces the runs to those the final merge reads.
   void StartProcessing(std::int32_t lastInForce);
-  // Whether any step that needs the sorted order is asked for (the second
-  // sort pass is refused in runs).
-  static bool StreamStepsAsked();
+  // Whether any step that needs the sorted order is asked for, the second
+  // sort pass apart.
+  bool StreamStepsAsked() const;
+  // Whether the second sort pass sorts the merged lines again.
+  bool SecondPassDue() const { return secondDue_; }
   // The key ranges of the runs merged on all threads, or the merge on one,
   // straight into the output file.
   int MergeStraight();
@@ -170,6 +144,7 @@ class RunsScript {
   void WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges);
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
 
+  const RunSettings& settings_;
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
   const RunSizes sizes_;
@@ -180,30 +155,45 @@ class RunsScript {
   GatheredBytes patternRemoved_;
   // The lines the pattern deletion of the parts removes go to patternRemoved_
   // while the parts are loaded and the range is rejoined.
-  PatternGathering gathering_{patternRemoved_};
+  PatternGathering gathering_{settings_, patternRemoved_};
   RemovalTarget partRemoval_{deleted_, &gathering_};
-  RangeParts rangeParts_;
+  RangeParts rangeParts_{settings_};
   RunFailure failure_{};
   bool stored_ = false;
   bool processing_ = false;
+  const SortTuning& tuning_;
+  // -I was asked for.
+  const bool sweepAsked_;
+  bool sweepAgain_ = false;
+  bool secondDue_ = false;
+  // Where the distribution decides between equal keys, the parts are its buckets.
+  std::optional<DistributedParts> distributed_;
   bool sortRuns_ = false;
   bool blockApart_ = false;
   std::uint64_t outside_ = 0;
-  MergeCompare compare_ = nullptr;
+  LineCompare compare_;
 };
 
-RunsScript::RunsScript(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-                       const RunsDialogue& dialogue)
-    : dialogue_(dialogue),
+RunsScript::RunsScript(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+                       DeletedLines& deleted, const RunsDialogue& dialogue)
+    : settings_(settings),
+      dialogue_(dialogue),
       deleted_(deleted),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
-      sorting_(HasFlag(SortEnabled)),
-      keeping_(HasFlag(ShowDeleted | SaveDeleted)),
-      patternDeletion_(HasFlag(DeleteWithoutPattern | DeleteWithPattern)),
-      runs_(sizes_, tuning, sorting_ && HasFlag(NumericSort | NumericDeleteOther)) {
-  if (keeping_ && patternDeletion_) StartGathering(&patternRemoved_, sizes_.writeBuffer);
+      sorting_(settings.Has(SortEnabled)),
+      keeping_(settings.Has(ShowDeleted | SaveDeleted)),
+      patternDeletion_(settings.Has(DeleteWithoutPattern | DeleteWithPattern)),
+      runs_(settings, sizes_, tuning, sorting_ && settings.Has(NumericSort | NumericDeleteOther)),
+      tuning_(tuning),
+      sweepAsked_(settings.Has(IgnoreStringsSecond)) {
+  if (keeping_ && patternDeletion_) StartGathering(settings_, &patternRemoved_, sizes_.writeBuffer);
   // The lines before and after the range wait in files of their own.
-  if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(RunFailure{false, errno});
+  if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(settings_, RunFailure{false, errno});
+  if (sorting_ && DistributedParts::Needed(settings, true)) {
+    distributed_.emplace(settings, sizes_, tuning);
+    const SortedRuns* ranks = settings.Has(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
+    runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
+  }
 }
 
 // Under "+" a line owed its successor gets the first line of the part that
@@ -212,26 +202,26 @@ void RunsScript::PayOwed() { gathering_.PayOwed(Lines.first); }
 
 void RunsScript::AddPart(bool positionKeys) {
   PayOwed();
-  if (!runs_.AddPart(partRemoval_, sorting_, &failure_, positionKeys)) TempFailed(failure_);
+  if (!runs_.AddPart(partRemoval_, sorting_, &failure_, positionKeys)) TempFailed(settings_, failure_);
 }
 
 RangeBounds RunsScript::LoadParts() {
-  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, &stored_, [this] {
+  const PartLoad part{sizes_.partBytes, sizes_.maxPartBytes, sizes_.partLines, &stored_, [this] {
                         PayOwed();
                         rangeParts_.Split();
                         gathering_.SetAfterInPart(rangeParts_.AfterInPart());
-                        if (!runs_.AddPart(partRemoval_, sorting_, &failure_)) TempFailed(failure_);
+                        if (!runs_.AddPart(partRemoval_, sorting_, &failure_)) TempFailed(settings_, failure_);
                         gathering_.SetAfterInPart(nullptr);
                       }};
-  dialogue_.loadInputFiles([&part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(file, part);
+  dialogue_.loadInputFiles([this, &part](InputFile& file) {
+    const LoadOutcome outcome = LoadFileInParts(settings_, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  ReportLoad();
+  ReportLoad(settings_);
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
-  if (HasFlag(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
+  if (settings_.Has(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
     Counters.deletedCount += Counters.emptyLineCount;
     Counters.emptyLineCount = 0;
   }
@@ -245,31 +235,46 @@ void RunsScript::RejoinRange() {
   gathering_.PayOwed(rangeParts_.FirstAfter());
   if (rangeParts_.Lapsed() && !rangeParts_.RejoinAfter(sizes_.partBytes, rejoinPart(false))) OutOfMemory();
   // A line alone in the range stays only when no line joined it.
-  if (!runs_.FinishParts(&failure_)) TempFailed(failure_);
+  if (!runs_.FinishParts(&failure_)) TempFailed(settings_, failure_);
+  bool outOfMemory = false;
+  if (distributed_.has_value() && !distributed_->WriteRuns(runs_, &failure_, &outOfMemory)) {
+    if (outOfMemory) OutOfMemory();
+    TempFailed(settings_, failure_);
+  }
 }
 
 void RunsScript::StartProcessing(std::int32_t lastInForce) {
   processing_ = rangeParts_.RangeStored() > 0;
-  if (processing_ && HasFlag(ShowDeleted) && patternDeletion_) PutRemovedLines(deleted_, {&patternRemoved_}, true);
+  if (processing_ && settings_.Has(ShowDeleted) && patternDeletion_)
+    PutRemovedLines(settings_, deleted_, {&patternRemoved_}, true);
   outside_ = rangeParts_.OutsideLines();
-  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(lastInForce) &&
+  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(settings_, lastInForce) &&
               (runs_.LinesSorted() || outside_ > 0);
   if (sortRuns_) {
-    StartFirstPassCounter();
-    AnnounceSortPass(SortPass::First);
-    StartProgress(ProgressStep());
+    StartFirstPassCounter(settings_);
+    AnnounceSortPass(settings_, SortPass::First);
+    StartProgress(settings_, ProgressStep());
+  } else if (processing_ && rangeParts_.RangeStored() == 1 && rangeParts_.LinesAfter() &&
+             FirstSortPassDue(settings_, lastInForce)) {
+    // A range of one line with lines behind it is sorted as well, which
+    // leaves it as it is.
+    AnnounceSortPass(settings_, SortPass::First);
   }
   // Behind lines before the range the numeric block has a place of its own.
-  blockApart_ = NumericBlockApart(sortRuns_, rangeParts_.LinesBefore());
-  if (HasFlag(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
-  compare_ = sortRuns_ ? runs_.MergeOrder() : nullptr;
-  if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(failure_);
+  blockApart_ = NumericBlockApart(settings_, sortRuns_, rangeParts_.LinesBefore());
+  if (settings_.Has(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
+  sweepAgain_ = SecondPass::SweepsAgain(settings_, sweepAsked_, rangeParts_.RangeStored() > 0);
+  secondDue_ =
+      processing_ && rangeParts_.RangeStored() > 1 && (sweepAgain_ || settings_.HasKeyOrFilter(PatternKeySecond));
+  compare_ = sortRuns_ ? runs_.MergeOrder() : LineCompare{};
+  if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(settings_, failure_);
 }
 
-bool RunsScript::StreamStepsAsked() {
+bool RunsScript::StreamStepsAsked() const {
   bool asked = false;
   for (const ProcessingStep step : ProcessingOrder) {
-    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort) asked = asked || StepAsked(step);
+    if (step > ProcessingStep::FirstSort && step != ProcessingStep::SecondSort)
+      asked = asked || StepAsked(settings_, step);
   }
   return asked;
 }
@@ -284,23 +289,25 @@ int RunsScript::MergeStraight() {
   const bool emptyInside = blockApart_ && Counters.emptyLineCount > 0;
   const bool parallel = runs_.HasRanges() && !emptyInside;
   std::vector<GatheredBytes> ranges;
-  const bool gathered = parallel && OutputAppends() && runs_.MergeInParallel(&ranges, compare_, &failure_);
-  if (!gathered && failure_.error != 0) TempFailed(failure_);
+  const bool gathered = parallel && OutputAppends(settings_) && runs_.MergeInParallel(&ranges, compare_, &failure_);
+  if (!gathered && failure_.error != 0) TempFailed(settings_, failure_);
   std::vector<GatheredBytes*> held;
+  held.reserve(ranges.size() + 1);
   for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
   if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
-  FinishGathered(held);
-  if (!HasFlag(ShowDeleted)) PutRemovedLines(deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
-  EndProcessing(deleted_, processing_, [] {});
+  FinishGathered(settings_, held);
+  if (!settings_.Has(ShowDeleted))
+    PutRemovedLines(settings_, deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
+  EndProcessing(settings_, deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
-  ReportCharacters(hasLines);
+  ReportCharacters(settings_, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith([&] {
+    WriteOpenOutputFileWith(settings_, [&] {
       rangeParts_.WriteBefore();
-      if (!emptyInside) WriteLineEnds(Counters.emptyLineCount);
+      if (!emptyInside) WriteLineEnds(settings_, Counters.emptyLineCount);
       WriteMerged(gathered, parallel, emptyInside, ranges);
       rangeParts_.WriteAfter();
-      if (HasFlag(Verbose)) PrintRangeReport();
+      if (settings_.Has(Verbose)) PrintRangeReport();
     });
   });
 }
@@ -313,7 +320,7 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
     if (!runs_.MergeInParallelTo(fd, at, compare_, &written, &failure_)) {
       // A failed write of the output is reported as the close finds it.
       FailOutput();
-      if (!failure_.output) TempFailed(failure_);
+      if (!failure_.output) TempFailed(settings_, failure_);
       return;
     }
     ReturnOutputFile(written);
@@ -322,84 +329,117 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
   }
   if (gathered) {
     AdvanceProgress(static_cast<std::int64_t>(runs_.LinesWritten()));
-    for (GatheredBytes& keyRange : ranges) OutputGathered(keyRange);
+    for (GatheredBytes& keyRange : ranges) OutputGathered(settings_, keyRange);
     return;
   }
   if (emptyInside) {
-    EmptyLinesBehindBlock out;
+    EmptyLinesBehindBlock out(settings_);
     ProgressLines progress(out);
-    if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+    if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
     progress.Flush();
     out.Finish();
     return;
   }
-  StreamLines out;
+  StreamLines out(settings_);
   ProgressLines progress(out);
-  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
 }
 
 int RunsScript::MergeThroughPasses() {
   const std::size_t buffer = sizes_.writeBuffer;
-  const bool moving = StepAsked(ProcessingStep::PatternMove);
-  const bool duplicates = StepAsked(ProcessingStep::RepeatDeletion);
+  const bool moving = StepAsked(settings_, ProcessingStep::PatternMove);
+  const bool duplicates = StepAsked(settings_, ProcessingStep::RepeatDeletion);
   // With the numeric block apart, result takes the block and text the
   // text lines.
   GatheredBytes result;
   GatheredBytes text;
   GatheredBytes side;
-  StartGathering(&result, buffer);
-  if (moving) StartGathering(&side, buffer);
-  if (blockApart_) StartGathering(&text, buffer);
+  StartGathering(settings_, &result, buffer);
+  if (moving) StartGathering(settings_, &side, buffer);
+  if (blockApart_) StartGathering(settings_, &text, buffer);
+  // Lines that hold a CR or LF of their own cannot be told apart by their
+  // line ends: backward, the result is read by the lengths of its lines.
+  const bool endsInTexts =
+      settings_.Has(ReplaceChar) && (settings_.replacementChar == '\r' || settings_.replacementChar == '\n');
+  if (!settings_.Has(Ascending) && endsInTexts) {
+    if (!result.KeepLineLengths(buffer) || (blockApart_ && !text.KeepLineLengths(buffer)))
+      TempFailed(settings_, RunFailure{false, errno});
+  }
   OutputLines resultLines(result);
   OutputLines textLines(text);
   OutputLines sideLines(side);
   BlockApart apart(resultLines, textLines);
   // The passes in the order of the processing: each hands the lines it
   // keeps, with their ranks, to the next, so the chain is built from its end.
-  // The second sort pass is refused in runs.
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  // The second sort pass takes the lines of the passes before it and hands
+  // its merged runs to those behind it.
+  const bool numeric = settings_.Has(NumericSort | NumericDeleteOther);
   const bool ranked = sorting_ && numeric;
   LineSink* head = blockApart_ ? static_cast<LineSink*>(&apart) : &resultLines;
+  LineSink* behindSecond = head;
+  std::optional<SecondPass> second;
+  std::size_t stepsBehind = 0;
   std::vector<std::unique_ptr<StreamStep>> steps;
   for (auto at = std::rbegin(ProcessingOrder); *at > ProcessingStep::FirstSort; ++at) {
-    if (*at == ProcessingStep::SecondSort || !StepAsked(*at)) continue;
+    if (*at == ProcessingStep::SecondSort) {
+      if (secondDue_) {
+        behindSecond = head;
+        stepsBehind = steps.size();
+        second.emplace(settings_, sizes_, tuning_, deleted_, sweepAgain_);
+        head = &*second;
+      }
+      continue;
+    }
+    if (!StepAsked(settings_, *at)) continue;
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
-    if (keeping_) StartGathering(&step->removed, buffer);
-    step->pass.emplace(PassOf(*at), *head, step->removed, &sideLines, ranked);
+    if (keeping_) StartGathering(settings_, &step->removed, buffer);
+    step->pass.emplace(settings_, PassOf(*at), *head, step->removed, &sideLines, ranked);
     head = &*step->pass;
   }
   // Where equal keys may belong to different texts, the identical lines
   // among them are brought together before the repeat pass, as in memory;
   // in numeric order among equal numbers and among the text lines' keys.
   std::optional<RepeatGathering> gathering;
-  if (duplicates && sortRuns_ && !HasFlag(KeyDuplicates) && (numeric || TiesMayDifferInText())) {
+  if (duplicates && sortRuns_ && !settings_.Has(KeyDuplicates) && (numeric || TiesMayDifferInText(settings_))) {
     const std::size_t memory = sizes_.partBytes / GatheringShare;
     if (numeric) {
-      gathering.emplace(*head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
+      gathering.emplace(settings_, *head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
     } else {
-      gathering.emplace(*head, memory, sizes_.fanIn, sizes_.readBuffer);
+      gathering.emplace(settings_, *head, memory, sizes_.fanIn, sizes_.readBuffer);
     }
     head = &*gathering;
   }
   ProgressLines progress(*head);
-  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(failure_);
+  if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
-  if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(failure_);
-  for (auto& step : steps) step->pass->Finish(rangeParts_.FirstAfter());
+  if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(settings_, failure_);
+  const std::size_t stepsBefore = steps.size() - stepsBehind;
+  for (std::size_t i = 0; i < stepsBefore; ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> removed;
-  if (patternDeletion_ && !HasFlag(ShowDeleted)) removed.push_back(&patternRemoved_);
+  if (patternDeletion_ && !settings_.Has(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
+  // The passes run only on lines left by the sort, which -B may leave none.
+  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
+  // Only the passes before the second sort remove lines: on the console
+  // they come before it starts, as in memory.
+  const bool shownFirst = second.has_value() && keeping_ && settings_.Has(ShowDeleted);
+  if (shownFirst) {
+    FinishGathered(settings_, removed);
+    PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  }
+  if (second.has_value()) second->SortInto(*behindSecond);
+  for (std::size_t i = stepsBefore; i < steps.size(); ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> held{&result};
   if (blockApart_) held.push_back(&text);
   if (moving) held.push_back(&side);
   if (keeping_) held.insert(held.end(), removed.begin(), removed.end());
-  FinishGathered(held);
-  // The passes run only on lines left by the sort, which -B may leave none.
-  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
-  if (keeping_) PutRemovedLines(deleted_, removed, processing_ && (patternDeletion_ || passesRan));
-  EndProcessing(deleted_, processing_, [&side] { WriteSideFileWith([&side] { OutputGathered(side); }); });
+  FinishGathered(settings_, held);
+  if (keeping_ && !shownFirst)
+    PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  EndProcessing(settings_, deleted_, processing_,
+                [this, &side] { WriteSideFileWith(settings_, [this, &side] { OutputGathered(settings_, side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
 }
 
@@ -407,49 +447,53 @@ int RunsScript::MergeThroughPasses() {
 // or backward, between the lines before and after the range.
 int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines) {
   const bool hasLines = lines + outside_ > 0;
-  ReportCharacters(hasLines);
+  ReportCharacters(settings_, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith([&] {
+    WriteOpenOutputFileWith(settings_, [&] {
       rangeParts_.WriteBefore();
-      if (blockApart_ && HasFlag(Ascending)) {
-        OutputGathered(result);
-        WriteLineEnds(Counters.emptyLineCount);
-        OutputGathered(text);
+      if (blockApart_ && settings_.Has(Ascending)) {
+        OutputGathered(settings_, result);
+        WriteLineEnds(settings_, Counters.emptyLineCount);
+        OutputGathered(settings_, text);
       } else if (blockApart_) {
-        OutputGatheredBackward(result);
-        OutputGatheredBackward(text);
-        WriteLineEnds(Counters.emptyLineCount);
-      } else if (HasFlag(Ascending)) {
-        WriteLineEnds(Counters.emptyLineCount);
-        OutputGathered(result);
+        OutputGatheredBackward(settings_, result);
+        OutputGatheredBackward(settings_, text);
+        WriteLineEnds(settings_, Counters.emptyLineCount);
+      } else if (settings_.Has(Ascending)) {
+        WriteLineEnds(settings_, Counters.emptyLineCount);
+        OutputGathered(settings_, result);
       } else {
-        OutputGatheredBackward(result);
-        WriteLineEnds(Counters.emptyLineCount);
+        OutputGatheredBackward(settings_, result);
+        WriteLineEnds(settings_, Counters.emptyLineCount);
       }
       rangeParts_.WriteAfter();
-      if (HasFlag(Verbose)) PrintRangeReport();
+      if (settings_.Has(Verbose)) PrintRangeReport();
     });
   });
 }
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-                       const RunsDialogue& dialogue) {
-  if (RunsRefusal() != nullptr) OutOfMemory();
+RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+                       DeletedLines& deleted, const RunsDialogue& dialogue) {
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold
   // and staying in its heap, so the parts do not pile up in memory.
   mallopt(M_MMAP_THRESHOLD, MmapThreshold);
+  // The threads that encode the runs allocate small blocks only (large
+  // ones are mapped): they share few heaps, each of which reserves a large
+  // stretch of address space, so a limited address space holds the budget.
+  mallopt(M_ARENA_MAX, RunsArenas);
 #endif
   // Parts are sorted and merged with the tie-break column of the whole.
-  SetTieColumn();
-  RunsScript script(plan, tuning, deleted, dialogue);
+  SetTieColumn(settings);
+  RunsScript script(settings, plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();
   script.StartProcessing(bounds.lastInForce);
-  if (HasFlag(Ascending) && !RunsScript::StreamStepsAsked()) return RunsOutcome{false, script.MergeStraight()};
+  if (settings.Has(Ascending) && !script.StreamStepsAsked() && !script.SecondPassDue())
+    return RunsOutcome{false, script.MergeStraight()};
   return RunsOutcome{false, script.MergeThroughPasses()};
 }

@@ -30,6 +30,17 @@ constexpr std::size_t MinimumBuffer = 4096;
 constexpr std::size_t LargestBuffer = std::size_t{1} << 20;
 // A part holds at least this much, so a tiny budget still makes progress.
 constexpr std::size_t MinimumPart = 1024;
+// The two buffers of the parts take at most this many eighths of the
+// memory for the parts: the rest is for the nodes of a part's lines, so a
+// file whose first bytes promise long lines keeps room for short ones.
+constexpr std::uint64_t PartBufferEighths = 6;
+// The nodes of a part may take this many quarters of what the estimate
+// left them before the part is cut short: lines a little shorter than the
+// first bytes promised do not cut every part.
+constexpr std::uint64_t LineRoomQuarters = 5;
+// A part may always store this many lines: as many as a part of the
+// smallest size holds.
+constexpr std::size_t FewestPartLines = MinimumPart / 2;
 
 // A run of this many lines or more is encoded on several threads, in
 // pieces of about EncodeBytes (of EncodePieceLines lines at most), each
@@ -45,10 +56,14 @@ constexpr std::size_t TextAhead = 16;
 // part with at least this many lines a range.
 constexpr std::size_t MinimumRangeLines = 4096;
 
+// Splitters taken from an unsorted part stand among this many sampled
+// lines a key range: enough that the ranges come out of about equal size.
+constexpr std::size_t SampleLinesARange = 256;
+
 const BlockOrder NoOrder;
 
 // Ties of a merge of runs that are only to follow each other.
-int KeepOrder(const LineNode*, const LineNode*) { return 0; }
+int KeepOrder(const RunSettings&, const LineNode*, const LineNode*) { return 0; }
 
 // Lines from to to of the sorted part, of key range range.
 struct Stretch {
@@ -67,7 +82,8 @@ struct EncodedPiece {
 // Encodes the stretch of piece from sorted into piece; endLength is the
 // line end each line takes in the output.
 // numeric gives the rank of each line of a ranked run, or is none.
-void EncodePiece(const SortedPlaces& sorted, std::size_t endLength, const NumericParts* numeric, EncodedPiece* piece) {
+void EncodePiece(const RunSettings& settings, const SortedPlaces& sorted, std::size_t endLength,
+                 const NumericParts* numeric, EncodedPiece* piece) {
   piece->bytes.clear();
   piece->output = 0;
   const std::size_t to = piece->lines.to;
@@ -78,7 +94,8 @@ void EncodePiece(const SortedPlaces& sorted, std::size_t endLength, const Numeri
     if (at + TextAhead < to) Prefetch(sorted.At(at + TextAhead)->text);
     const LineNode* line = sorted.At(at);
     piece->output +=
-        EncodeLine(line, &piece->bytes, numeric != nullptr, numeric ? numeric->PartRank(line) : 0) + endLength;
+        EncodeLine(settings, line, &piece->bytes, numeric != nullptr, numeric ? numeric->PartRank(line) : 0) +
+        endLength;
   }
 }
 
@@ -98,7 +115,10 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
   const double perByte = 2.0 + static_cast<double>(StoreCostPerLine) / std::max(averageLine, 1.0);
   const std::uint64_t forPartsBytes = budget - budget / 8;
   const auto forParts = static_cast<double>(forPartsBytes);
-  sizes.partBytes = clamp(static_cast<std::uint64_t>(forParts / perByte), MinimumPart, UINT64_MAX >> 2);
+  const auto estimated = static_cast<std::uint64_t>(forParts / perByte);
+  sizes.partBytes = clamp(std::min(estimated, forPartsBytes / 16 * PartBufferEighths), MinimumPart, UINT64_MAX >> 2);
+  const std::uint64_t lineRoom = forPartsBytes - std::min<std::uint64_t>(forPartsBytes, 2 * sizes.partBytes);
+  sizes.partLines = clamp(lineRoom / 4 * LineRoomQuarters / StoreCostPerLine, FewestPartLines, UINT64_MAX >> 2);
   sizes.maxPartBytes = std::max(sizes.partBytes, clamp(budget / 2, MinimumPart, UINT64_MAX >> 2));
   return sizes;
 }
@@ -111,25 +131,45 @@ void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
   splitters_.resize(ranges - 1);
   for (std::size_t j = 1; j < ranges; ++j) {
     const LineNode* line = sorted.At(n * j / ranges);
-    splitters_[j - 1].Hold(line, ranked_ ? numeric_.PartRank(line) : 0);
+    splitters_[j - 1].Hold(settings_, line, ranked_ ? numeric_.PartRank(line) : 0);
   }
 }
 
+void SortedRuns::SampleSplitters() {
+  if (splittersChosen_) return;
+  splittersChosen_ = true;
+  std::size_t n = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) ++n;
+  const std::size_t ranges = WorkerCount();
+  if (ranges < 2 || n < ranges * MinimumRangeLines) return;
+  // Lines at even places of the list, sorted, stand for the part.
+  const std::size_t step = std::max<std::size_t>(n / (ranges * SampleLinesARange), 1);
+  std::vector<const LineNode*> sample;
+  std::size_t at = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next, ++at) {
+    if (at % step == 0) sample.push_back(line);
+  }
+  std::stable_sort(sample.begin(), sample.end(),
+                   [this](const LineNode* a, const LineNode* b) { return LineOrder(settings_, a, b) < 0; });
+  splitters_.resize(ranges - 1);
+  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(settings_, sample[sample.size() * j / ranges]);
+}
+
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
-  if (!ranked_) return LineOrder(line, splitters_[j].Line()) < 0;
+  if (!ranked_) return LineOrder(settings_, line, splitters_[j].Line()) < 0;
   const LineNode* splitter = splitters_[j].Line();
-  return NumericRankedOrder(line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
+  return NumericRankedOrder(settings_, line, numeric_.PartRank(line), splitter, RankOf(splitter)) < 0;
 }
 
 bool SortedRuns::CreateRun(Run* run, RunFailure* failure) {
-  if (run->file.Create(TempFolder())) return true;
+  if (run->file.Create(TempFolder(settings_))) return true;
   *failure = RunFailure{false, errno};
   return false;
 }
 
 bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure) {
   if (!CreateRun(run, failure)) return false;
-  RunWriter writer(run->file.Fd(), sizes_.writeBuffer, ranked_);
+  RunWriter writer(settings_, run->file.Fd(), sizes_.writeBuffer, ranked_);
   // In numeric order the text lines' order follows the numeric block's.
   const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
@@ -141,13 +181,13 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   } else {
     // The sorted lines are fetched ahead along the order the sort left.
     LookAhead ahead(order, Direction::Forward);
-    const std::size_t endLength = OutputLineEndLength();
+    const std::size_t endLength = OutputLineEndLength(settings_);
     run->bounds.push_back(0);
     for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
-      rangeOutput_[run->bounds.size() - 1] += TextLength(line) + endLength;
+      rangeOutput_[run->bounds.size() - 1] += TextLength(settings_, line) + endLength;
       if (ranked_) {
         writer.TakeRanked(line, numeric_.PartRank(line));
       } else {
@@ -197,7 +237,7 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   // Round by round, the threads encode a piece each into one set while one
   // of them writes the pieces of the round before from the other set.
   const std::size_t threads = WorkerCount();
-  const std::size_t endLength = OutputLineEndLength();
+  const std::size_t endLength = OutputLineEndLength(settings_);
   std::vector<EncodedPiece> sets[2] = {std::vector<EncodedPiece>(threads), std::vector<EncodedPiece>(threads)};
   std::size_t counts[2] = {0, 0};
   const auto write = [&](std::size_t set) {
@@ -221,7 +261,7 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
       if (task < writing) {
         write(before);
       } else {
-        EncodePiece(sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
+        EncodePiece(settings_, sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
       }
     });
   }
@@ -229,32 +269,62 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
 }
 
-bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys) {
+bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys,
+                         bool lineSteps) {
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (positionKeys && HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(AfterPattern);
-  if (positionKeys && HasFlag(IgnoreStringsFirst)) PositionKeys(SkipIgnoreStrings);
+  if (lineSteps && positionKeys && settings_.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings_, AfterPattern);
+  if (lineSteps && positionKeys && settings_.Has(IgnoreStringsFirst)) PositionKeys(settings_, SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
-    if (step == ProcessingStep::FirstSort) break;
-    if (StepAsked(step)) RunLineStep(removal, step, SortOrder{});
+    if (step == ProcessingStep::FirstSort || !lineSteps) break;
+    if (StepAsked(settings_, step)) RunLineStep(settings_, removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
+  if (sort && stage_ && !ranked_) {
+    SampleSplitters();
+    return stage_(failure);
+  }
   SortOrder order;
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
+    if (ranked_ && stage_) {
+      order = numeric_.SortPart(settings_, tuning_, storedBefore, true);
+      Counters.fileLineCount = progress;
+      return WriteBlockStageText(order, failure);
+    }
     if (ranked_) {
-      order = numeric_.SortPart(tuning_, storedBefore);
+      order = numeric_.SortPart(settings_, tuning_, storedBefore);
     } else {
-      order = SortRange(tuning_, ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(settings_, tuning_, ProcessingRange(), SortPass::Part, 0);
     }
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;
   }
+  return WriteSortedPart(order, sort, failure);
+}
+
+bool SortedRuns::WriteBlockStageText(const SortOrder& order, RunFailure* failure) {
+  // The numeric block alone makes the part's run; the text lines behind it
+  // go to their buckets.
+  LineNode* text = numeric_.TextFirst();
+  LineNode* textLast = Lines.last;
+  if (text != nullptr) {
+    LinkBetween(nullptr, nullptr, text == Lines.first ? nullptr : Lines.first, text->prev);
+    text->prev = nullptr;
+  }
+  if (!WriteSortedPart(order, true, failure)) return false;
+  if (text == nullptr) return true;
+  LinkBetween(nullptr, nullptr, text, textLast);
+  return stage_(failure);
+}
+
+bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure) {
+  if (Lines.first == nullptr) return true;
   Run run;
   if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));
@@ -269,7 +339,7 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     bool same = true;
     for (std::size_t i = from; i < count; ++i) same = same && runs_[i].level == level;
     if (!same) break;
-    if (!MergeTail(from, sort ? MergeOrder() : KeepOrder, failure)) return false;
+    if (!MergeTail(from, sort ? MergeOrder() : LineCompare{KeepOrder, &settings_}, failure)) return false;
     runs_.back().level = level + 1;
   }
   return true;
@@ -281,10 +351,10 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
   --Counters.deletedCount;
   Run run;
   if (!CreateRun(&run, failure)) return false;
-  RunWriter writer(run.file.Fd(), sizes_.writeBuffer, ranked_);
+  RunWriter writer(settings_, run.file.Fd(), sizes_.writeBuffer, ranked_);
   writer.TakeRanked(kept, numeric_.KeptRank());
   rangeOutput_.resize(Ranges());
-  rangeOutput_[0] += OutputLength(kept);
+  rangeOutput_[0] += OutputLength(settings_, kept);
   // A line alone in the input: the runs have no splitters.
   run.bounds = {0};
   if (!writer.Finish()) {
@@ -298,10 +368,10 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
   return true;
 }
 
-bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
+bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* failure) {
   Run merged;
   if (!CreateRun(&merged, failure)) return false;
-  RunWriter writer(merged.file.Fd(), sizes_.writeBuffer, ranked_);
+  RunWriter writer(settings_, merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
   for (std::size_t j = 0; j < Ranges() && read; ++j) {
@@ -320,8 +390,8 @@ bool SortedRuns::MergeTail(std::size_t from, int (*compare)(const LineNode*, con
   return true;
 }
 
-bool SortedRuns::ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  if (compare == nullptr) compare = KeepOrder;
+bool SortedRuns::ReduceToFanIn(LineCompare compare, RunFailure* failure) {
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   // The runs at the end are the smallest: merging them first costs least.
   while (runs_.size() > sizes_.fanIn) {
     if (!MergeTail(runs_.size() - sizes_.fanIn, compare, failure)) return false;
@@ -329,8 +399,8 @@ bool SortedRuns::ReduceToFanIn(int (*compare)(const LineNode*, const LineNode*),
   return true;
 }
 
-bool SortedRuns::MergeInto(LineSink& sink, int (*compare)(const LineNode*, const LineNode*), RunFailure* failure) {
-  if (compare == nullptr) compare = KeepOrder;
+bool SortedRuns::MergeInto(LineSink& sink, LineCompare compare, RunFailure* failure) {
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   if (!ReduceToFanIn(compare, failure)) return false;
   for (std::size_t j = 0; j < Ranges(); ++j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, sizes_.readBuffer);
@@ -344,10 +414,9 @@ bool SortedRuns::MergeInto(LineSink& sink, int (*compare)(const LineNode*, const
   return true;
 }
 
-bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*compare)(const LineNode*, const LineNode*),
-                                 RunFailure* failure) {
+bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, LineCompare compare, RunFailure* failure) {
   if (Ranges() < 2 || runs_.empty()) return false;
-  if (compare == nullptr) compare = KeepOrder;
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   if (!ReduceToFanIn(compare, failure)) return false;
   const std::size_t ranges = Ranges();
   // The buffers of one round, shared out over the ranges merged at once.
@@ -355,7 +424,7 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, int (*comp
       std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(runs_.size(), 1)));
   std::vector<GatheredBytes> gathered(ranges);
   for (GatheredBytes& output : gathered) {
-    if (!output.Start(sizes_.writeBuffer)) {
+    if (!output.Start(settings_, sizes_.writeBuffer)) {
       *failure = RunFailure{false, errno};
       return false;
     }
@@ -389,10 +458,10 @@ std::vector<std::unique_ptr<RunReader>> SortedRuns::RangeReaders(std::size_t j, 
   return readers;
 }
 
-bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(const LineNode*, const LineNode*),
-                                   std::uint64_t* written, RunFailure* failure) {
+bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, LineCompare compare, std::uint64_t* written,
+                                   RunFailure* failure) {
   if (!HasRanges()) return false;
-  if (compare == nullptr) compare = KeepOrder;
+  if (compare.order == nullptr) compare = LineCompare{KeepOrder, &settings_};
   if (!ReduceToFanIn(compare, failure)) return false;
   const std::size_t ranges = Ranges();
   const std::size_t buffer =
@@ -409,7 +478,7 @@ bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, int (*compare)(cons
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
     const std::vector<RunReader*> heads = HeadsOf(readers);
     BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
-    OutputTo lines(out);
+    OutputTo lines(settings_, out);
     const bool read = MergeRuns(heads, compare, lines);
     if (!out.Finish()) {
       errors[j] = out.Error();

@@ -5,8 +5,8 @@
 #include "core/settings.h"
 #include "sort/line_key.h"
 
-void HeldLine::Hold(const LineNode* line, unsigned rank) {
-  const std::size_t textLength = TextLength(line);
+void HeldLine::Hold(const RunSettings& settings, const LineNode* line, unsigned rank) {
+  const std::size_t textLength = TextLength(settings, line);
   const bool keyInText = line->key >= line->text && line->key <= line->text + textLength;
   const std::size_t keyLength = keyInText ? 0 : std::strlen(line->key);
   bytes_.assign(line->text, textLength);
@@ -19,41 +19,62 @@ void HeldLine::Hold(const LineNode* line, unsigned rank) {
   line_.rank = rank;
 }
 
-bool GatheredBytes::Start(std::size_t bufferSize) {
-  if (!file_.Create(TempFolder())) return false;
+bool GatheredBytes::Start(const RunSettings& settings, std::size_t bufferSize) {
+  settings_ = &settings;
+  if (!file_.Create(TempFolder(settings))) return false;
   writer_ = std::make_unique<BlockWriter>(file_.Fd(), bufferSize);
   return true;
 }
 
 void GatheredBytes::PutRemoved(const LineNode* line) {
-  Put(line->text, TextLength(line));
+  Put(line->text, TextLength(*settings_, line));
   Put("\n", 1);
 }
 
-std::size_t OutputLineEndLength() { return HasFlag(FixedRecords) ? 0 : std::strlen(Settings.lineEnd); }
+std::size_t OutputLineEndLength(const RunSettings& settings) {
+  return settings.Has(FixedRecords) ? 0 : std::strlen(settings.lineEnd);
+}
 
-std::size_t OutputLength(const LineNode* line) { return TextLength(line) + OutputLineEndLength(); }
+std::size_t OutputLength(const RunSettings& settings, const LineNode* line) {
+  return TextLength(settings, line) + OutputLineEndLength(settings);
+}
 
-OutputTo::OutputTo(BlockWriter& out) : out_(out), endLength_(OutputLineEndLength()) {}
+OutputTo::OutputTo(const RunSettings& settings, BlockWriter& out)
+    : settings_(settings), out_(out), endLength_(OutputLineEndLength(settings)) {}
 
 void OutputTo::Take(const LineNode* line) {
-  out_.Put(line->text, TextLength(line));
-  if (endLength_ > 0) out_.Put(Settings.lineEnd, endLength_);
+  out_.Put(line->text, TextLength(settings_, line));
+  if (endLength_ > 0) out_.Put(settings_.lineEnd, endLength_);
+}
+
+bool GatheredBytes::KeepLineLengths(std::size_t bufferSize) {
+  if (!lengthsFile_.Create(TempFolder(*settings_))) return false;
+  lengths_ = std::make_unique<BlockWriter>(lengthsFile_.Fd(), bufferSize);
+  return true;
 }
 
 void GatheredBytes::PutOutput(const LineNode* line) {
-  Put(line->text, TextLength(line));
-  if (!HasFlag(FixedRecords)) Put(Settings.lineEnd, std::strlen(Settings.lineEnd));
+  const RunSettings& settings = *settings_;
+  const std::size_t length = TextLength(settings, line);
+  Put(line->text, length);
+  const std::size_t end = settings.Has(FixedRecords) ? 0 : std::strlen(settings.lineEnd);
+  Put(settings.lineEnd, end);
+  if (lengths_) {
+    const auto kept = static_cast<std::uint32_t>(length + end);
+    lengths_->Put(&kept, sizeof kept);
+  }
 }
 
-StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side, bool ranked)
-    : kind_(kind),
+StreamPass::StreamPass(const RunSettings& settings, PassKind kind, LineSink& next, GatheredBytes& removed,
+                       LineSink* side, bool ranked)
+    : settings_(settings),
+      kind_(kind),
       next_(next),
       removed_(removed),
       side_(side),
-      minimum_(HasKeyOrFilterFlag(MinLengthFilter) && Settings.minLineLength > 0),
-      maximum_(HasKeyOrFilterFlag(MaxLengthFilter) && Settings.maxLineLength > 0),
-      patternLength_(kind == PatternMove ? std::strlen(Settings.sidePattern) : 0),
+      minimum_(settings.HasKeyOrFilter(MinLengthFilter) && settings.minLineLength > 0),
+      maximum_(settings.HasKeyOrFilter(MaxLengthFilter) && settings.maxLineLength > 0),
+      patternLength_(kind == PatternMove ? std::strlen(settings.sidePattern) : 0),
       ranked_(ranked) {
   // The length pass does anything only with a limit above 0.
   if (kind == LengthDeletion) active_ = minimum_ || maximum_;
@@ -62,18 +83,18 @@ StreamPass::StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, Li
 bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const {
   switch (kind_) {
     case DuplicateDeletion:
-      return successor != nullptr && LinesRepeat(line, successor);
+      return successor != nullptr && LinesRepeat(settings_, line, successor);
     case ContainedDeletion:
-      return successor != nullptr && LineContained(line, successor);
+      return successor != nullptr && LineContained(settings_, line, successor);
     case LengthDeletion: {
-      const std::size_t n = TextLength(line);
-      const bool shortLine = minimum_ && n <= static_cast<std::size_t>(Settings.minLineLength);
-      const bool longLine = maximum_ && n > static_cast<std::size_t>(Settings.maxLineLength);
+      const std::size_t n = TextLength(settings_, line);
+      const bool shortLine = minimum_ && n <= static_cast<std::size_t>(settings_.minLineLength);
+      const bool longLine = maximum_ && n > static_cast<std::size_t>(settings_.maxLineLength);
       return shortLine || longLine;
     }
     case PatternMove: {
-      const bool found = LineHasPattern(line, Settings.sidePattern, patternLength_);
-      return (found && HasFlag(WriteWithPattern)) || (!found && HasFlag(WriteWithoutPattern));
+      const bool found = LineHasPattern(settings_, line, settings_.sidePattern, patternLength_);
+      return (found && settings_.Has(WriteWithPattern)) || (!found && settings_.Has(WriteWithoutPattern));
     }
     case PatternDeletion:
       break;
@@ -82,9 +103,9 @@ bool StreamPass::Removes(const LineNode* line, const LineNode* successor) const 
 }
 
 void StreamPass::Remove(const LineNode* line, const LineNode* successor) {
-  if (HasFlag(ShowDeleted) || HasFlag(SaveDeleted)) {
+  if (settings_.Has(ShowDeleted) || settings_.Has(SaveDeleted)) {
     removed_.PutRemoved(line);
-    if (HasKeyOrFilterFlag(AlsoNextLine) && successor != nullptr) removed_.PutRemoved(successor);
+    if (settings_.HasKeyOrFilter(AlsoNextLine) && successor != nullptr) removed_.PutRemoved(successor);
   }
   if (kind_ == PatternMove) {
     side_->Take(line);
@@ -109,7 +130,7 @@ void StreamPass::Take(const LineNode* line) {
       next_.Take(held);
     }
   }
-  held_.Hold(line, ranked_ ? RankOf(line) : 0);
+  held_.Hold(settings_, line, ranked_ ? RankOf(line) : 0);
   holding_ = true;
 }
 

@@ -15,7 +15,7 @@
 /// merged stream hands its rank on with it.
 class HeldLine {
  public:
-  void Hold(const LineNode* line, unsigned rank = 0);
+  void Hold(const RunSettings& settings, const LineNode* line, unsigned rank = 0);
   const LineNode* Line() const { return &line_.node; }
 
  private:
@@ -26,22 +26,34 @@ class HeldLine {
 /// Bytes gathered in a temporary file of their own, to be copied on.
 class GatheredBytes {
  public:
-  /// False when the file cannot be made.
-  bool Start(std::size_t bufferSize);
+  /// False when the file cannot be made; the lines put are laid out as
+  /// settings say.
+  bool Start(const RunSettings& settings, std::size_t bufferSize);
   void Put(const void* bytes, std::size_t count) { writer_->Put(bytes, count); }
   /// Puts a removed line as the console or the deleted-lines file gets it.
   void PutRemoved(const LineNode* line);
   /// Puts a line as the output file gets it: text and line end, or record.
   void PutOutput(const LineNode* line);
+  /// Keeps the length of every line PutOutput puts from now on in a file
+  /// of its own, for output read backward whose texts may hold line ends.
+  /// False when the file cannot be made.
+  bool KeepLineLengths(std::size_t bufferSize);
   /// Writes what is buffered; false when a write failed.
-  bool Finish() { return writer_->Finish(); }
-  int Error() const { return writer_->Error(); }
+  bool Finish() { return writer_->Finish() && (!lengths_ || lengths_->Finish()); }
+  int Error() const { return writer_->Failed() || !lengths_ ? writer_->Error() : lengths_->Error(); }
   std::uint64_t Size() const { return writer_->Size(); }
   int Fd() const { return file_.Fd(); }
+  /// The lengths kept, each a 32-bit number in the byte order of the machine;
+  /// none when they are not kept.
+  const TempFile* Lengths() const { return lengths_ ? &lengthsFile_ : nullptr; }
+  std::uint64_t LengthsSize() const { return lengths_ ? lengths_->Size() : 0; }
 
  private:
+  const RunSettings* settings_ = nullptr;
   TempFile file_;
   std::unique_ptr<BlockWriter> writer_;
+  TempFile lengthsFile_;
+  std::unique_ptr<BlockWriter> lengths_;
 };
 
 /// One pass of kind over the stream: takes lines in sorted order, hands
@@ -51,7 +63,8 @@ class GatheredBytes {
 /// the lines handed on keep their ranks.
 class StreamPass : public LineSink {
  public:
-  StreamPass(PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side, bool ranked = false);
+  StreamPass(const RunSettings& settings, PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side,
+             bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the line still held is judged, with after as
   /// its successor under "+": the line behind the stream, or none.
@@ -61,6 +74,7 @@ class StreamPass : public LineSink {
   bool Removes(const LineNode* line, const LineNode* successor) const;
   void Remove(const LineNode* line, const LineNode* successor);
 
+  const RunSettings& settings_;
   PassKind kind_;
   LineSink& next_;
   GatheredBytes& removed_;
@@ -77,18 +91,19 @@ class StreamPass : public LineSink {
 /// Writes lines as the output gets them to a writer, counting them.
 class OutputTo : public LineSink {
  public:
-  explicit OutputTo(BlockWriter& out);
+  OutputTo(const RunSettings& settings, BlockWriter& out);
   void Take(const LineNode* line) override;
 
  private:
+  const RunSettings& settings_;
   BlockWriter& out_;
   std::size_t endLength_;  ///< bytes of the line end behind each line
 };
 
 /// Bytes a line takes in the output: its text and line end, or its record.
-std::size_t OutputLength(const LineNode* line);
+std::size_t OutputLength(const RunSettings& settings, const LineNode* line);
 /// Bytes of the line end behind every line of the output: none for records.
-std::size_t OutputLineEndLength();
+std::size_t OutputLineEndLength(const RunSettings& settings);
 
 /// Writes lines as the output gets them into gathered bytes, counting them.
 class OutputLines : public LineSink {

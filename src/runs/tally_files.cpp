@@ -27,9 +27,9 @@ void PutTally(BlockWriter& out, const Tally& tally) {
   out.Put(tally.text.data(), tally.text.size());
 }
 
-bool Before(TallyOrder order, const Tally& a, const Tally& b) {
+bool Before(const RunSettings& settings, TallyOrder order, const Tally& a, const Tally& b) {
   if (order == TallyOrder::ByFirst) return a.first < b.first || (a.first == b.first && a.within < b.within);
-  const int texts = RepeatTextOrder(a.text, b.text);
+  const int texts = RepeatTextOrder(settings, a.text, b.text);
   return texts < 0 || (texts == 0 && a.first < b.first);
 }
 
@@ -101,8 +101,9 @@ struct TallySorter::File {
   unsigned level = 0;  ///< rounds of merging its tallies went through
 };
 
-TallySorter::TallySorter(TallyOrder order, std::size_t memory, std::size_t fanIn, std::size_t buffer)
-    : order_(order), memory_(memory), fanIn_(std::max<std::size_t>(fanIn, 2)), buffer_(buffer) {}
+TallySorter::TallySorter(const RunSettings& settings, TallyOrder order, std::size_t memory, std::size_t fanIn,
+                         std::size_t buffer)
+    : settings_(settings), order_(order), memory_(memory), fanIn_(std::max<std::size_t>(fanIn, 2)), buffer_(buffer) {}
 
 TallySorter::~TallySorter() = default;
 
@@ -124,7 +125,8 @@ bool TallySorter::Add(const Tally& tally) {
 
 void TallySorter::SortHeld() {
   std::sort(held_.begin(), held_.end(), [this](const Held& a, const Held& b) {
-    return Before(order_, Tally{TextOf(a), a.first, a.count, a.within}, Tally{TextOf(b), b.first, b.count, b.within});
+    return Before(settings_, order_, Tally{TextOf(a), a.first, a.count, a.within},
+                  Tally{TextOf(b), b.first, b.count, b.within});
   });
   if (order_ != TallyOrder::ByText || held_.empty()) return;
   // Sorted by text and then by place, the first of a text is where it came
@@ -143,7 +145,7 @@ void TallySorter::SortHeld() {
 bool TallySorter::WriteHeld() {
   SortHeld();
   auto file = std::make_unique<File>();
-  if (!file->file.Create(TempFolder())) return Fail(errno, true);
+  if (!file->file.Create(TempFolder(settings_))) return Fail(errno, true);
   BlockWriter out(file->file.Fd(), buffer_);
   for (const Held& held : held_) PutTally(out, Tally{TextOf(held), held.first, held.count, held.within});
   if (!out.Finish()) return Fail(out.Error(), false);
@@ -168,7 +170,7 @@ bool TallySorter::WriteHeld() {
 
 bool TallySorter::MergeRound(std::size_t from) {
   auto merged = std::make_unique<File>();
-  if (!merged->file.Create(TempFolder())) return Fail(errno, true);
+  if (!merged->file.Create(TempFolder(settings_))) return Fail(errno, true);
   BlockWriter out(merged->file.Fd(), buffer_);
   if (!MergeFiles(from, from + fanIn_, [&out](const Tally& tally) { PutTally(out, tally); })) return false;
   if (!out.Finish()) return Fail(out.Error(), false);
@@ -186,7 +188,7 @@ bool TallySorter::MergeFiles(std::size_t from, std::size_t to, const std::functi
     readers.push_back(std::make_unique<TallyReader>(files_[i]->file.Fd(), files_[i]->size, buffer_));
   }
   const auto later = [this, &readers](std::size_t a, std::size_t b) {
-    return Before(order_, readers[b]->Current(), readers[a]->Current());
+    return Before(settings_, order_, readers[b]->Current(), readers[a]->Current());
   };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heads(later);
   for (std::size_t i = 0; i < readers.size(); ++i) {

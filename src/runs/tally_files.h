@@ -3,6 +3,8 @@
 // to a size, beyond it written in sorted files that are merged in rounds.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,7 +38,7 @@ class TallySorter {
  public:
   /// memory: bytes of tallies held at once; buffer: bytes a file reads
   /// and writes through.
-  TallySorter(TallyOrder order, std::size_t memory, std::size_t fanIn, std::size_t buffer);
+  TallySorter(const RunSettings& settings, TallyOrder order, std::size_t memory, std::size_t fanIn, std::size_t buffer);
   ~TallySorter();
   TallySorter(const TallySorter&) = delete;
   TallySorter& operator=(const TallySorter&) = delete;
@@ -69,6 +71,7 @@ class TallySorter {
   bool MergeFiles(std::size_t from, std::size_t to, const std::function<void(const Tally&)>& take);
   bool Fail(int error, bool created);
 
+  const RunSettings& settings_;
   TallyOrder order_;
   std::size_t memory_;
   std::size_t fanIn_;

@@ -31,15 +31,15 @@ static_assert(KeyPositions <= 8, "the positions fit one word");
 // The class of every byte, looked up instead of worked out for each line.
 struct ClassTable {
   unsigned char of[256];
-  ClassTable() {
-    for (unsigned b = 0; b < 256; ++b) of[b] = static_cast<unsigned char>(CharClass(static_cast<unsigned char>(b)));
-  }
 };
 
-const ClassTable& Classes() {
-  static const ClassTable table;
+constexpr ClassTable MakeClassTable() {
+  ClassTable table{};
+  for (unsigned b = 0; b < 256; ++b) table.of[b] = static_cast<unsigned char>(CharClass(static_cast<unsigned char>(b)));
   return table;
 }
+
+constexpr ClassTable ByteClasses = MakeClassTable();
 
 struct Arrays {
   LineNode** nodes;
@@ -57,10 +57,10 @@ inline unsigned ByteAt(std::uint64_t key, int position) {
 
 // The key bytes at positions 0 to 6, as the list distribution reads them:
 // zero from the first NUL on, and from the end of a record on.
-std::uint64_t FirstKeyBytes(const LineNode* node) {
+std::uint64_t FirstKeyBytes(const RunSettings& settings, const LineNode* node) {
   const auto* key = reinterpret_cast<const unsigned char*>(node->key);
-  const std::size_t room = std::min<std::size_t>(KeyRoom(node, node->key), KeyPositions);
-  if (!HasFlag(FixedRecords)) return KeyWord(key, room);
+  const std::size_t room = std::min<std::size_t>(KeyRoom(settings, node, node->key), KeyPositions);
+  if (!settings.Has(FixedRecords)) return KeyWord(key, room);
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < room && key[i] != 0; ++i) word |= std::uint64_t{key[i]} << (56 - 8 * i);
   return word;
@@ -220,23 +220,26 @@ void RestoreLinks(const ListRange& lines) {
 
 }  // namespace
 
-bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, DistributedRange* range) {
+bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
+                             DistributedRange* range, int position) {
   BucketScratch s{};
   s.localUpTo = tuning.localSplitUpTo;
-  s.local.fold = HasFlag(IgnoreCase);
-  s.local.classOf = Classes().of;
+  s.local.fold = settings.Has(IgnoreCase);
+  s.local.classOf = ByteClasses.of;
   LineNode* const first = FirstOf(lines);
   // The first level: each line's key bytes are kept in its node, its class
-  // at position 0 is counted.
+  // at position 0 is counted. A range that is one bucket of a deeper level
+  // is counted as one class whose lines stay in their order.
   std::size_t sizes[ClassCount] = {};
+  const bool deeper = position > 0;
   std::size_t n = 0;
   {
     RunClasses classes(s.local, 0);
     for (LineNode* line = first; line != nullptr && line != lines.end; line = line->next, ++n) {
       if (line->next != nullptr) Prefetch(line->next);
-      const std::uint64_t key = FirstKeyBytes(line);
+      const std::uint64_t key = FirstKeyBytes(settings, line);
       KeepKey(line, key);
-      ++sizes[classes.Next(key)];
+      ++sizes[deeper ? 1 : classes.Next(key)];
     }
   }
   // The largest bucket that is split after the first level: its lines in
@@ -270,7 +273,7 @@ bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, D
     std::size_t i = 0;
     for (LineNode* line = first; i < n; line = line->next, ++i) {
       if (line->next != nullptr) Prefetch(line->next);
-      nodes[next[classes.Next(KeptKey(line))]++] = line;
+      nodes[next[deeper ? 1 : classes.Next(KeptKey(line))]++] = line;
     }
   }
   if (scratch != nullptr) {
@@ -280,10 +283,26 @@ bool DistributeRangeInArrays(const SortTuning& tuning, const ListRange& lines, D
     s.local.classes = reinterpret_cast<unsigned char*>(s.local.spareKeys + local);
     s.spareNodes = reinterpret_cast<LineNode**>(scratch);
     s.classes = reinterpret_cast<unsigned char*>(s.spareNodes + large);
-    SplitBuckets(s, nodes, sizes, 0);
+    SplitBuckets(s, nodes, sizes, deeper ? position - 1 : 0);
     FreeScratch(scratch);
   }
   range->count = n;
   range->nodes = nodes;
   return true;
+}
+
+DistributionClasses::DistributionClasses(const RunSettings& settings, int position)
+    : settings_(settings),
+      classOf_(ByteClasses.of),
+      fold_(settings.Has(IgnoreCase)),
+      alone_(settings.Has(NumericSort | NumericDeleteOther)),
+      position_(position) {}
+
+unsigned char DistributionClasses::Next(const LineNode* line) {
+  const unsigned b = ByteAt(FirstKeyBytes(settings_, line), position_);
+  if (started_ && !alone_ && (fold_ ? (b | 0x20u) : b) == runByte_) return runClass_;
+  runByte_ = fold_ ? FoldedAtDistribution(b) : b;
+  runClass_ = classOf_[runByte_];
+  started_ = true;
+  return runClass_;
 }

@@ -26,19 +26,20 @@ namespace {
 
 // Without memory for the array the block is merge sorted as a chain; it is
 // slower but needs nothing beyond the lines.
-LineNode* MergeChain(LineNode* head, std::size_t n, int (*order)(const LineNode*, const LineNode*)) {
+LineNode* MergeChain(const RunSettings& settings, LineNode* head, std::size_t n,
+                     int (*order)(const RunSettings&, const LineNode*, const LineNode*)) {
   if (n < 2) {
     if (head != nullptr) head->next = nullptr;
     return head;
   }
   LineNode* middle = head;
   for (std::size_t i = 0; i < n / 2; ++i) middle = middle->next;
-  LineNode* right = MergeChain(middle, n - n / 2, order);
-  LineNode* left = MergeChain(head, n / 2, order);
+  LineNode* right = MergeChain(settings, middle, n - n / 2, order);
+  LineNode* left = MergeChain(settings, head, n / 2, order);
   LineNode start{};
   LineNode* tail = &start;
   while (left != nullptr && right != nullptr) {
-    if (order(right, left) < 0) {
+    if (order(settings, right, left) < 0) {
       tail->next = right;
       right = right->next;
     } else {
@@ -52,8 +53,9 @@ LineNode* MergeChain(LineNode* head, std::size_t n, int (*order)(const LineNode*
 }
 
 // The block merge sorted as a chain, linked in between before and end.
-void MergeBlock(BlockPass& pass, LineNode* before, LineNode* end, LineNode* head, std::size_t n) {
-  LineNode* sorted = MergeChain(head, n, pass.rules.numeric ? NumericOrder : LineOrder);
+void MergeBlock(const RunSettings& settings, BlockPass& pass, LineNode* before, LineNode* end, LineNode* head,
+                std::size_t n) {
+  LineNode* sorted = MergeChain(settings, head, n, pass.rules.numeric ? NumericOrder : LineOrder);
   LineNode* prev = before;
   for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
   LinkBetween(before, end, sorted, prev);
@@ -95,12 +97,12 @@ void Relink(const BlockPass& pass, LineNode* before, LineNode* end, const Slot* 
 }
 
 template <typename Slot>
-void PrepareAll(const BlockPass& pass, const Slot* a, std::size_t n) {
-  OverAllLines(pass, n, [&rules = pass.rules, a](std::size_t from, std::size_t to) {
+void PrepareAll(const RunSettings& settings, const BlockPass& pass, const Slot* a, std::size_t n) {
+  OverAllLines(pass, n, [&settings, &rules = pass.rules, a](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
       if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
-      Prepare(rules, N(a[i]), static_cast<std::uint32_t>(i));
+      Prepare(settings, rules, N(a[i]), static_cast<std::uint32_t>(i));
     }
   });
 }
@@ -117,7 +119,7 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
     return;
   }
   Part split[256];
-  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split);
+  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split, WorkerCount());
   Part parts[256 + SharedParts * SampleParts];
   std::size_t total = 0;
   std::size_t resplit = 0;
@@ -149,9 +151,9 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
 // their true values; the order they keep between equal numbers and rests is
 // still the block's. Blocks without such numbers cost a look at each end.
 template <typename Slot>
-void OrderHeldNumbers(Slot* a, std::size_t n) {
+void OrderHeldNumbers(const RunSettings& settings, Slot* a, std::size_t n) {
   auto held = [a](std::size_t i, std::int32_t limit) { return PrefixNumber(Prefix(N(a[i]))) == limit; };
-  auto trueOrder = [](Slot x, Slot y) { return NumericOrder(N(x), N(y)) < 0; };
+  auto trueOrder = [&settings](Slot x, Slot y) { return NumericOrder(settings, N(x), N(y)) < 0; };
   std::size_t low = 0;
   while (low < n && held(low, INT32_MIN)) ++low;
   if (low > 1) std::stable_sort(a, a + low, trueOrder);
@@ -186,14 +188,14 @@ bool TakeLoadedSlots(Slot* a, const LoadedOrder& loaded) {
 }
 
 template <typename Slot>
-BlockOrder SortArray(BlockPass& pass, LineNode* before, LineNode* end, LineNode* head, std::size_t n,
-                     const LoadedOrder* loaded) {
+BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* before, LineNode* end, LineNode* head,
+                     std::size_t n, const LoadedOrder* loaded) {
   // A slot is a node's address or its number.
   auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));  // NOLINT(bugprone-sizeof-expression)
   auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
   if (bytes == nullptr) {
     FreeScratch(a);
-    MergeBlock(pass, before, end, head, n);
+    MergeBlock(settings, pass, before, end, head, n);
     return BlockOrder{};
   }
   std::size_t taken = 0;
@@ -215,14 +217,14 @@ BlockOrder SortArray(BlockPass& pass, LineNode* before, LineNode* end, LineNode*
     // Not a node of the store: the block is merge sorted.
     FreeScratch(bytes);
     FreeScratch(a);
-    MergeBlock(pass, before, end, head, n);
+    MergeBlock(settings, pass, before, end, head, n);
     return BlockOrder{};
   }
   n = taken;
   if (n > 0) {
-    PrepareAll(pass, a, n);
+    PrepareAll(settings, pass, a, n);
     SortSlots(pass, a, bytes, n);
-    if (pass.rules.numeric) OrderHeldNumbers(a, n);
+    if (pass.rules.numeric) OrderHeldNumbers(settings, a, n);
     Relink(pass, before, end, a, n);
   }
   FreeScratch(bytes);
@@ -234,8 +236,8 @@ BlockOrder SortArray(BlockPass& pass, LineNode* before, LineNode* end, LineNode*
 // The insertion pass counts one line for every line after the first. A
 // block that is the list as loaded takes its count and its array from the
 // loader's record.
-BlockOrder SortBlock(BlockPass& pass, const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t n,
-                     bool counted, const LoadedOrder* loaded) {
+BlockOrder SortBlock(const RunSettings& settings, BlockPass& pass, const SortTuning& tuning, LineNode* before,
+                     LineNode* end, std::size_t n, bool counted, const LoadedOrder* loaded) {
   LineNode* head = before != nullptr ? before->next : Lines.first;
   pass.toCount = 0;
   if (loaded != nullptr) n = loaded->lines;
@@ -246,7 +248,7 @@ BlockOrder SortBlock(BlockPass& pass, const SortTuning& tuning, LineNode* before
   pass.toCount = counted ? INT64_MAX : 0;
   std::size_t walked = 0;
   bool equalSeen = false;
-  const Presorted shape = CheckPresorted(pass, head, end, n, &walked, &equalSeen);
+  const Presorted shape = CheckPresorted(settings, pass, head, end, n, &walked, &equalSeen);
   const std::int64_t reported = counted ? INT64_MAX - pass.toCount : 0;
   if (shape != Presorted::Mixed) n = walked;
   // After a distribution the lines lie all over memory: a walk only to
@@ -259,7 +261,7 @@ BlockOrder SortBlock(BlockPass& pass, const SortTuning& tuning, LineNode* before
   if (shape != Presorted::Mixed) {
     if (shape == Presorted::Descending) {
       if (equalSeen) {
-        ReverseKeepingTies(pass.rules, before, end, head);
+        ReverseKeepingTies(settings, pass.rules, before, end, head);
       } else {
         ReverseBlock(before, end, head);
       }
@@ -267,44 +269,45 @@ BlockOrder SortBlock(BlockPass& pass, const SortTuning& tuning, LineNode* before
     Placed(pass, static_cast<std::int64_t>(n));
     return BlockOrder{};
   }
-  if (n > tuning.numberedSortFrom) return SortArray<std::uint32_t>(pass, before, end, head, n, loaded);
-  return SortArray<LineNode*>(pass, before, end, head, n, loaded);
+  if (n > tuning.numberedSortFrom) return SortArray<std::uint32_t>(settings, pass, before, end, head, n, loaded);
+  return SortArray<LineNode*>(settings, pass, before, end, head, n, loaded);
 }
 
 // The pass of text order: the rules every comparison of the block reads.
-BlockPass TextBlockPass(const SortTuning& tuning) {
-  const bool whole = HasFlag(WholeLineKey);
+BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning) {
+  const bool whole = settings.Has(WholeLineKey);
   PassRules rules{};
-  rules.fold = HasFlag(IgnoreCase);
-  rules.records = HasFlag(FixedRecords);
+  rules.fold = settings.Has(IgnoreCase);
+  rules.records = settings.Has(FixedRecords);
   rules.numeric = false;
   rules.header = 0;
-  rules.limit = whole ? NoLimit : LimitedLength();
+  rules.limit = whole ? NoLimit : LimitedLength(settings);
   rules.tie = whole ? 0 : TieLength();
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = rules.words;
-  rules.recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
   return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom};
 }
 
 // The pass of the numeric block: the number, then the rest of the key.
-BlockPass NumericBlockPass(const SortTuning& tuning) {
+BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning) {
   PassRules rules{};
-  rules.fold = HasFlag(IgnoreCase);
-  rules.records = HasFlag(FixedRecords);
+  rules.fold = settings.Has(IgnoreCase);
+  rules.records = settings.Has(FixedRecords);
   rules.numeric = true;
   rules.header = NumberBytes;
   rules.limit = NoLimit;
   rules.tie = 0;
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = false;
-  rules.recordLength = Settings.recordLength > 0 ? static_cast<std::size_t>(Settings.recordLength) : 0;
+  rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
   return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom};
 }
 
 // Sorts the n lines of nodes, in the order of their block, and links them
 // in between before and end; the progress counts one line less than n.
-BlockOrder SortGivenArray(BlockPass& pass, LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
+BlockOrder SortGivenArray(const RunSettings& settings, BlockPass& pass, LineNode* before, LineNode* end,
+                          LineNode** nodes, std::size_t n) {
   pass.toCount = n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n == 0) {
     LinkBetween(before, end, nullptr, nullptr);
@@ -315,10 +318,10 @@ BlockOrder SortGivenArray(BlockPass& pass, LineNode* before, LineNode* end, Line
     // The list takes the block's order; one line needs no sorting, and
     // without memory for the bytes the block is merge sorted.
     Relink(pass, before, end, nodes, n);
-    if (n > 1) MergeBlock(pass, before, end, nodes[0], n);
+    if (n > 1) MergeBlock(settings, pass, before, end, nodes[0], n);
     return BlockOrder{};
   }
-  PrepareAll(pass, nodes, n);
+  PrepareAll(settings, pass, nodes, n);
   SortSlots(pass, nodes, bytes, n);
   Relink(pass, before, end, nodes, n);
   FreeScratch(bytes);
@@ -327,18 +330,20 @@ BlockOrder SortGivenArray(BlockPass& pass, LineNode* before, LineNode* end, Line
 
 }  // namespace
 
-BlockOrder SortTextBlock(const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t lines,
-                         const LoadedOrder* loaded) {
-  BlockPass pass = TextBlockPass(tuning);
-  return SortBlock(pass, tuning, before, end, lines, true, loaded);
+BlockOrder SortTextBlock(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
+                         std::size_t lines, const LoadedOrder* loaded) {
+  BlockPass pass = TextBlockPass(settings, tuning);
+  return SortBlock(settings, pass, tuning, before, end, lines, true, loaded);
 }
 
-BlockOrder SortNumericBlock(const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t lines) {
-  BlockPass pass = NumericBlockPass(tuning);
-  return SortBlock(pass, tuning, before, end, lines, false, nullptr);
+BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
+                            std::size_t lines) {
+  BlockPass pass = NumericBlockPass(settings, tuning);
+  return SortBlock(settings, pass, tuning, before, end, lines, false, nullptr);
 }
 
-BlockOrder SortTextArray(const SortTuning& tuning, LineNode* before, LineNode* end, LineNode** nodes, std::size_t n) {
-  BlockPass pass = TextBlockPass(tuning);
-  return SortGivenArray(pass, before, end, nodes, n);
+BlockOrder SortTextArray(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
+                         LineNode** nodes, std::size_t n) {
+  BlockPass pass = TextBlockPass(settings, tuning);
+  return SortGivenArray(settings, pass, before, end, nodes, n);
 }

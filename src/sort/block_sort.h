@@ -20,14 +20,15 @@ constexpr std::size_t UncountedBlock = SIZE_MAX;
 /// merged for want of memory).
 /// loaded: the loader's record of the block, when the block is the list
 /// exactly as it was loaded; its count and order are then taken from it.
-BlockOrder SortTextBlock(const SortTuning& tuning, LineNode* before, LineNode* end, std::size_t lines = UncountedBlock,
-                         const LoadedOrder* loaded = nullptr);
+BlockOrder SortTextBlock(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
+                         std::size_t lines = UncountedBlock, const LoadedOrder* loaded = nullptr);
 
 /// The same by NumericOrder, without progress.
-BlockOrder SortNumericBlock(const SortTuning& tuning, LineNode* before, LineNode* end,
+BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
                             std::size_t lines = UncountedBlock);
 
 /// The same for the n lines of nodes, whose order is the block order; they
 /// are linked in between before and end. The order returned looks at the
 /// array, which stays the caller's.
-BlockOrder SortTextArray(const SortTuning& tuning, LineNode* before, LineNode* end, LineNode** nodes, std::size_t n);
+BlockOrder SortTextArray(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
+                         LineNode** nodes, std::size_t n);

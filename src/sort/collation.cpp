@@ -7,8 +7,6 @@
 
 #include "core/byte_scan.h"
 
-CollationEntry CollationTable[256];
-
 namespace {
 
 // A table line is taken in pieces of at most this many bytes; a longer line
@@ -18,38 +16,15 @@ constexpr std::size_t TablePieceLength = 8191;
 // replacement is ignored.
 constexpr std::size_t MaxReplacement = 3;
 
-bool TableInUse = false;
-
-// What a byte or a character becomes in a sort copy: its replacement, or
-// itself. Four bytes a byte, so a copy is written with one fixed-size store,
-// and eight bytes an entry, so one lookup serves a byte.
-struct SortBytes {
-  unsigned char bytes[4];
-  unsigned char count;
-  unsigned char replaced;  ///< 1 when the table has a non-empty entry
-  unsigned char unused[2];
-};
-static_assert(sizeof(SortBytes) == 8, "one lookup a byte");
-SortBytes SortMap[256];
-// No byte below 0x80 has an entry: runs of such bytes are copied as they are.
-bool HighEntriesOnly = true;
 // Runs of bytes copied as they are go a piece at a time.
 constexpr std::size_t RunPiece = PieceBytes;
 
-// UTF-8 characters defined as a whole. Those of two bytes (lead C2 to DF)
-// are found by one lookup of lead and continuation byte; the longer ones,
-// rare in a table, in a short list.
-constexpr unsigned FirstTwoByteLead = 0xC2;
-constexpr unsigned LastTwoByteLead = 0xDF;
-SortBytes TwoByteMap[LastTwoByteLead - FirstTwoByteLead + 1][64];
-struct LongCharacter {
-  unsigned char bytes[4];
-  std::size_t length;
-  SortBytes to;
-};
-std::vector<LongCharacter> LongCharacters;
-// Lead bytes behind which the table defines a character.
-bool LeadsCharacter[256];
+constexpr unsigned FirstTwoByteLead = Collation::FirstTwoByteLead;
+constexpr unsigned LastTwoByteLead = Collation::LastTwoByteLead;
+
+using SortBytes = Collation::SortBytes;
+using LongCharacter = Collation::LongCharacter;
+static_assert(sizeof(SortBytes) == 8, "one lookup a byte");
 
 SortBytes Replacement(const unsigned char* bytes, std::size_t count) {
   SortBytes to{{0, 0, 0, 0}, static_cast<unsigned char>(count), 1, {0, 0}};
@@ -57,47 +32,53 @@ SortBytes Replacement(const unsigned char* bytes, std::size_t count) {
   return to;
 }
 
-void BuildSortMap() {
-  HighEntriesOnly = true;
+}  // namespace
+
+void Collation::BuildSortMap() {
+  highEntriesOnly_ = true;
   for (unsigned b = 0; b < 256; ++b) {
-    if (b < 0x80 && CollationTable[b].count > 0) HighEntriesOnly = false;
-    const CollationEntry& entry = CollationTable[b];
-    SortMap[b] = entry.count > 0 ? Replacement(entry.bytes, entry.count)
-                                 : SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1, 0, {0, 0}};
-    LeadsCharacter[b] = false;
+    if (b < 0x80 && entries_[b].count > 0) highEntriesOnly_ = false;
+    const CollationEntry& entry = entries_[b];
+    sortMap_[b] = entry.count > 0 ? Replacement(entry.bytes, entry.count)
+                                  : SortBytes{{static_cast<unsigned char>(b), 0, 0, 0}, 1, 0, {0, 0}};
+    leadsCharacter_[b] = false;
   }
   for (unsigned lead = FirstTwoByteLead; lead <= LastTwoByteLead; ++lead) {
-    for (const SortBytes& to : TwoByteMap[lead - FirstTwoByteLead]) LeadsCharacter[lead] |= to.replaced != 0;
+    for (const SortBytes& to : twoByteMap_[lead - FirstTwoByteLead]) leadsCharacter_[lead] |= to.replaced != 0;
   }
-  for (const LongCharacter& character : LongCharacters) LeadsCharacter[character.bytes[0]] = true;
+  for (const LongCharacter& character : longCharacters_) leadsCharacter_[character.bytes[0]] = true;
 }
+
+namespace {
 
 bool EndsReplacement(unsigned char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\0'; }
 
+}  // namespace
+
 // Defines the character of length bytes (a valid UTF-8 sequence) as the
 // replacement of count bytes; no bytes remove its entry.
-void DefineCharacter(const unsigned char* character, std::size_t length, const unsigned char* bytes,
-                     std::size_t count) {
+void Collation::DefineCharacter(const unsigned char* character, std::size_t length, const unsigned char* bytes,
+                                std::size_t count) {
   if (length == 2) {
-    SortBytes& to = TwoByteMap[character[0] - FirstTwoByteLead][character[1] - 0x80];
+    SortBytes& to = twoByteMap_[character[0] - FirstTwoByteLead][character[1] - 0x80];
     to = count > 0 ? Replacement(bytes, count) : SortBytes{};
     return;
   }
   auto same = [&](const LongCharacter& known) {
     return known.length == length && std::memcmp(known.bytes, character, length) == 0;
   };
-  LongCharacters.erase(std::remove_if(LongCharacters.begin(), LongCharacters.end(), same), LongCharacters.end());
+  longCharacters_.erase(std::remove_if(longCharacters_.begin(), longCharacters_.end(), same), longCharacters_.end());
   if (count == 0) return;
   LongCharacter defined{{0, 0, 0, 0}, length, Replacement(bytes, count)};
   std::memcpy(defined.bytes, character, length);
-  LongCharacters.push_back(defined);
+  longCharacters_.push_back(defined);
 }
 
 // One line (or piece of a long line): blanks, the byte or UTF-8 character
 // to define, blanks, then up to three replacement bytes. Only the blank
 // separates; a tab is a byte like any other. A piece of blanks alone
 // defines nothing.
-void ParseTableLine(const unsigned char* line, std::size_t length) {
+void Collation::ParseTableLine(const unsigned char* line, std::size_t length) {
   std::size_t i = 0;
   while (i < length && line[i] == ' ') ++i;
   if (i == length) return;
@@ -112,7 +93,7 @@ void ParseTableLine(const unsigned char* line, std::size_t length) {
     DefineCharacter(defined, characterLength, bytes, count);
     return;
   }
-  CollationEntry& entry = CollationTable[defined[0]];
+  CollationEntry& entry = entries_[defined[0]];
   std::memcpy(entry.bytes, bytes, count);
   entry.bytes[count] = 0;
   entry.count = static_cast<unsigned char>(count);
@@ -120,16 +101,16 @@ void ParseTableLine(const unsigned char* line, std::size_t length) {
 
 // The replacement of the character defined at text[i], within length bytes;
 // none when no defined character starts there.
-const SortBytes* DefinedCharacterAt(const unsigned char* text, std::size_t i, std::size_t length,
-                                    std::size_t* characterLength) {
+const Collation::SortBytes* Collation::DefinedCharacterAt(const unsigned char* text, std::size_t i, std::size_t length,
+                                                          std::size_t* characterLength) const {
   const unsigned lead = text[i];
   if (lead >= FirstTwoByteLead && lead <= LastTwoByteLead) {
     if (i + 1 >= length || text[i + 1] < 0x80 || text[i + 1] > 0xBF) return nullptr;
-    const SortBytes& to = TwoByteMap[lead - FirstTwoByteLead][text[i + 1] - 0x80];
+    const SortBytes& to = twoByteMap_[lead - FirstTwoByteLead][text[i + 1] - 0x80];
     *characterLength = 2;
     return to.replaced != 0 ? &to : nullptr;
   }
-  for (const LongCharacter& character : LongCharacters) {
+  for (const LongCharacter& character : longCharacters_) {
     if (i + character.length <= length && std::memcmp(text + i, character.bytes, character.length) == 0) {
       *characterLength = character.length;
       return &character.to;
@@ -137,10 +118,6 @@ const SortBytes* DefinedCharacterAt(const unsigned char* text, std::size_t i, st
   }
   return nullptr;
 }
-
-}  // namespace
-
-bool CollationTableInUse() { return TableInUse; }
 
 std::size_t Utf8CharacterLength(const unsigned char* bytes, std::size_t available) {
   const unsigned lead = bytes[0];
@@ -167,20 +144,22 @@ std::size_t Utf8CharacterLength(const unsigned char* bytes, std::size_t availabl
   return length;
 }
 
-void ResetCollationTable() {
-  for (CollationEntry& entry : CollationTable) {
+Collation::Collation() { Clear(); }
+
+void Collation::Clear() {
+  for (CollationEntry& entry : entries_) {
     entry.bytes[0] = 0;
     entry.count = 0;
   }
-  std::memset(TwoByteMap, 0, sizeof TwoByteMap);
-  LongCharacters.clear();
-  TableInUse = false;
+  std::memset(twoByteMap_, 0, sizeof twoByteMap_);
+  longCharacters_.clear();
+  inUse_ = false;
   BuildSortMap();
 }
 
-bool ReadCollationTable(std::FILE* file) {
+bool Collation::Read(std::FILE* file) {
   if (file == nullptr) return false;
-  ResetCollationTable();
+  Clear();
   unsigned char line[TablePieceLength + 1];
   std::size_t length = 0;
   int c;
@@ -197,13 +176,13 @@ bool ReadCollationTable(std::FILE* file) {
   const bool read = std::ferror(file) == 0;
   std::fclose(file);
   BuildSortMap();
-  for (unsigned b = 0; b < 256; ++b) TableInUse |= CollationTable[b].count > 0 || LeadsCharacter[b];
+  for (unsigned b = 0; b < 256; ++b) inUse_ |= entries_[b].count > 0 || leadsCharacter_[b];
   return read;
 }
 
 std::size_t SortCopyRoom(std::size_t length) { return length * MaxReplacement + RunPiece; }
 
-std::size_t RewriteForSort(const char* text, std::size_t length, char* room, bool* expands) {
+std::size_t Collation::Rewrite(const char* text, std::size_t length, char* room, bool* expands) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t used = 0;
   unsigned any = 0;
@@ -217,16 +196,16 @@ std::size_t RewriteForSort(const char* text, std::size_t length, char* room, boo
   // taken.
   auto mapped = [&](std::size_t i) -> std::size_t {
     std::size_t taken = 1;
-    const SortBytes* character = LeadsCharacter[bytes[i]] ? DefinedCharacterAt(bytes, i, length, &taken) : nullptr;
+    const SortBytes* character = leadsCharacter_[bytes[i]] ? DefinedCharacterAt(bytes, i, length, &taken) : nullptr;
     if (character == nullptr) {
-      put(SortMap[bytes[i]]);
+      put(sortMap_[bytes[i]]);
       return 1;
     }
     put(*character);
     return taken;
   };
   std::size_t i = 0;
-  if (HighEntriesOnly) {
+  if (highEntriesOnly_) {
     // Sixteen bytes are copied at once up to the next byte of 0x80 or more,
     // which goes through the map. The text has readable bytes behind its
     // NUL, and the room is wide enough for a whole piece behind every byte.

@@ -192,11 +192,11 @@ inline std::int32_t PrefixNumber(std::uint64_t prefix) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(prefix >> 32) ^ 0x80000000u);
 }
 
-inline void Prepare(const PassRules& p, LineNode* n, std::uint32_t position) {
+inline void Prepare(const RunSettings& settings, const PassRules& p, LineNode* n, std::uint32_t position) {
   std::uint64_t prefix = 0;
   std::uint64_t restFrom = 0;
   if (p.numeric) {
-    const KeyNumber number = ReadKeyNumber(n);
+    const KeyNumber number = ReadKeyNumber(settings, n);
     prefix = NumberPrefix(number.value);
     restFrom = number.restFrom;
   }

@@ -10,21 +10,21 @@ namespace {
 // Control bytes below this value are skipped at the key start, except the tab.
 constexpr unsigned char FirstPrintable = 32;
 
-// The 0-based column at which the load set every key (the sort column before
-// the driver lowers it for the tie-break).
-std::size_t KeyColumn = 0;
+// The 0-based column at which the load sets every key.
+std::size_t KeyColumn(const RunSettings& settings) {
+  return settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
+}
 
-// Whether a line loaded has got a sort copy, at load or after an edit.
-bool KeysRewritten = false;
+bool Rewrites(const RunSettings& settings) {
+  return settings.HasKeyOrFilter(LexicalOrder) && settings.collation != nullptr && settings.collation->InUse();
+}
 
-bool Rewrites() { return HasKeyOrFilterFlag(LexicalOrder) && CollationTableInUse(); }
-
-void MoveBehindPattern(LineNode* line, const char* end) {
-  const std::size_t patternLength = std::strlen(Settings.keyPattern);
+void MoveBehindPattern(const RunSettings& settings, LineNode* line, const char* end) {
+  const std::size_t patternLength = std::strlen(settings.keyPattern);
   const std::size_t keyLength = static_cast<std::size_t>(end - line->key);
   // memmem finds the first occurrence in linear time and never reads past
   // the key, which matters for records without a terminating zero.
-  const void* hit = memmem(line->key, keyLength, Settings.keyPattern, patternLength);
+  const void* hit = memmem(line->key, keyLength, settings.keyPattern, patternLength);
   if (hit != nullptr) line->key = static_cast<char*>(const_cast<void*>(hit)) + patternLength;
 }
 
@@ -37,8 +37,8 @@ bool KeyBeginsWith(const char* key, const char* end, const IgnoreString& entry) 
 // Sweeps over the list until one sweep matches nothing. The first key byte is
 // taken once per sweep: an entry that starts with another byte waits for the
 // next sweep even when an earlier entry of this sweep moved the key.
-void SkipListedStrings(LineNode* line, const char* end) {
-  const IgnoreString* list = Settings.ignoreList;
+void SkipListedStrings(const RunSettings& settings, LineNode* line, const char* end) {
+  const IgnoreString* list = settings.ignoreList;
   if (list == nullptr) return;
   if (list->next == nullptr) {
     if (KeyBeginsWith(line->key, end, *list)) line->key += list->length;
@@ -67,26 +67,112 @@ void SkipControlBytes(LineNode* line, const char* end) {
   }
 }
 
-}  // namespace
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-void StartKeys() {
-  KeyColumn = Settings.sortColumn > 0 ? static_cast<std::size_t>(Settings.sortColumn) : 0;
-  KeysRewritten = false;
+// Where a field key lies in a sort string: from its first byte to one past its last.
+struct FieldSpan {
+  char* start;
+  char* end;
+};
+
+// Fields split at the separator byte: field n begins behind the (n-1)th
+// separator and ends in front of the nth one or at the string's end.
+FieldSpan SeparatedFields(const RunSettings& settings, char* from, char* end, char separator) {
+  char* at = from;
+  for (std::int32_t field = 1; field < settings.fieldFirst; ++field) {
+    at = static_cast<char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)));
+    if (at == nullptr) return {end, end};
+    ++at;
+  }
+  if (settings.fieldLast == 0) return {at, end};
+  char* last = at;
+  for (std::int32_t field = settings.fieldFirst;; ++field) {
+    char* stop = static_cast<char*>(std::memchr(last, separator, static_cast<std::size_t>(end - last)));
+    if (stop == nullptr) return {at, end};
+    if (field == settings.fieldLast) return {at, stop};
+    last = stop + 1;
+  }
 }
 
-bool KeysAreTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !Rewrites()); }
+// Fields split at blanks and tabs: a field is a run of other bytes with the
+// blanks and tabs in front of it, so field n begins where field n-1 ends.
+// Blanks behind the last field begin no field of their own.
+FieldSpan BlankFields(const RunSettings& settings, char* from, char* end) {
+  auto skipField = [end](char* at) {
+    while (at < end && IsBlank(*at)) ++at;
+    while (at < end && !IsBlank(*at)) ++at;
+    return at;
+  };
+  char* at = from;
+  for (std::int32_t field = 1; field < settings.fieldFirst && at < end; ++field) at = skipField(at);
+  char* text = at;
+  while (text < end && IsBlank(*text)) ++text;
+  if (text == end) return {end, end};
+  if (settings.fieldLast == 0) return {at, end};
+  char* last = at;
+  for (std::int32_t field = settings.fieldFirst; field <= settings.fieldLast && last < end; ++field)
+    last = skipField(last);
+  return {at, last};
+}
 
-bool KeysStayTexts() { return HasFlag(FixedRecords) || (KeyColumn == 0 && !KeysRewritten); }
+// Sets the key of node at its fields in the sort string from base on, of
+// length bytes; ownsBase: base is the line's sort copy, which the key may
+// end inside. A key that ends before its string does gets a NUL there (in
+// the sort copy) or a copy of its own, so that every comparison stops at
+// its end. In numeric order the number stands at the key start, behind the
+// blanks and tabs before the field.
+bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::size_t length, bool ownsBase) {
+  char* end = base + length;
+  FieldSpan span = settings.fieldSeparator == NoSeparator
+                       ? BlankFields(settings, base, end)
+                       : SeparatedFields(settings, base, end, static_cast<char>(settings.fieldSeparator));
+  if (settings.Has(NumericSort | NumericDeleteOther)) {
+    while (span.start < span.end && IsBlank(*span.start)) ++span.start;
+  }
+  if (span.end == end) {
+    node->key = span.start;
+    return true;
+  }
+  if (ownsBase) {
+    *span.end = '\0';
+    node->key = span.start;
+    return true;
+  }
+  const auto keyLength = static_cast<std::size_t>(span.end - span.start);
+  char* room = ReserveBytes(keyLength + 1);
+  if (room == nullptr) return false;
+  std::memcpy(room, span.start, keyLength);
+  room[keyLength] = '\0';
+  KeepBytes(keyLength + 1);
+  Figures.keysRewritten = true;
+  node->key = room;
+  return true;
+}
 
-bool SetKey(LineNode* node, bool inRange) {
-  if (HasFlag(FixedRecords)) {
+}  // namespace
+
+bool FieldKeys(const RunSettings& settings) { return settings.fieldFirst > 0 && !settings.Has(FixedRecords); }
+
+void StartKeys() { Figures.keysRewritten = false; }
+
+bool KeysAreTexts(const RunSettings& settings) {
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Rewrites(settings) && !FieldKeys(settings));
+}
+
+bool KeysStayTexts(const RunSettings& settings) {
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Figures.keysRewritten && !FieldKeys(settings));
+}
+
+bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
+  if (settings.Has(FixedRecords)) {
     node->key = node->text;
     return true;
   }
   char* base = node->text;
-  if (!inRange || !Rewrites()) {
+  if (!inRange || !Rewrites(settings)) {
+    if (FieldKeys(settings)) return SetFieldKey(settings, node, base, std::strlen(base), false);
     // A key never starts behind the text's NUL.
-    node->key = base + strnlen(base, KeyColumn);
+    node->key = base + strnlen(base, KeyColumn(settings));
     return true;
   }
   // The copy is written once into room for the longest it can grow to, and
@@ -95,41 +181,44 @@ bool SetKey(LineNode* node, bool inRange) {
   char* room = ReserveBytes(SortCopyRoom(length));
   if (room == nullptr) return false;
   bool expands = false;
-  const std::size_t copyLength = RewriteForSort(base, length, room, &expands);
+  const std::size_t copyLength = settings.collation->Rewrite(base, length, room, &expands);
   if (expands) {
-    KeysRewritten = true;
+    Figures.keysRewritten = true;
     KeepBytes(copyLength + 1);
     base = room;
     length = copyLength;
   }
-  node->key = base + std::min(KeyColumn, length);
+  if (FieldKeys(settings)) return SetFieldKey(settings, node, base, length, expands);
+  node->key = base + std::min(KeyColumn(settings), length);
   return true;
 }
 
-void SetTieColumn() { Figures.tieColumn = Settings.sortColumn != 0 ? Settings.sortColumn - 1 : 0; }
+void SetTieColumn(const RunSettings& settings) {
+  Figures.tieColumn = settings.sortColumn != 0 ? settings.sortColumn - 1 : 0;
+}
 
-void PositionLineKey(LineNode* line, int mode) {
-  if ((mode & AfterPattern) != 0) MoveBehindPattern(line, KeyEnd(line));
+void PositionLineKey(const RunSettings& settings, LineNode* line, int mode) {
+  if ((mode & AfterPattern) != 0) MoveBehindPattern(settings, line, KeyEnd(settings, line));
   if ((mode & SkipIgnoreStrings) != 0) {
-    const char* end = KeyEnd(line);
-    SkipListedStrings(line, end);
+    const char* end = KeyEnd(settings, line);
+    SkipListedStrings(settings, line, end);
     SkipControlBytes(line, end);
   }
 }
 
-bool PositionKeys(int mode) {
+bool PositionKeys(const RunSettings& settings, int mode) {
   bool visited = false;
   for (LineNode* line = RangeStart(); line != nullptr && line != Lines.rangeEnd; line = line->next) {
-    PositionLineKey(line, mode);
+    PositionLineKey(settings, line, mode);
     visited = true;
   }
-  const IgnoreString* list = Settings.ignoreList;
+  const IgnoreString* list = settings.ignoreList;
   return visited && (mode & SkipIgnoreStrings) != 0 && list != nullptr && list->next != nullptr;
 }
 
-bool SetKeyAgain(LineNode* line) {
-  if (!SetKey(line, true)) return false;
-  if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionLineKey(line, AfterPattern);
-  if (HasFlag(IgnoreStringsFirst)) PositionLineKey(line, SkipIgnoreStrings);
+bool SetKeyAgain(const RunSettings& settings, LineNode* line) {
+  if (!SetKey(settings, line, true)) return false;
+  if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionLineKey(settings, line, AfterPattern);
+  if (settings.Has(IgnoreStringsFirst)) PositionLineKey(settings, line, SkipIgnoreStrings);
   return true;
 }

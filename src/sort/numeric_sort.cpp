@@ -6,13 +6,6 @@
 #include "sort/block_sort.h"
 #include "sort/sort_compare.h"
 
-namespace {
-
-// Lines with numbers, by value range; empty between distributions.
-Bucket NumericBuckets[NumericBucketCount];
-
-}  // namespace
-
 int NumericBucketIndex(std::int32_t v) {
   if (v <= -1000000) return 0;
   if (v <= -10000) return v / 200000 + 6;
@@ -26,37 +19,38 @@ int NumericBucketIndex(std::int32_t v) {
   return 106;
 }
 
-Bucket DistributeNumeric(Bucket& digits) {
+Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits) {
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
   Bucket block{0, nullptr, nullptr};
   if (digits.first == nullptr) return block;
-  std::memset(NumericBuckets, 0, sizeof NumericBuckets);
+  // Lines with numbers, by value range.
+  Bucket numericBuckets[NumericBucketCount] = {};
   LineNode* current = digits.first;
   digits = Bucket{0, nullptr, nullptr};
   // Neighbours with the same number move into their value bucket as one block.
   // The number of the line that ends a run is the next run's number.
-  std::int32_t v = ReadKeyNumber(current).value;
+  std::int32_t v = ReadKeyNumber(settings, current).value;
   while (current != nullptr) {
     LineNode* runLast = current;
     LineNode* following = current->next;
     std::int32_t length = 1;
     std::int32_t next = 0;
-    while (following != nullptr && (next = ReadKeyNumber(following).value) == v) {
+    while (following != nullptr && (next = ReadKeyNumber(settings, following).value) == v) {
       runLast = following;
       following = following->next;
       ++length;
     }
-    AppendRun(NumericBuckets[NumericBucketIndex(v)], current, runLast, length);
+    AppendRun(numericBuckets[NumericBucketIndex(v)], current, runLast, length);
     current = following;
     v = next;
   }
-  ChainBuckets(NumericBuckets, NumericBucketCount, block);
+  ChainBuckets(numericBuckets, NumericBucketCount, block);
   return block;
 }
 
-Bucket CompleteNumericRange(const Bucket& block, const Bucket& others) {
-  if (HasFlag(NumericDeleteOther)) {
+Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, const Bucket& others) {
+  if (settings.Has(NumericDeleteOther)) {
     // The lines leave the list; their memory goes with the whole store at the end.
     for (LineNode* line = others.first; line != nullptr; line = line->next) ++Counters.deletedCount;
     return block;
@@ -67,9 +61,10 @@ Bucket CompleteNumericRange(const Bucket& block, const Bucket& others) {
   return chain;
 }
 
-BlockOrder NumericPass(const SortTuning& tuning, const ListRange& range, Bucket& block) {
+BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, Bucket& block) {
   if (block.first == nullptr) return BlockOrder{};
-  BlockOrder order = SortNumericBlock(tuning, range.before, Lines.numericEnd, static_cast<std::size_t>(block.count));
+  BlockOrder order =
+      SortNumericBlock(settings, tuning, range.before, Lines.numericEnd, static_cast<std::size_t>(block.count));
   block.first = FirstOf(range);
   block.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
   return order;

@@ -17,13 +17,13 @@ int NumericBucketIndex(std::int32_t v);
 
 /// Takes the lines of digits (class 2 of level 0), empties it, and chains
 /// them by value range; returns that chain, the numeric block.
-Bucket DistributeNumeric(Bucket& digits);
+Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits);
 
 /// The range after the distribution: the numeric block in front of the other
 /// lines, or the block alone with the other lines deleted under -B.
-Bucket CompleteNumericRange(const Bucket& block, const Bucket& others);
+Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, const Bucket& others);
 
 /// Orders the numeric block at the start of range exactly (by number, then
 /// by the rest of the key) and takes its ends anew; returns the order the
 /// sort left.
-BlockOrder NumericPass(const SortTuning& tuning, const ListRange& range, Bucket& block);
+BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, Bucket& block);

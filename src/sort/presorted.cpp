@@ -11,9 +11,9 @@ constexpr std::size_t ScanChunk = 4096;
 
 }  // namespace
 
-int TextOrder(const PassRules& rules, const LineNode* x, const LineNode* y) {
-  if (rules.numeric) return NumericOrder(x, y);
-  if (rules.fold || rules.records) return LineOrder(x, y);
+int TextOrder(const RunSettings& settings, const PassRules& rules, const LineNode* x, const LineNode* y) {
+  if (rules.numeric) return NumericOrder(settings, x, y);
+  if (rules.fold || rules.records) return LineOrder(settings, x, y);
   const int order = rules.limit == NoLimit ? std::strcmp(x->key, y->key) : std::strncmp(x->key, y->key, rules.limit);
   if (order != 0) return order < 0 ? -1 : 1;
   return rules.tie > 0 ? PassTieCompare(rules, x, y) : 0;
@@ -86,8 +86,8 @@ Presorted CheckPresortedBy(BlockPass& pass, const LineNode* head, const LineNode
 
 }  // namespace
 
-Presorted CheckPresorted(BlockPass& pass, const LineNode* head, const LineNode* end, std::size_t most,
-                         std::size_t* walked, bool* equalSeen) {
+Presorted CheckPresorted(const RunSettings& settings, BlockPass& pass, const LineNode* head, const LineNode* end,
+                         std::size_t most, std::size_t* walked, bool* equalSeen) {
   // Whole keys of plain bytes, the common case, are compared a word at a
   // time, or by the library where words are not little-endian.
   const PassRules& rules = pass.rules;
@@ -96,8 +96,9 @@ Presorted CheckPresorted(BlockPass& pass, const LineNode* head, const LineNode* 
     return CheckPresortedBy(pass, head, end, most, walked, equalSeen,
                             [](const LineNode* x, const LineNode* y) { return std::strcmp(x->key, y->key); });
   }
-  return CheckPresortedBy(pass, head, end, most, walked, equalSeen,
-                          [&rules](const LineNode* x, const LineNode* y) { return TextOrder(rules, x, y); });
+  return CheckPresortedBy(
+      pass, head, end, most, walked, equalSeen,
+      [&settings, &rules](const LineNode* x, const LineNode* y) { return TextOrder(settings, rules, x, y); });
 }
 
 void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
@@ -112,12 +113,13 @@ void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
   LinkBetween(before, end, last, head);
 }
 
-void ReverseKeepingTies(const PassRules& rules, LineNode* before, LineNode* end, LineNode* head) {
+void ReverseKeepingTies(const RunSettings& settings, const PassRules& rules, LineNode* before, LineNode* end,
+                        LineNode* head) {
   LineNode* reversed = end;
   LineNode* runStart = head;
   for (LineNode* line = head; line != end;) {
     LineNode* following = line->next;
-    if (following == end || TextOrder(rules, line, following) != 0) {
+    if (following == end || TextOrder(settings, rules, line, following) != 0) {
       // The run from runStart to line goes in front of the runs after it.
       line->next = reversed;
       reversed = runStart;

@@ -27,11 +27,13 @@ namespace {
 constexpr std::size_t ScanLimit = 8;
 constexpr std::uint32_t NoGroup = UINT32_MAX;
 
-std::string_view TextOf(const LineNode* line) { return {line->text, TextLength(line)}; }
+std::string_view TextOf(const RunSettings& settings, const LineNode* line) {
+  return {line->text, TextLength(settings, line)};
+}
 
 // Neighbours are compared as texts without measuring them first.
-bool SameText(const LineNode* a, const LineNode* b) {
-  if (HasFlag(FixedRecords)) return std::memcmp(a->text, b->text, TextLength(a)) == 0;
+bool SameText(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  if (settings.Has(FixedRecords)) return std::memcmp(a->text, b->text, TextLength(settings, a)) == 0;
   return std::strcmp(a->text, b->text) == 0;
 }
 
@@ -45,7 +47,7 @@ struct Scratch {
 };
 
 // Numbers the texts of the run by their first appearance; returns how many there are.
-std::uint32_t NumberTexts(Scratch& s) {
+std::uint32_t NumberTexts(const RunSettings& settings, Scratch& s) {
   const std::size_t n = s.lines.size();
   s.groupOf.assign(n, 0);
   std::uint32_t groups = 0;
@@ -53,7 +55,8 @@ std::uint32_t NumberTexts(Scratch& s) {
     std::uint32_t first[ScanLimit];
     for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t g = 0;
-      while (g < groups && !TextsRepeat(TextOf(s.lines[first[g]]), TextOf(s.lines[i]))) ++g;
+      while (g < groups && !TextsRepeat(settings, TextOf(settings, s.lines[first[g]]), TextOf(settings, s.lines[i])))
+        ++g;
       if (g == groups) first[groups++] = static_cast<std::uint32_t>(i);
       s.groupOf[i] = g;
     }
@@ -63,9 +66,10 @@ std::uint32_t NumberTexts(Scratch& s) {
   while (size < 2 * n) size *= 2;
   s.slots.assign(size, NoGroup);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view text = TextOf(s.lines[i]);
-    std::size_t at = RepeatTextHash(text) & (size - 1);
-    while (s.slots[at] != NoGroup && !TextsRepeat(TextOf(s.lines[s.slots[at]]), text)) at = (at + 1) & (size - 1);
+    const std::string_view text = TextOf(settings, s.lines[i]);
+    std::size_t at = RepeatTextHash(settings, text) & (size - 1);
+    while (s.slots[at] != NoGroup && !TextsRepeat(settings, TextOf(settings, s.lines[s.slots[at]]), text))
+      at = (at + 1) & (size - 1);
     if (s.slots[at] == NoGroup) {
       s.slots[at] = static_cast<std::uint32_t>(i);
       s.groupOf[i] = groups++;
@@ -78,8 +82,9 @@ std::uint32_t NumberTexts(Scratch& s) {
 
 // Relinks the run held in s.lines, between before and end, grouped by text;
 // the block's slots from first on take the new order when it describes the list.
-void Regroup(Scratch& s, LineNode* before, LineNode* end, BlockOrder* block, std::size_t first) {
-  const std::uint32_t groups = NumberTexts(s);
+void Regroup(const RunSettings& settings, Scratch& s, LineNode* before, LineNode* end, BlockOrder* block,
+             std::size_t first) {
+  const std::uint32_t groups = NumberTexts(settings, s);
   const std::size_t n = s.lines.size();
   if (groups == n || groups == 1) return;
   // A counting sort by group keeps the order of the lines within each group.
@@ -123,17 +128,17 @@ struct Follower {
 
 }  // namespace
 
-bool TextsRepeat(std::string_view a, std::string_view b) {
+bool TextsRepeat(const RunSettings& settings, std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (!HasFlag(IgnoreCase)) return a == b;
+  if (!settings.Has(IgnoreCase)) return a == b;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
 
-int RepeatTextOrder(std::string_view a, std::string_view b) {
-  if (!HasFlag(IgnoreCase)) return a.compare(b);
+int RepeatTextOrder(const RunSettings& settings, std::string_view a, std::string_view b) {
+  if (!settings.Has(IgnoreCase)) return a.compare(b);
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
     const unsigned x = FoldCase(static_cast<unsigned char>(a[i]));
@@ -147,8 +152,8 @@ int RepeatTextOrder(std::string_view a, std::string_view b) {
 constexpr std::uint64_t FoldedHashStart = 14695981039346656037ull;
 constexpr std::uint64_t FoldedHashFactor = 1099511628211ull;
 
-std::size_t RepeatTextHash(std::string_view text) {
-  if (!HasFlag(IgnoreCase)) return std::hash<std::string_view>()(text);
+std::size_t RepeatTextHash(const RunSettings& settings, std::string_view text) {
+  if (!settings.Has(IgnoreCase)) return std::hash<std::string_view>()(text);
   std::uint64_t hash = FoldedHashStart;
   for (const char byte : text) hash = (hash ^ FoldCase(static_cast<unsigned char>(byte))) * FoldedHashFactor;
   return static_cast<std::size_t>(hash);
@@ -157,12 +162,13 @@ std::size_t RepeatTextHash(std::string_view text) {
 // Where every key is its whole text (no sort copy, no column, no moved
 // key), equal keys are texts that the repeat test takes as equal, folded or
 // not: they are deleted as they stand, and nothing needs gathering.
-bool TextTiesAreRepeats() {
-  return HasFlag(WholeLineKey) && KeysStayTexts() && !HasKeyOrFilterFlag(PatternKeyFirst) &&
-         !HasFlag(IgnoreStringsFirst);
+bool TextTiesAreRepeats(const RunSettings& settings) {
+  return settings.Has(WholeLineKey) && KeysStayTexts(settings) && !settings.HasKeyOrFilter(PatternKeyFirst) &&
+         !settings.Has(IgnoreStringsFirst);
 }
 
-void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block) {
+void GatherRepeatedTexts(const RunSettings& settings, LineNode* before, LineNode* end, LineOrderRule order,
+                         BlockOrder& block) {
   LineNode* line = before != nullptr ? before->next : Lines.first;
   if (line == nullptr || line == end) return;
   Follower follow{block.Count() > 0 ? &block : nullptr};
@@ -172,8 +178,8 @@ void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, B
   // this holds for texts that begin with a digit other than 0, whose digits
   // are the number's only spelling.
   const bool numeric = order == NumericOrder;
-  const bool plainKeys = (numeric || HasFlag(WholeLineKey)) && !HasFlag(IgnoreCase);
-  if (!numeric && TextTiesAreRepeats()) return;
+  const bool plainKeys = (numeric || settings.Has(WholeLineKey)) && !settings.Has(IgnoreCase);
+  if (!numeric && TextTiesAreRepeats(settings)) return;
   auto plain = [plainKeys, numeric](const LineNode* node) {
     return plainKeys && node->key == node->text && (!numeric || (node->key[0] >= '1' && node->key[0] <= '9'));
   };
@@ -189,7 +195,8 @@ void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, B
     // two equal texts stay neighbours. Otherwise identical texts have equal
     // keys, and different ones are compared unless both are plain.
     const bool alone = plainPair && scratch.lines.size() == 1;
-    const bool joins = !ends && !alone && (SameText(previous, next) || (!plainPair && order(previous, next) == 0));
+    const bool joins =
+        !ends && !alone && (SameText(settings, previous, next) || (!plainPair && order(settings, previous, next) == 0));
     if (joins) {
       scratch.lines.push_back(next);
       continue;
@@ -198,7 +205,7 @@ void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, B
       LineNode* runBefore = scratch.lines.front()->prev;
       // The run ends where the walk stands: before next, which the follower has passed.
       const std::size_t passed = follow.position - (ends ? 0 : 1);
-      Regroup(scratch, runBefore, next, follow.block, passed - scratch.lines.size());
+      Regroup(settings, scratch, runBefore, next, follow.block, passed - scratch.lines.size());
     }
     if (ends) return;
     scratch.lines.clear();

@@ -9,15 +9,15 @@
 #include "sort/sort_order.h"
 
 /// The order a sort established between two lines: 0 for equal keys.
-using LineOrderRule = int (*)(const LineNode*, const LineNode*);
+using LineOrderRule = int (*)(const RunSettings& settings, const LineNode*, const LineNode*);
 
 /// Whether two whole texts repeat each other: the same bytes, or with
 /// IgnoreCase the same but for the case of the letters A to Z.
-bool TextsRepeat(std::string_view a, std::string_view b);
+bool TextsRepeat(const RunSettings& settings, std::string_view a, std::string_view b);
 /// An order of texts in which texts that repeat each other are equal.
-int RepeatTextOrder(std::string_view a, std::string_view b);
+int RepeatTextOrder(const RunSettings& settings, std::string_view a, std::string_view b);
 /// A hash that texts which repeat each other share.
-std::size_t RepeatTextHash(std::string_view text);
+std::size_t RepeatTextHash(const RunSettings& settings, std::string_view text);
 
 /// Lines strictly between before and end (none: from the first line, to the
 /// end), sorted by order, are regrouped so that within each run of equal keys
@@ -25,8 +25,9 @@ std::size_t RepeatTextHash(std::string_view text);
 /// order in which they first appear in the run, and their lines their order. The
 /// first line of every run stays first. block: the order the sort left the
 /// lines in (may be empty), which is fetched ahead along and kept in step.
-void GatherRepeatedTexts(LineNode* before, LineNode* end, LineOrderRule order, BlockOrder& block);
+void GatherRepeatedTexts(const RunSettings& settings, LineNode* before, LineNode* end, LineOrderRule order,
+                         BlockOrder& block);
 
 /// True when lines that tie under the text order are always texts that the
 /// repeat test takes as equal: among them nothing needs gathering.
-bool TextTiesAreRepeats();
+bool TextTiesAreRepeats(const RunSettings& settings);

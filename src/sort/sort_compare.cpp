@@ -6,8 +6,8 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 
-std::size_t LimitedLength() {
-  return Settings.sortLength < 0 ? NoLimit : static_cast<std::size_t>(Settings.sortLength);
+std::size_t LimitedLength(const RunSettings& settings) {
+  return settings.sortLength < 0 ? NoLimit : static_cast<std::size_t>(settings.sortLength);
 }
 
 std::size_t TieLength() { return Figures.tieColumn > 0 ? static_cast<std::size_t>(Figures.tieColumn) : 0; }
@@ -30,31 +30,36 @@ int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t ro
 
 namespace {
 
-int CompareKeys(const LineNode* a, const LineNode* b, std::size_t limit) {
+int CompareKeys(const RunSettings& settings, const LineNode* a, const LineNode* b, std::size_t limit) {
   // Whole keys of lines, compared as bytes, are what strcmp compares: its
   // own loop is many times faster than one of bytes.
-  if (limit == NoLimit && !HasFlag(IgnoreCase | FixedRecords)) {
+  if (limit == NoLimit && !settings.Has(IgnoreCase | FixedRecords)) {
     const int order = std::strcmp(a->key, b->key);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
-  return CompareBytes(a->key, KeyRoom(a, a->key), b->key, KeyRoom(b, b->key), limit, HasFlag(IgnoreCase));
+  return CompareBytes(a->key, KeyRoom(settings, a, a->key), b->key, KeyRoom(settings, b, b->key), limit,
+                      settings.Has(IgnoreCase));
 }
 
 }  // namespace
 
-int LimitedCompare(const LineNode* a, const LineNode* b) { return CompareKeys(a, b, LimitedLength()); }
-
-int WholeCompare(const LineNode* a, const LineNode* b) { return CompareKeys(a, b, NoLimit); }
-
-int TieCompare(const LineNode* a, const LineNode* b) {
-  return CompareBytes(a->text, KeyRoom(a, a->text), b->text, KeyRoom(b, b->text), TieLength(), HasFlag(IgnoreCase));
+int LimitedCompare(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  return CompareKeys(settings, a, b, LimitedLength(settings));
 }
 
-int LineOrder(const LineNode* a, const LineNode* b) {
-  if (HasFlag(WholeLineKey)) return WholeCompare(a, b);
-  const int order = LimitedCompare(a, b);
+int WholeCompare(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  return CompareKeys(settings, a, b, NoLimit);
+}
+
+int TieCompare(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  return CompareBytes(a->text, KeyRoom(settings, a, a->text), b->text, KeyRoom(settings, b, b->text), TieLength(),
+                      settings.Has(IgnoreCase));
+}
+
+int LimitedLineOrder(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  const int order = LimitedCompare(settings, a, b);
   if (order != 0 || TieLength() == 0) return order;
-  return TieCompare(a, b);
+  return TieCompare(settings, a, b);
 }
 
 namespace {
@@ -92,11 +97,11 @@ KeyNumber ParseKeyNumber(At at) {
 
 }  // namespace
 
-KeyNumber ReadKeyNumber(const LineNode* node) {
+KeyNumber ReadKeyNumber(const RunSettings& settings, const LineNode* node) {
   const auto* key = reinterpret_cast<const unsigned char*>(node->key);
   // A key of line mode ends at its NUL, which no rule reads past.
-  if (!HasFlag(FixedRecords)) return ParseKeyNumber([key](std::size_t i) -> unsigned { return key[i]; });
-  const std::size_t room = KeyRoom(node, node->key);
+  if (!settings.Has(FixedRecords)) return ParseKeyNumber([key](std::size_t i) -> unsigned { return key[i]; });
+  const std::size_t room = KeyRoom(settings, node, node->key);
   return ParseKeyNumber([key, room](std::size_t i) -> unsigned { return i < room ? key[i] : 0u; });
 }
 
@@ -122,9 +127,9 @@ int CompareHeldNumbers(const LineNode* a, const KeyNumber& x, const LineNode* b,
   return x.value < 0 ? -order : order;
 }
 
-int NumericOrder(const LineNode* a, const LineNode* b) {
-  const KeyNumber x = ReadKeyNumber(a);
-  const KeyNumber y = ReadKeyNumber(b);
+int NumericOrder(const RunSettings& settings, const LineNode* a, const LineNode* b) {
+  const KeyNumber x = ReadKeyNumber(settings, a);
+  const KeyNumber y = ReadKeyNumber(settings, b);
   // Holding a number at a limit keeps the order of different values.
   if (x.value != y.value) return x.value < y.value ? -1 : 1;
   if (HeldAtLimit(x.value)) {
@@ -133,5 +138,6 @@ int NumericOrder(const LineNode* a, const LineNode* b) {
   }
   const char* restA = a->key + x.restFrom;
   const char* restB = b->key + y.restFrom;
-  return CompareBytes(restA, KeyRoom(a, restA), restB, KeyRoom(b, restB), NoLimit, HasFlag(IgnoreCase));
+  return CompareBytes(restA, KeyRoom(settings, a, restA), restB, KeyRoom(settings, b, restB), NoLimit,
+                      settings.Has(IgnoreCase));
 }

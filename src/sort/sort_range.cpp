@@ -10,6 +10,7 @@
 #include "sort/array_distribution.h"
 #include "sort/block_sort.h"
 #include "sort/bucket_sort.h"
+#include "sort/line_key.h"
 #include "sort/numeric_sort.h"
 #include "sort/repeated_texts.h"
 #include "sort/sort_compare.h"
@@ -29,13 +30,16 @@ constexpr char MsgSecondPass[] = "Pass 2...\n";
 // neighbours. Only then can the distribution decide between equal lines, so
 // only then does it have to run before the final pass. A record has no bytes
 // behind its end: a key limited to the record's length or more leaves the
-// distribution no position of its own.
-bool DistributionDecides() {
-  if (HasFlag(NumericSort | NumericDeleteOther | IgnoreCase)) return true;
-  if (HasFlag(WholeLineKey)) return false;
+// distribution no position of its own. Field keys that are equal keep their
+// input order, folded or not.
+bool DistributionDecides(const RunSettings& settings) {
+  if (settings.Has(NumericSort | NumericDeleteOther)) return true;
+  if (FieldKeys(settings)) return false;
+  if (settings.Has(IgnoreCase)) return true;
+  if (settings.Has(WholeLineKey)) return false;
   std::size_t positions = LevelCount;
-  if (HasFlag(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(Settings.recordLength));
-  return LimitedLength() < positions;
+  if (settings.Has(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(settings.recordLength));
+  return LimitedLength(settings) < positions;
 }
 
 namespace {
@@ -43,22 +47,22 @@ namespace {
 // Repeated lines are deleted where they are neighbours; where they are
 // deleted on the whole text, the first pass leaves identical lines side by
 // side within each run of equal keys.
-bool GathersRepeats(SortPass pass) {
-  return pass == SortPass::First && HasFlag(DeleteDuplicates) && !HasFlag(KeyDuplicates);
+bool GathersRepeats(const RunSettings& settings, SortPass pass) {
+  return pass == SortPass::First && settings.Has(DeleteDuplicates) && !settings.Has(KeyDuplicates);
 }
 
 }  // namespace
 
-void AnnounceSortPass(SortPass pass) {
-  if (HasFlag(Verbose) && pass != SortPass::Part) Print(pass == SortPass::Second ? MsgSecondPass : MsgFirstPass);
+void AnnounceSortPass(const RunSettings& settings, SortPass pass) {
+  if (settings.Has(Verbose) && pass != SortPass::Part) Print(pass == SortPass::Second ? MsgSecondPass : MsgFirstPass);
 }
 
 namespace {
 
 // The loader's record of the range, when the range is the list as loaded:
 // only the pattern deletion takes lines out before the first pass.
-const LoadedOrder* LoadedRange(const ListRange& range, SortPass pass) {
-  if (pass != SortPass::First || HasFlag(DeleteWithoutPattern | DeleteWithPattern)) return nullptr;
+const LoadedOrder* LoadedRange(const RunSettings& settings, const ListRange& range, SortPass pass) {
+  if (pass != SortPass::First || settings.Has(DeleteWithoutPattern | DeleteWithPattern)) return nullptr;
   return LoadedOrderOf(FirstOf(range), range.end);
 }
 
@@ -72,57 +76,81 @@ struct OrderForgetter {
 
 }  // namespace
 
-SortOrder SortRange(const SortTuning& tuning, const ListRange& range, SortPass pass, std::int32_t step) {
+SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, SortPass pass,
+                    std::int32_t step) {
   const OrderForgetter forgetter;
-  const LoadedOrder* loaded = LoadedRange(range, pass);
-  const bool gather = GathersRepeats(pass);
-  AnnounceSortPass(pass);
-  StartProgress(pass == SortPass::Part ? 0 : step);
+  const LoadedOrder* loaded = LoadedRange(settings, range, pass);
+  const bool gather = GathersRepeats(settings, pass);
+  AnnounceSortPass(settings, pass);
+  StartProgress(settings, pass == SortPass::Part ? 0 : step);
   SortOrder order;
-  const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
+  const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
   Distribution found{0, Bucket{0, nullptr, nullptr}};
   std::size_t rangeLines = UncountedBlock;
-  if (DistributionDecides()) {
+  if (DistributionDecides(settings)) {
     // In text order the range is distributed over arrays and sorted from
     // them; numeric order, which needs no memory of its own there, and a
     // range without memory for the arrays are distributed on the list.
     DistributedRange distributed;
-    if (!numeric && DistributeRangeInArrays(tuning, range, &distributed)) {
+    if (!numeric && DistributeRangeInArrays(settings, tuning, range, &distributed)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
-      order.blocks[0] = SortTextArray(tuning, range.before, range.end, distributed.nodes, distributed.count);
-      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
+      order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
+      if (gather) GatherRepeatedTexts(settings, range.before, range.end, LineOrder, order.blocks[0]);
       return order;
     }
-    found = BucketSort(range);
+    found = BucketSort(settings, range);
     rangeLines = static_cast<std::size_t>(found.count);
   }
   Bucket& block = found.numericBlock;
   if (!numeric || block.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) {
+    if (!settings.Has(NumericDeleteOther)) {
       // Without a distribution the block is the range: the loader's record
       // of it, if any, gives its count and order.
-      order.blocks[0] =
-          SortTextBlock(tuning, range.before, range.end, rangeLines, rangeLines == UncountedBlock ? loaded : nullptr);
-      if (gather) GatherRepeatedTexts(range.before, range.end, LineOrder, order.blocks[0]);
+      order.blocks[0] = SortTextBlock(settings, tuning, range.before, range.end, rangeLines,
+                                      rangeLines == UncountedBlock ? loaded : nullptr);
+      if (gather) GatherRepeatedTexts(settings, range.before, range.end, LineOrder, order.blocks[0]);
     }
     return order;
   }
-  order.blocks[0] = NumericPass(tuning, range, block);
-  if (HasFlag(NumericDeleteOther)) {
-    if (gather) GatherRepeatedTexts(range.before, block.last->next, NumericOrder, order.blocks[0]);
+  order.blocks[0] = NumericPass(settings, tuning, range, block);
+  if (settings.Has(NumericDeleteOther)) {
+    if (gather) GatherRepeatedTexts(settings, range.before, block.last->next, NumericOrder, order.blocks[0]);
     return order;
   }
   const auto blockLines = static_cast<std::size_t>(block.count);
-  order.blocks[1] = SortTextBlock(tuning, block.last, range.end, rangeLines - blockLines);
+  order.blocks[1] = SortTextBlock(settings, tuning, block.last, range.end, rangeLines - blockLines);
   // The text lines first: the block's last line is their bound.
-  if (gather) GatherRepeatedTexts(block.last, range.end, LineOrder, order.blocks[1]);
+  if (gather) GatherRepeatedTexts(settings, block.last, range.end, LineOrder, order.blocks[1]);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
   Lines.numericEnd = block.last->next;
-  if (gather) GatherRepeatedTexts(range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
+  if (gather) GatherRepeatedTexts(settings, range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
+  return order;
+}
+
+SortOrder SortBucket(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, int position,
+                     std::size_t lines) {
+  const OrderForgetter forgetter;
+  StartProgress(settings, 0);
+  SortOrder order;
+  Lines.numericBefore = nullptr;
+  Lines.numericEnd = nullptr;
+  if (position > 0 && position < LevelCount && lines >= static_cast<std::size_t>(SplitThreshold)) {
+    // In numeric order each line is a run of its own there: the list
+    // distribution knows that rule.
+    DistributedRange distributed;
+    if (!settings.Has(NumericSort | NumericDeleteOther) &&
+        DistributeRangeInArrays(settings, tuning, range, &distributed, position)) {
+      order.arrays = BlockOrder(distributed.nodes, distributed.count);
+      order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
+      return order;
+    }
+    BucketSortFrom(settings, range, position);
+  }
+  order.blocks[0] = SortTextBlock(settings, tuning, range.before, range.end, lines);
   return order;
 }

@@ -57,6 +57,9 @@ const CliCase kTerminalCases[] = {
          "Beende Programm.\n", 0}),
     OnTerminal({"MissingInput", {"-v", "f\x84hlt.txt", "out.txt"}, {}, "", {{"out.txt", kAbsent}},
      "\nDie Datei f\x84hlt.txt konnte nicht gefunden werden.\n", 1}),
+    // Code page 437 asked for: on a terminal too.
+    OnTerminal({"Cp437AskedFor", {"-v", "--console=cp437", "in.txt", "out.txt"}, {{"in.txt", "b\na\n"}}, "",
+     {{"out.txt", "a\nb\n"}}, "Es wurden keine Eintr\x84ge gel\x94scht.\n", 0}),
     OnTerminal({"UsageError", {"-v", "-x", "-a"}, {}, "", {},
      "\nEs wurden Schalter gesetzt, die sich widersprechen.\n"
      "Bitte prüfen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" + clitest::kUsage, 1}),

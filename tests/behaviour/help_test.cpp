@@ -95,7 +95,8 @@ const CliCase kUsageCases[] = {
     // "-" alone names standard input: the input here, read as a file.
     {"DashAlone", {"-v", "-", "out.txt"}, {}, "b\na\n", {{"out.txt", "a\nb\n"}}, kNothingDeleted, 0},
     {"DigitLetter", {"-v", "-5"}, {}, "", {}, kUndefined, 1},
-    {"DoubleDash", {"-v", "--x"}, {}, "", {}, kUndefined, 1},
+    {"DoubleDash", {"-v", "--x"}, {}, "", {},
+     "\nEs wurden Schalter gesetzt, die nicht definiert sind.\nDie Option --x gibt es nicht.\n" + kCheck + kUsage, 1},
     {"LetterWithoutMeaning", {"-v", "in.txt", "-K"}, {{"in.txt", "a\n"}}, "", {{"in.txt.lirk", kAbsent}},
      kUndefined, 1},
     {"CharacterBetweenZAndA", {"-v", "-_"}, {}, "", {}, kUndefined, 1},

@@ -40,8 +40,8 @@ const std::string kTableUnreadable = "Die Sortiertabelle ";
 const std::string kAskOutput = "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> ";
 const std::string kSavedAsDash = "Die Datei wurde unter dem Namen - gespeichert.\n";
 const std::string kStillLines = "Die Datei enth\x84lt jetzt noch 2 Zeilen\n";
-const std::string kUndefined =
-    "\nEs wurden Schalter gesetzt, die nicht definiert sind.\nBitte pr\x81"
+const std::string kUndefinedTables =
+    "\nEs wurden Schalter gesetzt, die nicht definiert sind.\nDie Option --tables gibt es nicht.\nBitte pr\x81"
     "fen Sie die Kommandozeile und wiederholen Sie den Aufruf.\n" +
     clitest::kUsage;
 
@@ -63,9 +63,10 @@ std::string LongHelp() {
          "\tStandardausgabe (auch /dev/stdout), kommen alle Meldungen auf die\n"
          "\tStandardfehlerausgabe; liest lirk die Standardeingabe, kommen die\n"
          "\tAntworten vom Terminal, ohne Terminal endet eine Frage den Lauf (Status 1)\n"
-         "--table=file\tsortiert mit der Tabelle file statt lirk.chr; ein Name ohne /\n"
-         "\twird unter den installierten Tabellen gesucht (share/lirk/name.chr),\n"
-         "\t--table=none sortiert nach Bytewerten; ohne --table gilt LIRK_TABLE\n"
+         "--table=file\tsortiert mit der Tabelle file statt lirk.chr; gibt es keine\n"
+         "\tDatei file, wird sie unter den installierten Tabellen gesucht\n"
+         "\t(share/lirk/file.chr). --table=none sortiert nach Bytewerten;\n"
+         "\tohne --table gilt LIRK_TABLE\n"
          "--memory=gr\x94\xE1"
          "e\tso viel Arbeitsspeicher darf lirk belegen (Bytes, K, M, G\n"
          "\toder n%); ohne --memory gilt LIRK_MEMORY, sonst drei Viertel des beim\n"
@@ -74,6 +75,16 @@ std::string LongHelp() {
          "\tgr\x94\xE1"
          "ere Datei wird in Teilen mit Hilfsdateien sortiert\n"
          "--temp-dir=ordner\tOrdner der Hilfsdateien (sonst TMPDIR, sonst /tmp)\n"
+         "--field=n[,m]\tsortiert nach den Feldern n bis m (ohne m bis zum Zeilenende);\n"
+         "\tein Feld ist ein Wort mit den Leerzeichen und Tabs davor, mit\n"
+         "--separator=c\tder Text zwischen zwei Bytes c (\\t: Tab). Zeilen mit gleichem\n"
+         "\tSchl\x81ssel behalten ihre Reihenfolge; nicht mit -c, -C, -y oder -Z\n"
+         "--parallel=n\th\x94"
+         "chstens n Threads; ohne --parallel gilt LIRK_THREADS, sonst\n"
+         "\tdie Zahl der Prozessoren (h\x94"
+         "chstens 8)\n"
+         "--console=utf8\tMeldungen in UTF-8, --console=cp437 in Codepage 437, wohin\n"
+         "\tsie auch gehen; ohne --console gilt LIRK_CONSOLE, sonst UTF-8 am Terminal\n"
          "--cluster-plan, --piece=n:von:bis, --splitters=datei, --ranges=k,\n"
          "--inputs-from=liste, --join-from=liste, --output-to=name, --counts=datei\n"
          "\tdie Schritte von lirk-cluster, das lirk auf mehrere Rechner verteilt\n"
@@ -189,7 +200,7 @@ const PipeCase kWordCases[] = {
     {"Help", {}, "./lirk --help", LongHelp(), ""},
     {"HelpBehindOtherArguments", kIn, "./lirk -v in.txt out.txt --help", LongHelp(), "", 0, {{"out.txt", kAbsent}}},
     {"Version", {}, "./lirk --version", "lirk 2005\nsortiert und filtert zeilenorientierte Textdateien\n", ""},
-    {"OtherDoubleDashWord", {}, "./lirk -v --tables", kUndefined, "", 1},
+    {"OtherDoubleDashWord", {}, "./lirk -v --tables", kUndefinedTables, "", 1},
     {"TableByPath", kWordFiles, "./lirk -v --table=./t.chr u.txt -", kUmlautAsA, kNothingDeleted},
     {"TableFromTheEnvironment", kWordFiles, "LIRK_TABLE=./t.chr ./lirk -v u.txt -", kUmlautAsA, kNothingDeleted},
     {"OptionWinsOverEnvironment", kWordFiles, "LIRK_TABLE=./missing.chr ./lirk -v --table=./t.chr u.txt -",
@@ -211,7 +222,19 @@ const PipeCase kWordCases[] = {
     {"FolderAsTable", kWordFiles, "mkdir folder && ./lirk -v --table=./folder u.txt -", "",
      kTableUnreadable + "./folder konnte nicht gelesen werden.\n" + kEnd, 1},
     {"UnknownInstalledName", kWordFiles, "./lirk -v --table=de-nowhere u.txt -", "",
-     kTableUnreadable + "de-nowhere wurde unter den installierten Tabellen nicht gefunden.\n" + kEnd, 1},
+     kTableUnreadable + "de-nowhere gibt es weder als Datei im aktuellen Ordner noch unter den installierten "
+     "Tabellen.\n" + kEnd, 1},
+    // A name is a file where there is one; a bare name without one is an
+    // installed table.
+    {"TableInTheCurrentFolder", kWordFiles, "./lirk -v --table=t.chr u.txt -", kUmlautAsA, kNothingDeleted},
+    {"TableInASubfolder", kWordFiles, "mkdir sub && mv t.chr sub && ./lirk -v --table=sub/t.chr u.txt -",
+     kUmlautAsA, kNothingDeleted},
+    {"TableInTheCurrentFolderFromTheEnvironment", kWordFiles, "LIRK_TABLE=t.chr ./lirk -v u.txt -", kUmlautAsA,
+     kNothingDeleted},
+    {"FileBeatsTheInstalledTableOfItsName", {{"u.txt", kWords}, {"de-din2-utf8.chr", kTableUmlautAsA}},
+     "./lirk -v --table=de-din2-utf8.chr u.txt -", kUmlautAsA, kNothingDeleted},
+    {"FolderOfTheNameIsNoTable", {{"u.txt", kWords}},
+     "mkdir de-din2-utf8 && ./lirk -v --table=de-din2-utf8 u.txt -", kUmlautAsAe, kNothingDeleted},
 };
 
 // Under setsid the run has no terminal: a question that standard input,

@@ -35,6 +35,21 @@ const CliCase kDriverCases[] = {
     // need two lines.
     {"OneLineIsProcessed", {"-v", "in.txt", "out.txt"}, {{"in.txt", "only\n"}}, "",
      {{"out.txt", "only\n"}}, kNothingDeleted, 0},
+    // A file of one line is not sorted; a range of one line with bounds is,
+    // and says so.
+    {"OneLineFileIsNotSorted", {"in.txt", "out.txt"}, {{"in.txt", "only\n"}}, "", {{"out.txt", "only\n"}},
+     kBanner + "Die Datei in.txt wurde geladen. Sie enth\x84lt 1 Zeilen.\n" + kNothingDeleted +
+         "Schreibe File ...\nDie Datei wurde unter dem Namen out.txt gespeichert.\n", 0},
+    {"OneLineRangeIsSorted", {"-f3", "-l3", "in.txt", "out.txt"}, {{"in.txt", "e\nd\nc\nb\na\n"}}, "",
+     {{"out.txt", "e\nd\nc\nb\na\n"}},
+     kBanner + "Die Datei in.txt wurde geladen. Sie enth\x84lt 5 Zeilen.\nMoment, ich sortiere...\n" +
+         kNothingDeleted + "Schreibe File ...\nAlle Operationen wurden von Zeile 3 bis Zeile 3 ausgef\x81hrt.\n"
+         "Die Datei wurde unter dem Namen out.txt gespeichert.\n", 0},
+    {"LastLineAsRangeIsNotSorted", {"-f5", "in.txt", "out.txt"}, {{"in.txt", "e\nd\nc\nb\na\n"}}, "",
+     {{"out.txt", "e\nd\nc\nb\na\n"}},
+     kBanner + "Die Datei in.txt wurde geladen. Sie enth\x84lt 5 Zeilen.\n" + kNothingDeleted +
+         "Schreibe File ...\nAlle Operationen wurden von Zeile 5 bis Fileende ausgef\x81hrt.\n"
+         "Die Datei wurde unter dem Namen out.txt gespeichert.\n", 0},
     {"OneLineFilteredByPattern", {"-v", "-x", "-PDEBUG", "in.txt", "out.txt"}, {{"in.txt", "DEBUG only line\n"}},
      "", {{"out.txt", kAbsent}}, "Die Datei enth\x84lt jetzt noch 0 Zeilen\nDie Datei wurde nicht sortiert.\n", 0},
     {"OneLineOfRangeFiltered", {"-v", "-f2", "-l2", "-u", "-V2", "in.txt", "out.txt"}, {{"in.txt", "b\nlong\na\n"}},

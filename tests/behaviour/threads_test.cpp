@@ -81,3 +81,44 @@ INSTANTIATE_TEST_SUITE_P(Switches, ThreadsChangeNothing, ::testing::Values(
 // clang-format on
 
 }  // namespace
+
+namespace {
+
+// A thread count the user gives changes nothing either: one thread, two and
+// more than most machines have give the same files, console and status, in
+// memory and in runs on disk.
+class ThreadCountChangesNothing : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ThreadCountChangesNothing, OutputConsoleAndStatus) {
+  static const std::string input = LargeInput();
+  std::vector<lirktest::RunResult> results;
+  std::vector<std::string> outputs;
+  for (const char* count : {"--parallel=1", "--parallel=2", "--parallel=16"}) {
+    std::vector<std::string> args = GetParam();
+    args.insert(args.begin(), count);
+    args.push_back("in.txt");
+    args.push_back("out.txt");
+    lirktest::TempDir dir;
+    dir.Write("in.txt", input);
+    results.push_back(lirktest::RunBinary(dir, args));
+    outputs.push_back(dir.Read("out.txt"));
+  }
+  EXPECT_EQ(results[0].status, 0) << lirktest::Visible(results[0].console);
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].status, results[0].status) << i;
+    EXPECT_EQ(lirktest::Visible(results[i].console), lirktest::Visible(results[0].console)) << i;
+    EXPECT_TRUE(outputs[i] == outputs[0]) << i;
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Switches, ThreadCountChangesNothing, ::testing::Values(
+    std::vector<std::string>{},
+    std::vector<std::string>{"-v", "-g", "-E"},
+    std::vector<std::string>{"-v", "-b", "-d"},
+    std::vector<std::string>{"-v", "--field=2", "-g"},
+    std::vector<std::string>{"-v", "--memory=2M"},
+    std::vector<std::string>{"-v", "--memory=2M", "-E", "--field=3"}));
+// clang-format on
+
+}  // namespace

@@ -20,10 +20,16 @@ std::string Describe(const TypedArguments& arguments) {
         text += std::string("-") + argument.letter;
         break;
       case ArgumentKind::MemorySize:
-        text += "--memory=";
-        break;
       case ArgumentKind::TempFolder:
-        text += "--temp-dir=";
+      case ArgumentKind::FieldKey:
+      case ArgumentKind::Separator:
+        text += std::string(OptionWord(argument.kind)) + "=";
+        break;
+      case ArgumentKind::UnknownOption:
+        text += "unknown:";
+        break;
+      case ArgumentKind::MissingValue:
+        text += "missing:";
         break;
     }
     text += argument.value;
@@ -36,6 +42,8 @@ std::string Describe(const TypedArguments& arguments) {
   if (arguments.request == LongRequest::Help) text += " | --help";
   if (arguments.request == LongRequest::Version) text += " | --version";
   if (arguments.table.has_value()) text += " | table " + *arguments.table;
+  if (arguments.console.has_value()) text += " | console " + *arguments.console;
+  if (arguments.threads.has_value()) text += " | threads " + *arguments.threads;
   return text;
 }
 
@@ -68,11 +76,13 @@ const ReadCase kReadCases[] = {
     {"SwitchesBetweenNames", {"-d", "in.txt", "-g", "-c5,3", "out.txt", "-pa b"},
      "switches: -d -g -c5,3 -pa b | names: in.txt out.txt"},
     {"DashAloneIsAStreamName", {"-", "-e", "-"}, "switches: -e | names: -(std) -(std)"},
-    {"DoubleDashIsASwitchLetter", {"--", "-5", "-?"}, "switches: -- -5 -? | names:"},
+    {"DoubleDashNamesNoOption", {"--", "-5", "-?"}, "switches: unknown:-- -5 -? | names:"},
     {"EmptyArgumentIsNothing", {"", "in.txt", ""}, "switches: | names: in.txt"},
     {"ValueStaysWhole", {"-i@a file,with comma"}, "switches: -i@a file,with comma | names:"},
     {"WordOptionsAtTheirPlace", {"-c5", "--memory=2M", "-x", "--temp-dir=t d", "--memory"},
-     "switches: -c5 --memory=2M -x --temp-dir=t d --memory | names:"},
+     "switches: -c5 --memory=2M -x --temp-dir=t d missing:--memory | names:"},
+    {"FieldOptionsAtTheirPlace", {"--separator=;", "-d", "--field=2,3", "--field"},
+     "switches: --separator=; -d --field=2,3 missing:--field | names:"},
     {"NumericAndNocase", {"NUMERIC", "in.txt", "NoCase"}, "switches: -b -g | names: in.txt"},
     {"ColstartTakesItsColumn", {"colstart", "0012", "in.txt"}, "switches: -c12,0 | names: in.txt"},
     {"ColstartZeroStaysAName", {"COLSTART", "0"}, "switches: -c,0 | names: 0"},
@@ -97,10 +107,14 @@ const ReadCase kReadCases[] = {
     {"QuestionMarkLaterIsAName", {"in.txt", "?"}, "switches: | names: in.txt ?"},
     {"LongWordsTakenOut", {"--version", "in.txt", "--help", "--table=de"},
      "switches: | names: in.txt | --version | table de"},
-    {"LastTableWins", {"--table=a", "--table="}, "switches: | names: | table "},
+    {"LastTableWins", {"--table=a", "--table=b"}, "switches: | names: | table b"},
+    {"EmptyTableIsMissing", {"--table=a", "--table="}, "switches: missing:--table | names: | table a"},
+    {"ConsoleAndThreadsTakenOut", {"--console=utf8", "in.txt", "--parallel=2", "--console=cp437"},
+     "switches: | names: in.txt | console cp437 | threads 2"},
     {"LongWordBehindTo", {"to", "--help"}, "switches: | names: | --help"},
     {"LongWordBehindColstart", {"colstart", "--table=5", "5"}, "switches: -c,0 | names: 5 | table 5"},
-    {"LongWordNotExact", {"--helpx", "--table"}, "switches: --helpx --table | names:"},
+    {"LongWordNotExact", {"--helpx", "--table", "--tabel=none", "--parallelx=2"},
+     "switches: unknown:--helpx missing:--table unknown:--tabel=none unknown:--parallelx=2 | names:"},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ReadArgumentsTable, ::testing::ValuesIn(kReadCases),

@@ -2,6 +2,7 @@
 // parser on a command line with the answers to its questions.
 #include "cli/command_line.h"
 #include "cli/arguments.h"
+#include "cli/console_input.h"
 #include "cli/switch_values.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "support/allocation_failure.h"
 #include "support/expected_help.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ class Parser {
   }
   ~Parser() {
     FreeIgnoreList();
-    SettingsRecord.promptSource = stdin;
+    SetAnswerSource(stdin);
     if (answers_ != nullptr) std::fclose(answers_);
   }
 
@@ -56,12 +58,12 @@ class Parser {
     answers_ = std::tmpfile();
     std::fwrite(answers.data(), 1, answers.size(), answers_);
     std::rewind(answers_);
-    SettingsRecord.promptSource = answers_;
+    SetAnswerSource(answers_);
     std::vector<const char*> argv{"lirk"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     arguments_ = ReadArguments(static_cast<int>(argv.size()), argv.data());
     const lirktest::MemoryRunsOut memory(newCalls, -1);
-    ParseCommandLine(arguments_);
+    ParseCommandLine(SettingsRecord, arguments_);
   }
 
   std::vector<std::string> Left() const {
@@ -469,7 +471,6 @@ const Refusal kRefusals[] = {
     {{"-r", "-ykey"}, Contradictory},
     {{"-5"}, UndefinedSwitch},
     {{"-?"}, UndefinedSwitch},
-    {{"--"}, UndefinedSwitch},
     {{"-D"}, UndefinedSwitch},
     {{"-k"}, UndefinedSwitch},
     {{"-["}, UndefinedSwitch},
@@ -522,7 +523,7 @@ TEST(IgnoreFile, MemoryRunningOut) {
   const ParseEnd end = RunCapturingConsole({"-i@" + dir.At("ign.txt")}, 0);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.console, "Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\n");
-  EXPECT_EQ(SettingsRecord.promptSource, stdin);
+  EXPECT_EQ(CurrentAnswerSource(), stdin);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The console reader on its own: line ends, over-long answers and the end
 // of the input, read from a prepared answer source.
 #include "cli/prompts.h"
+#include "cli/console_input.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -22,10 +24,10 @@ class Answers {
     source_ = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), source_);
     std::rewind(source_);
-    SettingsRecord.promptSource = source_;
+    SetAnswerSource(source_);
   }
   ~Answers() {
-    SettingsRecord.promptSource = stdin;
+    SetAnswerSource(stdin);
     std::fclose(source_);
   }
 
@@ -35,16 +37,16 @@ class Answers {
 
 TEST(ReadAnswer, LineEndsAndTheEnd) {
   Answers answers("eins\r\nzw\rei\n\ndrei");
-  EXPECT_STREQ(ReadAnswer(AskPlain), "eins");
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskPlain), "eins");
   EXPECT_FALSE(AnswerAtEnd());
-  EXPECT_STREQ(ReadAnswer(AskPlain), "zw\rei");
-  EXPECT_STREQ(ReadAnswer(AskPlain), "");
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskPlain), "zw\rei");
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskPlain), "");
   EXPECT_FALSE(AnswerAtEnd());
-  EXPECT_STREQ(ReadAnswer(AskPlain), "drei");
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskPlain), "drei");
   EXPECT_TRUE(AnswerAtEnd());
   // Nothing left to read is no answer: the run ends with status 1.
   try {
-    ReadAnswer(AskPlain);
+    ReadAnswer(SettingsRecord, AskPlain);
     ADD_FAILURE() << "returned at the end of the input";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 1);
@@ -53,20 +55,20 @@ TEST(ReadAnswer, LineEndsAndTheEnd) {
 
 TEST(ReadAnswer, OverlongAnswerIsCutAndItsRestDropped) {
   Answers answers(std::string(20000, 'x') + "\nnext\n");
-  EXPECT_EQ(std::string(ReadAnswer(AskPlain)), std::string(AnswerCapacity - 1, 'x'));
-  EXPECT_STREQ(ReadAnswer(AskPlain), "next");
+  EXPECT_EQ(std::string(ReadAnswer(SettingsRecord, AskPlain)), std::string(AnswerCapacity - 1, 'x'));
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskPlain), "next");
 }
 
 TEST(ReadAnswer, MinLengthReadsAgainWhileEmpty) {
   Answers answers("\n\r\n?\n");
-  EXPECT_STREQ(ReadAnswer(AskMinLength), "?");
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskMinLength), "?");
 }
 
 TEST(ReadAnswer, RepeatedQuestionAtTheEndOfInputEndsTheRun) {
   for (AnswerKind kind : {AskInputName, AskMinLength}) {
     Answers answers("\n\n");
     try {
-      ReadAnswer(kind, 1);
+      ReadAnswer(SettingsRecord, kind, 1);
       ADD_FAILURE() << "returned at the end of the input";
     } catch (const ProgramExit& exit) {
       EXPECT_EQ(exit.status, 1);
@@ -78,14 +80,14 @@ TEST(ReadAnswer, CaretAtFileNameEndsNormally) {
   for (AnswerKind kind : {AskInputName, AskOutputName}) {
     Answers answers("^\n");
     try {
-      ReadAnswer(kind, 1);
+      ReadAnswer(SettingsRecord, kind, 1);
       ADD_FAILURE() << "returned after ^";
     } catch (const ProgramExit& exit) {
       EXPECT_EQ(exit.status, 0);
     }
   }
   Answers plain("^\n");
-  EXPECT_STREQ(ReadAnswer(AskPlain), "^");
+  EXPECT_STREQ(ReadAnswer(SettingsRecord, AskPlain), "^");
 }
 
 }  // namespace

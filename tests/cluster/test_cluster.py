@@ -66,7 +66,9 @@ ROWS = {
     "ignore-strings": ["-i@ign.txt", "in.txt", "out.txt"],
     "length-filters": ["-U4", "-V12", "-W", "in.txt", "out.txt"],
     "overwrite-input": ["-o", "in.txt"],
-    "default-table-beside": ["-E", "-W", "crlf.txt", "out.txt"],
+    "repeats-saved-crlf": ["-E", "-W", "crlf.txt", "out.txt"],
+    "field": ["--field=2", "-E", "in.txt", "out.txt"],
+    "field-separator": ["--field=2,3", "--separator=a", "in.txt", "out.txt"],
 }
 
 REFUSED = {

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(LoadedOrder, FirstSortTakesTheRecordOnlyWhileTheListIsAsLoaded) {
   for (const RecordCase& row : rows) {
     LoadRecordAndSwap();
     row.change();
-    SortRange(SortTuning{}, ProcessingRange(), row.pass, 0);
+    SortRange(Settings, SortTuning{}, ProcessingRange(), row.pass, 0);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
     EXPECT_EQ(sorttest::ListOrder(), row.order) << row.name;
     EXPECT_EQ(LoadedOrderOf(Lines.first, nullptr), nullptr) << row.name << ": the sort forgets the record";
@@ -78,7 +79,7 @@ TEST(LoadedOrder, ListThatGrewBehindTheRecordIsWalked) {
   LoadRecordAndSwap();
   LineAppended();
   EXPECT_EQ(LoadedOrderOf(Lines.first, nullptr), nullptr);
-  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 0);
+  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 0);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   EXPECT_EQ(sorttest::ListTexts(), (std::vector<std::string>{"a0", "b", "b", "c", "d", "z"}));
 }

@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -55,14 +56,14 @@ TEST_F(TempFiles, FolderIsOptionThenVariableThenTmp) {
   TempDir a;
   TempDir b;
   setenv("TMPDIR", b.path().c_str(), 1);
-  EXPECT_EQ(std::string(TempFolder()), b.path());
+  EXPECT_EQ(std::string(TempFolder(Settings)), b.path());
   std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", a.path().c_str());
-  EXPECT_EQ(std::string(TempFolder()), a.path());
+  EXPECT_EQ(std::string(TempFolder(Settings)), a.path());
   SettingsRecord.tempDir[0] = '\0';
   setenv("TMPDIR", "", 1);
-  EXPECT_EQ(std::string(TempFolder()), "/tmp");
+  EXPECT_EQ(std::string(TempFolder(Settings)), "/tmp");
   unsetenv("TMPDIR");
-  EXPECT_EQ(std::string(TempFolder()), "/tmp");
+  EXPECT_EQ(std::string(TempFolder(Settings)), "/tmp");
 }
 
 TEST_F(TempFiles, FileIsPrivateWritableAndLeavesNoName) {

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "sort/line_key.h"
 #include "support/line_list_builder.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(CharacterStep, RemovalShortensInPlace) {
   Remove('X');
   std::vector<LineNode*> lines = edittest::AppendLines({"aXbXcX", "XXX", "A"});
   char* storage = lines[0]->text;
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"abc", "", "A"}));
   EXPECT_EQ(lines[0]->text, storage);
   EXPECT_EQ(Counters.replacedCount, 6);
@@ -46,7 +47,7 @@ TEST_F(CharacterStep, RemovalShortensInPlace) {
 TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
   Replace('a', 'a');
   edittest::AppendLines({"banana"});
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"banana"}));
   EXPECT_EQ(Counters.replacedCount, 3);
 }
@@ -54,7 +55,7 @@ TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
 TEST_F(CharacterStep, EmptyReplacementRemoves) {
   Replace('a', '\0');
   edittest::AppendLines({"banana"});
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"bnn"}));
 }
 
@@ -63,7 +64,7 @@ TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
   std::vector<LineNode*> lines = edittest::AppendLines({"x1", "x2", "x3"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[2];
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"x1", "2", "x3"}));
   EXPECT_EQ(Counters.replacedCount, 1);
 }
@@ -76,8 +77,8 @@ TEST_F(CharacterStep, KeysFollowTheEdit) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});
-  PositionKeys(AfterPattern);
-  ReplaceCharacters(ProcessingRange());
+  PositionKeys(Settings, AfterPattern);
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_STREQ(lines[0]->key, "cd");
   EXPECT_STREQ(lines[1]->key, "");
   EXPECT_STREQ(lines[2]->key, "z");
@@ -89,7 +90,7 @@ TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
   edittest::AddIgnoreString("cd");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"a-bcdz"});
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_STREQ(lines[0]->key, "z");
   EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
 }
@@ -97,7 +98,7 @@ TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
 TEST_F(CharacterStep, RecordsKeepTheirLength) {
   Remove('X');
   std::vector<LineNode*> records = edittest::AppendRecords("aXbXXcdX", 4);
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0\0", 4), std::string("cd\0\0", 4)}));
   EXPECT_EQ(Counters.replacedCount, 4);
   EXPECT_EQ(records[1]->key, records[1]->text);
@@ -106,7 +107,7 @@ TEST_F(CharacterStep, RecordsKeepTheirLength) {
 TEST_F(CharacterStep, RecordsReplacedInPlace) {
   Replace('\n', ' ');
   edittest::AppendRecords("a\nb\n\n\ncd", 4);
-  ReplaceCharacters(ProcessingRange());
+  ReplaceCharacters(Settings, ProcessingRange());
   EXPECT_EQ(Texts(), (Strings{"a b ", "  cd"}));
   EXPECT_EQ(Counters.replacedCount, 4);
 }

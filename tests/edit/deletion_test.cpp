@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "support/line_list_builder.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST_P(NeighbourComparison, RepeatAndContained) {
   SettingsRecord.sortLength = row.sortLength;
   edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = AppendLines({row.line, row.successor});
-  EXPECT_EQ(LinesRepeat(lines[0], lines[1]), row.repeat);
-  EXPECT_EQ(LineContained(lines[0], lines[1]), row.contained);
+  EXPECT_EQ(LinesRepeat(Settings, lines[0], lines[1]), row.repeat);
+  EXPECT_EQ(LineContained(Settings, lines[0], lines[1]), row.contained);
 }
 
 constexpr std::uint32_t kNone = 0;
@@ -82,16 +83,16 @@ class LineRemoval : public ::testing::Test {
 
 TEST_F(LineRemoval, UnlinksAtBothEndsAndInTheMiddle) {
   std::vector<LineNode*> lines = AppendLines({"a", "b", "c", "d"});
-  RemoveLine(removal_, lines[1], lines[2], false);
+  RemoveLine(Settings, removal_, lines[1], lines[2], false);
   EXPECT_EQ(Texts(), (Strings{"a", "c", "d"}));
   EXPECT_EQ(lines[2]->prev, lines[0]);
-  RemoveLine(removal_, lines[0], lines[2], false);
+  RemoveLine(Settings, removal_, lines[0], lines[2], false);
   EXPECT_EQ(Lines.first, lines[2]);
   EXPECT_EQ(lines[2]->prev, nullptr);
-  RemoveLine(removal_, lines[3], nullptr, false);
+  RemoveLine(Settings, removal_, lines[3], nullptr, false);
   EXPECT_EQ(Lines.last, lines[2]);
   EXPECT_EQ(lines[2]->next, nullptr);
-  RemoveLine(removal_, lines[2], nullptr, false);
+  RemoveLine(Settings, removal_, lines[2], nullptr, false);
   EXPECT_EQ(Lines.first, nullptr);
   EXPECT_EQ(Lines.last, nullptr);
   EXPECT_EQ(Counters.deletedCount, 4);
@@ -99,8 +100,8 @@ TEST_F(LineRemoval, UnlinksAtBothEndsAndInTheMiddle) {
 
 TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
   std::vector<LineNode*> lines = AppendLines({"a", "b", "c"});
-  RemoveLine(removal_, lines[2], nullptr, true);
-  RemoveLine(removal_, lines[0], lines[1], true);
+  RemoveLine(Settings, removal_, lines[2], nullptr, true);
+  RemoveLine(Settings, removal_, lines[0], lines[1], true);
   EXPECT_EQ(Texts(), (Strings{"b"}));
   EXPECT_EQ(Texts(SideList.first), (Strings{"c", "a"}));
   EXPECT_EQ(SideList.last, lines[0]);
@@ -114,7 +115,7 @@ TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
 TEST_F(LineRemoval, NumericEndFollowsItsLine) {
   std::vector<LineNode*> lines = AppendLines({"1", "x", "x", "y"});
   Lines.numericEnd = lines[1];
-  RemoveLine(removal_, lines[1], lines[2], false);
+  RemoveLine(Settings, removal_, lines[1], lines[2], false);
   EXPECT_EQ(Lines.numericEnd, lines[2]);
 }
 
@@ -123,12 +124,12 @@ TEST_F(LineRemoval, PassesStopAtTheRangeEnd) {
   std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "x");
   std::vector<LineNode*> lines = AppendLines({"x1", "x2", "x3", "x4"});
   Lines.rangeEnd = lines[2];
-  RunDeletionPass(removal_, PatternDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
   EXPECT_EQ(Lines.rangeEnd, lines[2]);
   EXPECT_EQ(Counters.deletedCount, 2);
   // The range is empty now: a later pass walks nothing.
-  RunDeletionPass(removal_, PatternDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
 }
 
@@ -137,7 +138,7 @@ TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
   std::vector<LineNode*> lines = AppendLines({"a", "a", "b", "b", "b", "b"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[4];
-  RunDeletionPass(removal_, DuplicateDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"a", "a", "b", "b", "b"}));
   EXPECT_EQ(Counters.deletedCount, 1);
 }
@@ -150,11 +151,11 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
                                                                        16),
                                                            4);
   SettingsRecord.switchFlags |= DeleteDuplicates;
-  RunDeletionPass(removal_, DuplicateDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
   SettingsRecord.keyAndFilterFlags |= MaxLengthFilter;
   SettingsRecord.maxLineLength = 3;
-  RunDeletionPass(removal_, LengthDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, LengthDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Lines.first, nullptr);
   EXPECT_EQ(records.size(), 4u);
 }
@@ -167,7 +168,7 @@ TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
                                                            4);
   SettingsRecord.switchFlags |= DeleteWithPattern;
   std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "xy");
-  RunDeletionPass(removal_, PatternDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"qqqx", "yqqq"}));
   EXPECT_EQ(records.size(), 3u);
 }

@@ -89,3 +89,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, PartReading, ::testing::ValuesIn(PartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+struct LinesCutCase {
+  const char* name;
+  std::string bytes;
+  std::size_t lines;
+  bool emptyApart;
+  std::size_t cut;
+};
+
+void PrintTo(const LinesCutCase& row, std::ostream* os) { *os << row.name; }
+
+class LinesCut : public ::testing::TestWithParam<LinesCutCase> {};
+
+// A part ends in front of the first line beyond those it may store: LF,
+// CR and CR LF end lines, and empty lines count only where they are stored.
+TEST_P(LinesCut, EndsInFrontOfTheLineBeyond) {
+  const LinesCutCase& row = GetParam();
+  std::string bytes = row.bytes;
+  bytes.append(64, '\0');
+  EXPECT_EQ(CutBehindLines(bytes.data(), row.bytes.size(), row.lines, row.emptyApart), row.cut);
+}
+
+const LinesCutCase LinesCutCases[] = {
+    {"FewerLinesThanAllowed", "a\nb\nc\n", 5, false, 6},
+    {"ExactlyTheLines", "a\nb\nc\n", 3, false, 6},
+    {"CutInFrontOfTheFourth", "a\nb\nc\nd\ne\n", 3, false, 6},
+    {"CrLfIsOneLineEnd", "a\r\nb\r\nc\r\n", 2, false, 6},
+    {"LoneCrEndsALine", "a\rb\rc\r", 2, false, 4},
+    {"LastLineWithoutEnd", "a\nb\nc", 2, false, 4},
+    {"EmptyLinesCountWhereStored", "a\n\n\nb\n", 2, false, 3},
+    {"EmptyLinesApartDoNotCount", "a\n\n\nb\nc\n", 2, true, 6},
+    {"LeadingEmptyLinesApart", "\n\r\n\ra\nb\n", 1, true, 6},
+    {"NoLineAllowed", "a\nb\n", 0, false, 0},
+    {"LongLineThenShortOnes", std::string(70000, 'x') + "\n" + "a\nb\nc\n", 2, false, 70003},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinesCut, ::testing::ValuesIn(LinesCutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Many short lines behind a long first one: the lines are counted on
+// several threads in pieces, and the cut falls in a later piece.
+TEST(LinesCutOnThreads, CountsAcrossPieces) {
+  std::string bytes(70000, 'x');
+  bytes += '\n';
+  for (int i = 0; i < 6000000; ++i) bytes += "a\n";
+  const std::size_t size = bytes.size();
+  bytes.append(64, '\0');
+  EXPECT_EQ(CutBehindLines(bytes.data(), size, 4000001, false), 70001u + 2u * 4000000u);
+  EXPECT_EQ(CutBehindLines(bytes.data(), size, 7000000, false), size);
+}

@@ -17,6 +17,7 @@
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class LineWriter : public ::testing::Test {
     InputFile* entry = AppendInputFile();
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
-    LoadInputFiles();
+    LoadInputFiles(Settings);
   }
 
   TempDir dir_;
@@ -44,11 +45,11 @@ class LineWriter : public ::testing::Test {
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  WriteLines(Lines.first, Lines.first, Direction::Forward, SortOrder{});
-  WriteLineEnds(0);
-  WriteLineEnds(-2);
-  WriteLines(Lines.last, nullptr, Direction::Backward, SortOrder{});
-  WriteLineEnds(2);
+  WriteLines(Settings, Lines.first, Lines.first, Direction::Forward, SortOrder{});
+  WriteLineEnds(Settings, 0);
+  WriteLineEnds(Settings, -2);
+  WriteLines(Settings, Lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLineEnds(Settings, 2);
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
 }
@@ -57,7 +58,7 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  WriteLines(Lines.first, nullptr, Direction::Forward, SortOrder{});
+  WriteLines(Settings, Lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }

@@ -11,6 +11,7 @@
 #include "core/terminate.h"
 #include "output/output_target.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   int status = -1;
   ::testing::internal::CaptureStdout();
   try {
-    WriteSideFile();
+    WriteSideFile(Settings);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 #include "support/temp_folder_test.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Gathered {
 
 Gathered Gather(std::vector<Line> lines, std::size_t memory) {
   Collect sink;
-  RepeatGathering gathering(sink, memory, 2, 64);
+  RepeatGathering gathering(Settings, sink, memory, 2, 64);
   for (Line& line : lines) {
     LineNode node{nullptr, nullptr, line.text.data(), line.key.data()};
     gathering.Take(&node);

@@ -10,6 +10,7 @@
 #include "sort/line_key.h"
 #include "support/lirk_runner.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(RankedRun, LinesComeBackWithTheirRanks) {
   Lines.last->key = copy;
   TempFile file;
   ASSERT_TRUE(file.Create(dir.path().c_str()));
-  RunWriter writer(file.Fd(), 16, true);
+  RunWriter writer(Settings, file.Fd(), 16, true);
   const unsigned ranks[] = {2, 66, 2, 0};
   unsigned i = 0;
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) writer.TakeRanked(line, ranks[i++]);
@@ -34,7 +35,7 @@ TEST(RankedRun, LinesComeBackWithTheirRanks) {
   std::vector<std::string> keys;
   std::vector<unsigned> gotRanks;
   while (const LineNode* line = reader.Next()) {
-    texts.emplace_back(line->text, TextLength(line));
+    texts.emplace_back(line->text, TextLength(Settings, line));
     keys.emplace_back(line->key);
     gotRanks.push_back(RankOf(line));
   }

@@ -12,10 +12,12 @@
 #include "core/settings.h"
 #include "core/temp_files.h"
 #include "runs/run_file.h"
+#include "runs/sorted_runs.h"
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
 #include "support/lirk_runner.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct StoredRun {
 StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
   StoredRun run;
   EXPECT_TRUE(run.file.Create(folder.c_str()));
-  RunWriter writer(run.file.Fd(), bufferSize);
+  RunWriter writer(Settings, run.file.Fd(), bufferSize);
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) writer.Take(line);
   EXPECT_TRUE(writer.Finish());
   run.size = writer.Size();
@@ -39,8 +41,8 @@ StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
 
 struct Collected : LineSink {
   void Take(const LineNode* line) override {
-    texts.emplace_back(line->text, TextLength(line));
-    keys.emplace_back(line->key, KeyEnd(line) - line->key);
+    texts.emplace_back(line->text, TextLength(Settings, line));
+    keys.emplace_back(line->key, KeyEnd(Settings, line) - line->key);
   }
   std::vector<std::string> texts;
   std::vector<std::string> keys;
@@ -105,7 +107,7 @@ void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
   SettingsRecord.sortLength = mode.sortLength;
   sorttest::LoadLines(texts, mode.column);
   Figures.tieColumn = mode.tie;
-  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
 }
 
 TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
@@ -144,7 +146,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
         heads.push_back(readers.back().get());
       }
       Collected merged;
-      ASSERT_TRUE(MergeRuns(heads, LineOrder, merged));
+      ASSERT_TRUE(MergeRuns(heads, LineCompare{LineOrder, &Settings}, merged));
       EXPECT_EQ(merged.texts, expected) << mode.name << ", " << parts << " parts";
     }
   }
@@ -153,7 +155,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
 TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   TempDir dir;
   Collected none;
-  EXPECT_TRUE(MergeRuns({}, LineOrder, none));
+  EXPECT_TRUE(MergeRuns({}, LineCompare{LineOrder, &Settings}, none));
   EXPECT_TRUE(none.texts.empty());
   sorttest::StartClean();
   StoredRun empty = WriteList(dir.path(), 4096);
@@ -163,7 +165,7 @@ TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   RunReader b(full.file.Fd(), 0, full.size, 4096);
   RunReader c(empty.file.Fd(), 0, empty.size, 4096);
   Collected got;
-  EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineOrder, got));
+  EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineCompare{LineOrder, &Settings}, got));
   EXPECT_EQ(got.texts, (std::vector<std::string>{"b", "d"}));
 }
 

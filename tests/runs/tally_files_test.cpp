@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 #include "support/temp_folder_test.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct SortOutcome {
 };
 
 SortOutcome Sort(TallyOrder order, const Result& input, std::size_t memory, std::size_t fanIn) {
-  TallySorter sorter(order, memory, fanIn, 64);
+  TallySorter sorter(Settings, order, memory, fanIn, 64);
   for (const auto& [text, first, count] : input) sorter.Add(Tally{text, first, count});
   SortOutcome outcome{false, {}};
   outcome.finished = sorter.Finish([&outcome](const Tally& tally) {
@@ -86,7 +87,7 @@ TEST_F(TallyFiles, FilesAndRoundsGiveWhatMemoryGives) {
 
 TEST_F(TallyFiles, FolderWithoutFilesIsReported) {
   std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder_.At("none").c_str());
-  TallySorter sorter(TallyOrder::ByText, 16, 2, 64);
+  TallySorter sorter(Settings, TallyOrder::ByText, 16, 2, 64);
   bool added = true;
   for (const auto& [text, first, count] : Tallies(4, 50)) added = sorter.Add(Tally{text, first, count}) && added;
   EXPECT_FALSE(added);

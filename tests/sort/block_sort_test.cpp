@@ -12,6 +12,7 @@
 #include "sort/sort_progress.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ Texts SortLimited(const Texts& input, std::int32_t length) {
   SettingsRecord.switchFlags &= ~WholeLineKey;
   SettingsRecord.sortLength = length;
   sorttest::LoadLines(input);
-  SortTextBlock(SortTuning{}, nullptr, nullptr);
+  SortTextBlock(Settings, SortTuning{}, nullptr, nullptr);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return sorttest::ListTexts();
 }
@@ -78,7 +79,7 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
     sorttest::StartClean();
     SettingsRecord.switchFlags |= WholeLineKey;
     sorttest::LoadLines(row.input);
-    SortTextBlock(SortTuning{}, nullptr, nullptr);
+    SortTextBlock(Settings, SortTuning{}, nullptr, nullptr);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
     EXPECT_EQ(sorttest::ListTexts(), row.output) << row.name;
   }
@@ -121,11 +122,11 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
       SettingsRecord.switchFlags |= Verbose;
       sorttest::LoadLines(*input);
       Counters.fileLineCount = 0;
-      StartProgress(Count * 10);
+      StartProgress(Settings, Count * 10);
       if (known) {
-        SortTextBlock(SortTuning{}, nullptr, nullptr, Count);
+        SortTextBlock(Settings, SortTuning{}, nullptr, nullptr, Count);
       } else {
-        SortTextBlock(SortTuning{}, nullptr, nullptr);
+        SortTextBlock(Settings, SortTuning{}, nullptr, nullptr);
       }
       EXPECT_EQ(Counters.fileLineCount, Count - 1) << (input == &sorted      ? "sorted"
                                                        : input == &reversed  ? "reversed"
@@ -143,11 +144,11 @@ TEST(SortProgress, PrintsEveryMultipleReached) {
   sorttest::StartClean();
   Counters.lineCount = 2000;
   Counters.fileLineCount = 30;
-  StartProgress(40);  // quiet: nothing is counted
+  StartProgress(Settings, 40);  // quiet: nothing is counted
   AdvanceProgress(100);
   EXPECT_EQ(Counters.fileLineCount, 30);
   SettingsRecord.switchFlags |= Verbose;
-  StartProgress(40);
+  StartProgress(Settings, 40);
   testing::internal::CaptureStdout();
   AdvanceProgress(5);   // 35: no multiple
   AdvanceProgress(90);  // 125: 40, 80, 120
@@ -166,10 +167,10 @@ TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
   SettingsRecord.switchFlags |= Verbose;
   sorttest::LoadLines({"d1", "c9", "b1", "a9"});
   testing::internal::CaptureStdout();
-  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
-  SortRange(SortTuning{}, ProcessingRange(), SortPass::Second, 1000);
+  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::Second, 1000);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
 }

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -36,16 +37,16 @@ TEST(CharClass, Table) {
 TEST(KeyByteAt, NothingBehindTheEndOfTheKey) {
   sorttest::StartClean();
   sorttest::LoadLines({"ab"});
-  EXPECT_EQ(KeyByteAt(Lines.first, 1), static_cast<unsigned>('b'));
-  EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);
-  EXPECT_EQ(KeyByteAt(Lines.first, 6), 0u);
+  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 1), static_cast<unsigned>('b'));
+  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 2), 0u);
+  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 6), 0u);
   sorttest::StartClean();
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0c", 3)});
-  EXPECT_EQ(KeyByteAt(Lines.first, 0), static_cast<unsigned>('a'));
-  EXPECT_EQ(KeyByteAt(Lines.first, 2), 0u);  // behind a NUL
-  EXPECT_EQ(KeyByteAt(Lines.first, 3), 0u);  // behind the record
+  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 0), static_cast<unsigned>('a'));
+  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 2), 0u);  // behind a NUL
+  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 3), 0u);  // behind the record
 }
 
 // Lines that agree in their first byte and differ in the second: distributed
@@ -61,7 +62,7 @@ TEST(BucketSort, SplitsFromFortyLines) {
     sorttest::StartClean();
     sorttest::LoadLines(SameFirstByte(count));
     const Texts before = sorttest::ListTexts();
-    BucketSort(ProcessingRange());
+    BucketSort(Settings, ProcessingRange());
     const Texts after = sorttest::ListTexts();
     EXPECT_TRUE(sorttest::ListIsConsistent());
     if (count == 39) {
@@ -81,7 +82,7 @@ TEST(BucketSort, KeysThatEndedStayInClassZero) {
                                : "\x01"
                                  "b");
   sorttest::LoadLines(texts, 0);
-  BucketSort(ProcessingRange());
+  BucketSort(Settings, ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), texts);  // class 0 at position 0 is never split
 }
 
@@ -90,7 +91,7 @@ TEST(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
   sorttest::LoadLines({"x", "!b", "\tc", " a",
                        "\x02"
                        "d"});
-  BucketSort(ProcessingRange());
+  BucketSort(Settings, ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02"
                                           "d",
                                           "!b", "\tc", " a", "x"}));
@@ -103,7 +104,7 @@ TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
   sorttest::LoadLines(texts);
   std::vector<LineNode*> nodes;
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) nodes.push_back(line);
-  BucketSort(ProcessingRange());
+  BucketSort(Settings, ProcessingRange());
   // Positions 0 to 6 agree, so every line stays in its place.
   LineNode* line = Lines.first;
   for (LineNode* node : nodes) {
@@ -120,7 +121,7 @@ TEST(BucketSort, FoldedCaseSharesBuckets) {
   texts.push_back("b");
   texts.insert(texts.begin(), "B");
   sorttest::LoadLines(texts);
-  BucketSort(ProcessingRange());
+  BucketSort(Settings, ProcessingRange());
   Texts expected(texts.begin() + 1, texts.end() - 1);
   expected.push_back("B");
   expected.push_back("b");
@@ -133,7 +134,7 @@ TEST(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
   sorttest::StartClean();
   SettingsRecord.switchFlags |= IgnoreCase;
   sorttest::LoadLines({"`1", "@2", "[3", "@4"});
-  BucketSort(ProcessingRange());
+  BucketSort(Settings, ProcessingRange());
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
 }
 
@@ -146,7 +147,7 @@ TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "a b" : "a a");
   texts.insert(texts.begin() + 1, "a");
   sorttest::LoadLines(texts);
-  BucketSort(ProcessingRange());
+  BucketSort(Settings, ProcessingRange());
   EXPECT_TRUE(sorttest::ListIsConsistent());
   Texts expected = {"a"};
   expected.insert(expected.end(), 22, "a a");
@@ -165,7 +166,7 @@ TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
     sorttest::StartClean();
     sorttest::LoadLines(texts);
     sorttest::SetRange(row.before, row.end);
-    BucketSort(ProcessingRange());
+    BucketSort(Settings, ProcessingRange());
     ASSERT_TRUE(sorttest::ListIsConsistent());
     const Texts after = sorttest::ListTexts();
     const std::size_t from = row.before < 0 ? 0 : static_cast<std::size_t>(row.before) + 1;

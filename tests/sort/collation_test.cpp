@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -40,15 +41,15 @@ TEST(CollationPath, ReplaceFileNameKeepsTheFolder) {
 }
 
 // The replacement of one byte after loading, as a string.
-std::string Entry(unsigned char byte) {
-  const CollationEntry& entry = CollationTable[byte];
+std::string Entry(const Collation& table, unsigned char byte) {
+  const CollationEntry& entry = table.Entry(byte);
   EXPECT_EQ(entry.bytes[entry.count], 0) << "entry of " << int(byte) << " is not terminated";
   return std::string(reinterpret_cast<const char*>(entry.bytes), entry.count);
 }
 
-void LoadTable(const lirktest::TempDir& dir, const std::string& contents) {
+void LoadTable(Collation& table, const lirktest::TempDir& dir, const std::string& contents) {
   dir.Write("lirk.chr", contents);
-  ReadCollationTable(OpenCollationTable(dir.At("prog").c_str()));
+  table.Read(OpenCollationTable(dir.At("prog").c_str()));
 }
 
 struct TableCase {
@@ -59,33 +60,35 @@ struct TableCase {
 
 void PrintTo(const TableCase& row, std::ostream* os) { *os << row.name; }
 
-// Every test leaves the table empty, as the program starts.
+// Every test starts from an empty table, as the program starts; the
+// settings refer to it, as a run's settings refer to the run's table.
 class CollationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSettings();
     ResetLineStore();
-    ResetCollationTable();
     SettingsRecord.switchFlags &= ~Verbose;
+    SettingsRecord.collation = &table_;
   }
   void TearDown() override {
-    ResetCollationTable();
     ResetLineStore();
     ResetSettings();
   }
+
+  Collation table_;
 };
 
 class CollationFile : public ::testing::TestWithParam<TableCase> {
  protected:
-  void TearDown() override { ResetCollationTable(); }
+  Collation table_;
 };
 
 TEST_P(CollationFile, Entries) {
   const TableCase& row = GetParam();
   lirktest::TempDir dir;
-  LoadTable(dir, row.contents);
+  LoadTable(table_, dir, row.contents);
   for (const auto& [byte, replacement] : row.entries)
-    EXPECT_EQ(lirktest::Visible(Entry(byte)), lirktest::Visible(replacement)) << "byte " << int(byte);
+    EXPECT_EQ(lirktest::Visible(Entry(table_, byte)), lirktest::Visible(replacement)) << "byte " << int(byte);
 }
 
 // clang-format off
@@ -117,14 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CollationFile, ::testing::ValuesIn(kTableCases),
 
 TEST_F(CollationTest, InUseOnlyWithAnEntry) {
   lirktest::TempDir dir;
-  LoadTable(dir, "\x84 a\n");
-  EXPECT_TRUE(CollationTableInUse());
-  LoadTable(dir, "\x84\n\n");
-  EXPECT_FALSE(CollationTableInUse());
-  LoadTable(dir, "\x84 a\n");
-  ReadCollationTable(OpenCollationTable(dir.At("missing/prog").c_str()));
-  EXPECT_TRUE(CollationTableInUse()) << "a missing file changes nothing";
-  EXPECT_EQ(Entry(0x84), "a");
+  LoadTable(table_, dir, "\x84 a\n");
+  EXPECT_TRUE(table_.InUse());
+  LoadTable(table_, dir, "\x84\n\n");
+  EXPECT_FALSE(table_.InUse());
+  LoadTable(table_, dir, "\x84 a\n");
+  table_.Read(OpenCollationTable(dir.At("missing/prog").c_str()));
+  EXPECT_TRUE(table_.InUse()) << "a missing file changes nothing";
+  EXPECT_EQ(Entry(table_, 0x84), "a");
 }
 
 TEST_F(CollationTest, CopiesGrowByTheReplacements) {
@@ -157,7 +160,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   };
   // clang-format on
   for (const Case& row : cases) {
-    LoadTable(dir, row.table);
+    LoadTable(table_, dir, row.table);
     ResetLineStore();
     char* result = ReserveBytes(SortCopyRoom(row.text.size()));
     ASSERT_NE(result, nullptr);
@@ -165,7 +168,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
     bool expands = !row.expands;
     // Stored texts have readable slack behind their end; so has this one.
     const std::string stored = row.text + std::string(TextSlack + 1, '\0');
-    EXPECT_EQ(RewriteForSort(stored.data(), row.text.size(), result, &expands), row.copy.size()) << row.text;
+    EXPECT_EQ(table_.Rewrite(stored.data(), row.text.size(), result, &expands), row.copy.size()) << row.text;
     EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(row.copy));
     EXPECT_EQ(expands, row.expands) << lirktest::Visible(row.text);
   }
@@ -174,12 +177,13 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
 
 // Loads the lines of input through the loader with the table of contents,
 // and returns each stored line's text and key.
-std::vector<std::pair<std::string, std::string>> LoadWithTable(const std::string& table, const std::string& input) {
+std::vector<std::pair<std::string, std::string>> LoadWithTable(Collation& collation, const std::string& table,
+                                                               const std::string& input) {
   lirktest::TempDir dir;
-  LoadTable(dir, table);
+  LoadTable(collation, dir, table);
   dir.Write("in.txt", input);
   std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
-  LoadInputFiles();
+  LoadInputFiles(Settings);
   std::vector<std::pair<std::string, std::string>> lines;
   for (LineNode* node = Lines.first; node != nullptr; node = node->next) lines.emplace_back(node->text, node->key);
   return lines;
@@ -190,12 +194,12 @@ using CollationLoad = CollationTest;
 using Lines2 = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
-  EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\nBad\n"), (Lines2{{"B\x84r", "Baer"}, {"Bad", "Bad"}}));
+  EXPECT_EQ(LoadWithTable(table_, "\x84 ae\n", "B\x84r\nBad\n"), (Lines2{{"B\x84r", "Baer"}, {"Bad", "Bad"}}));
 }
 
 TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
   SettingsRecord.sortColumn = 2;
-  EXPECT_EQ(LoadWithTable("\x84 zz\n",
+  EXPECT_EQ(LoadWithTable(table_, "\x84 zz\n",
                           "a\x84"
                           "a\nabb\nx\n"),
             (Lines2{{"a\x84"
@@ -207,7 +211,7 @@ TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
   SettingsRecord.keyAndFilterFlags &= ~LexicalOrder;
-  EXPECT_EQ(LoadWithTable("\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
+  EXPECT_EQ(LoadWithTable(table_, "\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
@@ -215,7 +219,7 @@ TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
   SettingsRecord.switchFlags |= RangeSet;
   SettingsRecord.rangeFirst = 1;
   SettingsRecord.rangeLast = 4;
-  EXPECT_EQ(LoadWithTable("\x84 ae\n",
+  EXPECT_EQ(LoadWithTable(table_, "\x84 ae\n",
                           "\x84"
                           "1\n\x84"
                           "2\n\x84"
@@ -238,7 +242,7 @@ TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
 }
 
 TEST_F(CollationLoad, EmptyTableGivesNoCopies) {
-  EXPECT_EQ(LoadWithTable("\x84\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
+  EXPECT_EQ(LoadWithTable(table_, "\x84\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 // Whole runs: lexical order through the table beside the program.

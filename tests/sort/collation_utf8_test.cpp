@@ -14,6 +14,7 @@
 #include "core/program_folder.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -30,25 +31,35 @@ void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
 
 class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
  protected:
-  void SetUp() override { ResetRunState(); }
-  void TearDown() override { ResetRunState(); }
+  void SetUp() override {
+    ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
+  }
+  void TearDown() override {
+    ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
+  }
+
+  Collation table_;
 };
 
 TEST_P(Utf8Table, CopyOfTheText) {
   const SyntaxCase& row = GetParam();
   lirktest::TempDir dir;
   dir.Write("lirk.chr", row.table);
-  ReadCollationTable(OpenCollationTable(dir.At("prog").c_str()));
+  table_.Read(OpenCollationTable(dir.At("prog").c_str()));
   char* room = ReserveBytes(SortCopyRoom(row.text.size()));
   ASSERT_NE(room, nullptr);
   bool expands = !row.expands;
   // Stored texts have readable slack behind their end; so has this one.
   const std::string stored = row.text + std::string(TextSlack + 1, '\0');
-  const std::size_t length = RewriteForSort(stored.data(), row.text.size(), room, &expands);
+  const std::size_t length = table_.Rewrite(stored.data(), row.text.size(), room, &expands);
   EXPECT_EQ(lirktest::Visible(std::string(room, length)), lirktest::Visible(row.copy));
   EXPECT_EQ(room[length], '\0');
   EXPECT_EQ(expands, row.expands);
-  EXPECT_EQ(CollationTableInUse(), row.inUse);
+  EXPECT_EQ(table_.InUse(), row.inUse);
 }
 
 const std::string kLong(20, 'r');

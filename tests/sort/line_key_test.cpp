@@ -11,6 +11,7 @@
 #include "sort/collation.h"
 #include "support/line_list_builder.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_P(KeyPositioning, KeyStartsWhereExpected) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%s", row.pattern);
   edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = edittest::AppendLines({row.text});
-  PositionKeys(row.mode);
+  PositionKeys(Settings, row.mode);
   EXPECT_EQ(std::string(lines[0]->key), row.key);
   EXPECT_GE(lines[0]->key, lines[0]->text);
   // The sweep's mark is always clear once the call returns.
@@ -89,7 +90,7 @@ TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2", "c:3", "d:4"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[3];
-  PositionKeys(AfterPattern);
+  PositionKeys(Settings, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "2");
   EXPECT_STREQ(lines[2]->key, "3");
@@ -97,12 +98,12 @@ TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
 }
 
 TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
-  PositionKeys(AfterPattern | SkipIgnoreStrings);
+  PositionKeys(Settings, AfterPattern | SkipIgnoreStrings);
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2"});
   Lines.rangeBefore = lines[0];
   Lines.rangeEnd = lines[1];
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
-  PositionKeys(AfterPattern);
+  PositionKeys(Settings, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "b:2");
 }
@@ -110,8 +111,8 @@ TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
 TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:b:c"});
-  PositionKeys(AfterPattern);
-  PositionKeys(AfterPattern);
+  PositionKeys(Settings, AfterPattern);
+  PositionKeys(Settings, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "c");
 }
 
@@ -122,12 +123,12 @@ TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
   SettingsRecord.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   std::vector<LineNode*> lines = edittest::AppendLines({"abx"});
-  EXPECT_FALSE(PositionKeys(SkipIgnoreStrings));
+  EXPECT_FALSE(PositionKeys(Settings, SkipIgnoreStrings));
   edittest::AddIgnoreString("cd");
-  EXPECT_FALSE(PositionKeys(AfterPattern));
-  EXPECT_TRUE(PositionKeys(SkipIgnoreStrings));
+  EXPECT_FALSE(PositionKeys(Settings, AfterPattern));
+  EXPECT_TRUE(PositionKeys(Settings, SkipIgnoreStrings));
   Lines.rangeBefore = lines[0];
-  EXPECT_FALSE(PositionKeys(SkipIgnoreStrings));
+  EXPECT_FALSE(PositionKeys(Settings, SkipIgnoreStrings));
   EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
 }
 
@@ -135,13 +136,15 @@ TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
 TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", "\x84 ae\n");
-  ReadCollationTable(OpenCollationTable(dir.At("lirk").c_str()));
+  Collation table;
+  table.Read(OpenCollationTable(dir.At("lirk").c_str()));
+  SettingsRecord.collation = &table;
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "ae");
   edittest::AddIgnoreString("x");
   std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",
                                                         "b\x84"
                                                         "ae2"});
-  PositionKeys(AfterPattern | SkipIgnoreStrings);
+  PositionKeys(Settings, AfterPattern | SkipIgnoreStrings);
   EXPECT_STREQ(lines[0]->key, "1");
   EXPECT_STREQ(lines[1]->key, "ae2");
 }
@@ -157,11 +160,11 @@ TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
                                                                        "\x01\x02\x01\x02",
                                                                        16),
                                                            4);
-  PositionKeys(AfterPattern);
+  PositionKeys(Settings, AfterPattern);
   EXPECT_EQ(records[0]->key, records[0]->text);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
   Lines.rangeBefore = records[0];
-  PositionKeys(SkipIgnoreStrings);
+  PositionKeys(Settings, SkipIgnoreStrings);
   EXPECT_EQ(records[1]->key, records[1]->text + 4);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
   EXPECT_EQ(records[3]->key, records[3]->text + 3);

@@ -11,6 +11,7 @@
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
   for (const Row& row : rows) {
     sorttest::StartClean();
     sorttest::LoadLines({row.key[0] != '\0' ? row.key : "x"}, row.key[0] != '\0' ? 0 : 1);
-    const KeyNumber number = ReadKeyNumber(Lines.first);
+    const KeyNumber number = ReadKeyNumber(Settings, Lines.first);
     EXPECT_EQ(number.value, row.value) << row.key;
     EXPECT_EQ(number.restFrom, row.restFrom) << row.key;
     EXPECT_EQ(number.holdsNumber, row.holds) << row.key;
@@ -71,7 +72,7 @@ TEST(ReadKeyNumber, StopsAtTheEndOfARecord) {
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = 2;
   sorttest::LoadLines({"12"});
-  EXPECT_EQ(ReadKeyNumber(Lines.first).value, 12);
+  EXPECT_EQ(ReadKeyNumber(Settings, Lines.first).value, 12);
 }
 
 struct Sorted {
@@ -86,7 +87,7 @@ Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
   SettingsRecord.switchFlags |= flags;
   sorttest::LoadLines(texts);
   sorttest::SetRange(before, -1);
-  SortRange(SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return {sorttest::ListTexts(), Lines.numericEnd != nullptr ? Lines.numericEnd->text : "-",
           Lines.numericBefore != nullptr, Counters.deletedCount};

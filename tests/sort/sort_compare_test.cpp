@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "sort/sort_compare.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ TEST(SortCompare, LineOrderTable) {
     SettingsRecord.sortLength = row.sortLength;
     sorttest::LoadLines({row.a, row.b}, row.column);
     Figures.tieColumn = row.tie;
-    EXPECT_EQ(Sign(LineOrder(Lines.first, Lines.last)), row.order) << row.name;
-    EXPECT_EQ(Sign(LineOrder(Lines.last, Lines.first)), -row.order) << row.name;
+    EXPECT_EQ(Sign(LineOrder(Settings, Lines.first, Lines.last)), row.order) << row.name;
+    EXPECT_EQ(Sign(LineOrder(Settings, Lines.last, Lines.first)), -row.order) << row.name;
   }
 }
 
@@ -65,14 +66,14 @@ TEST(SortCompare, RecordsCompareInsideTheRecordOnly) {
   SettingsRecord.recordLength = 3;
   SettingsRecord.sortLength = 3;
   sorttest::LoadLines({"abc", "abd"});
-  EXPECT_LT(LineOrder(Lines.first, Lines.last), 0);
+  EXPECT_LT(LineOrder(Settings, Lines.first, Lines.last), 0);
   SettingsRecord.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
-  EXPECT_LT(WholeCompare(Lines.first, Lines.last), 0);
+  EXPECT_LT(WholeCompare(Settings, Lines.first, Lines.last), 0);
   sorttest::StartClean();
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0x", 3), std::string("a\0y", 3)});
-  EXPECT_EQ(WholeCompare(Lines.first, Lines.last), 0);  // a NUL ends the comparison
+  EXPECT_EQ(WholeCompare(Settings, Lines.first, Lines.last), 0);  // a NUL ends the comparison
 }
 
 TEST(SortCompare, NumericOrderByNumberThenRest) {
@@ -84,9 +85,9 @@ TEST(SortCompare, NumericOrderByNumberThenRest) {
     for (LineNode* b = a->next; b != nullptr; b = b->next) {
       const bool zeros = std::string(a->text) == "0" && std::string(b->text) == "00";
       if (zeros) {
-        EXPECT_EQ(NumericOrder(a, b), 0);
+        EXPECT_EQ(NumericOrder(Settings, a, b), 0);
       } else {
-        EXPECT_LT(NumericOrder(a, b), 0) << a->text << " " << b->text;
+        EXPECT_LT(NumericOrder(Settings, a, b), 0) << a->text << " " << b->text;
       }
     }
   }

@@ -13,6 +13,7 @@
 #include "sort/numeric_sort.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
     sorttest::LiteralSortRange();
   } else {
     FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(tuning, ProcessingRange(), SortPass::First, 1000);
+    SortRange(Settings, tuning, ProcessingRange(), SortPass::First, 1000);
     FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;

@@ -11,12 +11,17 @@
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"
+#include "support/test_settings.h"
 
 namespace edittest {
 
 /// Defaults, an empty store and an empty collation table, which other tests
 /// of the same process may have filled.
-inline void StartClean() { ResetRunState(); }
+inline void StartClean() {
+  ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
+}
 
 /// Keys of the lines appended from now on start at column (0-based).
 inline void KeysAtColumn(int column) {
@@ -33,7 +38,7 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
     node->text = AllocateBytes(text.size() + 1);
     std::memcpy(node->text, text.data(), text.size());
     node->text[text.size()] = '\0';
-    SetKey(node, true);
+    SetKey(Settings, node, true);
     AppendNode(node);
     nodes.push_back(node);
     ++Counters.lineCount;
@@ -65,7 +70,7 @@ inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int record
 inline std::vector<std::string> Texts(const LineNode* from = nullptr) {
   std::vector<std::string> texts;
   for (const LineNode* node = from != nullptr ? from : Lines.first; node != nullptr; node = node->next)
-    texts.emplace_back(node->text, TextLength(node));
+    texts.emplace_back(node->text, TextLength(Settings, node));
   return texts;
 }
 

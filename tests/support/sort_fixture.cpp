@@ -7,6 +7,7 @@
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
 #include "sort/sort_compare.h"
+#include "support/test_settings.h"
 
 namespace sorttest {
 
@@ -38,6 +39,8 @@ void MoveBehind(LineNode* current, LineNode* s) {
 
 void StartClean() {
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   SettingsRecord.switchFlags &= ~Verbose;
   loaded.clear();
 }
@@ -68,7 +71,7 @@ void SetRange(int beforeIndex, int endIndex) {
 std::vector<std::string> ListTexts() {
   std::vector<std::string> texts;
   for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
-    texts.emplace_back(line->text, TextLength(line));
+    texts.emplace_back(line->text, TextLength(Settings, line));
   }
   return texts;
 }
@@ -105,20 +108,22 @@ void LiteralTextPass(LineNode* lowerBound, LineNode* upperEnd) {
   while (current != upperEnd) {
     LineNode* following = current->next;
     LineNode* p = current->prev;
-    if (LimitedCompare(p, current) >= 0) {
+    if (LimitedCompare(Settings, p, current) >= 0) {
       LineNode* s = p;
-      if (LimitedCompare(hint1, current) > 0) {
+      if (LimitedCompare(Settings, hint1, current) > 0) {
         s = hint1;
-      } else if (LimitedCompare(hint2, current) > 0) {
+      } else if (LimitedCompare(Settings, hint2, current) > 0) {
         s = hint2;
       }
       if (whole) {
-        while (s != lowerBound && s->prev != lowerBound && WholeCompare(s->prev, current) > 0) s = s->prev->prev;
-        if (s != lowerBound && WholeCompare(s, current) > 0) s = s->prev;
+        while (s != lowerBound && s->prev != lowerBound && WholeCompare(Settings, s->prev, current) > 0)
+          s = s->prev->prev;
+        if (s != lowerBound && WholeCompare(Settings, s, current) > 0) s = s->prev;
       } else {
-        while (s != lowerBound && LimitedCompare(s, current) > 0) s = s->prev;
+        while (s != lowerBound && LimitedCompare(Settings, s, current) > 0) s = s->prev;
         if (tie > 0) {
-          while (s != lowerBound && LimitedCompare(s, current) == 0 && TieCompare(s, current) > 0) s = s->prev;
+          while (s != lowerBound && LimitedCompare(Settings, s, current) == 0 && TieCompare(Settings, s, current) > 0)
+            s = s->prev;
         }
       }
       if (s != p) {
@@ -137,11 +142,11 @@ void LiteralNumericPass(LineNode* before, LineNode* end) {
   LineNode* current = start->next;
   LineNode* hint1 = current;
   LineNode* hint2 = current;
-  auto number = [](const LineNode* line) { return ReadKeyNumber(line).value; };
+  auto number = [](const LineNode* line) { return ReadKeyNumber(Settings, line).value; };
   auto restGreater = [](const LineNode* s, const LineNode* c) {
-    const char* rs = s->key + ReadKeyNumber(s).restFrom;
-    const char* rc = c->key + ReadKeyNumber(c).restFrom;
-    return CompareBytes(rs, KeyRoom(s, rs), rc, KeyRoom(c, rc), NoLimit, HasFlag(IgnoreCase)) > 0;
+    const char* rs = s->key + ReadKeyNumber(Settings, s).restFrom;
+    const char* rc = c->key + ReadKeyNumber(Settings, c).restFrom;
+    return CompareBytes(rs, KeyRoom(Settings, s, rs), rc, KeyRoom(Settings, c, rc), NoLimit, HasFlag(IgnoreCase)) > 0;
   };
   while (current != end) {
     LineNode* following = current->next;
@@ -170,7 +175,7 @@ void LiteralSortRange() {
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  const Distribution found = BucketSort(ProcessingRange());
+  const Distribution found = BucketSort(Settings, ProcessingRange());
   if (!numeric || found.numericBlock.first == nullptr) {
     if (!HasFlag(NumericDeleteOther)) LiteralTextPass(Lines.rangeBefore, Lines.rangeEnd);
     return;
