@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -25,13 +26,15 @@ struct Loaded {
 
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   SetWorkerCount(threads);
   SettingsRecord.switchFlags &= ~Verbose;
   if (trim) SettingsRecord.switchFlags |= TrimTrailing;
   if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
   InputFile* entry = AppendInputFile();
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
-  LoadInputFiles();
+  LoadInputFiles(Settings);
   Loaded loaded;
   const LineNode* prev = nullptr;
   for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
@@ -44,6 +47,8 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   loaded.emptyLines = Counters.emptyLineCount;
   SetWorkerCount(0);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   return loaded;
 }
 
