@@ -6,17 +6,14 @@
 #include "core/line_store.h"
 #include "core/loaded_order.h"
 #include "core/settings.h"
-#include "edit/deletion.h"
 #include "output/output_stream.h"
-#include "sort/collation.h"
-#include "sort/line_key.h"
 
 void ResetRunState() {
   AbandonOutputStream();
   // A list recorded as loaded goes with the store it lies in.
   ForgetLoadedOrder();
+  // The run's data starts empty, with no line that has a sort copy.
   ResetLineStore();
-  StartKeys();
   ResetAnswers();
   ResetConsole();
   InputFd = -1;

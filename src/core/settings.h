@@ -1,5 +1,6 @@
 // Owns the run settings: the switch bits, the key and filter bits, the switch
-// values and the strings to ignore. Filled by the parser, then read as fixed.
+// values and the strings to ignore. The run's state holds one record, filled
+// by the parser and the questions before loading; every stage gets it as const.
 #pragma once
 
 #include <climits>

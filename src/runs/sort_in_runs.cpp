@@ -292,6 +292,7 @@ int RunsScript::MergeStraight() {
   const bool gathered = parallel && OutputAppends(settings_) && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(settings_, failure_);
   std::vector<GatheredBytes*> held;
+  held.reserve(ranges.size() + 1);
   for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
   if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
   FinishGathered(settings_, held);

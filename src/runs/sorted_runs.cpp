@@ -371,6 +371,7 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
 bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* failure) {
   Run merged;
   if (!CreateRun(&merged, failure)) return false;
+  if (Ranges() > 1 && WorkerCount() > 1) return MergeTailInParallel(from, compare, &merged, failure);
   RunWriter writer(settings_, merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
@@ -387,6 +388,46 @@ bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* fa
   merged.bounds.push_back(writer.Size());
   runs_.resize(from);
   runs_.push_back(std::move(merged));
+  return true;
+}
+
+bool SortedRuns::MergeTailInParallel(std::size_t from, LineCompare compare, Run* merged, RunFailure* failure) {
+  // A line takes the same bytes in every run, so each key range of the
+  // merged run starts where the ranges before it end: the ranges are merged
+  // on all threads, each into its own place of the file.
+  const std::size_t ranges = Ranges();
+  std::uint64_t total = 0;
+  std::vector<std::uint64_t> sizes(ranges, 0);
+  for (std::size_t j = 0; j < ranges; ++j) {
+    for (std::size_t i = from; i < runs_.size(); ++i) sizes[j] += runs_[i].bounds[j + 1] - runs_[i].bounds[j];
+    merged->bounds.push_back(total);
+    total += sizes[j];
+  }
+  const std::size_t count = runs_.size() - from;
+  const std::size_t buffer =
+      std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(count, 1)));
+  std::vector<int> errors(ranges, 0);
+  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer, from);
+    const std::vector<RunReader*> heads = HeadsOf(readers);
+    RunWriter writer(settings_, merged->file.Fd(), sizes_.writeBuffer, ranked_,
+                     static_cast<std::int64_t>(merged->bounds[j]));
+    const bool read = MergeRuns(heads, compare, writer);
+    if (!writer.Finish()) {
+      errors[j] = writer.Error();
+    } else if (!read || writer.Size() != sizes[j]) {
+      errors[j] = EIO;
+    }
+  });
+  for (const int error : errors) {
+    if (error != 0) {
+      *failure = RunFailure{true, error};
+      return false;
+    }
+  }
+  merged->bounds.push_back(total);
+  runs_.resize(from);
+  runs_.push_back(std::move(*merged));
   return true;
 }
 

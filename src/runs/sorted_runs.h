@@ -146,6 +146,8 @@ class SortedRuns {
     unsigned level = 0;
   };
 
+  /// The same with the key ranges merged on all threads into merged.
+  bool MergeTailInParallel(std::size_t from, LineCompare compare, Run* merged, RunFailure* failure);
   /// Merges runs [from, end) into one run in their place.
   bool MergeTail(std::size_t from, LineCompare compare, RunFailure* failure);
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
