@@ -97,6 +97,8 @@ unsigned WorkerCount() {
   return ChosenWorkers;
 }
 
+void SetWorkerLimit(unsigned most) { ChosenWorkers = std::min({most, ProcessorsAllowed(), MaxWorkers}); }
+
 void SetWorkerCount(unsigned count) { ChosenWorkers = std::min(count, MaxWorkers); }
 
 bool OnWorkerThread() { return Worker; }
