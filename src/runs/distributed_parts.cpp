@@ -2,24 +2,30 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "core/line_store.h"
 #include "core/parallel.h"
 #include "core/settings.h"
-#include "sort/bucket.h"
 #include "sort/bucket_sort.h"
 #include "sort/line_key.h"
 #include "sort/sort_range.h"
 
 namespace {
 
-// Lines are staged in pieces of at most this many, encoded on all threads
-// once a part makes StageParallelFrom pieces; a bucket's staged lines are
-// read back on all threads from ReadParallelFrom lines on.
+// Lines are staged in pieces of about StagePieceBytes (of FewestPieceLines
+// to StagePieceLines lines), encoded on all threads once a part makes
+// StageParallelFrom pieces, each asking for nodes StageNodeAhead and for
+// texts StageTextAhead lines ahead; a bucket's staged lines are read back
+// on all threads from ReadParallelFrom lines on.
+constexpr std::size_t StagePieceBytes = std::size_t{1} << 19;
+constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t StagePieceLines = 16384;
 constexpr std::size_t StageParallelFrom = 4;
+constexpr std::size_t StageNodeAhead = 32;
+constexpr std::size_t StageTextAhead = 16;
 constexpr std::size_t ReadParallelFrom = 65536;
 
 }  // namespace
@@ -54,23 +60,38 @@ bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
 
 void DistributedParts::StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets,
                                  const SortedRuns* ranks) {
-  // The lines go to the chains of their classes, each in the list's order,
-  // and then to the file class by class: a segment for each, encoded in
-  // pieces on all threads, round by round.
-  Bucket chains[ClassCount] = {};
-  for (LineNode* line = Lines.first; line != nullptr;) {
-    LineNode* next = line->next;
-    AppendRun(chains[ranks != nullptr ? ranks->PartRank(line) : classes.Next(line)], line, line, 1);
-    line = next;
+  // Each line's class is read along the list, the lines are then placed in
+  // the order of their classes, each class in the list's order, and go to
+  // the file class by class: a segment for each, encoded in pieces on all
+  // threads while one of them writes the pieces of the round before. The
+  // list itself keeps its order.
+  std::vector<unsigned char> lineClasses;
+  std::size_t sizes[ClassCount] = {};
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+    const unsigned char k = ranks != nullptr ? static_cast<unsigned char>(ranks->PartRank(line)) : classes.Next(line);
+    lineClasses.push_back(k);
+    ++sizes[k];
   }
+  const std::size_t n = lineClasses.size();
+  if (n == 0) return;
+  std::size_t starts[ClassCount + 1];
+  starts[0] = 0;
+  for (int k = 0; k < ClassCount; ++k) starts[k + 1] = starts[k] + sizes[k];
+  std::vector<const LineNode*> placed(n);
+  {
+    std::size_t next[ClassCount];
+    std::copy_n(starts, ClassCount, next);
+    std::size_t i = 0;
+    for (const LineNode* line = Lines.first; line != nullptr; line = line->next)
+      placed[next[lineClasses[i++]]++] = line;
+  }
+  std::vector<unsigned char>().swap(lineClasses);
+  const std::size_t average = std::max<std::size_t>(sizes_.partBytes / n, 1);
+  const std::size_t pieceLines = std::clamp(StagePieceBytes / average, FewestPieceLines, StagePieceLines);
   std::vector<StagedPiece> pieces;
   for (int k = 0; k < ClassCount; ++k) {
-    std::size_t count = 0;
-    for (const LineNode* line = chains[k].first; line != nullptr; line = line->next) {
-      if (count == 0) pieces.push_back(StagedPiece{k, line, 0, {}});
-      ++pieces.back().lines;
-      if (++count == StagePieceLines) count = 0;
-    }
+    for (std::size_t from = starts[k]; from < starts[k + 1]; from += pieceLines)
+      pieces.push_back(StagedPiece{k, from, std::min(starts[k + 1], from + pieceLines)});
   }
   RunWriter& writer = *staging.writer;
   const std::size_t threads = pieces.size() >= StageParallelFrom ? WorkerCount() : 1;
@@ -84,31 +105,53 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
     bucket.bytes += writer.Size() - from;
     bucket.lines += lines;
   };
-  for (std::size_t first = 0; first < pieces.size(); first += threads) {
-    const std::size_t count = std::min(threads, pieces.size() - first);
-    RunInParallel(static_cast<unsigned>(threads), count, [this, &pieces, first](std::size_t i) {
-      StagedPiece& piece = pieces[first + i];
-      const LineNode* line = piece.first;
-      for (std::size_t n = 0; n < piece.lines; ++n, line = line->next) EncodeLine(settings_, line, &piece.bytes);
-    });
-    for (std::size_t i = first; i < first + count; ++i) {
-      StagedPiece& piece = pieces[i];
+  // Two sets of buffers, one encoded while the other is written; each
+  // keeps its room from round to round.
+  std::vector<std::string> sets[2] = {std::vector<std::string>(threads), std::vector<std::string>(threads)};
+  std::size_t firsts[2] = {0, 0};
+  std::size_t counts[2] = {0, 0};
+  const auto write = [&](std::size_t set) {
+    for (std::size_t i = 0; i < counts[set]; ++i) {
+      const StagedPiece& piece = pieces[firsts[set] + i];
       if (piece.klass != open) {
         close();
         open = piece.klass;
         from = writer.Size();
         lines = 0;
       }
-      writer.TakeEncoded(piece.bytes, piece.lines);
-      lines += piece.lines;
-      std::string().swap(piece.bytes);
+      writer.TakeEncoded(sets[set][i], piece.to - piece.from);
+      lines += piece.to - piece.from;
     }
+    counts[set] = 0;
+  };
+  const auto encode = [this, &placed](const StagedPiece& piece, std::string* bytes) {
+    bytes->clear();
+    for (std::size_t at = piece.from; at < piece.to; ++at) {
+      // The placed lines lie anywhere in the part: nodes are asked for
+      // well ahead, and texts once their nodes have come.
+      if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
+      if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
+      EncodeLine(settings_, placed[at], bytes);
+    }
+  };
+  std::size_t set = 0;
+  for (std::size_t first = 0; first < pieces.size(); first += threads, set ^= 1) {
+    const std::size_t count = std::min(threads, pieces.size() - first);
+    firsts[set] = first;
+    counts[set] = count;
+    // Task 0 writes the round before, the others encode this round.
+    const std::size_t before = set ^ 1;
+    const std::size_t writing = counts[before] > 0 ? 1 : 0;
+    RunInParallel(static_cast<unsigned>(threads + writing), count + writing, [&](std::size_t task) {
+      if (task < writing) {
+        write(before);
+      } else {
+        encode(pieces[first + task - writing], &sets[set][task - writing]);
+      }
+    });
   }
+  write(set ^ 1);
   close();
-  // The list stays whole, now in the order of its classes.
-  Bucket chain{0, nullptr, nullptr};
-  ChainBuckets(chains, ClassCount, chain);
-  LinkBetween(nullptr, nullptr, chain.first, chain.last);
 }
 
 bool DistributedParts::Fits(std::uint64_t bytes, std::uint64_t lines) const {
@@ -132,8 +175,8 @@ std::size_t DistributedParts::PieceEnd(const StagedBucket& bucket, std::size_t f
   return to;
 }
 
-bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to, RunFailure* failure,
-                                    bool* outOfMemory) {
+bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::size_t from, std::size_t to,
+                                    RunFailure* failure, bool* outOfMemory) {
   std::uint64_t total = 0;
   std::uint64_t lines = 0;
   std::vector<std::uint64_t> starts;  // of each segment in the buffer, and of its first node
@@ -141,8 +184,8 @@ bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from
   for (std::size_t i = from; i < to; ++i) {
     starts.push_back(total);
     firstLines.push_back(lines);
-    total += bucket.segments[i].to - bucket.segments[i].from;
-    lines += bucket.segments[i].lines;
+    total += segments[i].to - segments[i].from;
+    lines += segments[i].lines;
   }
   char* bytes = AllocateFileBuffer(static_cast<std::size_t>(total) + TextSlack);
   if (bytes == nullptr) {
@@ -151,7 +194,7 @@ bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from
   }
   std::memset(bytes + total, 0, TextSlack);
   for (std::size_t i = from; i < to; ++i) {
-    const Segment& segment = bucket.segments[i];
+    const Segment& segment = segments[i];
     char* into = bytes + starts[i - from];
     for (std::uint64_t at = segment.from; at < segment.to;) {
       const ssize_t got =
@@ -182,7 +225,7 @@ bool DistributedParts::LoadSegments(const StagedBucket& bucket, std::size_t from
     char* at = bytes + starts[s];
     const char* end = bytes + (s + 1 < starts.size() ? starts[s + 1] : total);
     std::size_t n = static_cast<std::size_t>(firstLines[s]);
-    const std::size_t stop = n + static_cast<std::size_t>(bucket.segments[from + s].lines);
+    const std::size_t stop = n + static_cast<std::size_t>(segments[from + s].lines);
     for (; at < end && n < stop; ++n) {
       StoredLine line{};
       at = ReadStoredLine(at, end, &line);
@@ -212,7 +255,9 @@ bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* ou
     return false;
   }
   ReleaseLines();
-  const bool written = WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory);
+  const bool written =
+      WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory) && WriteGroup(runs, failure, outOfMemory);
+  group_ = Group{};
   buckets_.assign(ClassCount, StagedBucket{});
   first_.writer.reset();
   first_.file.reset();
@@ -237,7 +282,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       DistributionClasses classes(settings_, level + 1);
       for (std::size_t from = 0; from < bucket.segments.size();) {
         const std::size_t to = PieceEnd(bucket, from);
-        if (!LoadSegments(bucket, from, to, failure, outOfMemory)) return false;
+        if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
         StageList(classes, staging, children);
         ReleaseLines();
         from = to;
@@ -250,25 +295,57 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
       if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
       continue;
     }
-    // The bucket whole, or a bucket that is never split in pieces, which
-    // keep their order among equal keys.
-    for (std::size_t from = 0; from < bucket.segments.size();) {
-      const std::size_t to = split ? bucket.segments.size() : PieceEnd(bucket, from);
-      if (!LoadSegments(bucket, from, to, failure, outOfMemory)) return false;
-      std::uint64_t lines = 0;
-      for (std::size_t i = from; i < to; ++i) lines += bucket.segments[i].lines;
-      const std::int32_t progress = Counters.fileLineCount;
-      const SortOrder order = SortBucket(settings_, tuning_, ListRange{nullptr, nullptr},
-                                         split ? level + 1 : LevelCount, static_cast<std::size_t>(lines));
-      Counters.fileLineCount = progress;
-      runs.RankAllAs(lineRank);
-      const bool written = runs.WriteSortedPart(order, true, failure);
-      runs.RankAllAs(-1);
-      ReleaseLines();
-      if (!written) return false;
-      from = to;
+    // A whole bucket joins the group; a bucket that is never split joins
+    // it in pieces that fit, which keep their order among equal keys.
+    if (split) {
+      if (!AddToGroup(runs, bucket.segments, 0, bucket.segments.size(), level + 1, lineRank, failure, outOfMemory))
+        return false;
+    } else {
+      for (std::size_t from = 0; from < bucket.segments.size();) {
+        const std::size_t to = PieceEnd(bucket, from);
+        if (!AddToGroup(runs, bucket.segments, from, to, LevelCount, lineRank, failure, outOfMemory)) return false;
+        from = to;
+      }
     }
     bucket = StagedBucket{};
   }
   return true;
+}
+
+bool DistributedParts::AddToGroup(SortedRuns& runs, const std::vector<Segment>& segments, std::size_t from,
+                                  std::size_t to, int position, int rank, RunFailure* failure, bool* outOfMemory) {
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    bytes += segments[i].to - segments[i].from;
+    lines += segments[i].lines;
+  }
+  // In numeric order every line of a run carries one rank: a group holds
+  // the buckets of one rank only.
+  const bool apart = !group_.buckets.empty() && rank != group_.rank;
+  if ((apart || !Fits(group_.bytes + bytes, group_.lines + lines)) && !WriteGroup(runs, failure, outOfMemory))
+    return false;
+  group_.rank = rank;
+  group_.segments.insert(group_.segments.end(), segments.begin() + static_cast<std::ptrdiff_t>(from),
+                         segments.begin() + static_cast<std::ptrdiff_t>(to));
+  group_.buckets.push_back(BucketSpan{static_cast<std::size_t>(lines), position});
+  group_.bytes += bytes;
+  group_.lines += lines;
+  return true;
+}
+
+bool DistributedParts::WriteGroup(SortedRuns& runs, RunFailure* failure, bool* outOfMemory) {
+  if (group_.buckets.empty()) return true;
+  Group group = std::move(group_);
+  group_ = Group{};
+  if (!LoadSegments(group.segments, 0, group.segments.size(), failure, outOfMemory)) return false;
+  const std::int32_t progress = Counters.fileLineCount;
+  const SortOrder order = SortBuckets(settings_, tuning_, ListRange{nullptr, nullptr}, group.buckets,
+                                      static_cast<std::size_t>(group.lines));
+  Counters.fileLineCount = progress;
+  runs.RankAllAs(group.rank);
+  const bool written = runs.WriteSortedPart(order, true, failure);
+  runs.RankAllAs(-1);
+  ReleaseLines();
+  return written;
 }

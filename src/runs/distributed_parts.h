@@ -23,9 +23,10 @@
 /// the buckets: the lines are staged in a file by their class at position
 /// 0, a bucket too large for memory is staged again by the next position,
 /// and each bucket (a bucket that is never split: in pieces, which keep
-/// their order) is sorted and written as a run in class order. Runs that
-/// tie hand on the lines of the earlier run first, so the merge gives
-/// equal keys in the order of their buckets, as in memory.
+/// their order) is sorted and written as a run in class order, whole
+/// buckets that follow each other together as far as the memory of one
+/// sort goes. Runs that tie hand on the lines of the earlier run first, so
+/// the merge gives equal keys in the order of their buckets, as in memory.
 class DistributedParts {
  public:
   DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning);
@@ -61,12 +62,12 @@ class DistributedParts {
   };
   using Buckets = std::vector<StagedBucket>;
 
-  /// Lines of one class encoded together for the staging file.
+  /// Lines of one class encoded together for the staging file: the lines
+  /// [from, to) of the list's lines in the order of their classes.
   struct StagedPiece {
     int klass;
-    const LineNode* first;
-    std::size_t lines;
-    std::string bytes;
+    std::size_t from;
+    std::size_t to;
   };
 
   /// Where lines are staged: a file and its writer.
@@ -79,11 +80,29 @@ class DistributedParts {
   /// Appends the lines of the list to the buckets of their classes.
   /// ranks: the ranks of numeric order, which are the classes of position 0.
   void StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets, const SortedRuns* ranks = nullptr);
+  /// Whole buckets that follow each other in class order, gathered until
+  /// they fill the memory of one sort: each keeps its lines' order and the
+  /// position it is distributed from.
+  struct Group {
+    std::vector<Segment> segments;
+    std::vector<BucketSpan> buckets;
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0;
+    int rank = -1;
+  };
+
   /// Writes the buckets of level in class order; rank: in numeric order the
   /// class of position 0 the buckets lie in, which their lines carry.
   bool WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure, bool* outOfMemory);
-  /// Loads segments [from, to) of bucket into the list; false when memory is out.
-  bool LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to, RunFailure* failure,
+  /// Adds a bucket, segments [from, to) distributed from position on, to
+  /// the group, once the group has been written when the two together do
+  /// not fit.
+  bool AddToGroup(SortedRuns& runs, const std::vector<Segment>& segments, std::size_t from, std::size_t to,
+                  int position, int rank, RunFailure* failure, bool* outOfMemory);
+  /// Sorts the group's buckets in one and writes them as a run.
+  bool WriteGroup(SortedRuns& runs, RunFailure* failure, bool* outOfMemory);
+  /// Loads segments [from, to) into the list; false when memory is out.
+  bool LoadSegments(const std::vector<Segment>& segments, std::size_t from, std::size_t to, RunFailure* failure,
                     bool* outOfMemory);
   /// The segments from from on that make one piece held in memory at once.
   std::size_t PieceEnd(const StagedBucket& bucket, std::size_t from) const;
@@ -95,4 +114,5 @@ class DistributedParts {
   Staging first_;
   Buckets buckets_;
   DistributionClasses classes_;
+  Group group_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "sort/key_cache.h"
@@ -220,18 +221,103 @@ void RestoreLinks(const ListRange& lines) {
 
 }  // namespace
 
+namespace {
+
+// Whether one bucket of a range of buckets is split at all: below
+// SplitThreshold lines, and from the last level on, it keeps its order.
+bool SpanSplit(const BucketSpan& span) {
+  return span.position > 0 && span.position < KeyPositions && span.lines >= static_cast<std::size_t>(SplitThreshold);
+}
+
+// The scratch bytes of a bucket split through arrays of local lines and
+// spare nodes of large lines at most.
+std::size_t ScratchBytes(std::size_t local, std::size_t large) {
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the spare nodes are pointers to lines.
+  return std::max(local * (3 * sizeof(std::uint64_t) + 1), large * (sizeof(LineNode*) + 1));
+}
+
+// Points the arrays of s into scratch, for buckets of up to local lines in
+// the local arrays and of up to large lines through spare nodes.
+void PlaceScratch(BucketScratch& s, unsigned char* scratch, std::size_t local, std::size_t large) {
+  s.local.keys = reinterpret_cast<std::uint64_t*>(scratch);
+  s.local.spareNodes = reinterpret_cast<LineNode**>(s.local.keys + local);
+  s.local.spareKeys = reinterpret_cast<std::uint64_t*>(s.local.spareNodes + local);
+  s.local.classes = reinterpret_cast<unsigned char*>(s.local.spareKeys + local);
+  s.spareNodes = reinterpret_cast<LineNode**>(scratch);
+  s.classes = reinterpret_cast<unsigned char*>(s.spareNodes + large);
+}
+
+// Splits every bucket of buckets that is split, each alone in its own
+// place of nodes (its order depends on its own lines only): the buckets are
+// shared out over the threads, largest first to the one with least work,
+// and each thread has scratch of its own, taken here before they start.
+// False, with nothing split, when the scratch could not be had.
+bool SplitSpans(const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets, std::size_t lines,
+                std::size_t parallelFrom) {
+  std::vector<std::size_t> starts;
+  std::vector<std::size_t> split;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < buckets.size(); ++i) {
+    starts.push_back(at);
+    at += buckets[i].lines;
+    if (SpanSplit(buckets[i])) split.push_back(i);
+  }
+  if (split.empty()) return true;
+  const std::size_t threads =
+      lines >= parallelFrom ? std::min<std::size_t>(WorkerCount(), split.size()) : std::size_t{1};
+  std::stable_sort(split.begin(), split.end(),
+                   [&buckets](std::size_t a, std::size_t b) { return buckets[a].lines > buckets[b].lines; });
+  struct Share {
+    std::vector<std::size_t> spans;
+    std::size_t lines = 0;
+    std::size_t local = 0;
+    std::size_t large = 0;
+    unsigned char* scratch = nullptr;
+  };
+  std::vector<Share> shares(threads);
+  for (const std::size_t i : split) {
+    Share& share = *std::min_element(shares.begin(), shares.end(),
+                                     [](const Share& a, const Share& b) { return a.lines < b.lines; });
+    const std::size_t count = buckets[i].lines;
+    share.spans.push_back(i);
+    share.lines += count;
+    share.local = std::max(share.local, std::min(count, model.localUpTo));
+    if (count > model.localUpTo) share.large = std::max(share.large, count);
+  }
+  bool held = true;
+  for (Share& share : shares) {
+    share.scratch = static_cast<unsigned char*>(AllocateScratch(ScratchBytes(share.local, share.large)));
+    held = held && share.scratch != nullptr;
+  }
+  if (held) {
+    RunInParallel(static_cast<unsigned>(threads), threads, [&](std::size_t t) {
+      Share& share = shares[t];
+      BucketScratch s = model;
+      PlaceScratch(s, share.scratch, share.local, share.large);
+      // Each bucket in list order within the share, so the nodes are met
+      // in the order they lie.
+      std::sort(share.spans.begin(), share.spans.end());
+      for (const std::size_t i : share.spans) SplitSegment(s, nodes + starts[i], buckets[i].lines, buckets[i].position);
+    });
+  }
+  for (Share& share : shares) FreeScratch(share.scratch);
+  return held;
+}
+
+}  // namespace
+
 bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
-                             DistributedRange* range, int position) {
+                             DistributedRange* range, const std::vector<BucketSpan>* buckets) {
   BucketScratch s{};
   s.localUpTo = tuning.localSplitUpTo;
   s.local.fold = settings.Has(IgnoreCase);
   s.local.classOf = ByteClasses.of;
   LineNode* const first = FirstOf(lines);
   // The first level: each line's key bytes are kept in its node, its class
-  // at position 0 is counted. A range that is one bucket of a deeper level
-  // is counted as one class whose lines stay in their order.
+  // at position 0 is counted. A range of buckets of a deeper level is
+  // counted as one class whose lines stay in their order.
   std::size_t sizes[ClassCount] = {};
-  const bool deeper = position > 0;
+  const bool deeper = buckets != nullptr;
   std::size_t n = 0;
   {
     RunClasses classes(s.local, 0);
@@ -246,19 +332,19 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
   // arrays of their own, or through a spare array of nodes.
   std::size_t local = 0;
   std::size_t large = 0;
-  for (int k = 1; k < ClassCount; ++k) {
-    if (sizes[k] < static_cast<std::size_t>(SplitThreshold)) continue;
-    local = std::max(local, std::min(sizes[k], s.localUpTo));
-    if (sizes[k] > s.localUpTo) large = std::max(large, sizes[k]);
+  const auto room = [&s, &local, &large](std::size_t count) {
+    local = std::max(local, std::min(count, s.localUpTo));
+    if (count > s.localUpTo) large = std::max(large, count);
+  };
+  // A range of buckets takes the scratch of its threads once it is placed.
+  for (int k = 1; k < ClassCount && !deeper; ++k) {
+    if (sizes[k] >= static_cast<std::size_t>(SplitThreshold)) room(sizes[k]);
   }
   // One block serves both: a bucket is split in its own arrays only after
   // any larger one around it has been split through the spare nodes.
-  const std::size_t localBytes = local * (3 * sizeof(std::uint64_t) + 1);
-  // NOLINTNEXTLINE(bugprone-sizeof-expression): the spare nodes are pointers to lines.
-  const std::size_t largeBytes = large * (sizeof(LineNode*) + 1);
   // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers to lines.
   LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*))) : nullptr;
-  const std::size_t scratchBytes = std::max(localBytes, largeBytes);
+  const std::size_t scratchBytes = ScratchBytes(local, large);
   auto* scratch =
       nodes != nullptr && scratchBytes > 0 ? static_cast<unsigned char*>(AllocateScratch(scratchBytes)) : nullptr;
   if (nodes == nullptr || (scratchBytes > 0 && scratch == nullptr)) {
@@ -276,14 +362,14 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
       nodes[next[deeper ? 1 : classes.Next(KeptKey(line))]++] = line;
     }
   }
+  if (deeper && !SplitSpans(s, nodes, *buckets, n, tuning.parallelBucketsFrom)) {
+    FreeScratch(nodes);
+    RestoreLinks(lines);
+    return false;
+  }
   if (scratch != nullptr) {
-    s.local.keys = reinterpret_cast<std::uint64_t*>(scratch);
-    s.local.spareNodes = reinterpret_cast<LineNode**>(s.local.keys + local);
-    s.local.spareKeys = reinterpret_cast<std::uint64_t*>(s.local.spareNodes + local);
-    s.local.classes = reinterpret_cast<unsigned char*>(s.local.spareKeys + local);
-    s.spareNodes = reinterpret_cast<LineNode**>(scratch);
-    s.classes = reinterpret_cast<unsigned char*>(s.spareNodes + large);
-    SplitBuckets(s, nodes, sizes, deeper ? position - 1 : 0);
+    PlaceScratch(s, scratch, local, large);
+    SplitBuckets(s, nodes, sizes, 0);
     FreeScratch(scratch);
   }
   range->count = n;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/line_store.h"
 #include "sort/sort_tuning.h"
@@ -15,12 +16,20 @@ struct DistributedRange {
   std::size_t count = 0;       ///< lines of the range
 };
 
+/// One bucket of the distribution over a larger input: its lines, which
+/// follow the lines of the buckets before it, and the key position it is
+/// distributed from on (1 to 6), or 7 (LevelCount) when it is not split.
+struct BucketSpan {
+  std::size_t lines;
+  int position;
+};
+
 /// Distributes the lines of lines (at least two) into range, for text
 /// order. False, with nothing changed, when lines holds fewer or memory for
-/// the arrays could not be had. With position above 0, lines are one bucket
-/// of the level before position, distributed from position on.
+/// the arrays could not be had. With buckets, lines are those buckets one
+/// after the other, each distributed alone from its own position on.
 bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
-                             DistributedRange* range, int position = 0);
+                             DistributedRange* range, const std::vector<BucketSpan>* buckets = nullptr);
 
 /// The classes the distribution gives the lines of one bucket's chain at
 /// one key position above 0, line by line in the chain's order: each run

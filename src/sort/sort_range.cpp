@@ -132,24 +132,36 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const
   return order;
 }
 
-SortOrder SortBucket(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, int position,
-                     std::size_t lines) {
+SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, const ListRange& range,
+                      const std::vector<BucketSpan>& buckets, std::size_t lines) {
   const OrderForgetter forgetter;
   StartProgress(settings, 0);
   SortOrder order;
   Lines.numericBefore = nullptr;
   Lines.numericEnd = nullptr;
-  if (position > 0 && position < LevelCount && lines >= static_cast<std::size_t>(SplitThreshold)) {
+  const auto split = [](const BucketSpan& span) {
+    return span.position > 0 && span.position < LevelCount && span.lines >= static_cast<std::size_t>(SplitThreshold);
+  };
+  if (std::any_of(buckets.begin(), buckets.end(), split)) {
     // In numeric order each line is a run of its own there: the list
     // distribution knows that rule.
     DistributedRange distributed;
-    if (!settings.Has(NumericSort | NumericDeleteOther) &&
-        DistributeRangeInArrays(settings, tuning, range, &distributed, position)) {
+    if (!settings.Has(NumericSort | NumericDeleteOther) && lines >= 2 &&
+        DistributeRangeInArrays(settings, tuning, range, &distributed, &buckets)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
       order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
       return order;
     }
-    BucketSortFrom(settings, range, position);
+    // On the list, bucket by bucket: each is relinked in its own place.
+    LineNode* before = range.before;
+    LineNode* first = FirstOf(range);
+    for (const BucketSpan& span : buckets) {
+      LineNode* end = first;
+      for (std::size_t i = 0; i < span.lines && end != range.end; ++i) end = end->next;
+      if (split(span)) BucketSortFrom(settings, ListRange{before, end}, span.position);
+      before = end != nullptr ? end->prev : Lines.last;
+      first = end;
+    }
   }
   order.blocks[0] = SortTextBlock(settings, tuning, range.before, range.end, lines);
   return order;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/line_store.h"
+#include "sort/array_distribution.h"
 #include "sort/sort_order.h"
 #include "sort/sort_tuning.h"
 
@@ -26,10 +28,11 @@ void AnnounceSortPass(const RunSettings& settings, SortPass pass);
 SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, SortPass pass,
                     std::int32_t step);
 
-/// Sorts range, the lines of one bucket of the distribution over a larger
-/// input in their order there, as that distribution and the final pass
-/// order them: distributed from key position on (1 to 6), or, with position
-/// 7 (LevelCount) for a bucket that is not split, only by the final order.
-/// lines: the lines of the range. No message and no progress.
-SortOrder SortBucket(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, int position,
-                     std::size_t lines);
+/// Sorts range, the lines of buckets of the distribution over a larger
+/// input, one bucket after the other and each in its lines' order there,
+/// as that distribution and the final pass order them: every bucket
+/// distributed alone from its own key position on (BucketSpan), then the
+/// whole range by the final order, equal keys in the order of their
+/// buckets. lines: the lines of the range. No message and no progress.
+SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, const ListRange& range,
+                      const std::vector<BucketSpan>& buckets, std::size_t lines);

@@ -18,4 +18,8 @@ struct SortTuning {
   /// Its own arrays take 25 bytes a line (its keys, its nodes and keys in
   /// their new order, its classes), which stay in the processor's cache.
   std::size_t localSplitUpTo = std::size_t{1} << 15;
+  /// Buckets sorted one after the other in one range of this many lines or
+  /// more are distributed on several threads, each bucket on one: below it
+  /// a thread costs more than it saves.
+  std::size_t parallelBucketsFrom = std::size_t{1} << 16;
 };
