@@ -5,6 +5,7 @@
 namespace {
 
 unsigned ChosenWorkers = 0;
+bool LeftToWorkers = false;
 thread_local bool Worker = false;
 
 unsigned ProcessorsAllowed() {
@@ -27,3 +28,7 @@ void SetWorkerCount(unsigned count) { ChosenWorkers = std::min(count, MaxWorkers
 bool OnWorkerThread() { return Worker; }
 
 void BecomeWorker() { Worker = true; }
+
+void LeavePiecesToWorkers(bool leave) { LeftToWorkers = leave; }
+
+bool PiecesLeftToWorkers() { return LeftToWorkers; }

@@ -19,6 +19,12 @@ unsigned WorkerCount();
 /// For tests: the number of workers from now on (0: the processors decide).
 void SetWorkerCount(unsigned count);
 
+/// For tests: the calling thread of RunInParallel leaves the pieces to the
+/// threads it started and only waits for them (when any could be started),
+/// so every piece runs on a worker.
+void LeavePiecesToWorkers(bool leave);
+bool PiecesLeftToWorkers();
+
 /// True on a thread the program started for its work (RunInParallel's, the
 /// read ahead, the arrival loader), false on the program's own.
 bool OnWorkerThread();
@@ -80,7 +86,7 @@ void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece) {
       break;
     }
   }
-  work();
+  if (running == 0 || !PiecesLeftToWorkers()) work();
   for (std::size_t t = 0; t < running; ++t) started[t].join();
   failure.Rethrow();
 }
