@@ -19,13 +19,17 @@ of each (the children's getrusage; for a pipeline the sum over its
 processes) and whether the outputs agree byte for byte where both programs
 promise the same result. The targets follow as PASS or MISS lines.
 
-With --cores, lirk also runs on random-10m, random and urls held by taskset
-to the first k processors, for each k of the list (all: every processor of
-the machine), in one interleaved series per dataset; a second table gives
-the medians, the peaks and whether each output equals the one-processor one.
+A processors sweep follows: lirk on the rows of SWEEP_ROWS held by taskset
+to the last k of the machine's processors, for each k of --cores (1, 2, 4
+and 8 by default, as many as the machine has), beside GNU sort
+--parallel=k on the same processors, in one interleaved series a row. Its
+table gives the median wall and processor times, lirk's time as a share of
+its own time on one processor, lirk's time against sort's on the same
+processors, whether each output equals the one-processor one, and the
+scaling targets met or missed (--cores none leaves the sweep out).
 
     python3 bench/run.py --lirk build/lirk [--quick] [--runs N] [--only a,b] [--peers sort1]
-                         [--cores 1,2,4,all]
+                         [--cores 1,2,4,8,all|none]
 """
 
 import argparse
@@ -94,6 +98,7 @@ class Command:
         self.program = None       # the link to lirk that LIRK stands for
         self.times = []
         self.rss = []
+        self.cpu = []             # processor seconds, user and system, of every process
         self.failure = None
 
     def shell(self):
@@ -213,6 +218,16 @@ def bench_jobs(busybox):
                   # know before it has read past the budget.
                   Command("lirk-pipe", [["cat", "{in}"], [LIRK, "-v", "--memory=" + RUNS_BUDGET, "-", "-"]],
                           None, True)]))
+    # The orders in which the distribution decides between equal keys go
+    # through its buckets staged on disk: -g beside sort -f with the same
+    # budget and threads, -c1,3 beside lirk's own plain run in runs; each
+    # must give the bytes of lirk's own run in memory.
+    jobs.append((RUNS_FOLDED, "random-2g", ["-g", "--memory=" + RUNS_BUDGET], None,
+                 [peer_command("sortN-f", runs_sort + ["-f", "-s", "--parallel=%d" % lirk_threads()], False),
+                  Command("lirk-mem-g", [[LIRK, "-v", "-g", "--memory=100%"]], None, True, lirk=True)]))
+    jobs.append((RUNS_SHORT, "random-2g", ["-c1,3", "--memory=" + RUNS_BUDGET], None,
+                 [Command("lirk-runs", [[LIRK, "-v", "--memory=" + RUNS_BUDGET]], None, False, lirk=True),
+                  Command("lirk-mem-c", [[LIRK, "-v", "-c1,3", "--memory=100%"]], None, True, lirk=True)]))
     order = [d[0] for d in gen.Datasets(False)]
     jobs.sort(key=lambda j: order.index(j[1]))
     seen = set()
@@ -228,7 +243,9 @@ RUNS_BUDGET = "256M"
 RUNS_SERIES = "random-2g --memory=" + RUNS_BUDGET
 RUNS_ALLOWANCE_MIB = 64
 # Timed rounds of the series that take minutes each, whatever --runs says.
-SERIES_RUNS = {RUNS_SERIES: 1}
+RUNS_FOLDED = "random-2g -g --memory=" + RUNS_BUDGET
+RUNS_SHORT = "random-2g -c1,3 --memory=" + RUNS_BUDGET
+SERIES_RUNS = {RUNS_SERIES: 1, RUNS_FOLDED: 1, RUNS_SHORT: 1}
 
 
 def lirk_threads():
@@ -240,6 +257,8 @@ def lirk_threads():
 TIME_TARGETS = [
     ((RUNS_SERIES,), "sortN", 0.5),
     ((RUNS_SERIES,), "lirk-mem", 2.0),
+    ((RUNS_FOLDED,), "sortN-f", 0.5),
+    ((RUNS_SHORT,), "lirk-runs", 1.5),
     (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sort1", 0.5),
     (("random", "urls", "umlauts", "chain-shuffled", "random -g", "umlauts -g"), "sortN", 1.0),
     (("random-10m", "random", "urls"), "sort1", 0.25),
@@ -257,6 +276,7 @@ TIME_TARGETS = [
 # Target ratios of lirk's median peak memory to a peer's: (series, peer, limit).
 MEMORY_TARGETS = [
     (("random -g", "random -c1,3", "prefix12", "chain", "chain-shuffled"), "sort1", 1.0),
+    ((RUNS_SHORT,), "lirk-runs", 1.5),
 ]
 # Target ratios of a peer's median wall time to lirk's: (series, peer, limit).
 PEER_TARGETS = [
@@ -273,8 +293,28 @@ BIG_BYTES_PER_LINE = 40
 SCALING_LIMIT = 8.0
 SCALED = {"prefix12": "prefix12-quarter", "chain": "chain-quarter",
           "chain-shuffled": "chain-shuffled-quarter"}
-# The datasets that --cores times lirk on.
-CORE_DATASETS = ("random-10m", "random", "urls")
+# The processors sweep: the largest share of lirk's one-processor time that
+# each count of processors may take. Work that shares out evenly would take
+# 1/k; the limits leave room for what stays on one thread (reading the
+# file's pages, the write calls) and grow with k, where that part counts more.
+BIG_LIMITS = {2: 0.6, 4: 0.35, 8: 0.22}
+# A million lines leave each thread less work beside what it costs to start.
+SMALL_LIMITS = {2: 0.7, 4: 0.45}
+# (series, dataset, lirk switches, collation table, sort options, limits)
+# of every row of the sweep; the series sorted in runs takes sort's budget
+# and temporary folder.
+SWEEP_ROWS = [
+    ("random-10m", "random-10m", [], None, ["-s"], BIG_LIMITS),
+    ("random", "random", [], None, ["-s"], SMALL_LIMITS),
+    ("urls", "urls", [], None, ["-s"], SMALL_LIMITS),
+    ("umlauts", "umlauts", [], "cp437", ["-s"], SMALL_LIMITS),
+    ("random -g", "random", ["-g"], None, ["-s", "-f"], SMALL_LIMITS),
+    ("dups -E", "dups", ["-E"], None, ["-u"], SMALL_LIMITS),
+    (RUNS_SERIES, "random-2g", ["--memory=" + RUNS_BUDGET], None,
+     ["-S", RUNS_BUDGET, "-T", tempfile.gettempdir()], BIG_LIMITS),
+]
+# The counts of processors the sweep takes unless --cores says otherwise.
+SWEEP_COUNTS = "1,2,4,8"
 
 
 # The process group of the run under way, ended with the script.
@@ -302,7 +342,7 @@ def first_difference(a, b):
 
 
 def run_once(cmd, infile, outfile, console, timeout):
-    """Runs cmd once; returns (wall seconds, peak KiB) or None on a failure."""
+    """Runs cmd once; returns (wall seconds, peak KiB, processor seconds) or None on a failure."""
     if os.path.exists(outfile):
         os.remove(outfile)
     # The outputs of earlier runs are written back now, not while this run
@@ -350,6 +390,7 @@ def run_once(cmd, infile, outfile, console, timeout):
             RUNNING[:] = [procs[0].pid]
         timer.start()
         peak = 0
+        cpu = 0.0
         status = 0
         for p in procs:
             _, wstatus, usage = os.wait4(p.pid, 0)
@@ -357,6 +398,9 @@ def run_once(cmd, infile, outfile, console, timeout):
                 reaped.add(p.pid)
             p.returncode = os.waitstatus_to_exitcode(wstatus)
             peak += usage.ru_maxrss
+            # A process's times include those of the children it waited
+            # for: GNU time's and taskset's child among them.
+            cpu += usage.ru_utime + usage.ru_stime
             status = p.returncode
         seconds = time.perf_counter() - start
         timer.cancel()
@@ -374,7 +418,7 @@ def run_once(cmd, infile, outfile, console, timeout):
     if status != 0:
         cmd.failure = "exit status %d" % status
         return None
-    return seconds, peak
+    return seconds, peak, cpu
 
 
 # A dataset whose warm-up round takes less than this many seconds (all but
@@ -422,6 +466,7 @@ def bench_series(name, infile, commands, outdir, runs, timeout, log):
             if result and round_ > 0:
                 c.times.append(result[0])
                 c.rss.append(result[1])
+                c.cpu.append(result[2])
         if round_ == 0 and time.perf_counter() - started < SHORT_ROUND:
             runs = max(runs, SHORT_RUNS)
         print("  %s: round %d of %d" % (name, round_, runs), file=log, end="\r", flush=True)
@@ -522,26 +567,37 @@ def cpu_list(cpus):
 
 def core_counts(text, machine):
     """The processor counts of --cores in the order given, one first (the
-    output every other count is compared with), each once; None when a word
-    is neither a count from 1 to machine nor "all"."""
+    output and the time every other count is compared with), each once and
+    none beyond the machine's; [] for "none"; None when a word is neither a
+    count nor "all"."""
+    if text.strip() == "none":
+        return []
     counts = [1]
     for word in text.split(","):
         word = word.strip()
         if word == "all":
             k = machine
-        elif word.isdigit() and 1 <= int(word) <= machine:
+        elif word.isdigit() and int(word) >= 1:
             k = int(word)
         else:
             return None
-        if k not in counts:
+        if k <= machine and k not in counts:
             counts.append(k)
     return counts
 
 
-def core_commands(counts, cpus):
-    """lirk held by taskset to the first k processors, for each count k."""
-    return [Command("cores%d" % k, [["taskset", "-c", cpu_list(cpus[:k]), LIRK, "-v"]], None, True,
-                    lirk=True) for k in counts]
+def sweep_commands(row, counts, cpus):
+    """lirk and GNU sort --parallel=k held by taskset to the last k
+    processors, for each count k: the processors of the high end, which a
+    shared machine's own services use least."""
+    _, _, switches, _, options, _ = row
+    commands = []
+    for k in counts:
+        held = ["taskset", "-c", cpu_list(cpus[-k:])]
+        commands.append(Command("lirk%d" % k, [held + [LIRK, "-v"] + switches], None, True, lirk=True))
+        commands.append(Command("sort%d" % k, [held + ["sort"] + options + ["--parallel=%d" % k, "{in}"]],
+                                C_LOCALE, False))
+    return commands
 
 
 def make_links(lirk, work):
@@ -572,7 +628,7 @@ def print_table(head, rows, left):
 
 
 def parse_arguments():
-    """The command line, checked: (args, counts of --cores or None, the machine's processors)."""
+    """The command line, checked: (args, the sweep's counts of processors, the machine's processors)."""
     ap = argparse.ArgumentParser(description="Benchmarks lirk against its peers.")
     ap.add_argument("--lirk", required=True, help="the lirk binary")
     ap.add_argument("--quick", action="store_true", help="1/%d sizes, about a minute" % gen.QUICK_DIVISOR)
@@ -582,25 +638,25 @@ def parse_arguments():
     ap.add_argument("--peers", help="comma-separated peer labels to run (default: all)")
     ap.add_argument("--data", help="folder for the datasets, kept and reused (default: a temporary one)")
     ap.add_argument("--timeout", type=float, help="seconds a single run may take")
-    ap.add_argument("--cores", metavar="LIST",
-                    help="also time lirk on %s held by taskset to the first k processors, for each k"
-                         " of LIST (e.g. 1,2,4,all; all: every processor)" % ", ".join(CORE_DATASETS))
+    ap.add_argument("--cores", metavar="LIST", default=SWEEP_COUNTS,
+                    help="the processors sweep: lirk and sort --parallel=k on %s held by taskset to k"
+                         " processors, for each k of LIST up to the machine's count (default %s; all:"
+                         " every processor; none: no sweep)" % (
+                             ", ".join(r[0] for r in SWEEP_ROWS), SWEEP_COUNTS))
     ap.add_argument("--json", help="also write the measurements to this file")
     args = ap.parse_args()
     if args.runs < 5:
         ap.error("--runs must be at least 5")
     cpus = machine_cpus()
-    counts = None
-    if args.cores:
-        counts = core_counts(args.cores, len(cpus))
-        if counts is None:
-            ap.error("--cores takes counts from 1 to %d and all, separated by commas" % len(cpus))
+    counts = core_counts(args.cores, len(cpus))
+    if counts is None:
+        ap.error("--cores takes counts of processors and all, separated by commas, or none")
     return args, counts, cpus
 
 
 def select_jobs(args, jobs, counts):
-    """The series --only and --peers leave: (jobs, core datasets, counts, notes on what was skipped)."""
-    core_names = list(CORE_DATASETS)
+    """The series --only and --peers leave: (jobs, rows of the sweep, counts, notes on what was skipped)."""
+    sweep = list(SWEEP_ROWS)
     if args.only:
         wanted = set(args.only.split(","))
         wanted |= {SCALED[n] for n in wanted if n in SCALED}
@@ -608,20 +664,17 @@ def select_jobs(args, jobs, counts):
         if unknown:
             sys.exit("unknown dataset(s): %s" % ", ".join(sorted(unknown)))
         jobs = [j for j in jobs if j[1] in wanted]
-        core_names = [n for n in core_names if n in wanted]
+        sweep = [r for r in sweep if r[1] in wanted]
     if args.peers:
         chosen = set(args.peers.split(","))
         jobs = [(k, n, sw, t, [c for c in peers if c.label in chosen]) for k, n, sw, t, peers in jobs]
     skipped = []
     if counts and not shutil.which("taskset"):
-        skipped.append("--cores: taskset not found, lirk not timed on fewer processors")
-        counts = None
-    elif counts and not core_names:
-        skipped.append("--cores: none of %s among --only" % ", ".join(CORE_DATASETS))
-        counts = None
+        skipped.append("processors sweep: taskset not found, lirk not timed on fewer processors")
+        counts = []
     if not counts:
-        core_names = []
-    return jobs, core_names, counts, skipped
+        sweep = []
+    return jobs, sweep, counts, skipped
 
 
 def set_up_german_locale(jobs, work, skipped):
@@ -671,32 +724,70 @@ def time_jobs(jobs, manifest, data, links, outdir, args, timeout, notes):
     return rows, results, legend
 
 
-def time_cores(core_names, counts, cpus, manifest, data, links, outdir, args, timeout, notes):
-    """Times lirk on the core datasets under taskset: (table rows, results by dataset and count)."""
-    core_rows, core_results = [], {}
-    for name in core_names:
+def time_sweep(sweep, counts, cpus, manifest, data, links, outdir, args, timeout, notes):
+    """Times the rows of the sweep: (table rows, results by series and count)."""
+    table, results = [], {}
+    for row in sweep:
+        key, name, _, collation, _, limits = row
         info = manifest["datasets"][name]
-        commands = core_commands(counts, cpus)
+        commands = sweep_commands(row, counts, cpus)
+        # The one-processor lirk first: every output is compared with its own.
         for c in commands:
-            c.program = links[None]
-        print("%s: %d lines, lirk on %s processor(s)" % (
-            name, info["lines"], ",".join(map(str, counts))), file=sys.stderr, flush=True)
-        equal, more = bench_series(name, os.path.join(data, info["file"]), commands, outdir, args.runs,
+            c.program = links[collation]
+        print("%s: %d lines, lirk and sort on %s processor(s)" % (
+            key, info["lines"], ",".join(map(str, counts))), file=sys.stderr, flush=True)
+        runs = SERIES_RUNS.get(key, args.runs)
+        equal, more = bench_series("sweep " + key, os.path.join(data, info["file"]), commands, outdir, runs,
                                    timeout, sys.stderr)
         notes += more
-        core_results[name] = {}
-        for k, c in zip(counts, commands):
-            t, m = median(c.times), median(c.rss)
-            same = equal.get(c.label, "-")
-            core_rows.append((name, "{:,}".format(info["lines"]), k, fmt(t, "%.3f"),
-                              fmt(m and m / 1024, "%.1f"), same))
-            core_results[name][k] = {"command": c.shell(), "seconds": t, "kib": m, "equal": same,
-                                     "failure": c.failure}
-    return core_rows, core_results
+        results[key] = {}
+        alone = median(commands[0].times)
+        for k in counts:
+            mine = next(c for c in commands if c.label == "lirk%d" % k)
+            peer = next(c for c in commands if c.label == "sort%d" % k)
+            t, cpu = median(mine.times), median(mine.cpu)
+            st, scpu = median(peer.times), median(peer.cpu)
+            share = t / alone if t is not None and alone else None
+            against = t / st if t is not None and st else None
+            same = "yes" if k == 1 else equal.get(mine.label, "-")
+            limit = limits.get(k)
+            table.append((key, k, fmt(t, "%.3f"), fmt(cpu, "%.2f"), fmt(share, "%.2f"),
+                          fmt(limit, "%.2f"), fmt(st, "%.3f"), fmt(scpu, "%.2f"), fmt(against, "%.2f"), same))
+            results[key][k] = {"command": mine.shell(), "seconds": t, "cpu": cpu, "share": share,
+                               "limit": limit, "sort": {"command": peer.shell(), "seconds": st, "cpu": scpu},
+                               "ratio": against, "equal": same, "failure": mine.failure}
+    return table, results
 
 
-def print_tables(rows, legend, busybox, core_rows, cpus, runs, notes):
-    """The table of the series, the legend of the peers, the table of the core counts and the notes."""
+def sweep_checks(results):
+    """(met, description) of the sweep's targets: each count within its
+    share of the one-processor time, and none slower than a smaller count."""
+    checks = []
+    for key, by_count in results.items():
+        counts = sorted(by_count)
+        for k in counts:
+            r = by_count[k]
+            if r["limit"] is not None:
+                ok = r["share"] is not None and r["share"] <= r["limit"]
+                checks.append((ok, "sweep %s: %d processors / 1: %s <= %.2f" % (
+                    key, k, fmt(r["share"], "%.2f"), r["limit"])))
+        times = [by_count[k]["seconds"] for k in counts]
+        if len(times) > 1:
+            ok = all(t is not None for t in times) and all(
+                later <= min(times[:i + 1]) * SWEEP_NOISE for i, later in enumerate(times[1:]))
+            checks.append((ok, "sweep %s: no count of processors slower than a smaller one (%s)" % (
+                key, ", ".join("%d: %s" % (k, fmt(t, "%.3f")) for k, t in zip(counts, times)))))
+    return checks
+
+
+# Runs of one command differ by a few percent on a busy machine: a larger
+# count is slower than a smaller one when it takes more than this many times
+# the smaller one's median.
+SWEEP_NOISE = 1.03
+
+
+def print_tables(rows, legend, busybox, sweep_rows, cpus, runs, notes):
+    """The table of the series, the legend of the peers, the table of the sweep and the notes."""
     print_table(("dataset", "lines", "run", "peer", "lirk s", "peer s", "ratio", "lirk MiB",
                  "peer MiB", "equal"), rows, {0, 2, 3})
     print("Peers (input file as last argument, output to a file):")
@@ -715,18 +806,22 @@ def print_tables(rows, legend, busybox, core_rows, cpus, runs, notes):
           " set (summed over a pipeline's processes), %s." % (runs, max(runs, SHORT_RUNS),
                                                                SHORT_ROUND, "as GNU time reports it"
           if TIME_TOOL else "from wait4, never below this script's own size (GNU time not found)"))
-    if core_rows:
-        print_table(("dataset", "lines", "cores", "lirk s", "lirk MiB", "equal"), core_rows, {0})
-        print("lirk under taskset -c on the first k of the machine's %d processors; equal: the output"
-              " is the one of a single processor." % len(cpus))
+    if sweep_rows:
+        print_table(("series", "k", "lirk s", "lirk cpu", "of 1", "limit", "sort s", "sort cpu",
+                     "lirk/sort", "equal"), sweep_rows, {0})
+        print("Processors sweep: lirk and sort --parallel=k (LC_ALL=C, the same options as the peers"
+              " above) under taskset -c on the last k of the machine's %d processors, medians of"
+              " interleaved runs; cpu: user and system seconds; of 1: lirk's time as a share of its"
+              " time on one processor, limit: the share its target allows; equal: the output is the"
+              " one of a single processor." % len(cpus))
     for n in notes:
         print("note: " + n)
 
 
-def print_targets(results, quick):
+def print_targets(results, sweep_results, quick):
     """The PASS and MISS lines of the targets; returns the checks."""
     print()
-    checks = target_checks(results)
+    checks = target_checks(results) + sweep_checks(sweep_results)
     for ok, text in checks:
         print("%s  %s" % ("PASS" if ok else "MISS", text))
     missed = sum(1 for ok, _ in checks if not ok)
@@ -751,27 +846,27 @@ def main():
         sys.exit("no lirk binary at %s (run make build first)" % args.lirk)
     timeout = args.timeout or (60 if args.quick else 600)
     busybox = busybox_present()
-    jobs, core_names, counts, skipped = select_jobs(args, bench_jobs(busybox), counts)
+    jobs, sweep, counts, skipped = select_jobs(args, bench_jobs(busybox), counts)
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     work = tempfile.mkdtemp(prefix="lirk-bench-")
     try:
         jobs = set_up_german_locale(jobs, work, skipped)
         data = args.data or os.path.join(work, "data")
-        manifest = gen.Generate(data, args.quick, args.seed, {j[1] for j in jobs} | set(core_names))
+        manifest = gen.Generate(data, args.quick, args.seed, {j[1] for j in jobs} | {r[1] for r in sweep})
         links = make_links(lirk, work)
         outdir = os.path.join(work, "out")
         os.mkdir(outdir)
         notes = []
         rows, results, legend = time_jobs(jobs, manifest, data, links, outdir, args, timeout, notes)
-        core_rows, core_results = time_cores(core_names, counts, cpus, manifest, data, links, outdir, args,
-                                             timeout, notes)
-        print_tables(rows, legend, busybox, core_rows, cpus, args.runs, skipped + notes)
-        checks = print_targets(results, args.quick)
+        sweep_rows, sweep_results = time_sweep(sweep, counts, cpus, manifest, data, links, outdir, args,
+                                               timeout, notes)
+        print_tables(rows, legend, busybox, sweep_rows, cpus, args.runs, skipped + notes)
+        checks = print_targets(results, sweep_results, args.quick)
         if args.json:
             with open(args.json, "w") as f:
                 json.dump({"quick": args.quick, "runs": args.runs, "results": results,
-                           "cores": core_results,
+                           "sweep": sweep_results,
                            "targets": [{"pass": ok, "text": t} for ok, t in checks]}, f, indent=1)
     finally:
         stop_running()
@@ -824,19 +919,21 @@ def target_checks(results):
         checks.append((ok, "%s: memory lirk %s MiB <= %s %s MiB%s" % (
             key, fmt(mine and mine / 1024, "%.1f"), bare(r["peers"]["sort1"]["command"]),
             fmt(theirs and theirs / 1024, "%.1f"), extra)))
-    runs = results.get(RUNS_SERIES)
-    if runs:
+    for series in (RUNS_SERIES, RUNS_FOLDED):
+        runs = results.get(series)
+        if not runs:
+            continue
         mine = runs["lirk"]["kib"]
         limit = (int(RUNS_BUDGET[:-1]) + RUNS_ALLOWANCE_MIB) * 1024
         ok = mine is not None and mine <= limit
         checks.append((ok, "%s: memory lirk %s MiB <= budget + %d MiB" % (
-            RUNS_SERIES, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
+            series, fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
         pipe = runs["peers"].get("lirk-pipe")
         if pipe:
             mine = pipe["kib"]
             ok = mine is not None and mine <= limit
             checks.append((ok, "%s: memory %s %s MiB <= budget + %d MiB" % (
-                RUNS_SERIES, bare(pipe["command"]), fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
+                series, bare(pipe["command"]), fmt(mine and mine / 1024, "%.1f"), RUNS_ALLOWANCE_MIB)))
     big = results.get("random-10m")
     if big:
         mine = big["lirk"]["kib"]

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+RunSettings SettingsRecord = DefaultSettings();
+
 namespace lirkfuzz {
 
 namespace {

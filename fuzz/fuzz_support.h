@@ -8,6 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
+
+/// The settings record a target fills and hands to the stages, as the
+/// parser fills a run's; the program keeps its own in the run.
+extern RunSettings SettingsRecord;
+/// The same record as the stages see it: fixed.
+inline const RunSettings& Settings = SettingsRecord;
+inline bool HasFlag(std::uint32_t bits) { return SettingsRecord.Has(bits); }
+inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKeyOrFilter(bits); }
+
 namespace lirkfuzz {
 
 /// A folder of this process under the system's temporary folder, made on

@@ -576,6 +576,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t fileCount = join ? 2 : 1;
 
   ResetRunState();
+
+  FreeIgnoreList(SettingsRecord);
+
+  SettingsRecord = DefaultSettings();
   SettingsRecord.switchFlags &= ~Verbose;
   SetAnswerSource(NoAnswers());
   const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
@@ -593,5 +597,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ProgramExit&) {
   }
   ResetRunState();
+  FreeIgnoreList(SettingsRecord);
+  SettingsRecord = DefaultSettings();
   return 0;
 }

@@ -135,7 +135,6 @@ void CheckRunLeftNothing(const std::map<std::string, std::string>& files, std::s
   Check(Lines.first == nullptr && Lines.last == nullptr, "the line list was not released");
   Check(SideList.first == nullptr, "the side list was not released");
   Check(InputFiles == nullptr, "the input files were not released");
-  Check(SettingsRecord.ignoreList == nullptr, "the ignore list was not released");
   Check(CurrentAnswerSource() == stdin, "answers are still read from another source");
   const std::string left = lirkfuzz::DescriptorsUnder(lirkfuzz::PrivateFolder());
   Check(left.empty(), "a run left a file open", [&] { return left; });

@@ -34,7 +34,6 @@
 namespace {
 
 constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
-constexpr char MsgSetPointers[] = "Pointer setzen\n";
 
 // The command line is typed once, before the first text goes out: the help,
 // the quiet mode and the stream roles are known from it before the banner.
@@ -48,14 +47,15 @@ TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   if (arguments.request == LongRequest::Help) PrintLongHelp();
   if (arguments.request == LongRequest::Version) PrintVersion();
   ChooseThreadCount(arguments);
-  if (arguments.quiet) SettingsRecord.switchFlags &= ~Verbose;
+  RunSettings& settings = state.settings;
+  if (arguments.quiet) settings.switchFlags &= ~Verbose;
   ForeseeStreamRoles(arguments);
-  if (HasFlag(Verbose)) {
+  if (settings.Has(Verbose)) {
     PrintBanner();
     Print(MsgSpecialAnswers);
   }
   LoadRunTable(arguments, state.collation);
-  SettingsRecord.collation = &state.collation;
+  settings.collation = &state.collation;
   return arguments;
 }
 
@@ -67,28 +67,28 @@ struct Plan {
 
 // Free names beyond the input names and the output name are refused
 // before any file is read, asked about or written.
-void RefuseSurplusNames(const TypedArguments& arguments) {
-  const FreeName* surplus = PlaceNames(arguments, InputFileCount()).surplus;
+void RefuseSurplusNames(const RunSettings& settings, const TypedArguments& arguments) {
+  const FreeName* surplus = PlaceNames(arguments, InputFileCount(settings)).surplus;
   if (surplus != nullptr) ReportSurplusName(surplus->text.c_str());
 }
 
-Plan LoadAndCheck() {
-  LoadInputFiles();
-  Plan plan{HasFlag(IgnoreStringsSecond), Settings.rangeLast};
+Plan LoadAndCheck(const RunSettings& settings) {
+  LoadInputFiles(settings);
+  Plan plan{settings.Has(IgnoreStringsSecond), settings.rangeLast};
   if (Lines.first != nullptr) {
-    if (HasKeyOrFilterFlag(PatternKeyFirst)) PositionKeys(Settings, AfterPattern);
+    if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
-    if (HasFlag(IgnoreStringsFirst) && PositionKeys(Settings, SkipIgnoreStrings)) plan.sweepAgain = false;
+    if (settings.Has(IgnoreStringsFirst) && PositionKeys(settings, SkipIgnoreStrings)) plan.sweepAgain = false;
   }
-  ReportLoad(Settings);
-  AccountEmptyLines(Settings);
-  const RangeBounds bounds = SettleRangeBounds(Settings);
+  ReportLoad(settings);
+  AccountEmptyLines(settings);
+  const RangeBounds bounds = SettleRangeBounds(settings);
   if (bounds.startsBehindLines) ReportUsageError(InvalidValues);
   // A last bound beyond the lines read leaves the range open to the end.
-  if (Counters.lineCount < Settings.rangeLast) Lines.rangeEnd = nullptr;
+  if (Counters.lineCount < settings.rangeLast) Lines.rangeEnd = nullptr;
   plan.rangeLast = bounds.lastInForce;
-  SetTieColumn(Settings);
+  SetTieColumn(settings);
   return plan;
 }
 
@@ -98,75 +98,84 @@ bool HasLines() { return Lines.first != nullptr; }
 // passes leave for the walks after them. Every step runs on a range of one
 // line as well; only the sort passes need two.
 void Process(RunState& state, SortOrder& order, const Plan& plan) {
+  const RunSettings& settings = state.settings;
   const RemovalTarget removal{state.deleted};
   const std::int32_t step = ProgressStep();
   const LineNode* start = RangeStart();
   const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
   for (const ProcessingStep processing : ProcessingOrder) {
-    if (!StepAsked(Settings, processing)) continue;
+    if (!StepAsked(settings, processing)) continue;
     switch (processing) {
       case ProcessingStep::PatternDeletion:
       case ProcessingStep::CharacterStep:
-        RunLineStep(Settings, removal, processing, order);
+        RunLineStep(settings, removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
-        if (!FirstSortPassDue(Settings, plan.rangeLast) || !HasLines()) break;
+        if (!FirstSortPassDue(settings, plan.rangeLast) || !HasLines()) break;
         if (sortable) {
-          StartFirstPassCounter(Settings);
-          order = SortRange(Settings, state.tuning, ProcessingRange(), SortPass::First, step);
+          StartFirstPassCounter(settings);
+          order = SortRange(settings, state.tuning, ProcessingRange(), SortPass::First, step);
         } else if (start->next != nullptr) {
           // A range of one line with lines behind it is sorted as well,
           // which leaves it as it is.
-          AnnounceSortPass(Settings, SortPass::First);
+          AnnounceSortPass(settings, SortPass::First);
         }
         break;
       case ProcessingStep::SecondSort:
-        if (sortable && (plan.sweepAgain || HasKeyOrFilterFlag(PatternKeySecond)) && HasLines()) {
+        if (sortable && (plan.sweepAgain || settings.HasKeyOrFilter(PatternKeySecond)) && HasLines()) {
           Counters.fileLineCount = Counters.deletedCount;
           Print(MsgSetPointers);
-          if (HasKeyOrFilterFlag(PatternKeySecond)) PositionKeys(Settings, AfterPattern);
-          if (plan.sweepAgain) PositionKeys(Settings, SkipIgnoreStrings);
+          if (settings.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings, AfterPattern);
+          if (plan.sweepAgain) PositionKeys(settings, SkipIgnoreStrings);
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(Settings, state.tuning, ProcessingRange(), SortPass::Second, step);
+          order = SortRange(settings, state.tuning, ProcessingRange(), SortPass::Second, step);
         }
         break;
       default:
-        if (HasLines()) RunDeletionPass(Settings, removal, PassOf(processing), ProcessingRange(), order);
+        if (HasLines()) RunDeletionPass(settings, removal, PassOf(processing), ProcessingRange(), order);
         break;
     }
   }
-  EndProcessing(Settings, state.deleted, true, [] { WriteSideFile(Settings); });
+  EndProcessing(settings, state.deleted, true, [&settings] { WriteSideFile(settings); });
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
-  const RunsOutcome outcome =
-      SortInRuns(Settings, plan, state.tuning, state.deleted, RunsDialogue{LoadInputFilesWith, WriteOutputFileWith});
+  const RunSettings& settings = state.settings;
+  const RunsDialogue dialogue{
+      [&settings](const std::function<LoadOutcome(InputFile&)>& load) { LoadInputFilesWith(settings, load); },
+      [&settings](bool hasLines, const std::function<void()>& writeOpenFile) {
+        return WriteOutputFileWith(settings, hasLines, writeOpenFile);
+      }};
+  const RunsOutcome outcome = SortInRuns(settings, plan, state.tuning, state.deleted, dialogue);
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {
   const TypedArguments arguments = StartUp(state, argc, argv);
-  ParseCommandLine(SettingsRecord, arguments);
-  CollectInputNames(arguments);
-  RefuseSurplusNames(arguments);
+  // The parser and the questions before loading fill the settings; from
+  // then on every stage gets them as fixed.
+  ParseCommandLine(state.settings, arguments);
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
+  RefuseSurplusNames(settings, arguments);
   SettleInputRoles();
-  SettleOutputNames(arguments);
-  SettleOutputRoles();
+  SettleOutputNames(settings, arguments);
+  SettleOutputRoles(settings);
   RunsPlan runs;
-  const RunsDecision decision = PlanRuns(Settings, &runs);
+  const RunsDecision decision = PlanRuns(settings, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
   if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
-  const Plan plan = LoadAndCheck();
+  const Plan plan = LoadAndCheck(settings);
   LineNode* start = RangeStart();
   SortOrder order;
   if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
-  ReportCharacters(Settings, HasLines());
-  return WriteOutputFile(order);
+  ReportCharacters(settings, HasLines());
+  return WriteOutputFile(settings, order);
 }
 
 }  // namespace
@@ -180,7 +189,7 @@ int RunLirk(int argc, char** argv) {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
     ReleaseHeldInputs();
-    ReleaseAll();
+    ReleaseAll(state);
     FlushConsole();
     return exit.status;
   } catch (const std::bad_alloc&) {
@@ -189,12 +198,12 @@ int RunLirk(int argc, char** argv) {
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
     ReleaseHeldInputs();
-    ReleaseAll();
+    ReleaseAll(state);
     FlushConsole();
     return ExitError;
   }
   ReleaseHeldInputs();
-  ReleaseAll();
+  ReleaseAll(state);
   FlushConsole();
   return status;
 }

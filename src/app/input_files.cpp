@@ -28,23 +28,23 @@ void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, s
 
 // The open failed: report it and decide what the run does with the entry.
 // Returns true when the entry is to be tried again under a new name.
-bool HandleMissingFile(InputFile& file) {
+bool HandleMissingFile(const RunSettings& settings, InputFile& file) {
   Print(MsgBlankLine);
   Print(MsgFileName, Data(file.path));
   Print(MsgCouldNot, Own(MsgFound));
   ++Counters.missingFileCount;
-  if (Settings.joinCount <= 1) Terminate(ExitError);
-  if (!HasFlag(Verbose)) return false;
+  if (settings.joinCount <= 1) Terminate(ExitError);
+  if (!settings.Has(Verbose)) return false;
   Print(MsgChangeIgnoreAbort);
   SetAnswerTopic(TopicMissingFile, file.path);
-  const char* answer = ReadAnswer(SettingsRecord, AskPlain);
+  const char* answer = ReadAnswer(settings, AskPlain);
   if (answer[0] == 'a' || answer[0] == 'A') {
     Print(MsgEndProgram);
     Terminate(ExitError);
   }
   if (answer[0] == 'n' || answer[0] == 'N') {
     // The new name is asked for without the file's number.
-    CopyName(&file, ReadAnswer(SettingsRecord, AskInputName));
+    CopyName(&file, ReadAnswer(settings, AskInputName));
     return true;
   }
   return false;
@@ -52,36 +52,36 @@ bool HandleMissingFile(InputFile& file) {
 
 }  // namespace
 
-std::int32_t InputFileCount() { return Settings.joinCount > 1 ? Settings.joinCount : 1; }
+std::int32_t InputFileCount(const RunSettings& settings) { return settings.joinCount > 1 ? settings.joinCount : 1; }
 
-void CollectInputNames(const TypedArguments& arguments) {
+void CollectInputNames(const RunSettings& settings, const TypedArguments& arguments) {
   InputFile* entry = NewInputFile();
   if (arguments.noArguments) {
     Print(MsgDefaults);
-    CopyName(entry, ReadAnswer(SettingsRecord, AskInputName, 1));
+    CopyName(entry, ReadAnswer(settings, AskInputName, 1));
     return;
   }
-  const std::int32_t count = InputFileCount();
+  const std::int32_t count = InputFileCount(settings);
   const std::size_t given = PlaceNames(arguments, count).inputs;
   for (std::int32_t i = 1; i <= count; ++i) {
     const std::size_t index = static_cast<std::size_t>(i) - 1;
     if (index < given) {
       CopyName(entry, arguments.names[index].text.c_str());
     } else {
-      CopyName(entry, ReadAnswer(SettingsRecord, AskInputName, i));
+      CopyName(entry, ReadAnswer(settings, AskInputName, i));
     }
     if (i < count) entry = NewInputFile();
   }
 }
 
-void LoadInputFiles() {
-  LoadInputFilesWith([](InputFile& file) { return LoadFile(Settings, file); });
+void LoadInputFiles(const RunSettings& settings) {
+  LoadInputFilesWith(settings, [&settings](InputFile& file) { return LoadFile(settings, file); });
 }
 
-void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load) {
+void LoadInputFilesWith(const RunSettings& settings, const std::function<LoadOutcome(InputFile&)>& load) {
   StartLoading();
   for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
-    while (load(*file) == LoadOutcome::Missing && HandleMissingFile(*file)) {
+    while (load(*file) == LoadOutcome::Missing && HandleMissingFile(settings, *file)) {
     }
   }
 }

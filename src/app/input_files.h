@@ -9,16 +9,16 @@
 #include "load/loader.h"
 
 /// The number of input files the run reads: the join count, at least one.
-std::int32_t InputFileCount();
+std::int32_t InputFileCount(const RunSettings& settings);
 
 /// Takes the input names from the free names in order and asks for those
 /// missing; without any argument one name is asked for.
-void CollectInputNames(const TypedArguments& arguments);
+void CollectInputNames(const RunSettings& settings, const TypedArguments& arguments);
 
 /// Loads every input file, in order, into the line list. A missing file
 /// ends a run of one file; among joined files it is ignored, or in verbose
 /// mode the user may rename it, ignore it or end the run.
-void LoadInputFiles();
+void LoadInputFiles(const RunSettings& settings);
 
 /// The same with each file read by load instead of LoadFile.
-void LoadInputFilesWith(const std::function<LoadOutcome(InputFile&)>& load);
+void LoadInputFilesWith(const RunSettings& settings, const std::function<LoadOutcome(InputFile&)>& load);

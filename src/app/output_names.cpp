@@ -36,8 +36,8 @@ void SetDefaultOutputName() {
 }
 
 // An empty answer takes the default name that the question offered.
-void AskOutputNameOrDefault() {
-  const char* answer = ReadAnswer(SettingsRecord, AskOutputName);
+void AskOutputNameOrDefault(const RunSettings& settings) {
+  const char* answer = ReadAnswer(settings, AskOutputName);
   if (answer[0] == '\0') {
     SetDefaultOutputName();
   } else {
@@ -51,7 +51,9 @@ void JoinName(char* to, std::size_t size, const char* name, const char* suffix) 
   if (std::snprintf(to, size, "%s%s", name, suffix) < 0) to[0] = '\0';
 }
 
-void BuildSideFileName() { JoinName(SideFileName, sizeof SideFileName, OutputFileName, Settings.sideSuffix); }
+void BuildSideFileName(const RunSettings& settings) {
+  JoinName(SideFileName, sizeof SideFileName, OutputFileName, settings.sideSuffix);
+}
 
 void BuildDeletedLinesName() {
   JoinName(DeletedLinesName, sizeof DeletedLinesName, OutputFileName, DeletedLinesSuffix);
@@ -68,87 +70,88 @@ bool FileExists(const char* name) {
 // pass for this run's result: a regular file written anew is emptied.
 // Nothing is made where no file is, nothing is appended, and a device, a
 // pipe or standard output gets nothing.
-bool EmptiedWhenNothingLeft(const char* name) {
+bool EmptiedWhenNothingLeft(const RunSettings& settings, const char* name) {
   struct stat info {};
-  return !OutputAppends(Settings) && !NamesStandardOutput(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode);
+  return !OutputAppends(settings) && !NamesStandardOutput(name) && stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Asks whether to give the output another name; true when the user wants to.
-bool AskForOtherName() {
+bool AskForOtherName(const RunSettings& settings) {
   PrintNotSaved(OutputFileName);
   Print(MsgChangeIgnoreAbort);
   SetAnswerTopic(TopicOtherName, OutputFileName);
-  const char* answer = ReadAnswer(SettingsRecord, AskPlain);
+  const char* answer = ReadAnswer(settings, AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
 
 }  // namespace
 
-void SettleOutputNames(const TypedArguments& arguments) {
-  SetOutputName(Settings.outputName);
+void SettleOutputNames(const RunSettings& settings, const TypedArguments& arguments) {
+  SetOutputName(settings.outputName);
   if (arguments.noArguments) {
-    AskOutputNameOrDefault();
-    BuildSideFileName();
+    AskOutputNameOrDefault(settings);
+    BuildSideFileName(settings);
   } else {
-    const FreeName* given = PlaceNames(arguments, InputFileCount()).output;
+    const FreeName* given = PlaceNames(arguments, InputFileCount(settings)).output;
     if (given != nullptr) SetOutputName(given->text.c_str());
     if (OutputFileName[0] == '\0') {
-      if (HasFlag(OverwriteInput)) {
+      if (settings.Has(OverwriteInput)) {
         SetOutputName(InputFiles->path);
       } else {
-        AskOutputNameOrDefault();
+        AskOutputNameOrDefault(settings);
       }
     }
     BuildDeletedLinesName();
-    BuildSideFileName();
+    BuildSideFileName(settings);
   }
-  CheckOutputTarget(OutputFileName);
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(SideFileName);
+  CheckOutputTarget(settings, OutputFileName);
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(settings, SideFileName);
 }
 
-void CheckOutputTarget(const char* name) {
-  if (HasFlag(OverwriteInput) || !HasFlag(Verbose) || OutputAppends(Settings)) return;
+void CheckOutputTarget(const RunSettings& settings, const char* name) {
+  if (settings.Has(OverwriteInput) || !settings.Has(Verbose) || OutputAppends(settings)) return;
   // Standard output is written where it stands: there is nothing to protect.
   if (NamesStandardOutput(name)) return;
   if (!FileExists(name)) return;
   Print(MsgFileName, Data(name));
   Print(MsgExists);
   SetAnswerTopic(TopicOverwrite, name);
-  const char* answer = ReadAnswer(SettingsRecord, AskPlain);
+  const char* answer = ReadAnswer(settings, AskPlain);
   if (answer[0] == 'y' || answer[0] == 'Y') return;
   Print(MsgEndProgram);
   Terminate(ExitNormal);
 }
 
-int WriteOutputFile(const SortOrder& order) {
-  return WriteOutputFileWith(Lines.first != nullptr, [&order] { WriteOpenOutputFile(Settings, order); });
+int WriteOutputFile(const RunSettings& settings, const SortOrder& order) {
+  return WriteOutputFileWith(settings, Lines.first != nullptr,
+                             [&settings, &order] { WriteOpenOutputFile(settings, order); });
 }
 
-int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile) {
+int WriteOutputFileWith(const RunSettings& settings, bool hasLines, const std::function<void()>& writeOpenFile) {
   for (;;) {
-    if (!hasLines && !EmptiedWhenNothingLeft(OutputFileName)) {
-      if (HasFlag(Verbose)) {
+    if (!hasLines && !EmptiedWhenNothingLeft(settings, OutputFileName)) {
+      if (settings.Has(Verbose)) {
         Print(MsgFileName, Data(OutputFileName));
         Print(MsgNotSaved);
       }
       return ExitNormal;
     }
-    if (OpenOutputFile(Settings)) break;
+    if (OpenOutputFile(settings)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
-    if (NamesStandardOutput(OutputFileName) || !HasFlag(Verbose)) {
+    if (NamesStandardOutput(OutputFileName) || !settings.Has(Verbose)) {
       PrintNotSaved(OutputFileName);
       return ExitError;
     }
     // Ignoring and aborting both end the run without an output file.
-    if (!AskForOtherName()) return ExitNormal;
-    AskOutputNameOrDefault();
-    CheckOutputTarget(OutputFileName);
+    if (!AskForOtherName(settings)) return ExitNormal;
+    AskOutputNameOrDefault(settings);
+    CheckOutputTarget(settings, OutputFileName);
   }
   if (hasLines) {
     writeOpenFile();
   } else {
-    WriteEmptyOutputFile(Settings);
+    WriteEmptyOutputFile(settings);
   }
   return ExitNormal;
 }

@@ -11,14 +11,14 @@
 /// Settles OutputFileName and the side-file names and asks about existing files,
 /// all before loading. Without any argument the name is asked; otherwise the
 /// free name behind the input names (unless the keyword to named it) names the output.
-void SettleOutputNames(const TypedArguments& arguments);
+void SettleOutputNames(const RunSettings& settings, const TypedArguments& arguments);
 
 /// Asks before an existing file is overwritten; ends the run when declined.
-void CheckOutputTarget(const char* name);
+void CheckOutputTarget(const RunSettings& settings, const char* name);
 
 /// Opens the output file (offering another name when it cannot be opened)
 /// and writes the result; returns the run's exit status.
-int WriteOutputFile(const SortOrder& order);
+int WriteOutputFile(const RunSettings& settings, const SortOrder& order);
 /// The same for a result held elsewhere: hasLines tells whether there is
 /// one, writeOpenFile writes it to the opened file and reports it.
-int WriteOutputFileWith(bool hasLines, const std::function<void()>& writeOpenFile);
+int WriteOutputFileWith(const RunSettings& settings, bool hasLines, const std::function<void()>& writeOpenFile);

@@ -6,30 +6,25 @@
 #include "core/line_store.h"
 #include "core/loaded_order.h"
 #include "core/settings.h"
-#include "edit/deletion.h"
 #include "output/output_stream.h"
-#include "sort/collation.h"
-#include "sort/line_key.h"
 
 void ResetRunState() {
   AbandonOutputStream();
-  FreeIgnoreList();
-  ResetSettings();
   // A list recorded as loaded goes with the store it lies in.
   ForgetLoadedOrder();
+  // The run's data starts empty, with no line that has a sort copy.
   ResetLineStore();
-  StartKeys();
   ResetAnswers();
   ResetConsole();
   InputFd = -1;
   OutputFd = -1;
 }
 
-void ReleaseAll() {
+void ReleaseAll(RunState& state) {
   AbandonOutputStream();
   // Answers come from standard input again; a terminal opened for them closes.
   TakeAnswersFromTerminal(false);
-  FreeIgnoreList();
+  FreeIgnoreList(state.settings);
   // Nodes of the list and of the side list live in the store's blocks.
   ForgetLoadedOrder();
   ReleaseStore();

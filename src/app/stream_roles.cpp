@@ -36,10 +36,10 @@ void SettleInputRoles() {
   TakeAnswersFromTerminal(standard == 1);
 }
 
-void SettleOutputRoles() {
+void SettleOutputRoles(const RunSettings& settings) {
   int standard = NamesStandardOutput(OutputFileName) ? 1 : 0;
-  if (HasFlag(SaveDeleted) && NamesStandardOutput(DeletedLinesName)) ++standard;
-  if (HasFlag(WriteWithoutPattern | WriteWithPattern) && NamesStandardOutput(SideFileName)) ++standard;
+  if (settings.Has(SaveDeleted) && NamesStandardOutput(DeletedLinesName)) ++standard;
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern) && NamesStandardOutput(SideFileName)) ++standard;
   SendConsoleToErrors(standard > 0);
   if (standard > 1) EndWith(MsgOutputTwice);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "core/settings.h"
 
 /// From the typed arguments before they are carried out: the console and the
 /// answers stand where the names will want them before the first text goes out.
@@ -15,4 +16,4 @@ void SettleInputRoles();
 
 /// Once the output names are known: the console goes to standard error when
 /// an output is standard output. Two outputs there end the run.
-void SettleOutputRoles();
+void SettleOutputRoles(const RunSettings& settings);

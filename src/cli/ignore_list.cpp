@@ -16,23 +16,31 @@ namespace {
 constexpr char MsgAskIgnoreString[] = "Bitte den zu ignorierenden String angeben: ";
 constexpr char MsgStringsLoaded[] = "%d zu ignorierende Strings geladen.\n";
 
-// The end of the list, where the next entry is linked.
-IgnoreString** ListEnd = nullptr;
-// The open file of strings while it is read, and the source it stands in for.
-std::FILE* StringFile = nullptr;
-std::FILE* ConsoleSource = nullptr;
+// The list being built: its end, where the next entry is linked, and the
+// open file of strings while it is read, with the source of answers it
+// stands in for, which it gives back when it is closed.
+struct StringReading {
+  IgnoreString** listEnd;
+  std::FILE* file = nullptr;
+  std::FILE* consoleSource = nullptr;
 
-void CloseFileSource() {
-  if (StringFile == nullptr) return;
-  std::fclose(StringFile);
-  StringFile = nullptr;
-  SetAnswerSource(ConsoleSource);
-}
+  explicit StringReading(IgnoreString** end) : listEnd(end) {}
+  StringReading(const StringReading&) = delete;
+  StringReading& operator=(const StringReading&) = delete;
+  ~StringReading() { CloseFile(); }
 
-void Append(const char* text) {
+  void CloseFile() {
+    if (file == nullptr) return;
+    std::fclose(file);
+    file = nullptr;
+    SetAnswerSource(consoleSource);
+  }
+};
+
+void Append(StringReading& reading, const char* text) {
   IgnoreString* entry = new (std::nothrow) IgnoreString;
   if (entry == nullptr) {
-    CloseFileSource();
+    reading.CloseFile();
     Print(MsgOutOfMemory);
     Terminate(ExitError);
   }
@@ -40,21 +48,21 @@ void Append(const char* text) {
   entry->length = 0;
   while (entry->text[entry->length] != '\0') ++entry->length;
   entry->next = nullptr;
-  *ListEnd = entry;
-  ListEnd = &entry->next;
+  *reading.listEnd = entry;
+  reading.listEnd = &entry->next;
 }
 
 // Strings are read one a line up to the first empty line or the end of the
 // source; at the console each is asked for.
-int ReadStrings() {
+int ReadStrings(StringReading& reading) {
   int count = 0;
   for (;;) {
-    if (StringFile == nullptr) Print(MsgAskIgnoreString);
+    if (reading.file == nullptr) Print(MsgAskIgnoreString);
     // The end of the source ends the list as an empty line does.
     ReadAnswerLine();
     const char* answer = AnswerBuffer;
     if (answer[0] == '\0') return count;
-    Append(answer);
+    Append(reading, answer);
     ++count;
   }
 }
@@ -62,10 +70,10 @@ int ReadStrings() {
 }  // namespace
 
 void BuildIgnoreList(RunSettings& settings, const char* value, bool second) {
-  FreeIgnoreList();
-  ListEnd = &settings.ignoreList;
+  FreeIgnoreList(settings);
+  StringReading reading{&settings.ignoreList};
   if (value[0] != '\0' && value[0] != '@') {
-    Append(value);
+    Append(reading, value);
   } else {
     if (value[0] == '@' && value[1] != '\0') {
       // The name is kept whole: a cut one would name another file.
@@ -75,14 +83,14 @@ void BuildIgnoreList(RunSettings& settings, const char* value, bool second) {
         Print(MsgFileName, Data(name));
         Print(MsgCouldNot, Own(MsgFound));
       } else {
-        StringFile = file;
-        ConsoleSource = CurrentAnswerSource();
+        reading.file = file;
+        reading.consoleSource = CurrentAnswerSource();
         SetAnswerSource(file);
       }
     }
-    const int count = ReadStrings();
-    if (StringFile != nullptr) {
-      CloseFileSource();
+    const int count = ReadStrings(reading);
+    if (reading.file != nullptr) {
+      reading.CloseFile();
       Print(MsgStringsLoaded, Number(count));
     }
   }

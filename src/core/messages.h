@@ -12,3 +12,5 @@ constexpr char MsgOutOfMemory[] = "Der Arbeitsspeicher reicht nicht aus, um die 
 constexpr char MsgChangeIgnoreAbort[] =
     "M\x94"
     "chten Sie den (N)amen \x84ndern, (I)gnorieren oder (A)bbrechen? ";
+/// Before the second sort pass moves the keys.
+constexpr char MsgSetPointers[] = "Pointer setzen\n";

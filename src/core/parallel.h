@@ -13,8 +13,15 @@
 /// Work the threads share at most: more cost memory bandwidth they cannot use.
 constexpr unsigned MaxWorkers = 8;
 
-/// Processors the program may run on (its affinity), at most MaxWorkers.
+/// Processors the program may run on (its affinity, within its control
+/// group's CPU quota), at most MaxWorkers.
 unsigned WorkerCount();
+
+/// The processors a CPU quota lets the process keep busy, by the list of its
+/// control groups in groupsFile (as /proc/self/cgroup gives it) and the
+/// hierarchies mounted under mounts (version 2 there, version 1 in its cpu
+/// folder); UINT_MAX where no group has a quota.
+unsigned ProcessorsOfQuota(const char* groupsFile, const char* mounts);
 
 /// For tests: the number of workers from now on (0: the processors decide).
 void SetWorkerCount(unsigned count);

@@ -2,46 +2,46 @@
 
 #include <cstring>
 
-RunSettings SettingsRecord;
-
-void ResetSettings() {
-  SettingsRecord.switchFlags = DefaultSwitchFlags;
-  SettingsRecord.keyAndFilterFlags = DefaultKeyAndFilterFlags;
-  SettingsRecord.sortColumn = 0;
-  SettingsRecord.sortLength = DefaultSortLength;
-  SettingsRecord.rangeFirst = 0;
-  SettingsRecord.rangeLast = 0;
-  SettingsRecord.skipFirst = 0;
-  SettingsRecord.skipOthers = 0;
-  SettingsRecord.joinCount = 1;
-  SettingsRecord.recordLines = 1;
-  SettingsRecord.recordLength = 0;
-  SettingsRecord.minLineLength = 0;
-  SettingsRecord.maxLineLength = 0;
-  SettingsRecord.removedChar = '\0';
-  SettingsRecord.replacementChar = '\0';
-  SettingsRecord.deletePattern[0] = '\0';
-  SettingsRecord.sidePattern[0] = '\0';
-  SettingsRecord.sideSuffix[0] = '\0';
-  SettingsRecord.keyPattern[0] = '\0';
-  std::strcpy(SettingsRecord.lineEnd, "\n");
-  std::strcpy(SettingsRecord.outputMode, "wb");
-  SettingsRecord.outputName[0] = '\0';
-  SettingsRecord.ignoreList = nullptr;
-  SettingsRecord.memoryBudget = 0;
-  SettingsRecord.tempDir[0] = '\0';
-  SettingsRecord.fieldFirst = 0;
-  SettingsRecord.fieldLast = 0;
-  SettingsRecord.fieldSeparator = NoSeparator;
-  SettingsRecord.collation = nullptr;
+RunSettings DefaultSettings() {
+  RunSettings settings{};
+  settings.switchFlags = DefaultSwitchFlags;
+  settings.keyAndFilterFlags = DefaultKeyAndFilterFlags;
+  settings.sortColumn = 0;
+  settings.sortLength = DefaultSortLength;
+  settings.rangeFirst = 0;
+  settings.rangeLast = 0;
+  settings.skipFirst = 0;
+  settings.skipOthers = 0;
+  settings.joinCount = 1;
+  settings.recordLines = 1;
+  settings.recordLength = 0;
+  settings.minLineLength = 0;
+  settings.maxLineLength = 0;
+  settings.removedChar = '\0';
+  settings.replacementChar = '\0';
+  settings.deletePattern[0] = '\0';
+  settings.sidePattern[0] = '\0';
+  settings.sideSuffix[0] = '\0';
+  settings.keyPattern[0] = '\0';
+  std::strcpy(settings.lineEnd, "\n");
+  std::strcpy(settings.outputMode, "wb");
+  settings.outputName[0] = '\0';
+  settings.ignoreList = nullptr;
+  settings.memoryBudget = 0;
+  settings.tempDir[0] = '\0';
+  settings.fieldFirst = 0;
+  settings.fieldLast = 0;
+  settings.fieldSeparator = NoSeparator;
+  settings.collation = nullptr;
+  return settings;
 }
 
-void FreeIgnoreList() {
-  IgnoreString* entry = SettingsRecord.ignoreList;
+void FreeIgnoreList(RunSettings& settings) {
+  IgnoreString* entry = settings.ignoreList;
   while (entry != nullptr) {
     IgnoreString* next = entry->next;
     delete entry;
     entry = next;
   }
-  SettingsRecord.ignoreList = nullptr;
+  settings.ignoreList = nullptr;
 }

@@ -1,5 +1,6 @@
 // Owns the run settings: the switch bits, the key and filter bits, the switch
-// values and the strings to ignore. Filled by the parser, then read as fixed.
+// values and the strings to ignore. The run's state holds one record, filled
+// by the parser and the questions before loading; every stage gets it as const.
 #pragma once
 
 #include <climits>
@@ -126,17 +127,9 @@ struct RunSettings {
 /// blanks and tabs with the blanks and tabs before it.
 constexpr std::int32_t NoSeparator = -1;
 
-/// The one settings record of the process, written only while the command
-/// line is parsed and the questions before loading are answered.
-extern RunSettings SettingsRecord;
-/// The view every stage reads the settings through: fixed once parsed.
-inline constexpr const RunSettings& Settings = SettingsRecord;
+/// Every field at its default: the settings of a run before its command line
+/// is carried out.
+RunSettings DefaultSettings();
 
-/// Puts every field to its default; the ignore list is dropped, not freed.
-void ResetSettings();
-
-/// Frees the entries of the ignore list and empties it.
-void FreeIgnoreList();
-
-inline bool HasFlag(std::uint32_t bits) { return (Settings.switchFlags & bits) != 0; }
-inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return (Settings.keyAndFilterFlags & bits) != 0; }
+/// Frees the entries of the ignore list of settings and empties it.
+void FreeIgnoreList(RunSettings& settings);

@@ -106,8 +106,8 @@ class LineLoader {
     const bool plain = !settings_.Has(RangeSet) && keysAreTexts_;
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
+    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, settings_.Has(TrimTrailing))) return;
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
-    if (fast && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, settings_.Has(TrimTrailing))) return;
     char* p = bytes;
     while (p < end) {
       if (fast && headerLines_ == 0 && FreeNodes.left > 0) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -27,6 +28,55 @@ struct Part {
   LineNode* first = nullptr;
   LineNode* last = nullptr;
 };
+
+// Counts the lines of part as its loop of plain lines would take them, by
+// their line feeds alone, sixty-four bytes at a time, so that counting costs
+// little beside taking them. False, with nothing counted, where the part
+// holds what needs a look at each line: a CR, a NUL, an empty line or one
+// that may be too long to be plain.
+bool CountPlainLines(Part& part) {
+  std::size_t lines = 0;
+  const char* lineStart = part.from;
+  // Bit 0 of the byte before the piece: set where it is a line feed, and
+  // before the part, which begins behind a line end or at the file's start.
+  std::uint64_t before = 1;
+  for (const char* p = part.from; p < part.to; p += 64) {
+    const auto left = static_cast<std::size_t>(part.to - p);
+    const std::uint64_t inPart = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    const std::uint64_t feeds = Mask64(p, [](const char* at) { return EitherMask(at, '\n', '\n'); }) & inPart;
+    const std::uint64_t stops = Mask64(p, [](const char* at) { return EitherMask(at, '\r', '\0'); }) & inPart;
+    if (stops != 0 || (feeds & (feeds << 1 | before)) != 0) return false;
+    if (feeds == 0) {
+      if (static_cast<std::size_t>(p + 64 - lineStart) >= MaxLineLength) return false;
+      before = 0;
+      continue;
+    }
+    if (static_cast<std::size_t>(p + __builtin_ctzll(feeds) - lineStart) >= MaxLineLength) return false;
+    lineStart = p + 64 - __builtin_clzll(feeds);
+    lines += static_cast<std::size_t>(__builtin_popcountll(feeds));
+    before = feeds >> 63;
+  }
+  // A last line without a line end, at the end of the file.
+  if (lineStart < part.to) {
+    if (static_cast<std::size_t>(part.to - lineStart) >= MaxLineLength) return false;
+    ++lines;
+  }
+  part.lines = lines;
+  return true;
+}
+
+// Counts the lines of part one by one; false at the first that is not plain
+// (after trimming, when trim).
+bool CountEachLine(Part& part, char* end, bool trim) {
+  if (std::memchr(part.from, '\0', static_cast<std::size_t>(part.to - part.from)) != nullptr) return false;
+  for (char* p = part.from; p < part.to;) {
+    char* lineEnd = FindLineEnd(p, end);
+    if (!IsPlainLine(p, TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim))) return false;
+    ++part.lines;
+    p = NextLine(lineEnd, end);
+  }
+  return true;
+}
 
 // The start of the line after the one that p lies in, or end.
 char* NextLineStart(char* p, char* end) { return p >= end ? end : NextLine(FindLineEnd(p, end), end); }
@@ -97,17 +147,10 @@ bool LoadPlainLinesInParallel(char* bytes, std::size_t size, bool trim) {
     parts[i].to = to;
     from = to;
   }
+  // Trimming may leave a line empty: its lines are counted one by one.
   RunInParallel(threads, partCount, [&parts, end, trim](std::size_t i) {
     Part& part = parts[i];
-    for (char* p = part.from; p < part.to;) {
-      char* lineEnd = FindLineEnd(p, end);
-      if (!IsPlainLine(p, TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim))) {
-        part.plain = false;
-        return;
-      }
-      ++part.lines;
-      p = NextLine(lineEnd, end);
-    }
+    part.plain = (!trim && CountPlainLines(part)) || CountEachLine(part, end, trim);
   });
   std::size_t total = 0;
   for (std::size_t i = 0; i < partCount; ++i) {

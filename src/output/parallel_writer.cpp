@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +17,14 @@ namespace {
 constexpr std::size_t ParallelWriteFrom = 200000;
 // The pieces are copied into a buffer a thread and this many more, each of
 // about PieceByteRoom bytes, in pieces of this many lines at least and at
-// most. Small pieces keep the memory of the buffers small beside the lines.
+// most. A piece is large enough that its write carries many pages (each
+// call costs the writer about as much as copying a few pages), and small
+// enough that the buffers take a few mebibytes beside the lines.
 constexpr std::size_t SpareBuffers = 2;
 constexpr std::size_t Buffers = MaxWorkers + SpareBuffers;
-constexpr std::size_t PieceByteRoom = std::size_t{32} * 1024;
+constexpr std::size_t PieceByteRoom = std::size_t{256} * 1024;
 constexpr std::size_t FewestPieceLines = 64;
-constexpr std::size_t MostPieceLines = 32768;
+constexpr std::size_t MostPieceLines = 262144;
 // Lines looked at to guess the length of the average one.
 constexpr std::size_t SampledLines = 1024;
 // How far ahead the copy asks for nodes and for their texts.
@@ -92,6 +95,93 @@ PieceSize SizePieces(const LineAt& line, std::size_t count, bool records, std::s
   return PieceSize{lines, guess + guess / 8 + needed};
 }
 
+// The lines of a block in the order of a walk, read from the block's slots
+// and the table of node blocks held as values of its own: a walk that
+// stores bytes would otherwise read them from memory again for every line.
+struct WalkOrder {
+  const void* slots;
+  LineNode* const* nodeBlocks;
+  std::size_t count;
+  bool numbered;
+  bool forward;
+
+  LineNode* operator()(std::size_t i) const {
+    const std::size_t at = forward ? i : count - 1 - i;
+    if (!numbered) return static_cast<LineNode* const*>(slots)[at];
+    const std::uint32_t number = static_cast<const std::uint32_t*>(slots)[at];
+    return nodeBlocks[number >> NodeBlockBits] + (number & ((std::uint32_t{1} << NodeBlockBits) - 1));
+  }
+};
+
+// How the lines of a piece are copied: the lines go as long as the list
+// still follows the block (lines may have left it since the sort) and the
+// stretch has not reached stop; piece.complete when it got all of them.
+struct PieceCopy {
+  WalkOrder line;
+  const LineNode* stop;
+  const char* lineEnd;
+  std::size_t lineEndLength;
+  bool records;
+  std::size_t recordLength;
+  std::size_t needed;     ///< the room one line may take
+  std::size_t pieceRoom;  ///< the room a piece's buffer starts with
+};
+
+// Copies the lines from on into piece by the rules of copy, which is a
+// value of its own: the bytes stored cannot change it, so its fields stay in
+// registers.
+void CopyLines(const PieceCopy copy, Piece& piece, std::size_t from, std::size_t to) {
+  const WalkOrder line = copy.line;
+  const LineNode* const stop = copy.stop;
+  const char* const lineEnd = copy.lineEnd;
+  const std::size_t lineEndLength = copy.lineEndLength;
+  const bool records = copy.records;
+  const std::size_t recordLength = copy.recordLength;
+  const std::size_t needed = copy.needed;
+  piece.used = 0;
+  piece.lines = 0;
+  piece.complete = false;
+  if (!MakeRoom(piece, copy.pieceRoom)) return;
+  // The free part of the buffer stays in registers, and goes back into
+  // the piece where the buffer has to grow and at the end.
+  OutputRoom free{piece.bytes, piece.capacity};
+  std::size_t lines = 0;
+  auto grow = [&piece, &free](std::size_t bytes) {
+    piece.used = static_cast<std::size_t>(free.at - piece.bytes);
+    if (!MakeRoom(piece, bytes)) return false;
+    free = OutputRoom{piece.bytes + piece.used, piece.capacity - piece.used};
+    return true;
+  };
+  const LineNode* before = from > 0 ? line(from - 1) : nullptr;
+  std::size_t i = from;
+  for (; i < to; ++i) {
+    // The lines lie all over memory: nodes are asked for well ahead, and
+    // texts once their nodes have come.
+    if (i + NodeAhead < to) Prefetch(line(i + NodeAhead));
+    if (i + TextAhead < to) Prefetch(line(i + TextAhead)->text);
+    const LineNode* node = line(i);
+    if (node == stop) break;
+    if (before != nullptr && (line.forward ? before->next : before->prev) != node) break;
+    before = node;
+    if (free.room < needed && !grow(needed)) break;
+    const bool put =
+        records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
+    if (!put) {
+      // An unusual line end: the bytes go as they are.
+      const std::size_t length = std::strlen(node->text);
+      if (free.room < length + lineEndLength && !grow(length + lineEndLength)) break;
+      std::memcpy(free.at, node->text, length);
+      std::memcpy(free.at + length, lineEnd, lineEndLength);
+      free.at += length + lineEndLength;
+      free.room -= length + lineEndLength;
+    }
+    ++lines;
+  }
+  piece.used = static_cast<std::size_t>(free.at - piece.bytes);
+  piece.lines = lines;
+  piece.complete = i == to;
+}
+
 }  // namespace
 
 LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
@@ -103,7 +193,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   if (block == nullptr) return from;
   const std::size_t count = block->Count();
   // The i-th line of the walk.
-  auto line = [block, count, forward](std::size_t i) { return block->At(forward ? i : count - 1 - i); };
+  const WalkOrder line{block->Slots(), NodeBlocks.blocks, count, block->Numbered(), forward};
   const bool records = settings.Has(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(settings.recordLength) : 0;
   const char* lineEnd = settings.lineEnd;
@@ -112,49 +202,14 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   const PieceSize size = SizePieces(line, count, records, recordLength, lineEndLength, needed);
   const std::size_t pieceLines = size.lines;
   const std::size_t pieceRoom = size.room;
-  // Copies the lines from on into piece, as long as the list still follows
-  // the block (lines may have left it since the sort) and the stretch has
-  // not reached stop; piece.complete when it got all of them.
-  auto copy = [&](Piece& piece, std::size_t from, std::size_t to) {
-    piece.used = 0;
-    piece.lines = 0;
-    piece.complete = false;
-    if (!MakeRoom(piece, pieceRoom)) return;
-    for (std::size_t i = from; i < to; ++i) {
-      // The lines lie all over memory: nodes are asked for well ahead, and
-      // texts once their nodes have come.
-      if (i + NodeAhead < to) Prefetch(line(i + NodeAhead));
-      if (i + TextAhead < to) Prefetch(line(i + TextAhead)->text);
-      const LineNode* node = line(i);
-      if (node == stop) return;
-      if (i > 0) {
-        const LineNode* before = line(i - 1);
-        if ((forward ? before->next : before->prev) != node) return;
-      }
-      if (!MakeRoom(piece, needed)) return;
-      OutputRoom free{piece.bytes + piece.used, piece.capacity - piece.used};
-      const bool put =
-          records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
-      if (put) {
-        piece.used = static_cast<std::size_t>(free.at - piece.bytes);
-      } else {
-        // An unusual line end: the bytes go as they are.
-        const std::size_t length = std::strlen(node->text);
-        if (!MakeRoom(piece, length + lineEndLength)) return;
-        std::memcpy(piece.bytes + piece.used, node->text, length);
-        std::memcpy(piece.bytes + piece.used + length, lineEnd, lineEndLength);
-        piece.used += length + lineEndLength;
-      }
-      ++piece.lines;
-    }
-    piece.complete = true;
-  };
+  const PieceCopy copy{line, stop, lineEnd, lineEndLength, records, recordLength, needed, pieceRoom};
   // The lines are cut into pieces, handed out in their order. One thread
   // writes the pieces in their order as they are complete, those complete
   // together in one write, while the others copy the pieces ahead, each into
   // a buffer of its own: the buffer of a piece is free again once the piece
-  // as many places before it is written. The writer copies a piece itself when no other thread has
-  // taken it yet, so one thread alone writes all. Pieces are written up to
+  // as many places before it is written. While the next piece to write is
+  // not complete, the writer copies pieces too, so one thread alone writes
+  // all and two share the copying evenly. Pieces are written up to
   // the first that stopped short, which is written as far as it got; the
   // walk that follows writes the rest.
   const std::size_t pieceCount = (count + pieceLines - 1) / pieceLines;
@@ -167,7 +222,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   auto copyPiece = [&](std::size_t p) {
     Piece& piece = buffers[p % bufferCount];
     const std::size_t first = p * pieceLines;
-    copy(piece, first, std::min(count, first + pieceLines));
+    CopyLines(copy, piece, first, std::min(count, first + pieceLines));
     done[p % bufferCount].store(p + 1, std::memory_order_release);
     done[p % bufferCount].notify_one();
   };
@@ -175,10 +230,16 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
   auto writeAll = [&] {
     for (std::size_t p = 0; p < pieceCount; ++p) {
       std::atomic<std::size_t>& complete = done[p % bufferCount];
-      if (complete.load(std::memory_order_acquire) != p + 1) {
-        std::size_t expected = p;
-        if (taken.compare_exchange_strong(expected, p + 1)) copyPiece(p);
-        for (std::size_t now; (now = complete.load(std::memory_order_acquire)) != p + 1;) complete.wait(now);
+      // Until the piece is complete the writer copies pieces itself, this
+      // one when no other thread has taken it, else the next one whose
+      // buffer is free: waiting, it would leave a processor idle.
+      for (std::size_t now; (now = complete.load(std::memory_order_acquire)) != p + 1;) {
+        std::size_t next = taken.load();
+        if (next < pieceCount && next < p + bufferCount) {
+          if (taken.compare_exchange_strong(next, next + 1)) copyPiece(next);
+          continue;
+        }
+        complete.wait(now);
       }
       // Every piece complete behind it goes out in the same write.
       OutputStretch ready[Buffers];

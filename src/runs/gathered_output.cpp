@@ -53,8 +53,62 @@ void OutputGathered(const RunSettings& settings, GatheredBytes& bytes) {
   if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(settings, RunFailure{true, EIO});
 }
 
+namespace {
+
+// Reads count bytes of fd from at into into; a failure ends the program.
+void ReadGathered(const RunSettings& settings, int fd, char* into, std::size_t count, std::uint64_t at) {
+  for (std::size_t got = 0; got < count;) {
+    const ssize_t n = pread(fd, into + got, count - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) TempFailed(settings, RunFailure{true, n < 0 ? errno : EIO});
+    got += static_cast<std::size_t>(n);
+  }
+}
+
+// Lengths of lines read backward at once.
+constexpr std::size_t LengthsPiece = 1 << 16;
+
+// The lines backward by their kept lengths: blocks of lengths from the end,
+// and for each the lines behind them in pieces of about CopyPiece bytes.
+void OutputByLengths(const RunSettings& settings, GatheredBytes& bytes) {
+  const int lengthsFd = bytes.Lengths()->Fd();
+  std::uint64_t lengthsAt = bytes.LengthsSize();
+  std::uint64_t dataAt = bytes.Size();
+  std::vector<std::uint32_t> lengths;
+  std::string data;
+  while (lengthsAt >= sizeof(std::uint32_t)) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(lengthsAt / sizeof(std::uint32_t), LengthsPiece));
+    lengths.resize(count);
+    lengthsAt -= count * sizeof(std::uint32_t);
+    ReadGathered(settings, lengthsFd, reinterpret_cast<char*>(lengths.data()), count * sizeof(std::uint32_t),
+                 lengthsAt);
+    for (std::size_t end = count; end > 0;) {
+      std::size_t begin = end;
+      std::uint64_t total = 0;
+      while (begin > 0 && (total == 0 || total + lengths[begin - 1] <= CopyPiece)) total += lengths[--begin];
+      if (total > dataAt) TempFailed(settings, RunFailure{true, EIO});
+      data.resize(static_cast<std::size_t>(total));
+      dataAt -= total;
+      ReadGathered(settings, bytes.Fd(), data.data(), data.size(), dataAt);
+      std::size_t at = data.size();
+      for (std::size_t i = end; i-- > begin;) {
+        at -= lengths[i];
+        OutputBytes(data.data() + at, lengths[i]);
+      }
+      end = begin;
+    }
+  }
+}
+
+}  // namespace
+
 void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes) {
   if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
+  if (bytes.Lengths() != nullptr) {
+    OutputByLengths(settings, bytes);
+    return;
+  }
   const bool records = settings.Has(FixedRecords);
   const std::string end = records ? std::string() : std::string(settings.lineEnd);
   const std::size_t unit = records ? static_cast<std::size_t>(settings.recordLength) : 0;

@@ -20,8 +20,9 @@ bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,
 /// Writes the gathered bytes to the open output stream.
 void OutputGathered(const RunSettings& settings, GatheredBytes& bytes);
 
-/// Writes the lines of the gathered output backward: the lines end in the
-/// line end (texts hold no CR or LF), records are of their fixed length.
+/// Writes the lines of the gathered output backward: by the lengths it
+/// kept, or else the lines end in the line end (texts hold no CR or LF),
+/// records are of their fixed length.
 void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes);
 
 /// Passes each line on and advances the progress of the sort.

@@ -23,6 +23,7 @@
 // each part the order of the whole.
 
 unsigned NumericParts::PartRank(const LineNode* line) const {
+  if (uniformRank_ >= 0) return static_cast<unsigned>(uniformRank_);
   // The last block that starts at or before the line.
   auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line, [](const LineNode* node, const auto& block) {
     return std::less<const LineNode*>()(node, block.first);
@@ -31,7 +32,8 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
   return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
 }
 
-SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore) {
+SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore,
+                                 bool textApart) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
   blocks_.clear();
   for (std::size_t i = 0; i < NodeBlocks.count; ++i)
@@ -71,7 +73,8 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
   SortOrder order;
   if (block.count > 1)
     order.blocks[0] = SortNumericBlock(settings, tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
-  if (others.count > 1) {
+  textFirst_ = textApart ? others.first : nullptr;
+  if (others.count > 1 && !textApart) {
     LineNode* blockLast = others.first->prev;
     order.blocks[1] = SortTextBlock(settings, tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
@@ -99,15 +102,9 @@ bool NumericRunTie(const RunSettings& settings, const LineNode* a, unsigned x, c
   return !TextTiesAreRepeats(settings) && LineOrder(settings, a, b) == 0;
 }
 
-const char* NumericRunsRefusal(const RunSettings& settings) {
-  if (!settings.Has(SortEnabled)) return nullptr;
-  // The text lines, which -B deletes, tie where their keys are shorter than
-  // the positions of the distribution, whose buckets then decide.
-  if (!settings.Has(NumericDeleteOther) && !settings.Has(WholeLineKey)) {
-    std::size_t positions = LevelCount;
-    if (settings.Has(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(settings.recordLength));
-    if (LimitedLength(settings) < positions)
-      return "a key shorter than the distribution's positions: the distribution orders equal text lines";
-  }
-  return nullptr;
+bool NumericTextByBuckets(const RunSettings& settings) {
+  if (!settings.Has(SortEnabled) || settings.Has(NumericDeleteOther) || settings.Has(WholeLineKey)) return false;
+  std::size_t positions = LevelCount;
+  if (settings.Has(FixedRecords)) positions = std::min(positions, static_cast<std::size_t>(settings.recordLength));
+  return LimitedLength(settings) < positions;
 }

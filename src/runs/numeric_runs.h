@@ -24,9 +24,18 @@ class NumericParts {
   /// -B, the other lines deleted. storedBefore: lines stored before this
   /// part's, up to 2; the whole input is sorted only from two lines on.
   /// Returns the order of the numeric block and of the text lines.
-  SortOrder SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore);
-  /// The rank of a line of the part sorted last; safe on several threads.
+  /// With textApart set the other lines are left behind the block in the
+  /// order of their ranks, unsorted, from TextFirst on.
+  SortOrder SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore,
+                     bool textApart = false);
+  /// The first of the other lines SortPart left apart; none when there are none.
+  LineNode* TextFirst() const { return textFirst_; }
+  /// The rank of a line of the part sorted last, or the rank every line is
+  /// given; safe on several threads.
   unsigned PartRank(const LineNode* line) const;
+  /// Gives every line rank from now on (a bucket of the text lines); a
+  /// negative rank: each line its own again.
+  void RankAllAs(int rank) { uniformRank_ = rank; }
   /// A line that -B deleted while it was the only line stored, which stays
   /// when the input stores no other line; none otherwise.
   const LineNode* Kept() const { return kept_ ? held_.Line() : nullptr; }
@@ -39,6 +48,8 @@ class NumericParts {
   /// The part's node blocks by address, with their numbers.
   std::vector<std::pair<const LineNode*, std::uint32_t>> blocks_;
   HeldLine held_;
+  LineNode* textFirst_ = nullptr;
+  int uniformRank_ = -1;
   bool kept_ = false;
   unsigned keptRank_ = 0;
 };
@@ -55,5 +66,7 @@ int NumericRankedOrder(const RunSettings& settings, const LineNode* a, unsigned 
 /// texts can tie.
 bool NumericRunTie(const RunSettings& settings, const LineNode* a, unsigned x, const LineNode* b, unsigned y);
 
-/// Why numeric order cannot give in runs what it gives in memory, or none.
-const char* NumericRunsRefusal(const RunSettings& settings);
+/// Whether equal text lines of numeric order are ordered by the buckets of
+/// the distribution: keys shorter than its positions, unless -B deletes
+/// the text lines.
+bool NumericTextByBuckets(const RunSettings& settings);

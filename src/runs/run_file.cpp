@@ -234,3 +234,20 @@ const LineNode* RunReader::Next() {
   begin_ += length;
   return &line_.node;
 }
+
+char* ReadStoredLine(char* at, const char* end, StoredLine* line) {
+  std::uint64_t textLength = 0;
+  std::uint64_t keyPlace = 0;
+  std::uint64_t keyLength = 0;
+  const char* head = GetNumber(at, end, &textLength);
+  if (head != nullptr) head = GetNumber(head, end, &keyPlace);
+  if (head != nullptr && keyPlace == 0) head = GetNumber(head, end, &keyLength);
+  if (head == nullptr || (keyPlace > 0 && keyPlace - 1 > textLength)) return nullptr;
+  char* text = at + (head - at);
+  const std::uint64_t keyBytes = keyPlace == 0 ? keyLength + 1 : 0;
+  const auto left = static_cast<std::uint64_t>(end - text);
+  if (textLength + 1 > left || textLength + 1 + keyBytes > left) return nullptr;
+  line->text = text;
+  line->key = keyPlace == 0 ? text + textLength + 1 : text + (keyPlace - 1);
+  return text + textLength + 1 + keyBytes;
+}

@@ -84,6 +84,16 @@ inline const char* GetNumber(const char* at, const char* end, std::uint64_t* val
 std::size_t EncodeLine(const RunSettings& settings, const LineNode* line, std::string* bytes, bool ranked = false,
                        unsigned rank = 0);
 
+/// A line of a run without ranks, read where its bytes lie.
+struct StoredLine {
+  char* text;
+  char* key;
+};
+
+/// Reads the line a run without ranks stores at at, before end, into line;
+/// returns where the next line starts, or none when no whole line is there.
+char* ReadStoredLine(char* at, const char* end, StoredLine* line);
+
 /// A line read back from a run: the line, and the rank its run stores
 /// with it in numeric order.
 struct RunLine {
@@ -99,8 +109,9 @@ inline unsigned RankOf(const LineNode* line) { return reinterpret_cast<const Run
 /// it lies in a sort copy; in a ranked run also with a rank of one byte.
 class RunWriter : public LineSink {
  public:
-  RunWriter(const RunSettings& settings, int fd, std::size_t bufferSize, bool ranked = false)
-      : settings_(settings), out_(fd, bufferSize), ranked_(ranked) {}
+  /// With at given, the run is written into the bytes of fd from at on.
+  RunWriter(const RunSettings& settings, int fd, std::size_t bufferSize, bool ranked = false, std::int64_t at = -1)
+      : settings_(settings), out_(fd, bufferSize, at), ranked_(ranked) {}
   /// In a ranked run, line is one a RunReader of ranked runs handed out.
   void Take(const LineNode* line) override { Put(line, ranked_ ? RankOf(line) : 0); }
   /// Takes a line of the store with its rank.

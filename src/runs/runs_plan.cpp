@@ -176,18 +176,3 @@ RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan) {
   plan->averageLine = lines > 0 ? static_cast<double>(bytes) / static_cast<double>(lines) : 1.0;
   return passed ? RunsDecision::InRuns : RunsDecision::InMemory;
 }
-
-const char* RunsRefusal(const RunSettings& settings) {
-  if (settings.Has(NumericSort | NumericDeleteOther) && NumericRunsRefusal(settings) != nullptr)
-    return NumericRunsRefusal(settings);
-  if (settings.Has(IgnoreStringsSecond) || settings.HasKeyOrFilter(PatternKeySecond))
-    return "the second sort pass: it sorts the merged result once more on keys moved after the deletions";
-  if (settings.Has(SortEnabled) && !settings.Has(NumericSort | NumericDeleteOther) && DistributionDecides(settings))
-    return "letters folded or a key shorter than the distribution's positions: equal keys keep the order the "
-           "distribution leaves them in, which depends on the line before each in its bucket and on whether the "
-           "whole input puts 40 lines into each bucket on its way";
-  if (!settings.Has(Ascending) && settings.Has(ReplaceChar) &&
-      (settings.replacementChar == '\r' || settings.replacementChar == '\n'))
-    return "backward output with a line end put into the lines";
-  return nullptr;
-}

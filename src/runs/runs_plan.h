@@ -1,5 +1,5 @@
 // Owns the decision whether an input is sorted in runs on disk: the memory
-// budget, what the input files need, and the switches runs cannot carry out.
+// budget and what the input files need.
 #pragma once
 
 #include "core/settings.h"
@@ -22,6 +22,3 @@ enum class RunsDecision {
 /// Resolves the budget and measures the input files against it. An input
 /// of unknown size is read as far as the budget allows (HoldUnsizedInput).
 RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan);
-
-/// Why the switches cannot give in runs what they give in memory, or none.
-const char* RunsRefusal(const RunSettings& settings);

@@ -24,11 +24,14 @@
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "output/output_target.h"
+#include "runs/distributed_parts.h"
 #include "runs/gathered_output.h"
 #include "runs/numeric_place.h"
 #include "runs/numeric_runs.h"
+#include "runs/pattern_gathering.h"
 #include "runs/repeat_gathering.h"
 #include "runs/runs_range.h"
+#include "runs/second_pass.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
 #include "sort/collation.h"
@@ -65,43 +68,6 @@ bool TiesMayDifferInText(const RunSettings& settings) {
          settings.Has(IgnoreStringsFirst | FixedRecords | IgnoreCase) ||
          (settings.HasKeyOrFilter(LexicalOrder) && settings.collation != nullptr && settings.collation->InUse());
 }
-
-// The lines that the pattern deletion of the parts shows or saves, gathered
-// while the parts are loaded. Under "+" the last line of a part's range is
-// owed its successor: the first line behind the range in the same part, or
-// else the first line of the next part.
-class PatternGathering final : public RemovedLineSink {
- public:
-  PatternGathering(const RunSettings& settings, GatheredBytes& bytes) : settings_(settings), bytes_(bytes) {}
-
-  void Take(const LineNode* line, const LineNode* successor) override {
-    bytes_.PutRemoved(line);
-    if (successor != nullptr) {
-      bytes_.PutRemoved(successor);
-    } else if (settings_.HasKeyOrFilter(AlsoNextLine)) {
-      if (afterInPart_ != nullptr) {
-        bytes_.PutRemoved(afterInPart_);
-      } else {
-        successorOwed_ = true;
-      }
-    }
-  }
-  // The first line behind the range in the part being loaded, or none.
-  void SetAfterInPart(const LineNode* line) { afterInPart_ = line; }
-  // A line owed its successor gets line (none: still owed).
-  void PayOwed(const LineNode* line) {
-    if (successorOwed_ && line != nullptr) {
-      bytes_.PutRemoved(line);
-      successorOwed_ = false;
-    }
-  }
-
- private:
-  const RunSettings& settings_;
-  GatheredBytes& bytes_;
-  const LineNode* afterInPart_ = nullptr;
-  bool successorOwed_ = false;
-};
 
 // The removed lines of the passes in the order the passes ran: on the
 // console, or in the deleted-lines file, which is made as the first pass in
@@ -160,9 +126,11 @@ class RunsScript {
   // the range holds a line, its sort when it holds two and a line is left.
   // Reduces the runs to those the final merge reads.
   void StartProcessing(std::int32_t lastInForce);
-  // Whether any step that needs the sorted order is asked for (the second
-  // sort pass is refused in runs).
+  // Whether any step that needs the sorted order is asked for, the second
+  // sort pass apart.
   bool StreamStepsAsked() const;
+  // Whether the second sort pass sorts the merged lines again.
+  bool SecondPassDue() const { return secondDue_; }
   // The key ranges of the runs merged on all threads, or the merge on one,
   // straight into the output file.
   int MergeStraight();
@@ -193,6 +161,13 @@ class RunsScript {
   RunFailure failure_{};
   bool stored_ = false;
   bool processing_ = false;
+  const SortTuning& tuning_;
+  // -I was asked for.
+  const bool sweepAsked_;
+  bool sweepAgain_ = false;
+  bool secondDue_ = false;
+  // Where the distribution decides between equal keys, the parts are its buckets.
+  std::optional<DistributedParts> distributed_;
   bool sortRuns_ = false;
   bool blockApart_ = false;
   std::uint64_t outside_ = 0;
@@ -208,10 +183,17 @@ RunsScript::RunsScript(const RunSettings& settings, const RunsPlan& plan, const 
       sorting_(settings.Has(SortEnabled)),
       keeping_(settings.Has(ShowDeleted | SaveDeleted)),
       patternDeletion_(settings.Has(DeleteWithoutPattern | DeleteWithPattern)),
-      runs_(settings, sizes_, tuning, sorting_ && settings.Has(NumericSort | NumericDeleteOther)) {
+      runs_(settings, sizes_, tuning, sorting_ && settings.Has(NumericSort | NumericDeleteOther)),
+      tuning_(tuning),
+      sweepAsked_(settings.Has(IgnoreStringsSecond)) {
   if (keeping_ && patternDeletion_) StartGathering(settings_, &patternRemoved_, sizes_.writeBuffer);
   // The lines before and after the range wait in files of their own.
   if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(settings_, RunFailure{false, errno});
+  if (sorting_ && DistributedParts::Needed(settings, true)) {
+    distributed_.emplace(settings, sizes_, tuning);
+    const SortedRuns* ranks = settings.Has(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
+    runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
+  }
 }
 
 // Under "+" a line owed its successor gets the first line of the part that
@@ -254,6 +236,11 @@ void RunsScript::RejoinRange() {
   if (rangeParts_.Lapsed() && !rangeParts_.RejoinAfter(sizes_.partBytes, rejoinPart(false))) OutOfMemory();
   // A line alone in the range stays only when no line joined it.
   if (!runs_.FinishParts(&failure_)) TempFailed(settings_, failure_);
+  bool outOfMemory = false;
+  if (distributed_.has_value() && !distributed_->WriteRuns(runs_, &failure_, &outOfMemory)) {
+    if (outOfMemory) OutOfMemory();
+    TempFailed(settings_, failure_);
+  }
 }
 
 void RunsScript::StartProcessing(std::int32_t lastInForce) {
@@ -276,6 +263,9 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
   // Behind lines before the range the numeric block has a place of its own.
   blockApart_ = NumericBlockApart(settings_, sortRuns_, rangeParts_.LinesBefore());
   if (settings_.Has(Verbose)) Print(MsgInRuns, Number(static_cast<long>(runs_.PartRuns())));
+  sweepAgain_ = SecondPass::SweepsAgain(settings_, sweepAsked_, rangeParts_.RangeStored() > 0);
+  secondDue_ =
+      processing_ && rangeParts_.RangeStored() > 1 && (sweepAgain_ || settings_.HasKeyOrFilter(PatternKeySecond));
   compare_ = sortRuns_ ? runs_.MergeOrder() : LineCompare{};
   if (!runs_.ReduceToFanIn(compare_, &failure_)) TempFailed(settings_, failure_);
 }
@@ -302,6 +292,7 @@ int RunsScript::MergeStraight() {
   const bool gathered = parallel && OutputAppends(settings_) && runs_.MergeInParallel(&ranges, compare_, &failure_);
   if (!gathered && failure_.error != 0) TempFailed(settings_, failure_);
   std::vector<GatheredBytes*> held;
+  held.reserve(ranges.size() + 1);
   for (GatheredBytes& keyRange : ranges) held.push_back(&keyRange);
   if (keeping_ && patternDeletion_) held.push_back(&patternRemoved_);
   FinishGathered(settings_, held);
@@ -367,19 +358,40 @@ int RunsScript::MergeThroughPasses() {
   StartGathering(settings_, &result, buffer);
   if (moving) StartGathering(settings_, &side, buffer);
   if (blockApart_) StartGathering(settings_, &text, buffer);
+  // Lines that hold a CR or LF of their own cannot be told apart by their
+  // line ends: backward, the result is read by the lengths of its lines.
+  const bool endsInTexts =
+      settings_.Has(ReplaceChar) && (settings_.replacementChar == '\r' || settings_.replacementChar == '\n');
+  if (!settings_.Has(Ascending) && endsInTexts) {
+    if (!result.KeepLineLengths(buffer) || (blockApart_ && !text.KeepLineLengths(buffer)))
+      TempFailed(settings_, RunFailure{false, errno});
+  }
   OutputLines resultLines(result);
   OutputLines textLines(text);
   OutputLines sideLines(side);
   BlockApart apart(resultLines, textLines);
   // The passes in the order of the processing: each hands the lines it
   // keeps, with their ranks, to the next, so the chain is built from its end.
-  // The second sort pass is refused in runs.
+  // The second sort pass takes the lines of the passes before it and hands
+  // its merged runs to those behind it.
   const bool numeric = settings_.Has(NumericSort | NumericDeleteOther);
   const bool ranked = sorting_ && numeric;
   LineSink* head = blockApart_ ? static_cast<LineSink*>(&apart) : &resultLines;
+  LineSink* behindSecond = head;
+  std::optional<SecondPass> second;
+  std::size_t stepsBehind = 0;
   std::vector<std::unique_ptr<StreamStep>> steps;
   for (auto at = std::rbegin(ProcessingOrder); *at > ProcessingStep::FirstSort; ++at) {
-    if (*at == ProcessingStep::SecondSort || !StepAsked(settings_, *at)) continue;
+    if (*at == ProcessingStep::SecondSort) {
+      if (secondDue_) {
+        behindSecond = head;
+        stepsBehind = steps.size();
+        second.emplace(settings_, sizes_, tuning_, deleted_, sweepAgain_);
+        head = &*second;
+      }
+      continue;
+    }
+    if (!StepAsked(settings_, *at)) continue;
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
     if (keeping_) StartGathering(settings_, &step->removed, buffer);
@@ -403,18 +415,29 @@ int RunsScript::MergeThroughPasses() {
   if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
   if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(settings_, failure_);
-  for (auto& step : steps) step->pass->Finish(rangeParts_.FirstAfter());
+  const std::size_t stepsBefore = steps.size() - stepsBehind;
+  for (std::size_t i = 0; i < stepsBefore; ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> removed;
   if (patternDeletion_ && !settings_.Has(ShowDeleted)) removed.push_back(&patternRemoved_);
   for (auto& step : steps) removed.push_back(&step->removed);
+  // The passes run only on lines left by the sort, which -B may leave none.
+  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
+  // Only the passes before the second sort remove lines: on the console
+  // they come before it starts, as in memory.
+  const bool shownFirst = second.has_value() && keeping_ && settings_.Has(ShowDeleted);
+  if (shownFirst) {
+    FinishGathered(settings_, removed);
+    PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  }
+  if (second.has_value()) second->SortInto(*behindSecond);
+  for (std::size_t i = stepsBefore; i < steps.size(); ++i) steps[i]->pass->Finish(rangeParts_.FirstAfter());
   std::vector<GatheredBytes*> held{&result};
   if (blockApart_) held.push_back(&text);
   if (moving) held.push_back(&side);
   if (keeping_) held.insert(held.end(), removed.begin(), removed.end());
   FinishGathered(settings_, held);
-  // The passes run only on lines left by the sort, which -B may leave none.
-  const bool passesRan = StreamStepsAsked() && runs_.LinesWritten() + outside_ > 0;
-  if (keeping_) PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
+  if (keeping_ && !shownFirst)
+    PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
   EndProcessing(settings_, deleted_, processing_,
                 [this, &side] { WriteSideFileWith(settings_, [this, &side] { OutputGathered(settings_, side); }); });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
@@ -453,7 +476,6 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
                        DeletedLines& deleted, const RunsDialogue& dialogue) {
-  if (RunsRefusal(settings) != nullptr) OutOfMemory();
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold
@@ -471,6 +493,7 @@ RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const 
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();
   script.StartProcessing(bounds.lastInForce);
-  if (settings.Has(Ascending) && !script.StreamStepsAsked()) return RunsOutcome{false, script.MergeStraight()};
+  if (settings.Has(Ascending) && !script.StreamStepsAsked() && !script.SecondPassDue())
+    return RunsOutcome{false, script.MergeStraight()};
   return RunsOutcome{false, script.MergeThroughPasses()};
 }

@@ -25,8 +25,7 @@ struct RunsOutcome {
   int status = 0;                 ///< otherwise the exit status
 };
 
-/// Everything from loading to the output, in runs on disk; a refused switch
-/// ends the program with the memory message before anything is loaded.
+/// Everything from loading to the output, in runs on disk.
 /// tuning: the thresholds of the sort of every part; deleted: the run's
 /// deleted-lines file.
 RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,

@@ -56,6 +56,10 @@ constexpr std::size_t TextAhead = 16;
 // part with at least this many lines a range.
 constexpr std::size_t MinimumRangeLines = 4096;
 
+// Splitters taken from an unsorted part stand among this many sampled
+// lines a key range: enough that the ranges come out of about equal size.
+constexpr std::size_t SampleLinesARange = 256;
+
 const BlockOrder NoOrder;
 
 // Ties of a merge of runs that are only to follow each other.
@@ -129,6 +133,26 @@ void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
     const LineNode* line = sorted.At(n * j / ranges);
     splitters_[j - 1].Hold(settings_, line, ranked_ ? numeric_.PartRank(line) : 0);
   }
+}
+
+void SortedRuns::SampleSplitters() {
+  if (splittersChosen_) return;
+  splittersChosen_ = true;
+  std::size_t n = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) ++n;
+  const std::size_t ranges = WorkerCount();
+  if (ranges < 2 || n < ranges * MinimumRangeLines) return;
+  // Lines at even places of the list, sorted, stand for the part.
+  const std::size_t step = std::max<std::size_t>(n / (ranges * SampleLinesARange), 1);
+  std::vector<const LineNode*> sample;
+  std::size_t at = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next, ++at) {
+    if (at % step == 0) sample.push_back(line);
+  }
+  std::stable_sort(sample.begin(), sample.end(),
+                   [this](const LineNode* a, const LineNode* b) { return LineOrder(settings_, a, b) < 0; });
+  splitters_.resize(ranges - 1);
+  for (std::size_t j = 1; j < ranges; ++j) splitters_[j - 1].Hold(settings_, sample[sample.size() * j / ranges]);
 }
 
 bool SortedRuns::BeforeSplitter(const LineNode* line, std::size_t j) const {
@@ -245,24 +269,34 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());
 }
 
-bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys) {
+bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys,
+                         bool lineSteps) {
   if (Lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
   for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (positionKeys && settings_.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings_, AfterPattern);
-  if (positionKeys && settings_.Has(IgnoreStringsFirst)) PositionKeys(settings_, SkipIgnoreStrings);
+  if (lineSteps && positionKeys && settings_.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings_, AfterPattern);
+  if (lineSteps && positionKeys && settings_.Has(IgnoreStringsFirst)) PositionKeys(settings_, SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
-    if (step == ProcessingStep::FirstSort) break;
+    if (step == ProcessingStep::FirstSort || !lineSteps) break;
     if (StepAsked(settings_, step)) RunLineStep(settings_, removal, step, SortOrder{});
   }
   if (Lines.first == nullptr) return true;
   linesSorted_ = true;
+  if (sort && stage_ && !ranked_) {
+    SampleSplitters();
+    return stage_(failure);
+  }
   SortOrder order;
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
     const std::int32_t progress = Counters.fileLineCount;
+    if (ranked_ && stage_) {
+      order = numeric_.SortPart(settings_, tuning_, storedBefore, true);
+      Counters.fileLineCount = progress;
+      return WriteBlockStageText(order, failure);
+    }
     if (ranked_) {
       order = numeric_.SortPart(settings_, tuning_, storedBefore);
     } else {
@@ -271,6 +305,26 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
     Counters.fileLineCount = progress;
     if (Lines.first == nullptr) return true;
   }
+  return WriteSortedPart(order, sort, failure);
+}
+
+bool SortedRuns::WriteBlockStageText(const SortOrder& order, RunFailure* failure) {
+  // The numeric block alone makes the part's run; the text lines behind it
+  // go to their buckets.
+  LineNode* text = numeric_.TextFirst();
+  LineNode* textLast = Lines.last;
+  if (text != nullptr) {
+    LinkBetween(nullptr, nullptr, text == Lines.first ? nullptr : Lines.first, text->prev);
+    text->prev = nullptr;
+  }
+  if (!WriteSortedPart(order, true, failure)) return false;
+  if (text == nullptr) return true;
+  LinkBetween(nullptr, nullptr, text, textLast);
+  return stage_(failure);
+}
+
+bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure) {
+  if (Lines.first == nullptr) return true;
   Run run;
   if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));
@@ -317,6 +371,7 @@ bool SortedRuns::FinishParts(RunFailure* failure) {
 bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* failure) {
   Run merged;
   if (!CreateRun(&merged, failure)) return false;
+  if (Ranges() > 1 && WorkerCount() > 1) return MergeTailInParallel(from, compare, &merged, failure);
   RunWriter writer(settings_, merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
@@ -333,6 +388,46 @@ bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* fa
   merged.bounds.push_back(writer.Size());
   runs_.resize(from);
   runs_.push_back(std::move(merged));
+  return true;
+}
+
+bool SortedRuns::MergeTailInParallel(std::size_t from, LineCompare compare, Run* merged, RunFailure* failure) {
+  // A line takes the same bytes in every run, so each key range of the
+  // merged run starts where the ranges before it end: the ranges are merged
+  // on all threads, each into its own place of the file.
+  const std::size_t ranges = Ranges();
+  std::uint64_t total = 0;
+  std::vector<std::uint64_t> sizes(ranges, 0);
+  for (std::size_t j = 0; j < ranges; ++j) {
+    for (std::size_t i = from; i < runs_.size(); ++i) sizes[j] += runs_[i].bounds[j + 1] - runs_[i].bounds[j];
+    merged->bounds.push_back(total);
+    total += sizes[j];
+  }
+  const std::size_t count = runs_.size() - from;
+  const std::size_t buffer =
+      std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(count, 1)));
+  std::vector<int> errors(ranges, 0);
+  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer, from);
+    const std::vector<RunReader*> heads = HeadsOf(readers);
+    RunWriter writer(settings_, merged->file.Fd(), sizes_.writeBuffer, ranked_,
+                     static_cast<std::int64_t>(merged->bounds[j]));
+    const bool read = MergeRuns(heads, compare, writer);
+    if (!writer.Finish()) {
+      errors[j] = writer.Error();
+    } else if (!read || writer.Size() != sizes[j]) {
+      errors[j] = EIO;
+    }
+  });
+  for (const int error : errors) {
+    if (error != 0) {
+      *failure = RunFailure{true, error};
+      return false;
+    }
+  }
+  merged->bounds.push_back(total);
+  runs_.resize(from);
+  runs_.push_back(std::move(*merged));
   return true;
 }
 

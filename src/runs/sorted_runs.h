@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,14 @@ constexpr std::size_t StoreCostPerLine = 48;
 /// At most this many runs are open in one round: with a megabyte of buffer
 /// each, one round of a 256 MiB budget merges a few tens of gigabytes.
 constexpr std::size_t MaxFanIn = 64;
+
+/// Bytes a part may take with its lines in the store when it is held alone,
+/// without the next part read ahead beside it: two parts' bytes and the
+/// lines of one.
+inline std::uint64_t HeldAlone(const RunSizes& sizes) {
+  return 2 * static_cast<std::uint64_t>(sizes.partBytes) +
+         static_cast<std::uint64_t>(sizes.partLines) * StoreCostPerLine;
+}
 
 /// Sizes for budget bytes and lines of about averageLine bytes. A small
 /// budget takes small buffers and a small fan-in, down to 2 runs a round.
@@ -70,7 +79,25 @@ class SortedRuns {
   /// whole input would be sorted (when sort is set) and writes them as a
   /// run. Runs of one level are merged into one as soon as fanIn of them
   /// lie at the end. False, with failure set, when a run could not be written.
-  bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true);
+  /// With lineSteps clear the part has had them (and its keys are where
+  /// they belong): it is only sorted and written.
+  bool AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys = true,
+               bool lineSteps = true);
+
+  /// With stage set, the lines of a part that is to be sorted go to stage
+  /// once the line steps are done, instead of being sorted and written.
+  void StageParts(std::function<bool(RunFailure*)> stage) { stage_ = std::move(stage); }
+
+  /// Writes the lines of the list, in the order of order, as a run, as
+  /// AddPart does once its part is sorted (sort: the runs are merged in
+  /// order, not only put one behind the other).
+  bool WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure);
+
+  /// The rank of a line of the part sorted last, in numeric order.
+  unsigned PartRank(const LineNode* line) const { return numeric_.PartRank(line); }
+  /// Gives every line written from now on rank (a bucket of text lines in
+  /// numeric order); a negative rank: each line its own again.
+  void RankAllAs(int rank) { numeric_.RankAllAs(rank); }
 
   /// After the last part: a line that only a sort would have deleted, when
   /// the input stored no other, becomes a run of its own.
@@ -119,6 +146,8 @@ class SortedRuns {
     unsigned level = 0;
   };
 
+  /// The same with the key ranges merged on all threads into merged.
+  bool MergeTailInParallel(std::size_t from, LineCompare compare, Run* merged, RunFailure* failure);
   /// Merges runs [from, end) into one run in their place.
   bool MergeTail(std::size_t from, LineCompare compare, RunFailure* failure);
   bool WriteRun(Run* run, const SortOrder& order, RunFailure* failure);
@@ -126,6 +155,12 @@ class SortedRuns {
   bool CreateRun(Run* run, RunFailure* failure);
   /// Writes the lines of sorted, all of the list, to writer on all threads.
   void EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWriter& writer);
+  /// Writes the numeric block SortPart sorted, at the front of the list, as
+  /// a run and stages the text lines behind it.
+  bool WriteBlockStageText(const SortOrder& order, RunFailure* failure);
+  /// Takes the lines at even places of the list, once sorted, as
+  /// splitters, when none are chosen yet.
+  void SampleSplitters();
   /// Takes the lines at even places of the first sorted part as splitters.
   void ChooseSplitters(const SortedPlaces& sorted);
   /// The line of the store comes before splitter j.
@@ -149,6 +184,7 @@ class SortedRuns {
   /// Bytes the lines of each key range take in the output.
   std::vector<std::uint64_t> rangeOutput_;
   bool splittersChosen_ = false;
+  std::function<bool(RunFailure*)> stage_;
   std::vector<Run> runs_;
   std::size_t partRuns_ = 0;
   std::uint64_t linesWritten_ = 0;

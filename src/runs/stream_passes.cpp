@@ -47,10 +47,22 @@ void OutputTo::Take(const LineNode* line) {
   if (endLength_ > 0) out_.Put(settings_.lineEnd, endLength_);
 }
 
+bool GatheredBytes::KeepLineLengths(std::size_t bufferSize) {
+  if (!lengthsFile_.Create(TempFolder(*settings_))) return false;
+  lengths_ = std::make_unique<BlockWriter>(lengthsFile_.Fd(), bufferSize);
+  return true;
+}
+
 void GatheredBytes::PutOutput(const LineNode* line) {
   const RunSettings& settings = *settings_;
-  Put(line->text, TextLength(settings, line));
-  if (!settings.Has(FixedRecords)) Put(settings.lineEnd, std::strlen(settings.lineEnd));
+  const std::size_t length = TextLength(settings, line);
+  Put(line->text, length);
+  const std::size_t end = settings.Has(FixedRecords) ? 0 : std::strlen(settings.lineEnd);
+  Put(settings.lineEnd, end);
+  if (lengths_) {
+    const auto kept = static_cast<std::uint32_t>(length + end);
+    lengths_->Put(&kept, sizeof kept);
+  }
 }
 
 StreamPass::StreamPass(const RunSettings& settings, PassKind kind, LineSink& next, GatheredBytes& removed,

@@ -34,16 +34,26 @@ class GatheredBytes {
   void PutRemoved(const LineNode* line);
   /// Puts a line as the output file gets it: text and line end, or record.
   void PutOutput(const LineNode* line);
+  /// Keeps the length of every line PutOutput puts from now on in a file
+  /// of its own, for output read backward whose texts may hold line ends.
+  /// False when the file cannot be made.
+  bool KeepLineLengths(std::size_t bufferSize);
   /// Writes what is buffered; false when a write failed.
-  bool Finish() { return writer_->Finish(); }
-  int Error() const { return writer_->Error(); }
+  bool Finish() { return writer_->Finish() && (!lengths_ || lengths_->Finish()); }
+  int Error() const { return writer_->Failed() || !lengths_ ? writer_->Error() : lengths_->Error(); }
   std::uint64_t Size() const { return writer_->Size(); }
   int Fd() const { return file_.Fd(); }
+  /// The lengths kept, each a 32-bit number in the byte order of the machine;
+  /// none when they are not kept.
+  const TempFile* Lengths() const { return lengths_ ? &lengthsFile_ : nullptr; }
+  std::uint64_t LengthsSize() const { return lengths_ ? lengths_->Size() : 0; }
 
  private:
   const RunSettings* settings_ = nullptr;
   TempFile file_;
   std::unique_ptr<BlockWriter> writer_;
+  TempFile lengthsFile_;
+  std::unique_ptr<BlockWriter> lengths_;
 };
 
 /// One pass of kind over the stream: takes lines in sorted order, hands

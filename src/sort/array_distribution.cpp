@@ -221,15 +221,17 @@ void RestoreLinks(const ListRange& lines) {
 }  // namespace
 
 bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
-                             DistributedRange* range) {
+                             DistributedRange* range, int position) {
   BucketScratch s{};
   s.localUpTo = tuning.localSplitUpTo;
   s.local.fold = settings.Has(IgnoreCase);
   s.local.classOf = ByteClasses.of;
   LineNode* const first = FirstOf(lines);
   // The first level: each line's key bytes are kept in its node, its class
-  // at position 0 is counted.
+  // at position 0 is counted. A range that is one bucket of a deeper level
+  // is counted as one class whose lines stay in their order.
   std::size_t sizes[ClassCount] = {};
+  const bool deeper = position > 0;
   std::size_t n = 0;
   {
     RunClasses classes(s.local, 0);
@@ -237,7 +239,7 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
       if (line->next != nullptr) Prefetch(line->next);
       const std::uint64_t key = FirstKeyBytes(settings, line);
       KeepKey(line, key);
-      ++sizes[classes.Next(key)];
+      ++sizes[deeper ? 1 : classes.Next(key)];
     }
   }
   // The largest bucket that is split after the first level: its lines in
@@ -271,7 +273,7 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
     std::size_t i = 0;
     for (LineNode* line = first; i < n; line = line->next, ++i) {
       if (line->next != nullptr) Prefetch(line->next);
-      nodes[next[classes.Next(KeptKey(line))]++] = line;
+      nodes[next[deeper ? 1 : classes.Next(KeptKey(line))]++] = line;
     }
   }
   if (scratch != nullptr) {
@@ -281,10 +283,26 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
     s.local.classes = reinterpret_cast<unsigned char*>(s.local.spareKeys + local);
     s.spareNodes = reinterpret_cast<LineNode**>(scratch);
     s.classes = reinterpret_cast<unsigned char*>(s.spareNodes + large);
-    SplitBuckets(s, nodes, sizes, 0);
+    SplitBuckets(s, nodes, sizes, deeper ? position - 1 : 0);
     FreeScratch(scratch);
   }
   range->count = n;
   range->nodes = nodes;
   return true;
+}
+
+DistributionClasses::DistributionClasses(const RunSettings& settings, int position)
+    : settings_(settings),
+      classOf_(ByteClasses.of),
+      fold_(settings.Has(IgnoreCase)),
+      alone_(settings.Has(NumericSort | NumericDeleteOther)),
+      position_(position) {}
+
+unsigned char DistributionClasses::Next(const LineNode* line) {
+  const unsigned b = ByteAt(FirstKeyBytes(settings_, line), position_);
+  if (started_ && !alone_ && (fold_ ? (b | 0x20u) : b) == runByte_) return runClass_;
+  runByte_ = fold_ ? FoldedAtDistribution(b) : b;
+  runClass_ = classOf_[runByte_];
+  started_ = true;
+  return runClass_;
 }

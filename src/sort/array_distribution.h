@@ -17,6 +17,27 @@ struct DistributedRange {
 
 /// Distributes the lines of lines (at least two) into range, for text
 /// order. False, with nothing changed, when lines holds fewer or memory for
-/// the arrays could not be had.
+/// the arrays could not be had. With position above 0, lines are one bucket
+/// of the level before position, distributed from position on.
 bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
-                             DistributedRange* range);
+                             DistributedRange* range, int position = 0);
+
+/// The classes the distribution gives the lines of one bucket's chain at
+/// one key position above 0, line by line in the chain's order: each run
+/// of neighbours takes the class of its first line; in numeric order each
+/// line is a run of its own.
+class DistributionClasses {
+ public:
+  DistributionClasses(const RunSettings& settings, int position);
+  unsigned char Next(const LineNode* line);
+
+ private:
+  const RunSettings& settings_;
+  const unsigned char* classOf_;
+  bool fold_;
+  bool alone_;
+  int position_;
+  bool started_ = false;
+  unsigned runByte_ = 0;
+  unsigned char runClass_ = 0;
+};

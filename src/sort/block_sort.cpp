@@ -119,7 +119,7 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
     return;
   }
   Part split[256];
-  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split);
+  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split, WorkerCount());
   Part parts[256 + SharedParts * SampleParts];
   std::size_t total = 0;
   std::size_t resplit = 0;

@@ -133,3 +133,16 @@ Distribution BucketSort(const RunSettings& settings, const ListRange& range) {
   }
   return found;
 }
+
+void BucketSortFrom(const RunSettings& settings, const ListRange& range, int position) {
+  LineNode* start = FirstOf(range);
+  if (start == nullptr || start == range.end || position < 1 || position >= LevelCount) return;
+  BucketLevel levels[LevelCount] = {};
+  // The range is one bucket of the level before position: its chain ends
+  // in none while it is split.
+  LineNode* last = range.end != nullptr ? range.end->prev : Lines.last;
+  Bucket bucket{0, start, last};
+  last->next = nullptr;
+  SplitBucket(settings, levels, position - 1, bucket);
+  LinkBetween(range.before, range.end, bucket.first, bucket.last);
+}

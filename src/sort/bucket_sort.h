@@ -50,3 +50,7 @@ struct Distribution {
 /// builds the numeric block, sets its anchors, and under -B leaves the
 /// block alone in the range.
 Distribution BucketSort(const RunSettings& settings, const ListRange& range);
+
+/// Distributes range, one bucket of the level before position (1 to 6), from
+/// that key position on, as a split bucket is distributed, and links it back.
+void BucketSortFrom(const RunSettings& settings, const ListRange& range, int position);

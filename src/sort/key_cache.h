@@ -73,7 +73,7 @@ inline int PassTieCompare(const PassRules& p, const LineNode* x, const LineNode*
 }
 
 // A slot of the sort array names a line: by its node's address, or, in a
-// block of more than NumberedSortFrom lines, by its 32-bit node number,
+// block of more than SortTuning::numberedSortFrom lines, by its 32-bit node number,
 // which takes half the memory. N turns a slot into its node.
 inline LineNode* N(LineNode* slot) { return slot; }
 inline LineNode* N(std::uint32_t slot) { return NumberedNode(slot); }

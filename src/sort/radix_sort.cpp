@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/parallel.h"
 #include "sort/key_cache.h"
 
 namespace {
@@ -27,7 +28,7 @@ template <typename Slot>
 void SortEqualKeys(BlockPass& pass, Slot* a, std::size_t n);
 
 template <typename Slot>
-void InsertionSort(BlockPass& pass, Slot* a, std::size_t n, std::size_t depth) {
+[[gnu::always_inline]] inline void InsertionSort(BlockPass& pass, Slot* a, std::size_t n, std::size_t depth) {
   // Repeated lines: a group whose keys are all equal only needs its block
   // order back, which costs no key comparisons.
   std::size_t equal = 1;
@@ -172,9 +173,89 @@ void PivotSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, st
 // Counts the group by its byte at depth and keeps each line's byte beside
 // its slot. The lines of a group share their cached window: a byte inside
 // it is the same shift of every prefix.
+// The split of every group, however small, takes these: a call would add
+// to each the cost the sort on one thread does not have.
 template <typename Slot>
-void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                std::size_t count[256]) {
+[[gnu::always_inline]] inline void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n,
+                                              std::size_t depth, std::size_t count[256]);
+
+// Lines a thread counts the bytes of at least, and pieces a thread takes:
+// fewer lines would not pay for the start of a thread, more pieces even
+// out the threads that the machine serves unevenly.
+constexpr std::size_t CountPieceFewest = 65536;
+constexpr std::size_t CountPiecesPerThread = 4;
+
+constexpr std::size_t MostCountPieces = std::size_t{MaxWorkers} * CountPiecesPerThread;
+
+// The pieces a large group of n lines is shared out in among up to threads
+// threads; below 2 it stays on this thread.
+std::size_t CountPieces(std::size_t n, unsigned threads) {
+  if (threads < 2) return 1;
+  return std::min<std::size_t>({std::size_t{threads} * CountPiecesPerThread, n / CountPieceFewest, MostCountPieces});
+}
+
+// Runs step(piece, from, to) over the lines of pieces even pieces of a
+// group of n lines on up to threads threads.
+template <typename Step>
+void OverPieces(std::size_t n, std::size_t pieces, unsigned threads, const Step& step) {
+  RunInParallel(threads, pieces, [&](std::size_t piece) { step(piece, n * piece / pieces, n * (piece + 1) / pieces); });
+}
+
+// CountBytes of a large group in pieces on up to threads threads, each
+// piece counted apart and the counts added up; false without memory for
+// the counts, and nothing counted.
+template <typename Slot>
+bool CountBytesInParallel(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                          std::size_t count[256], unsigned threads) {
+  const std::size_t pieces = CountPieces(n, threads);
+  if (pieces < 2) return false;
+  std::unique_ptr<std::size_t[]> counts(new (std::nothrow) std::size_t[pieces * 256]());
+  if (!counts) return false;
+  OverPieces(n, pieces, threads, [&](std::size_t piece, std::size_t from, std::size_t to) {
+    CountBytes(pass, a + from, bytes + from, to - from, depth, counts.get() + piece * 256);
+  });
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    for (unsigned b = 0; b < 256; ++b) count[b] += counts[piece * 256 + b];
+  }
+  return true;
+}
+
+// CacheFrom on a large group in pieces on up to threads threads.
+template <typename Slot>
+void CacheGroupFrom(const PassRules& rules, const Slot* a, std::size_t n, std::size_t depth, unsigned threads) {
+  const std::size_t pieces = CountPieces(n, threads);
+  if (pieces < 2) {
+    CacheFrom(rules, a, n, depth);
+    return;
+  }
+  OverPieces(n, pieces, threads,
+             [&](std::size_t, std::size_t from, std::size_t to) { CacheFrom(rules, a + from, to - from, depth); });
+}
+
+// The positions from depth on that the key of every line of the group
+// shares with the first one's, up to common; in pieces on up to threads
+// threads for a large group.
+template <typename Slot>
+std::size_t SharedLength(const PassRules& rules, const Slot* a, std::size_t n, std::size_t depth, unsigned threads) {
+  auto shared = [&rules, a, depth](std::size_t from, std::size_t to) {
+    std::size_t common = NoLimit;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to && common > 1; ++i) {
+      if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
+      common = CommonLength(rules, N(a[i]), N(a[0]), depth, common);
+    }
+    return common;
+  };
+  const std::size_t pieces = CountPieces(n, threads);
+  if (pieces < 2) return shared(0, n);
+  std::size_t common[MostCountPieces];
+  OverPieces(n, pieces, threads,
+             [&](std::size_t piece, std::size_t from, std::size_t to) { common[piece] = shared(from, to); });
+  return *std::min_element(common, common + pieces);
+}
+
+template <typename Slot>
+inline void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                       std::size_t count[256]) {
   const std::size_t window = Window(pass.rules, N(a[0]));
   if (depth >= window && depth - window < PrefixBytes) {
     const unsigned shift = static_cast<unsigned>(56 - 8 * (depth - window));
@@ -197,16 +278,21 @@ void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_
 // The whole group shares its byte at depth, only: moves depth past every
 // position the group shares. False when that finished the group (its keys
 // are equal).
-template <typename Slot>
-bool SkipSharedBytes(BlockPass& pass, Slot* a, std::size_t n, unsigned only, bool keyBytes, std::size_t* depth) {
+template <bool Shared, typename Slot>
+bool SkipSharedBytes(BlockPass& pass, Slot* a, std::size_t n, unsigned only, bool keyBytes, std::size_t* depth,
+                     unsigned threads) {
   if (only == 0 && keyBytes) {
     SortEqualKeys(pass, a, n);
     return false;
   }
   std::size_t common = NoLimit;
-  for (std::size_t i = 1; i < n && common > 1; ++i) {
-    if (i + KeyAhead < n) Prefetch(N(a[i + KeyAhead])->key);
-    common = CommonLength(pass.rules, N(a[i]), N(a[0]), *depth, common);
+  if constexpr (Shared) {
+    common = SharedLength(pass.rules, a, n, *depth, threads);
+  } else {
+    for (std::size_t i = 1; i < n && common > 1; ++i) {
+      if (i + KeyAhead < n) Prefetch(N(a[i + KeyAhead])->key);
+      common = CommonLength(pass.rules, N(a[i]), N(a[0]), *depth, common);
+    }
   }
   *depth += std::max<std::size_t>(common, 1);
   // Repeated lines end together: when the first key ends where the run does
@@ -257,9 +343,13 @@ void Permute(Slot* a, unsigned char* bytes, const std::size_t count[256], Bucket
   }
 }
 
-template <typename Slot>
-std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                       Part parts[256]) {
+// SplitGroup on this thread alone, or (Shared) with the passes over all
+// lines of the group in pieces on up to threads threads. The group's own
+// splits inside the sort are many and small: they take the first, which
+// checks for no threads.
+template <bool Shared, typename Slot>
+std::size_t SplitGroupOn(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                         Part parts[256], unsigned threads) {
   for (;;) {
     if (n < InsertionLimit) {
       InsertionSort(pass, a, n, depth);
@@ -270,11 +360,19 @@ std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size
       SortEqualKeys(pass, a, n);
       return 0;
     }
-    if (!pass.rules.numeric && depth >= Window(pass.rules, N(a[0])) + PrefixBytes) CacheFrom(pass.rules, a, n, depth);
+    if (!pass.rules.numeric && depth >= Window(pass.rules, N(a[0])) + PrefixBytes) {
+      if constexpr (Shared) {
+        CacheGroupFrom(pass.rules, a, n, depth, threads);
+      } else {
+        CacheFrom(pass.rules, a, n, depth);
+      }
+    }
     std::size_t count[256] = {};
-    CountBytes(pass, a, bytes, n, depth, count);
+    if (!Shared || !CountBytesInParallel(pass, a, bytes, n, depth, count, threads)) {
+      CountBytes(pass, a, bytes, n, depth, count);
+    }
     if (count[bytes[0]] == n) {
-      if (!SkipSharedBytes(pass, a, n, bytes[0], keyBytes, &depth)) return 0;
+      if (!SkipSharedBytes<Shared>(pass, a, n, bytes[0], keyBytes, &depth, threads)) return 0;
       continue;
     }
     Buckets buckets;
@@ -298,11 +396,18 @@ std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size
 }
 
 template <typename Slot>
+std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
+                       Part parts[256], unsigned threads) {
+  if (threads > 1) return SplitGroupOn<true>(pass, a, bytes, n, depth, parts, threads);
+  return SplitGroupOn<false>(pass, a, bytes, n, depth, parts, 1);
+}
+
+template <typename Slot>
 void RadixSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth) {
   int slow = 0;
   for (;;) {
     Part parts[256];
-    const std::size_t count = SplitGroup(pass, a, bytes, n, depth, parts);
+    const std::size_t count = SplitGroupOn<false>(pass, a, bytes, n, depth, parts, 1);
     if (count == 0) return;
     // Every part but the largest is sorted by a nested call; the largest
     // continues here, so the nesting stays below log2(n).
@@ -344,6 +449,6 @@ template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::
 template void Permute<std::uint32_t>(std::uint32_t* a, unsigned char* bytes, const std::size_t count[256],
                                      Buckets* buckets);
 template std::size_t SplitGroup<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
-                                           std::size_t depth, Part parts[256]);
+                                           std::size_t depth, Part parts[256], unsigned threads);
 template std::size_t SplitGroup<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes, std::size_t n,
-                                               std::size_t depth, Part parts[256]);
+                                               std::size_t depth, Part parts[256], unsigned threads);

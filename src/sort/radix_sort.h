@@ -40,10 +40,11 @@ void RadixSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, st
 /// One step of RadixSort: skips the positions the whole group shares and
 /// splits it by its first byte that differs. Buckets that are done (one
 /// line, or equal keys) are placed; the others, which RadixSort of their
-/// part finishes in any order, go into parts. Returns their number.
+/// part finishes in any order, go into parts. Returns their number. The
+/// bytes of a large group are counted on up to threads threads.
 template <typename Slot>
 std::size_t SplitGroup(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
-                       Part parts[256]);
+                       Part parts[256], unsigned threads = 1);
 
 extern template void Permute<LineNode*>(LineNode** a, unsigned char* bytes, const std::size_t count[256],
                                         Buckets* buckets);
@@ -54,6 +55,7 @@ extern template void RadixSort<LineNode*>(BlockPass& pass, LineNode** a, unsigne
 extern template void RadixSort<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes, std::size_t n,
                                               std::size_t depth);
 extern template std::size_t SplitGroup<LineNode*>(BlockPass& pass, LineNode** a, unsigned char* bytes, std::size_t n,
-                                                  std::size_t depth, Part parts[256]);
+                                                  std::size_t depth, Part parts[256], unsigned threads);
 extern template std::size_t SplitGroup<std::uint32_t>(BlockPass& pass, std::uint32_t* a, unsigned char* bytes,
-                                                      std::size_t n, std::size_t depth, Part parts[256]);
+                                                      std::size_t n, std::size_t depth, Part parts[256],
+                                                      unsigned threads);

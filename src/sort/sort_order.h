@@ -23,6 +23,10 @@ class BlockOrder {
   /// Puts node into slot i: for a step that rearranges the lines of the
   /// block after its sort, so that the order still describes the list.
   void Put(std::size_t i, LineNode* node);
+  /// The slots: node numbers when Numbered(), else node addresses; for a
+  /// walk that keeps them in registers.
+  const void* Slots() const { return slots_; }
+  bool Numbered() const { return numbered_; }
   LineNode* At(std::size_t i) const {
     return numbered_ ? NumberedNode(static_cast<const std::uint32_t*>(slots_)[i])
                      : static_cast<LineNode* const*>(slots_)[i];

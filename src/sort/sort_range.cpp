@@ -131,3 +131,26 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const
   if (gather) GatherRepeatedTexts(settings, range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
   return order;
 }
+
+SortOrder SortBucket(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, int position,
+                     std::size_t lines) {
+  const OrderForgetter forgetter;
+  StartProgress(settings, 0);
+  SortOrder order;
+  Lines.numericBefore = nullptr;
+  Lines.numericEnd = nullptr;
+  if (position > 0 && position < LevelCount && lines >= static_cast<std::size_t>(SplitThreshold)) {
+    // In numeric order each line is a run of its own there: the list
+    // distribution knows that rule.
+    DistributedRange distributed;
+    if (!settings.Has(NumericSort | NumericDeleteOther) &&
+        DistributeRangeInArrays(settings, tuning, range, &distributed, position)) {
+      order.arrays = BlockOrder(distributed.nodes, distributed.count);
+      order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
+      return order;
+    }
+    BucketSortFrom(settings, range, position);
+  }
+  order.blocks[0] = SortTextBlock(settings, tuning, range.before, range.end, lines);
+  return order;
+}

@@ -25,3 +25,11 @@ void AnnounceSortPass(const RunSettings& settings, SortPass pass);
 /// result is the order the walks after the sort may fetch lines by.
 SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, SortPass pass,
                     std::int32_t step);
+
+/// Sorts range, the lines of one bucket of the distribution over a larger
+/// input in their order there, as that distribution and the final pass
+/// order them: distributed from key position on (1 to 6), or, with position
+/// 7 (LevelCount) for a bucket that is not split, only by the final order.
+/// lines: the lines of the range. No message and no progress.
+SortOrder SortBucket(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, int position,
+                     std::size_t lines);

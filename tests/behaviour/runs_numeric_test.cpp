@@ -200,35 +200,39 @@ TEST(RunsNumeric, RepeatsOfManyTextsOfOneNumber) {
   }
 }
 
-class RunsNumericRefuse : public ::testing::TestWithParam<std::vector<std::string>> {};
-
-// What numeric order cannot give in runs ends with the memory message and
-// status 1 before anything is written.
-TEST_P(RunsNumericRefuse, WithTheMemoryMessageBeforeWriting) {
-  TempDir dir;
-  dir.Write("in.txt", NumericInput(3, 3000, Shape::NumbersFirst));
-  dir.Write("out.txt", "old\n");
-  std::vector<std::string> args = {"-v", SmallBudget};
-  args.insert(args.end(), GetParam().begin(), GetParam().end());
-  args.push_back("in.txt");
-  args.push_back("out.txt");
-  RunOptions options;
-  options.closedInput = true;
-  const RunResult result = RunBinary(dir, args, "", options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(lirktest::Visible(result.console),
-            lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
-  EXPECT_EQ(dir.Read("out.txt"), "old\n");
-  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
-  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+// Text lines among numbers whose short keys tie in groups: numbers and
+// text behind a few letters of both cases, brackets and blanks.
+std::string ShortKeyNumericInput(unsigned seed, int lines) {
+  const std::string pieces[] = {"a", "A", "b", "[", "{", " ", "\x01", "12", "-3", "0", "x"};
+  LineRules rules;
+  rules.rollBelow = 10;
+  rules.repeatBelow = 2;
+  rules.fresh = [pieces](Dice& dice, unsigned roll, int) {
+    std::string line = roll < 4 ? Number(dice, roll < 2) : std::string();
+    for (unsigned n = dice.Below(6); n > 0; --n) line += dice.Pick(pieces);
+    return line;
+  };
+  return lirktest::GeneratedLines(seed, lines, rules);
 }
 
-// Text lines with keys shorter than the distribution's positions are
-// ordered by its buckets, with a range as well.
-INSTANTIATE_TEST_SUITE_P(Switches, RunsNumericRefuse,
+class RunsNumericShortKeys : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// Equal text lines with keys shorter than the distribution's positions are
+// ordered by its buckets: in runs the text lines go to their buckets by
+// rank, the numeric block to runs of its own.
+TEST_P(RunsNumericShortKeys, SameFilesAndConsoleAsInMemory) {
+  ExpectRunsEqualMemory(GetParam(), {{"in0.txt", NumericInput(3, 3000, Shape::NumbersFirst)}});
+  ExpectRunsEqualMemory(GetParam(), {{"in0.txt", NumericInput(4, 3000, Shape::TextFirst)}});
+  ExpectRunsEqualMemory(GetParam(), {{"in0.txt", ShortKeyNumericInput(5, 6000)}});
+  ExpectRunsEqualMemory(GetParam(), {{"in0.txt", ShortKeyNumericInput(6, 6000)}}, "--memory=256K");
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, RunsNumericShortKeys,
                          ::testing::Values(std::vector<std::string>{"-b", "-c1,3"},
-                                           std::vector<std::string>{"-b", "-c1,3", "-f3"},
-                                           std::vector<std::string>{"-b", "-X", "-E", "-c4,6", "-W", "-l5", "-d"},
-                                           std::vector<std::string>{"-b", "-X", "-E", "-c4,6", "-W"}));
+                                           std::vector<std::string>{"-v", "-b", "-c1,3", "-f3"},
+                                           std::vector<std::string>{"-v", "-b", "-g", "-c1,2"},
+                                           std::vector<std::string>{"-v", "-b", "-X", "-E", "-c4,6", "-W", "-l5", "-d"},
+                                           std::vector<std::string>{"-v", "-b", "-X", "-E", "-c4,6", "-W"},
+                                           std::vector<std::string>{"-v", "-b", "-c1,2", "-Ya"}));
 
 }  // namespace

@@ -189,52 +189,6 @@ TEST(Runs, EnvironmentGivesTheBudgetAndTheOptionWins) {
   EXPECT_FALSE(dir.Exists("invalid.txt"));
 }
 
-struct RefusedRow {
-  const char* name;
-  std::vector<std::string> args;
-  bool collation = false;
-};
-
-void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
-
-class RunsRefuse : public ::testing::TestWithParam<RefusedRow> {};
-
-// A switch set that cannot give its result in runs ends with the memory
-// message and status 1 before anything is written.
-TEST_P(RunsRefuse, WithTheMemoryMessageBeforeWriting) {
-  const RefusedRow& row = GetParam();
-  TempDir dir;
-  dir.Write("in.txt", TextInput(3, 3000));
-  dir.Write("out.txt", "old\n");
-  std::vector<std::string> args = {"-v", SmallBudget};
-  args.insert(args.end(), row.args.begin(), row.args.end());
-  args.push_back("in.txt");
-  args.push_back("out.txt");
-  RunOptions options;
-  options.closedInput = true;
-  if (row.collation) options.collation = lirktest::Collation();
-  const RunResult result = RunBinary(dir, args, "", options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(lirktest::Visible(result.console),
-            lirktest::Visible("Der Arbeitsspeicher reicht nicht aus, um die Datei zu laden.\nBeende Programm.\n"));
-  EXPECT_EQ(dir.Read("out.txt"), "old\n");
-  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
-  EXPECT_FALSE(dir.Exists("out.txt.ohne"));
-}
-
-const RefusedRow RefusedRows[] = {
-    {"IgnoringCase", {"-g"}},
-    {"ShortKey", {"-c1,3"}},
-    {"IgnoringCaseRepeats", {"-g", "-E", "-W"}},
-    {"ShortRecordKeyRepeats", {"-Z8,3", "-E"}},
-    {"SecondPassPattern", {"-Yxy"}},
-    {"SecondPassIgnoreStrings", {"-Ia"}},
-    {"BackwardWithLineEndPutIn", {"-d", "-Sa\n"}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Switches, RunsRefuse, ::testing::ValuesIn(RefusedRows),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 int EntriesIn(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   int count = 0;

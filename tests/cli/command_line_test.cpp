@@ -23,6 +23,7 @@
 #include "support/allocation_failure.h"
 #include "support/expected_help.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class LineStore : public ::testing::Test {
       std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At(name).c_str());
     }
     std::fflush(stdout);
-    LoadInputFiles();
+    LoadInputFiles(Settings);
   }
 
   static std::vector<std::string> Texts() {

@@ -1,4 +1,7 @@
-// The running of pieces on worker threads: a piece that throws, on a worker
+// The processors a control group's CPU quota allows, read from a list of
+// groups and the group folders as the system lays them out: version 2 and
+// the cpu controller of version 1, a quota on the group or above it, none.
+// And the running of pieces on worker threads: a piece that throws, on a worker
 // or on the calling thread, ends the step on the calling thread with its
 // exception, after every thread has joined and without starting more pieces.
 #include "core/parallel.h"
@@ -6,10 +9,65 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/terminate.h"
+#include "support/lirk_runner.h"
+
+namespace {
+
+struct QuotaCase {
+  const char* name;
+  std::string groups;                                      ///< the list as /proc/self/cgroup gives it
+  std::vector<std::pair<std::string, std::string>> files;  ///< group files under the mounts, and their text
+  unsigned processors;
+};
+
+void PrintTo(const QuotaCase& row, std::ostream* os) { *os << row.name; }
+
+class Quota : public ::testing::TestWithParam<QuotaCase> {};
+
+TEST_P(Quota, ProcessorsItAllows) {
+  const QuotaCase& row = GetParam();
+  lirktest::TempDir dir;
+  dir.Write("cgroup", row.groups);
+  for (const auto& [name, text] : row.files) {
+    std::filesystem::create_directories(std::filesystem::path(dir.At("mounts/" + name)).parent_path());
+    dir.Write("mounts/" + name, text);
+  }
+  EXPECT_EQ(ProcessorsOfQuota(dir.At("cgroup").c_str(), dir.At("mounts").c_str()), row.processors);
+}
+
+// clang-format off
+const QuotaCase kQuotaCases[] = {
+    {"UnifiedTwo", "0::/jobs/a\n", {{"jobs/a/cpu.max", "200000 100000\n"}}, 2},
+    {"UnifiedNone", "0::/jobs/a\n", {{"jobs/a/cpu.max", "max 100000\n"}}, UINT_MAX},
+    {"UnifiedPartKeepsOne", "0::/jobs/a\n", {{"jobs/a/cpu.max", "50000 100000\n"}}, 1},
+    {"UnifiedRoundedDown", "0::/jobs/a\n", {{"jobs/a/cpu.max", "350000 100000\n"}}, 3},
+    {"UnifiedAboveTheGroup", "0::/jobs/a\n", {{"jobs/a/cpu.max", "max 100000\n"}, {"jobs/cpu.max", "400000 100000\n"}}, 4},
+    {"UnifiedSmallestOnThePath", "0::/jobs/a\n", {{"jobs/a/cpu.max", "600000 100000\n"}, {"jobs/cpu.max", "300000 100000\n"}}, 3},
+    {"UnifiedGroupUnseenInAContainer", "0::/far/away\n", {{"cpu.max", "200000 100000\n"}}, 2},
+    {"VersionOne", "4:memory:/m\n2:cpu,cpuacct:/jobs\n", {{"cpu/jobs/cpu.cfs_quota_us", "300000\n"}, {"cpu/jobs/cpu.cfs_period_us", "100000\n"}}, 3},
+    {"VersionOneUnlimited", "2:cpu:/jobs\n", {{"cpu/jobs/cpu.cfs_quota_us", "-1\n"}, {"cpu/jobs/cpu.cfs_period_us", "100000\n"}}, UINT_MAX},
+    {"OtherControllersOnly", "4:memory:/m\n3:cpuset:/\n", {{"cpu/m/cpu.cfs_quota_us", "100000\n"}, {"cpu/m/cpu.cfs_period_us", "100000\n"}}, UINT_MAX},
+    {"NoGroupFiles", "0::/\n", {}, UINT_MAX},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Groups, Quota, ::testing::ValuesIn(kQuotaCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Quota, WithoutAListOfGroups) {
+  const lirktest::TempDir dir;
+  EXPECT_EQ(ProcessorsOfQuota(dir.At("cgroup").c_str(), dir.At("mounts").c_str()), UINT_MAX);
+}
+
+}  // namespace
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 

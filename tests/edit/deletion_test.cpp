@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "support/line_list_builder.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "load/file_reader.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsi
     InputFile* entry = AppendInputFile();
     std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   }
-  LoadInputFiles();
+  LoadInputFiles(Settings);
   std::vector<std::string> texts;
   const LineNode* prev = nullptr;
   for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
@@ -212,8 +213,12 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   dir.Write("first.txt", first);
   dir.Write("in.txt", bytes);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   const std::vector<std::string> fromFile = LoadedTexts({dir.At("first.txt"), dir.At("in.txt")}, 1);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
   SetReservedRoom(2 * MiB);
   std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), EveryStep(bytes, 200 * KiB));
@@ -221,6 +226,8 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   writer.join();
   SetReservedRoom(0);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   ASSERT_EQ(fromPipe.size(), fromFile.size());
   for (std::size_t i = 0; i < fromFile.size(); ++i) {
     ASSERT_EQ(lirktest::Visible(fromPipe[i]), lirktest::Visible(fromFile[i])) << "line " << i;
@@ -270,6 +277,8 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
     dir.Write("first.txt", "first\n");
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
     ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
     std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), EveryStep(row.bytes, 200 * KiB));
     std::vector<std::string> paths = {dir.At("pipe")};
     if (row.afterFile) paths.insert(paths.begin(), dir.At("first.txt"));
@@ -281,13 +290,19 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
       EXPECT_TRUE(recorded == ListedNodes()) << row.name;
     }
     ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
   }
   TempDir dir;
   dir.Write("in.txt", plain);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   LoadedTexts({dir.At("in.txt")}, 4);
   EXPECT_TRUE(RecordedNodes().empty()) << "file";
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
 }
 
 // Tells whether it was told of arriving bytes and of a move.
@@ -312,6 +327,8 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
     ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
     SetReservedRoom(Room);
     std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), std::vector<std::size_t>{MiB});
     const int fd = open(dir.At("pipe").c_str(), O_RDONLY);
@@ -329,6 +346,8 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     EXPECT_EQ(listener.last, std::min(size, Room)) << size;
     EXPECT_EQ(listener.moved, size > Room) << size;
     ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
   }
   signal(SIGPIPE, before);
 }

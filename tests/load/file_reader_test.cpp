@@ -20,6 +20,7 @@
 #include "core/parallel.h"
 #include "load/file_reader.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -203,6 +204,8 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
     dir.Write("big", bytes);
     for (const unsigned threads : {1u, 3u, 8u}) {
       ResetRunState();
+      FreeIgnoreList();
+      ResetSettings();
       SetWorkerCount(threads);
       const int fd = open(dir.At("big").c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);
@@ -216,6 +219,8 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
   }
   SetWorkerCount(0);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -25,13 +26,15 @@ struct Loaded {
 
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   SetWorkerCount(threads);
   SettingsRecord.switchFlags &= ~Verbose;
   if (trim) SettingsRecord.switchFlags |= TrimTrailing;
   if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
   InputFile* entry = AppendInputFile();
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
-  LoadInputFiles();
+  LoadInputFiles(Settings);
   Loaded loaded;
   const LineNode* prev = nullptr;
   for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
@@ -44,6 +47,8 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   loaded.emptyLines = Counters.emptyLineCount;
   SetWorkerCount(0);
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   return loaded;
 }
 
@@ -93,6 +98,19 @@ const FileCase kFileCases[] = {
     {"BlanksOnlyTrimmedAway", {"\n"}, true, "", "  \t "},
     {"LineLedByNul", {"\n"}, false, "", std::string("\0x", 2)},
     {"LongLine", {"\n"}, false, "", std::string(9000, 'q')},
+    {"LongestPlainLine", {"\n"}, false, "", std::string(8190, 'q')},
+    // One line too long, at four places in the sixty-four bytes that the
+    // count of line feeds looks at together.
+    {"LineJustBeyondThePlain", {"\n"}, false, "", std::string(8192, 'q')},
+    {"LineJustBeyondThePlainShifted20", {"\n"}, false, "", std::string(20, 'p') + "\n" + std::string(8192, 'q')},
+    {"LineJustBeyondThePlainShifted41", {"\n"}, false, "", std::string(41, 'p') + "\n" + std::string(8191, 'q')},
+    {"LineJustBeyondThePlainShifted62", {"\n"}, false, "", std::string(62, 'p') + "\n" + std::string(8192, 'q')},
+    {"LongLastLineWithoutItsEnd", {"\n"}, false, std::string(8192, 'z'), ""},
+    {"LongestLastLineWithoutItsEnd", {"\n"}, false, std::string(8190, 'z'), ""},
+    {"NulInsideALine", {"\n"}, false, "", std::string("ab\0cd", 5)},
+    {"OneCarriageReturnAmongLineFeeds", {"\n"}, false, "", "cr\r"},
+    {"TwoEmptyLines", {"\n"}, false, "", "\n\n"},
+    {"EmptyLastLine", {"\n"}, false, "\n", ""},
 };
 // clang-format on
 

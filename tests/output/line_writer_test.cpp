@@ -17,6 +17,7 @@
 #include "output/line_writer.h"
 #include "output/output_stream.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class LineWriter : public ::testing::Test {
     InputFile* entry = AppendInputFile();
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
-    LoadInputFiles();
+    LoadInputFiles(Settings);
   }
 
   TempDir dir_;

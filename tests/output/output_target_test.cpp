@@ -11,6 +11,7 @@
 #include "core/terminate.h"
 #include "output/output_target.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 

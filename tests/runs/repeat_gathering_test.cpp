@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "support/lirk_runner.h"
 #include "support/temp_folder_test.h"
+#include "support/test_settings.h"
 
 namespace {
 

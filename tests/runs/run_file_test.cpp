@@ -10,6 +10,7 @@
 #include "sort/line_key.h"
 #include "support/lirk_runner.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sort/sort_range.h"
 #include "support/lirk_runner.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "sort/sort_progress.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

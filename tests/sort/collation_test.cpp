@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ std::vector<std::pair<std::string, std::string>> LoadWithTable(Collation& collat
   LoadTable(collation, dir, table);
   dir.Write("in.txt", input);
   std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
-  LoadInputFiles();
+  LoadInputFiles(Settings);
   std::vector<std::pair<std::string, std::string>> lines;
   for (LineNode* node = Lines.first; node != nullptr; node = node->next) lines.emplace_back(node->text, node->key);
   return lines;

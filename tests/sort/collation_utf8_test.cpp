@@ -14,6 +14,7 @@
 #include "core/program_folder.h"
 #include "sort/collation.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -30,8 +31,16 @@ void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
 
 class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
  protected:
-  void SetUp() override { ResetRunState(); }
-  void TearDown() override { ResetRunState(); }
+  void SetUp() override {
+    ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
+  }
+  void TearDown() override {
+    ResetRunState();
+    FreeIgnoreList();
+    ResetSettings();
+  }
 
   Collation table_;
 };

@@ -11,6 +11,7 @@
 #include "sort/collation.h"
 #include "support/line_list_builder.h"
 #include "support/lirk_runner.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "sort/sort_compare.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

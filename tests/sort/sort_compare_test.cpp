@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "sort/sort_compare.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "sort/numeric_sort.h"
 #include "sort/sort_range.h"
 #include "support/sort_fixture.h"
+#include "support/test_settings.h"
 
 namespace {
 

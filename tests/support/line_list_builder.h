@@ -11,12 +11,17 @@
 #include "core/settings.h"
 #include "sort/collation.h"
 #include "sort/line_key.h"
+#include "support/test_settings.h"
 
 namespace edittest {
 
 /// Defaults, an empty store and an empty collation table, which other tests
 /// of the same process may have filled.
-inline void StartClean() { ResetRunState(); }
+inline void StartClean() {
+  ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
+}
 
 /// Keys of the lines appended from now on start at column (0-based).
 inline void KeysAtColumn(int column) {

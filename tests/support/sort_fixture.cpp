@@ -7,6 +7,7 @@
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
 #include "sort/sort_compare.h"
+#include "support/test_settings.h"
 
 namespace sorttest {
 
@@ -38,6 +39,8 @@ void MoveBehind(LineNode* current, LineNode* s) {
 
 void StartClean() {
   ResetRunState();
+  FreeIgnoreList();
+  ResetSettings();
   SettingsRecord.switchFlags &= ~Verbose;
   loaded.clear();
 }

@@ -1,0 +1,98 @@
+// Owns the sort in runs where the distribution decides between equal keys:
+// the lines staged on disk by their buckets, each bucket sorted whole.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/temp_files.h"
+#include "runs/run_file.h"
+#include "runs/sorted_runs.h"
+#include "sort/array_distribution.h"
+#include "sort/sort_tuning.h"
+
+/// In memory, equal keys keep the order the distribution leaves them in,
+/// and that order depends on the whole input: on the line before each in
+/// its bucket and on whether a bucket holds 40 lines. Every bucket's lines
+/// come from the input in their order there, so a bucket sorted alone, from
+/// its own key position on, orders its lines as the whole distribution
+/// does; the buckets follow each other in class order. So the parts are
+/// the buckets: the lines are staged in a file by their class at position
+/// 0, a bucket too large for memory is staged again by the next position,
+/// and each bucket (a bucket that is never split: in pieces, which keep
+/// their order) is sorted and written as a run in class order. Runs that
+/// tie hand on the lines of the earlier run first, so the merge gives
+/// equal keys in the order of their buckets, as in memory.
+class DistributedParts {
+ public:
+  DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning);
+
+  /// Whether the distribution decides between equal keys in this sort:
+  /// the parts are then staged by their buckets.
+  static bool Needed(const RunSettings& settings, bool sorting);
+
+  /// Stages the lines of the list, which follow the lines staged before,
+  /// by their class at key position 0: in numeric order the text lines, by
+  /// the ranks runs gives them. False, with failure set, when the staging
+  /// file could not be made or written.
+  bool Stage(RunFailure* failure, const SortedRuns* ranks = nullptr);
+
+  /// Sorts every bucket and writes it to runs, buckets in class order.
+  /// False with failure set; with outOfMemory set when a bucket's lines
+  /// could not be held.
+  bool WriteRuns(SortedRuns& runs, RunFailure* failure, bool* outOfMemory);
+
+ private:
+  /// Lines staged in a file: the bytes from one place up to another.
+  struct Segment {
+    std::shared_ptr<TempFile> file;
+    std::uint64_t from;
+    std::uint64_t to;
+    std::uint64_t lines;
+  };
+  /// The staged lines of one bucket, in their order.
+  struct StagedBucket {
+    std::vector<Segment> segments;
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0;
+  };
+  using Buckets = std::vector<StagedBucket>;
+
+  /// Lines of one class encoded together for the staging file.
+  struct StagedPiece {
+    int klass;
+    const LineNode* first;
+    std::size_t lines;
+    std::string bytes;
+  };
+
+  /// Where lines are staged: a file and its writer.
+  struct Staging {
+    std::shared_ptr<TempFile> file;
+    std::optional<RunWriter> writer;
+  };
+
+  bool StartStaging(Staging* staging, RunFailure* failure) const;
+  /// Appends the lines of the list to the buckets of their classes.
+  /// ranks: the ranks of numeric order, which are the classes of position 0.
+  void StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets, const SortedRuns* ranks = nullptr);
+  /// Writes the buckets of level in class order; rank: in numeric order the
+  /// class of position 0 the buckets lie in, which their lines carry.
+  bool WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure, bool* outOfMemory);
+  /// Loads segments [from, to) of bucket into the list; false when memory is out.
+  bool LoadSegments(const StagedBucket& bucket, std::size_t from, std::size_t to, RunFailure* failure,
+                    bool* outOfMemory);
+  /// The segments from from on that make one piece held in memory at once.
+  std::size_t PieceEnd(const StagedBucket& bucket, std::size_t from) const;
+  bool Fits(std::uint64_t bytes, std::uint64_t lines) const;
+
+  const RunSettings& settings_;
+  const RunSizes sizes_;
+  const SortTuning& tuning_;
+  Staging first_;
+  Buckets buckets_;
+  DistributionClasses classes_;
+};

@@ -1,0 +1,7 @@
+#include "support/test_settings.h"
+
+RunSettings SettingsRecord = DefaultSettings();
+
+void ResetSettings() { SettingsRecord = DefaultSettings(); }
+
+void FreeIgnoreList() { FreeIgnoreList(SettingsRecord); }

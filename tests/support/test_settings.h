@@ -1,0 +1,21 @@
+// Owns the settings record the tests fill field by field and hand to the
+// stages, as the parser fills a run's; the program keeps its own in the run.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings.h"
+
+/// The settings the tests hand to the stages: the defaults until a test
+/// sets fields, and again after ResetSettings.
+extern RunSettings SettingsRecord;
+/// The same record as the stages see it: fixed.
+inline const RunSettings& Settings = SettingsRecord;
+
+/// Puts every field back to its default; the ignore list is dropped, not freed.
+void ResetSettings();
+/// Frees the entries of the ignore list and empties it.
+void FreeIgnoreList();
+
+inline bool HasFlag(std::uint32_t bits) { return SettingsRecord.Has(bits); }
+inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKeyOrFilter(bits); }
