@@ -50,8 +50,14 @@ demo:
 	@iconv -f CP437 -t UTF-8 $(BUILD)/demo-names.txt.lirk 2>/dev/null || cat $(BUILD)/demo-names.txt.lirk
 
 # The tests need GoogleTest; the program, the demo and install do not.
+# lirk-cluster's tests need Dask for Debian's python3: installed as root
+# where it is missing, else those tests skip and say why.
 test: build
 	@test -x $(BUILD)/lirk_test || { echo "make test needs GoogleTest (Debian: apt-get install libgtest-dev)"; exit 1; }
+	@/usr/bin/python3 -c "import distributed, pytest" 2>/dev/null || { [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null && \
+	  DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-distributed python3-pytest >/dev/null && \
+	  cmake $(BUILD) >/dev/null; } || echo "python3-distributed is missing: the cluster tests skip"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # PREFIX/bin/lirk, its man pages, its manual and README, and its tables.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/cluster_steps.h"
 #include "app/input_files.h"
 #include "app/option_variables.h"
 #include "app/output_names.h"
@@ -155,17 +156,23 @@ int SortOnDisk(RunState& state, const RunsPlan& plan) {
   return outcome.status;
 }
 
-int Run(RunState& state, int argc, const char* const* argv) {
-  const TypedArguments arguments = StartUp(state, argc, argv);
-  // The parser and the questions before loading fill the settings; from
-  // then on every stage gets them as fixed.
-  ParseCommandLine(state.settings, arguments);
-  CollectInputNames(state.settings, arguments);
+// The inputs and the output: named on the command line, or for the sort of
+// one key range of a spread run, by its step.
+void SettleNames(RunState& state, const TypedArguments& arguments) {
+  if (arguments.cluster.inputsFrom) {
+    TakeListedInputs(state.settings, arguments.cluster);
+    SettleInputRoles();
+  } else {
+    CollectInputNames(state.settings, arguments);
+    RefuseSurplusNames(state.settings, arguments);
+    SettleInputRoles();
+    SettleOutputNames(state.settings, arguments);
+  }
+  SettleOutputRoles(state.settings);
+}
+
+int SortAndWrite(RunState& state) {
   const RunSettings& settings = state.settings;
-  RefuseSurplusNames(settings, arguments);
-  SettleInputRoles();
-  SettleOutputNames(settings, arguments);
-  SettleOutputRoles(settings);
   RunsPlan runs;
   const RunsDecision decision = PlanRuns(settings, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
@@ -176,6 +183,17 @@ int Run(RunState& state, int argc, const char* const* argv) {
   if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
   ReportCharacters(settings, HasLines());
   return WriteOutputFile(settings, order);
+}
+
+int Run(RunState& state, int argc, const char* const* argv) {
+  const TypedArguments arguments = StartUp(state, argc, argv);
+  // The parser and the questions before loading fill the settings; from
+  // then on every stage gets them as fixed.
+  ParseCommandLine(state.settings, arguments);
+  if (arguments.cluster.Any() && !arguments.cluster.inputsFrom) return RunClusterStep(state, arguments);
+  SettleNames(state, arguments);
+  const int status = SortAndWrite(state);
+  return arguments.cluster.inputsFrom ? LeaveStepCounts(arguments.cluster, status) : status;
 }
 
 }  // namespace

@@ -108,6 +108,12 @@ void SettleOutputNames(const RunSettings& settings, const TypedArguments& argume
   if (settings.Has(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(settings, SideFileName);
 }
 
+void NameOutput(const RunSettings& settings, const char* name) {
+  SetOutputName(name);
+  BuildDeletedLinesName();
+  BuildSideFileName(settings);
+}
+
 void CheckOutputTarget(const RunSettings& settings, const char* name) {
   if (settings.Has(OverwriteInput) || !settings.Has(Verbose) || OutputAppends(settings)) return;
   // Standard output is written where it stands: there is nothing to protect.

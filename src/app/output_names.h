@@ -13,6 +13,10 @@
 /// free name behind the input names (unless the keyword to named it) names the output.
 void SettleOutputNames(const RunSettings& settings, const TypedArguments& arguments);
 
+/// Names the output, and the side files after it, without a question: the
+/// output of one step of a spread run.
+void NameOutput(const RunSettings& settings, const char* name);
+
 /// Asks before an existing file is overwritten; ends the run when declined.
 void CheckOutputTarget(const RunSettings& settings, const char* name);
 

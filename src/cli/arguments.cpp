@@ -34,6 +34,33 @@ constexpr LongOption LongOptions[] = {
 
 bool StartsWith(const char* text, const char* start) { return std::strncmp(text, start, std::strlen(start)) == 0; }
 
+// The word options of the steps of a spread run, each with its value.
+struct ClusterWord {
+  const char* word;
+  std::optional<std::string> ClusterSteps::*value;
+};
+constexpr ClusterWord ClusterWords[] = {
+    {"--piece=", &ClusterSteps::piece},        {"--splitters=", &ClusterSteps::splitters},
+    {"--ranges=", &ClusterSteps::ranges},      {"--inputs-from=", &ClusterSteps::inputsFrom},
+    {"--join-from=", &ClusterSteps::joinFrom}, {"--output-to=", &ClusterSteps::outputTo},
+    {"--counts=", &ClusterSteps::counts},
+};
+constexpr char ClusterPlanWord[] = "--cluster-plan";
+
+// A word option of a spread run's steps; true when argument was one.
+bool TakeClusterWord(const char* argument, ClusterSteps& cluster) {
+  if (std::strcmp(argument, ClusterPlanWord) == 0) {
+    cluster.plan = true;
+    return true;
+  }
+  for (const ClusterWord& word : ClusterWords) {
+    if (!StartsWith(argument, word.word)) continue;
+    cluster.*word.value = std::string(argument + std::strlen(word.word));
+    return true;
+  }
+  return false;
+}
+
 // The first argument "?", "-?", "/?" or any other with "?" first or second.
 bool AsksForHelp(const char* first) { return first[0] == '?' || (first[0] != '\0' && first[1] == '?'); }
 
@@ -120,6 +147,7 @@ TypedArguments ReadArguments(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument[0] == '\0') continue;
+    if (TakeClusterWord(argument, arguments.cluster)) continue;
     if (StartsWith(argument, LongStart)) {
       AddLongWord(arguments, argument);
       continue;

@@ -37,6 +37,20 @@ struct FreeName {
   bool standardStream = false;  ///< "-": standard input as an input, standard output as the output
 };
 
+/// The steps of a run spread over several machines, each given by a word
+/// option of its own; none set: an ordinary run.
+struct ClusterSteps {
+  bool plan = false;                      ///< --cluster-plan: the files of the run and whether it spreads
+  std::optional<std::string> piece;       ///< --piece=N:FROM:TO: bytes of input file N cut into key ranges
+  std::optional<std::string> splitters;   ///< --splitters=FILE: sampled lines, whose order bounds the key ranges
+  std::optional<std::string> ranges;      ///< --ranges=K: the key ranges the sampled lines make
+  std::optional<std::string> inputsFrom;  ///< --inputs-from=FILE: the inputs, one name a line, joined
+  std::optional<std::string> joinFrom;    ///< --join-from=FILE: the pieces to join into the targets
+  std::optional<std::string> outputTo;    ///< --output-to=NAME: the output name of a step
+  std::optional<std::string> counts;      ///< --counts=FILE: where a step leaves its counters
+  bool Any() const { return plan || piece || inputsFrom || joinFrom; }
+};
+
 struct TypedArguments {
   std::string programPath;                  ///< the path the program was started by; empty without one
   bool noArguments = true;                  ///< nothing behind the program path: both names are asked
@@ -51,6 +65,7 @@ struct TypedArguments {
   std::vector<TypedArgument> switches;
   std::optional<std::string> outputName;  ///< the name behind the last keyword to
   std::vector<FreeName> names;            ///< the free names, in command-line order
+  ClusterSteps cluster;                   ///< the step of a spread run, taken out wherever it stands
 };
 
 /// Types argv[1..argc-1]: --help, --version, --table=, --console=,

@@ -422,3 +422,10 @@ LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes,
   Counters.fileLineCount = 0;
   return LoadLines(settings, file, bytes, size, 0, HeaderLinesOfNextFile(settings));
 }
+
+LoadOutcome LoadPieceBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+                           std::int32_t headerLines) {
+  ForgetLoadedOrder();
+  Counters.fileLineCount = 0;
+  return LoadLines(settings, file, bytes, size, 0, headerLines);
+}

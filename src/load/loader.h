@@ -44,3 +44,7 @@ LoadOutcome LoadFile(const RunSettings& settings, InputFile& file);
 /// once it has read them. The bytes are split in place and must stay until
 /// the store is released; behind them lie a NUL and TextSlack more bytes.
 LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size);
+/// The same for a piece of file with headerLines header lines at its start
+/// (a piece from the middle of a file has none).
+LoadOutcome LoadPieceBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+                           std::int32_t headerLines);

@@ -1,0 +1,160 @@
+"""The run: lirk's plan, the pieces and their samples, the steps on Dask,
+the join into the targets, and the removal of every piece at every end."""
+
+from __future__ import annotations
+
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+from types import FrameType
+
+from lirk_cluster import options as cli
+from lirk_cluster import plan as planning
+from lirk_cluster.steps import LIRK_ENVIRONMENT, StepFailed
+
+# lirk's status after an interrupt; lirk-cluster ends the same way on SIGINT and SIGTERM.
+INTERRUPTED = 2
+FAILED = 1
+
+MSG_NO_LIRK = "Das Programm lirk wurde nicht gefunden: bitte mit --lirk=PFAD angeben.\n"
+MSG_NO_DASK = "lirk-cluster braucht Dask (Debian: python3-distributed).\n"
+MSG_NO_FOLDER = "Im Ordner {} konnte keine Hilfsdatei angelegt werden.\n"
+MSG_CLUSTER_FAILED = "Der Cluster konnte die Arbeit nicht ausf\u00fchren ({}).\n"
+MSG_END = "Beende Programm.\n"
+
+
+class Interrupted(Exception):
+    """SIGINT or SIGTERM arrived."""
+
+
+def _interrupt(signum: int, frame: FrameType | None) -> None:
+    raise Interrupted()
+
+
+def say(text: str) -> None:
+    sys.stdout.buffer.write(text.encode("cp437"))
+    sys.stdout.buffer.flush()
+
+
+def find_lirk(given: str | None) -> str | None:
+    if given is not None:
+        return os.path.abspath(given) if os.sep in given else shutil.which(given)
+    return shutil.which("lirk")
+
+
+def lirk_plan(lirk: str, arguments: list[str]) -> tuple[int, bytes]:
+    done = subprocess.run(
+        [lirk, *arguments, "--cluster-plan"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=False
+    )
+    return done.returncode, done.stdout
+
+
+def spreadable_sizes(plan: planning.RunPlan) -> list[int] | None:
+    """The sizes of the input files, none when one is no regular file with
+    bytes in it: lirk's own dialogue of such a file is left to one run of lirk."""
+    sizes = []
+    for name in plan.inputs:
+        try:
+            info = os.stat(name)
+        except OSError:
+            return None
+        if not stat.S_ISREG(info.st_mode) or info.st_size == 0:
+            return None
+        sizes.append(info.st_size)
+    return sizes
+
+
+def write_samples(plan: planning.RunPlan, sizes: list[int], count: int, path: str) -> None:
+    """Lines read at places spread evenly over the input, for lirk to order into splitters."""
+    with open(path, "wb") as out:
+        handles = [open(name, "rb") for name in plan.inputs]
+        try:
+            for index, at in planning.sample_places(sizes, count):
+                handles[index].seek(at)
+                line = planning.line_at(handles[index].read(planning.SAMPLE_WINDOW), at == 0)
+                if line is not None:
+                    out.write(line + b"\n")
+        finally:
+            for handle in handles:
+                handle.close()
+
+
+def run_lirk_here(lirk: str, arguments: list[str], extra: list[str]) -> int:
+    """lirk on this machine, its console this program's; ended with it."""
+    process = subprocess.Popen([lirk, *arguments, *extra], stdin=subprocess.DEVNULL)
+    try:
+        return process.wait()
+    except BaseException:
+        process.terminate()
+        process.wait()
+        raise
+
+
+def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[int], work: str) -> int:
+    try:
+        from lirk_cluster import spread as dask_steps
+    except ImportError:
+        say(MSG_NO_DASK + MSG_END)
+        return FAILED
+    arguments = options.lirk_arguments
+    pieces = planning.cut_pieces(sizes, options.piece_size)
+    workers = options.local or 1
+    ranges = planning.range_count(sum(sizes), options.piece_size, workers)
+    samples = os.path.join(work, "samples")
+    write_samples(plan, sizes, ranges * planning.SAMPLES_PER_RANGE, samples)
+    environment = {name: os.environ[name] for name in LIRK_ENVIRONMENT if name in os.environ}
+    settings = dask_steps.StepSettings(lirk, arguments, os.getcwd(), environment, work)
+    with dask_steps.connect(options.scheduler, options.local) as client:
+        cuts, sorted_ranges = dask_steps.run_steps(
+            client, settings, [piece.argument() for piece in pieces], samples, ranges
+        )
+    joined = os.path.join(work, "join")
+    with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
+        out.write(planning.join_list(plan, cuts, sorted_ranges))
+    return run_lirk_here(lirk, arguments, [f"--join-from={joined}"])
+
+
+def main(argv: list[str]) -> int:
+    options = cli.parse(argv)
+    lirk = find_lirk(options.lirk)
+    if lirk is None:
+        say(MSG_NO_LIRK + MSG_END)
+        return FAILED
+    signal.signal(signal.SIGTERM, _interrupt)
+    signal.signal(signal.SIGINT, _interrupt)
+    work: str | None = None
+    try:
+        status, text = lirk_plan(lirk, options.lirk_arguments)
+        if status != 0:
+            sys.stdout.buffer.write(text)
+            sys.stdout.buffer.flush()
+            return status
+        plan = planning.read_plan(text)
+        sizes = spreadable_sizes(plan)
+        if sizes is None:
+            return run_lirk_here(lirk, options.lirk_arguments, [])
+        try:
+            work = tempfile.mkdtemp(prefix="lirk-cluster-", dir=options.temp_dir)
+        except OSError:
+            say(MSG_NO_FOLDER.format(options.temp_dir or tempfile.gettempdir()) + MSG_END)
+            return FAILED
+        return spread(options, lirk, plan, sizes, work)
+    except StepFailed as failed:
+        sys.stdout.buffer.write(failed.console)
+        sys.stdout.buffer.flush()
+        return failed.status
+    except (Interrupted, KeyboardInterrupt):
+        return INTERRUPTED
+    except Exception as failure:  # noqa: BLE001 - the cluster's own failures: a lost scheduler, steps lost too often
+        say(MSG_CLUSTER_FAILED.format(type(failure).__name__) + MSG_END)
+        return FAILED
+    finally:
+        # The pieces of every step, also those of an attempt cut short.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        if work is not None:
+            shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,86 @@
+"""The steps on Dask: a client of the scheduler given, or of a cluster of
+local worker processes; the cuts, then each key range once all cuts are
+there. Retries after a lost worker, placement and the restart of workers
+are Dask's."""
+
+from __future__ import annotations
+
+import logging
+from collections.abc import Iterator
+from contextlib import contextmanager
+from dataclasses import dataclass
+
+import dask
+from distributed import Client, LocalCluster
+
+from lirk_cluster import steps
+
+# A step whose worker dies is run again on another one, this many times at
+# most: a lost worker costs its steps' time, not the run.
+ALLOWED_FAILURES = 3
+
+
+@dataclass
+class StepSettings:
+    """What every step runs with."""
+
+    lirk: str
+    arguments: list[str]
+    folder: str
+    environment: dict[str, str]
+    work: str
+
+
+@contextmanager
+def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
+    """A client of the scheduler, or of a cluster of local worker processes
+    that lives as long as the client."""
+    for name in ("distributed", "tornado", "asyncio"):
+        logging.getLogger(name).setLevel(logging.CRITICAL)
+    if scheduler is not None:
+        # Workers elsewhere need not have this package: the steps travel by value.
+        try:
+            import cloudpickle
+
+            cloudpickle.register_pickle_by_value(steps)
+        except (ImportError, AttributeError, ValueError):
+            pass
+        with Client(scheduler) as client:
+            yield client
+        return
+    with dask.config.set({"distributed.scheduler.allowed-failures": ALLOWED_FAILURES}):
+        cluster = LocalCluster(
+            n_workers=local,
+            threads_per_worker=1,
+            processes=True,
+            host="127.0.0.1",
+            dashboard_address=None,
+            memory_limit=0,
+            silence_logs=logging.CRITICAL,
+        )
+    try:
+        with Client(cluster) as client:
+            yield client
+    finally:
+        cluster.close()
+
+
+def run_steps(
+    client: Client, settings: StepSettings, pieces: list[str], splitters: str, ranges: int
+) -> tuple[list[str], list[str | None]]:
+    """Cuts every piece and sorts every key range; the folders of the cuts in
+    input order and of the ranges in key order. A failed step raises StepFailed."""
+    common = (settings.lirk, settings.arguments, settings.folder, settings.environment, settings.work)
+    cuts = [
+        client.submit(steps.cut_piece, *common, piece, splitters, ranges, key=f"lirk-cut-{i}", pure=False)
+        for i, piece in enumerate(pieces)
+    ]
+    sorted_ranges = [
+        client.submit(steps.sort_range, *common, j, cuts, key=f"lirk-range-{j}", pure=False) for j in range(ranges)
+    ]
+    try:
+        return client.gather(cuts), client.gather(sorted_ranges)
+    except BaseException:
+        # The steps still waiting are not started once the run has failed.
+        client.cancel(cuts + sorted_ranges)
+        raise

@@ -1,0 +1,102 @@
+"""The steps that run on the workers: each one run of lirk, with the command
+line of the whole run and a word option naming the step, writing into a
+folder of its own for each attempt, so a step that Dask runs again after a
+lost worker never shares a file with the attempt before it."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import signal
+import subprocess
+import tempfile
+
+# The environment of lirk that changes its result, handed from the program
+# that spreads the run to every step.
+LIRK_ENVIRONMENT = ("LIRK_MEMORY", "LIRK_TABLE", "LIRK_THREADS", "LIRK_CONSOLE", "TMPDIR")
+
+_PR_SET_PDEATHSIG = 1
+
+
+class StepFailed(Exception):
+    """A step's lirk ended with a status other than 0: its console and status."""
+
+    def __init__(self, status: int, console: bytes) -> None:
+        super().__init__(status, console)
+        self.status = status
+        self.console = console
+
+
+def _die_with_parent() -> None:
+    # A lirk whose worker is killed ends with it instead of writing on.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    except (OSError, AttributeError):
+        pass
+
+
+def run_lirk(lirk: str, arguments: list[str], folder: str, environment: dict[str, str]) -> None:
+    """Runs lirk in folder (where the run's names lie); StepFailed when it fails."""
+    env = dict(os.environ)
+    for name in LIRK_ENVIRONMENT:
+        env.pop(name, None)
+    env.update(environment)
+    done = subprocess.run(
+        [lirk, *arguments],
+        cwd=folder,
+        env=env,
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        preexec_fn=_die_with_parent,
+        check=False,
+    )
+    if done.returncode != 0:
+        status = done.returncode if done.returncode > 0 else 1
+        raise StepFailed(status, done.stdout)
+
+
+def new_attempt(work: str, name: str) -> str:
+    return tempfile.mkdtemp(prefix=name + "-", dir=work)
+
+
+def cut_piece(
+    lirk: str,
+    arguments: list[str],
+    folder: str,
+    environment: dict[str, str],
+    work: str,
+    piece: str,
+    splitters: str,
+    ranges: int,
+) -> str:
+    """Cuts one piece into the files of its key ranges; returns the attempt's folder."""
+    attempt = new_attempt(work, "cut")
+    steps = [piece, f"--splitters={splitters}", f"--ranges={ranges}"]
+    steps += [f"--output-to={attempt}/c", f"--counts={attempt}/c.counts"]
+    run_lirk(lirk, [*arguments, *steps], folder, environment)
+    return attempt
+
+
+def sort_range(
+    lirk: str,
+    arguments: list[str],
+    folder: str,
+    environment: dict[str, str],
+    work: str,
+    index: int,
+    cuts: list[str],
+) -> str | None:
+    """Sorts key range index over the pieces of all cuts, in input order;
+    returns the attempt's folder, none for a range without lines."""
+    pieces = [f"{cut}/c.{index}" for cut in cuts]
+    pieces = [piece for piece in pieces if os.path.exists(piece) and os.path.getsize(piece) > 0]
+    if not pieces:
+        return None
+    attempt = new_attempt(work, f"range{index}")
+    listed = f"{attempt}/inputs"
+    with open(listed, "w", encoding="utf-8", errors="surrogateescape") as out:
+        out.write("".join(piece + "\n" for piece in pieces))
+    steps = [f"--inputs-from={listed}", f"--output-to={attempt}/s", f"--counts={attempt}/s.counts"]
+    run_lirk(lirk, [*arguments, *steps], folder, environment)
+    return attempt

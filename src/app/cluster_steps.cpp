@@ -1,0 +1,337 @@
+#include "app/cluster_steps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/input_files.h"
+#include "app/output_names.h"
+#include "app/stream_roles.h"
+#include "cli/help.h"
+#include "core/console.h"
+#include "core/line_store.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/standard_streams.h"
+#include "core/terminate.h"
+#include "edit/deletion.h"
+#include "edit/processing.h"
+#include "output/line_writer.h"
+#include "output/output_stream.h"
+#include "output/output_target.h"
+#include "runs/cluster_pieces.h"
+#include "sort/line_key.h"
+#include "sort/sort_compare.h"
+
+namespace {
+
+constexpr char MsgNotSpread[] = "Auf mehrere Rechner verteilt werden kann nicht: %s.\n";
+constexpr char MsgNoQuestions[] = "Auf mehreren Rechnern kann lirk keine Fragen stellen: bitte mit -v aufrufen.\n";
+constexpr char MsgPieceNotWritten[] =
+    "Das Teilst\x81"
+    "ck %s konnte nicht geschrieben werden.\n";
+constexpr char MsgPieceNotRead[] =
+    "Das Teilst\x81"
+    "ck %s konnte nicht gelesen werden.\n";
+constexpr char RefuseStandardStreams[] = "die Standardeingabe oder die Standardausgabe (-)";
+
+// The kinds of the plan's lines, each followed by a tab and its value, read
+// by the program that spreads the run.
+constexpr char PlanInput[] = "input";
+constexpr char PlanOutput[] = "output";
+constexpr char PlanDeleted[] = "deleted";
+constexpr char PlanSide[] = "side";
+constexpr char PlanOrder[] = "order";
+
+// More key ranges than this make more files than a step may keep open.
+constexpr std::uint64_t MaxKeyRanges = 512;
+
+// Pieces are copied to the deleted-lines file in blocks of this size.
+constexpr std::size_t CopyBlock = 1 << 20;
+
+[[noreturn]] void EndWith(const char* format, const char* name) {
+  Print(format, Data(name));
+  Print(MsgEndProgram);
+  Terminate(ExitError);
+}
+
+void PrintPlanLine(const char* kind, const char* value) {
+  const std::string line = std::string(kind) + "\t" + value + "\n";
+  PrintData(line.data(), line.size());
+}
+
+const char* NamesRefusal() {
+  for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
+    if (IsStandardStreamName(file->path)) return RefuseStandardStreams;
+  if (NamesStandardOutput(OutputFileName)) return RefuseStandardStreams;
+  return nullptr;
+}
+
+// The plan: the files of the run for the program that spreads it, or the
+// message that says what cannot be spread. Nothing is read or written.
+int PrintPlan(RunState& state, const TypedArguments& arguments) {
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
+  SettleInputRoles();
+  SettleOutputNames(settings, arguments);
+  const char* refusal = SpreadRefusal(settings);
+  if (refusal == nullptr) refusal = NamesRefusal();
+  if (refusal != nullptr) {
+    Print(MsgNotSpread, Own(refusal));
+    Print(MsgEndProgram);
+    return ExitError;
+  }
+  for (const InputFile* file = InputFiles; file != nullptr; file = file->next) PrintPlanLine(PlanInput, file->path);
+  PrintPlanLine(PlanOutput, OutputFileName);
+  if (settings.Has(SaveDeleted)) PrintPlanLine(PlanDeleted, DeletedLinesName);
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, SideFileName);
+  PrintPlanLine(PlanOrder, settings.Has(Ascending) ? "ascending" : "descending");
+  return ExitNormal;
+}
+
+void PositionFirstKeys(const RunSettings& settings) {
+  if (Lines.first == nullptr) return;
+  if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, AfterPattern);
+  if (settings.Has(IgnoreStringsFirst)) PositionKeys(settings, SkipIgnoreStrings);
+}
+
+std::int64_t ListLength() {
+  std::int64_t count = 0;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) ++count;
+  return count;
+}
+
+// The splitters: the lines of the file at path with their keys, in order.
+// The list is emptied again, and the counters start afresh.
+void HoldSplitters(const RunSettings& settings, const std::string& path, std::size_t count, KeyRanges* ranges) {
+  InputFile& file = *InputFiles;
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  PieceBounds whole;
+  whole.to = UINT64_MAX;
+  if (!ReadPiece(path.c_str(), whole, &bytes, &size)) EndWith(MsgPieceNotRead, path.c_str());
+  StartLoading();
+  if (size > 0) LoadPieceBytes(settings, file, bytes, size, 0);
+  PositionFirstKeys(settings);
+  SetTieColumn(settings);
+  ranges->HoldListLines(settings, count);
+  ReleaseLines();
+  Counters = RunCounters{};
+  Figures = RunFigures{};
+}
+
+bool ReadRangeCount(const std::string& text, std::uint64_t* count) {
+  char* end = nullptr;
+  errno = 0;
+  *count = std::strtoull(text.c_str(), &end, 10);
+  return errno == 0 && !text.empty() && *end == '\0' && *count >= 1 && *count <= MaxKeyRanges;
+}
+
+InputFile* NthInputFile(std::int32_t n) {
+  InputFile* file = InputFiles;
+  for (; file != nullptr && n > 0; --n) file = file->next;
+  return file;
+}
+
+// The cut: the lines of one piece of the input, loaded as the whole input
+// loads them, given the steps that take each line alone, and written to the
+// files of their key ranges. Deleted lines go to the step's deleted-lines file.
+int CutPiece(RunState& state, const TypedArguments& arguments) {
+  const ClusterSteps& cluster = arguments.cluster;
+  PieceBounds bounds;
+  if (!ReadPieceBounds(*cluster.piece, &bounds) || !cluster.outputTo) ReportUsageError(InvalidValues);
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
+  SettleInputRoles();
+  InputFile* file = NthInputFile(bounds.file);
+  if (file == nullptr) ReportUsageError(InvalidValues);
+  NameOutput(settings, cluster.outputTo->c_str());
+  KeyRanges ranges;
+  std::uint64_t count = 0;
+  if (cluster.ranges && !ReadRangeCount(*cluster.ranges, &count)) ReportUsageError(InvalidValues);
+  if (cluster.splitters) HoldSplitters(settings, *cluster.splitters, static_cast<std::size_t>(count), &ranges);
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  if (!ReadPiece(file->path, bounds, &bytes, &size)) {
+    if (errno == ENOMEM) {
+      Print(MsgOutOfMemory);
+      Print(MsgEndProgram);
+      Terminate(ExitError);
+    }
+    Print(MsgFileName, Data(file->path));
+    Print(MsgCouldNot, Own(MsgLoaded));
+    Terminate(ExitError);
+  }
+  const std::int32_t headers = bounds.from > 0 ? 0 : bounds.file == 0 ? settings.skipFirst : settings.skipOthers;
+  StartLoading();
+  if (size > 0) LoadPieceBytes(settings, *file, bytes, size, headers);
+  PositionFirstKeys(settings);
+  ReportLoad(settings);
+  AccountEmptyLines(settings);
+  SetTieColumn(settings);
+  StepCounts counts;
+  counts.stored = ListLength();
+  if (Lines.first != nullptr && StepAsked(settings, ProcessingStep::PatternDeletion))
+    RunLineStep(settings, RemovalTarget{state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
+  state.deleted.Finish();
+  if (!WriteKeyRangeFiles(settings, OutputFileName, ranges)) EndWith(MsgPieceNotWritten, OutputFileName);
+  const std::int64_t stored = counts.stored;
+  counts = CountsOfRun();
+  counts.stored = stored;
+  if (cluster.counts && !WriteStepCounts(*cluster.counts, counts)) EndWith(MsgPieceNotWritten, cluster.counts->c_str());
+  return ExitNormal;
+}
+
+// One line of the join's list: what a piece is, and its file.
+struct JoinEntry {
+  std::string kind;
+  std::string path;
+};
+
+std::vector<JoinEntry> ReadJoinList(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) EndWith(MsgPieceNotRead, path.c_str());
+  std::vector<JoinEntry> entries;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) EndWith(MsgPieceNotRead, path.c_str());
+    entries.push_back(JoinEntry{line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return entries;
+}
+
+bool PieceExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Appends the piece at path to the open output stream; a piece that is not
+// there adds nothing.
+void CopyPiece(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    EndWith(MsgPieceNotRead, path.c_str());
+  }
+  struct stat info {};
+  const bool copied = fstat(fd, &info) == 0 && OutputFileBytes(fd, 0, static_cast<std::uint64_t>(info.st_size));
+  close(fd);
+  if (!copied) EndWith(MsgPieceNotRead, path.c_str());
+}
+
+void CopyToDeletedLines(const RunSettings& settings, DeletedLines& deleted, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) EndWith(MsgPieceNotRead, path.c_str());
+  std::vector<char> block(CopyBlock);
+  bool first = true;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > 0 || first) deleted.PutBytes(settings, block.data(), got);
+    first = false;
+  }
+  if (in.bad()) EndWith(MsgPieceNotRead, path.c_str());
+}
+
+// The join: the counters of all steps summed into the reports of one run,
+// and the pieces copied in order into the targets, each replaced only once
+// complete, as one run writes them.
+int JoinPieces(RunState& state, const TypedArguments& arguments) {
+  CollectInputNames(state.settings, arguments);
+  const RunSettings& settings = state.settings;
+  SettleInputRoles();
+  SettleOutputNames(settings, arguments);
+  SettleOutputRoles(settings);
+  const std::vector<JoinEntry> entries = ReadJoinList(*arguments.cluster.joinFrom);
+  StepCounts cut;
+  StepCounts sorted;
+  bool hasLines = false;
+  for (const JoinEntry& entry : entries) {
+    if (entry.kind == "cut" && !AddStepCounts(entry.path, &cut)) EndWith(MsgPieceNotRead, entry.path.c_str());
+    if (entry.kind == "sorted" && !AddStepCounts(entry.path, &sorted)) EndWith(MsgPieceNotRead, entry.path.c_str());
+    if (entry.kind == "output" && PieceExists(entry.path)) hasLines = true;
+  }
+  Counters.lineCount = static_cast<std::int32_t>(cut.lines + cut.headers);
+  Figures.headerTotal = static_cast<std::int32_t>(cut.headers);
+  Counters.emptyLineCount = static_cast<std::int32_t>(cut.empty);
+  Counters.deletedCount = static_cast<std::int32_t>(cut.deleted + sorted.deleted);
+  Counters.movedCount = static_cast<std::int32_t>(sorted.moved);
+  ReportLoad(settings);
+  const bool processed = cut.stored > 0;
+  if (processed) {
+    for (const JoinEntry& entry : entries)
+      if (entry.kind == "deleted" && PieceExists(entry.path)) CopyToDeletedLines(settings, state.deleted, entry.path);
+  }
+  EndProcessing(settings, state.deleted, processed, [&settings, &entries] {
+    WriteSideFileWith(settings, [&entries] {
+      for (const JoinEntry& entry : entries)
+        if (entry.kind == "side") CopyPiece(entry.path);
+    });
+  });
+  return WriteOutputFileWith(settings, hasLines, [&settings, &entries] {
+    WriteOpenOutputFileWith(settings, [&settings, &entries] {
+      if (settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
+      for (const JoinEntry& entry : entries)
+        if (entry.kind == "output") CopyPiece(entry.path);
+      if (!settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
+    });
+  });
+}
+
+}  // namespace
+
+int RunClusterStep(RunState& state, const TypedArguments& arguments) {
+  if (state.settings.Has(Verbose)) {
+    Print(MsgNoQuestions);
+    Print(MsgEndProgram);
+    return ExitError;
+  }
+  if (arguments.cluster.plan) return PrintPlan(state, arguments);
+  if (arguments.cluster.piece) return CutPiece(state, arguments);
+  return JoinPieces(state, arguments);
+}
+
+void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster) {
+  std::ifstream in(*cluster.inputsFrom, std::ios::binary);
+  if (!in || !cluster.outputTo) ReportUsageError(InvalidValues);
+  std::int32_t count = 0;
+  std::string name;
+  while (std::getline(in, name)) {
+    InputFile* file = AppendInputFile();
+    if (file == nullptr || name.size() > FileNameLimit) ReportUsageError(InvalidValues);
+    std::snprintf(file->path, sizeof file->path, "%s", name.c_str());
+    ++count;
+  }
+  if (count == 0) ReportUsageError(InvalidValues);
+  // The pieces hold lines only: header lines were skipped where the input
+  // was cut, and the output is written anew under the step's name.
+  settings.joinCount = count;
+  settings.switchFlags |= JoinFiles;
+  settings.switchFlags &= ~(SkipHeadFirst | SkipHeadOthers | OverwriteInput);
+  settings.skipFirst = 0;
+  settings.skipOthers = 0;
+  std::snprintf(settings.outputMode, sizeof settings.outputMode, "wb");
+  NameOutput(settings, cluster.outputTo->c_str());
+}
+
+int LeaveStepCounts(const ClusterSteps& cluster, int status) {
+  if (status != ExitNormal || !cluster.counts) return status;
+  StepCounts counts = CountsOfRun();
+  // The remaining report counted the moved lines among the deleted ones.
+  counts.deleted -= counts.moved;
+  if (!WriteStepCounts(*cluster.counts, counts)) {
+    Print(MsgPieceNotWritten, Data(cluster.counts->c_str()));
+    Print(MsgEndProgram);
+    return ExitError;
+  }
+  return status;
+}

@@ -1,0 +1,260 @@
+#include "runs/cluster_pieces.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "core/settings.h"
+#include "sort/sort_compare.h"
+#include "sort/sort_range.h"
+
+namespace {
+
+// What a spread run cannot carry out with the bytes of one machine, by the
+// message that names it. The key ranges are sorted by separate runs: order
+// that depends on more than the two lines compared (the distribution's
+// buckets, the numeric block in input order, line numbers of a range, a
+// second pass over the whole result) cannot be spread that way.
+constexpr char RefuseUnsorted[] = "eine Ausgabe ohne Sortierung (-x, -n, -N, -J, -r)";
+constexpr char RefuseNumeric[] = "die numerische Sortierung (-b, -B)";
+constexpr char RefuseCase[] = "die Sortierung ohne Gro\xE1/Kleinschreibung (-g)";
+constexpr char RefuseShortKey[] = "ein Sortierschl\x81ssel k\x81rzer als sieben Zeichen (-c, -C, -Z)";
+constexpr char RefuseRange[] = "ein Sortierbereich (-f, -l)";
+constexpr char RefuseCharacter[] = "das Entfernen oder Ersetzen eines Zeichens (-s, -S)";
+constexpr char RefuseContained[] = "das L\x94schen enthaltener Zeilen (-u)";
+constexpr char RefuseSecondPass[] = "der zweite Sortierdurchlauf (-I, -Y)";
+constexpr char RefuseRecords[] = "Datens\x84tze fester L\x84nge (-Z)";
+constexpr char RefuseShown[] = "das Anzeigen gel\x94schter Zeilen (-w)";
+constexpr char RefuseNextLine[] = "das Speichern der folgenden Zeile (-W+)";
+constexpr char RefuseSavedBesideSide[] = "das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)";
+constexpr char RefuseAppend[] = "das Anh\x84ngen an eine Datei (-A)";
+
+// Files of key ranges are written through buffers of this size.
+constexpr std::size_t RangeBufferSize = 1 << 18;
+// The bytes read to find where a line starts.
+constexpr std::size_t ScanSize = 1 << 16;
+
+bool ReadNumber(const char*& at, const char* end, std::uint64_t* value) {
+  const auto result = std::from_chars(at, end, *value);
+  if (result.ec != std::errc{} || result.ptr == at) return false;
+  at = result.ptr;
+  return true;
+}
+
+bool ReadAt(int fd, char* to, std::size_t count, std::uint64_t at) {
+  while (count > 0) {
+    const ssize_t got = pread(fd, to, count, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    to += got;
+    count -= static_cast<std::size_t>(got);
+    at += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* SpreadRefusal(const RunSettings& settings) {
+  if (!settings.Has(SortEnabled) || settings.Has(Reverse)) return RefuseUnsorted;
+  if (settings.Has(NumericSort | NumericDeleteOther)) return RefuseNumeric;
+  if (settings.Has(IgnoreCase)) return RefuseCase;
+  if (settings.Has(FixedRecords)) return RefuseRecords;
+  if (DistributionDecides(settings)) return RefuseShortKey;
+  if (settings.Has(RangeSet) || settings.rangeFirst > 0 || settings.rangeLast > 0) return RefuseRange;
+  if (settings.Has(RemoveChar | ReplaceChar)) return RefuseCharacter;
+  if (settings.Has(DeleteContained)) return RefuseContained;
+  if (settings.Has(IgnoreStringsSecond) || settings.HasKeyOrFilter(PatternKeySecond)) return RefuseSecondPass;
+  if (settings.Has(ShowDeleted)) return RefuseShown;
+  if (settings.HasKeyOrFilter(AlsoNextLine)) return RefuseNextLine;
+  // One run saves the lines that repeats delete beside a side file in an
+  // order of its own, which the key ranges do not give.
+  if (settings.Has(SaveDeleted) && settings.Has(WriteWithoutPattern | WriteWithPattern)) return RefuseSavedBesideSide;
+  if (std::strcmp(settings.outputMode, "wb") != 0) return RefuseAppend;
+  return nullptr;
+}
+
+bool ReadPieceBounds(const std::string& text, PieceBounds* bounds) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  std::uint64_t file = 0;
+  if (!ReadNumber(at, end, &file) || at == end || *at++ != ':') return false;
+  if (!ReadNumber(at, end, &bounds->from) || at == end || *at++ != ':') return false;
+  if (!ReadNumber(at, end, &bounds->to) || at != end) return false;
+  if (file > INT32_MAX || bounds->from > bounds->to) return false;
+  bounds->file = static_cast<std::int32_t>(file);
+  return true;
+}
+
+bool LineStartFrom(int fd, std::uint64_t at, std::uint64_t size, std::uint64_t* start) {
+  if (at == 0 || at >= size) {
+    *start = std::min(at, size);
+    return true;
+  }
+  // The line end that a line starting at or behind at follows: the first
+  // LF or CR from the byte before at on; a CR followed by LF ends behind it.
+  char buffer[ScanSize + 1];
+  std::uint64_t from = at - 1;
+  while (from < size) {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(ScanSize, size - from));
+    if (!ReadAt(fd, buffer, count, from)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (buffer[i] != '\n' && buffer[i] != '\r') continue;
+      std::uint64_t next = from + i + 1;
+      if (buffer[i] == '\r' && next < size) {
+        char after = '\0';
+        if (i + 1 < count) {
+          after = buffer[i + 1];
+        } else if (!ReadAt(fd, &after, 1, next)) {
+          return false;
+        }
+        if (after == '\n') ++next;
+      }
+      *start = next;
+      return true;
+    }
+    from += count;
+  }
+  *start = size;
+  return true;
+}
+
+bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::size_t* size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  const off_t fileSize = lseek(fd, 0, SEEK_END);
+  if (fileSize < 0) return false;
+  const auto total = static_cast<std::uint64_t>(fileSize);
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  if (!LineStartFrom(fd, bounds.from, total, &from) || !LineStartFrom(fd, bounds.to, total, &to)) return false;
+  *size = static_cast<std::size_t>(to > from ? to - from : 0);
+  *bytes = AllocateFileBuffer(*size + TextSlack);
+  if (*bytes == nullptr) {
+    errno = ENOMEM;
+    return false;
+  }
+  std::memset(*bytes + *size, 0, TextSlack);
+  return *size == 0 || ReadAt(fd, *bytes, *size, from);
+}
+
+void KeyRanges::HoldListLines(const RunSettings& settings, std::size_t count) {
+  std::vector<const LineNode*> lines;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) lines.push_back(line);
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&settings](const LineNode* a, const LineNode* b) { return LineOrder(settings, a, b) < 0; });
+  splitters_.clear();
+  const std::size_t n = lines.size();
+  const std::size_t splitters = count > 0 && count - 1 < n ? count - 1 : n;
+  for (std::size_t j = 1; j <= splitters; ++j) {
+    splitters_.push_back(std::make_unique<HeldLine>());
+    splitters_.back()->Hold(settings, lines[splitters == n ? j - 1 : n * j / (splitters + 1)]);
+  }
+}
+
+std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line) const {
+  // The first splitter the line comes before; a line equal to a splitter
+  // belongs to the range behind it.
+  std::size_t low = 0;
+  std::size_t high = splitters_.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (LineOrder(settings, line, splitters_[mid]->Line()) < 0) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges) {
+  std::vector<std::FILE*> files(ranges.Count(), nullptr);
+  std::vector<std::unique_ptr<char[]>> buffers(ranges.Count());
+  bool written = true;
+  int error = 0;
+  for (std::size_t j = 0; j < files.size() && written; ++j) {
+    files[j] = std::fopen((prefix + "." + std::to_string(j)).c_str(), "wb");
+    if (files[j] == nullptr) {
+      written = false;
+      error = errno;
+      break;
+    }
+    buffers[j] = std::make_unique<char[]>(RangeBufferSize);
+    std::setvbuf(files[j], buffers[j].get(), _IOFBF, RangeBufferSize);
+  }
+  for (const LineNode* line = Lines.first; line != nullptr && written; line = line->next) {
+    std::FILE* file = files[ranges.RangeOf(settings, line)];
+    std::fputs(line->text, file);
+    std::fputc('\n', file);
+  }
+  for (std::FILE* file : files) {
+    if (file == nullptr) continue;
+    if (std::ferror(file) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (std::fclose(file) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+  }
+  if (!written) errno = error != 0 ? error : EIO;
+  return written;
+}
+
+StepCounts CountsOfRun() {
+  StepCounts counts;
+  counts.lines = Counters.lineCount;
+  counts.headers = Figures.headerTotal;
+  counts.empty = Counters.emptyLineCount;
+  counts.deleted = Counters.deletedCount;
+  counts.moved = Counters.movedCount;
+  return counts;
+}
+
+bool WriteStepCounts(const std::string& path, const StepCounts& counts) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "lines " << counts.lines << "\nheaders " << counts.headers << "\nempty " << counts.empty << "\nstored "
+      << counts.stored << "\ndeleted " << counts.deleted << "\nmoved " << counts.moved << "\n";
+  out.close();
+  if (!out) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+bool AddStepCounts(const std::string& path, StepCounts* sum) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string name;
+  std::int64_t value = 0;
+  int read = 0;
+  while (in >> name >> value) {
+    std::int64_t* field = name == "lines"     ? &sum->lines
+                          : name == "headers" ? &sum->headers
+                          : name == "empty"   ? &sum->empty
+                          : name == "stored"  ? &sum->stored
+                          : name == "deleted" ? &sum->deleted
+                          : name == "moved"   ? &sum->moved
+                                              : nullptr;
+    if (field == nullptr) return false;
+    *field += value;
+    ++read;
+  }
+  return read == 6;
+}

@@ -1,0 +1,219 @@
+// The steps of a spread run through the built program: the plan with its
+// refusals, and the cut, the sort of each key range and the join run by
+// hand, whose files and console equal one run on one machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/lirk_runner.h"
+
+namespace {
+
+using lirktest::kBanner;
+using lirktest::kEnd;
+using lirktest::RunBinary;
+using lirktest::RunOptions;
+using lirktest::RunResult;
+using lirktest::TempDir;
+
+const std::string kInput = "b\nA\n\nc\na\nb\n";
+
+struct PlanRow {
+  const char* name;
+  std::vector<std::string> args;
+  std::string console;
+  int status;
+};
+
+std::string NotSpread(const std::string& what) {
+  return "Auf mehrere Rechner verteilt werden kann nicht: " + what + ".\n" + kEnd;
+}
+
+class ClusterPlan : public ::testing::TestWithParam<PlanRow> {};
+
+TEST_P(ClusterPlan, NamesTheFilesOrWhatCannotBeSpread) {
+  const PlanRow& row = GetParam();
+  TempDir dir;
+  dir.Write("in.txt", kInput);
+  dir.Write("in2.txt", kInput);
+  std::vector<std::string> args = row.args;
+  args.push_back("--cluster-plan");
+  RunOptions options;
+  options.closedInput = true;
+  const RunResult result = RunBinary(dir, args, "", options);
+  EXPECT_EQ(result.console, row.console);
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_FALSE(dir.Exists("out.txt"));
+  EXPECT_FALSE(dir.Exists("out.txt.dbl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClusterPlan,
+    ::testing::Values(
+        PlanRow{"Plain", {"-v", "in.txt", "out.txt"}, "input\tin.txt\noutput\tout.txt\norder\tascending\n", 0},
+        PlanRow{"Side",
+                {"-v", "-d", "-qx", "in.txt", "out.txt"},
+                "input\tin.txt\noutput\tout.txt\nside\tout.txt.ohne\norder\tdescending\n",
+                0},
+        PlanRow{"Deleted",
+                {"-v", "-E", "-W", "in.txt", "out.txt"},
+                "input\tin.txt\noutput\tout.txt\ndeleted\tout.txt.dbl\norder\tascending\n",
+                0},
+        PlanRow{"SavedBesideSide",
+                {"-v", "-E", "-W", "-Qx", "in.txt", "out.txt"},
+                NotSpread("das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)"),
+                1},
+        PlanRow{"Joined",
+                {"-v", "-j2", "-h1", "in.txt", "in2.txt", "out.txt"},
+                "input\tin.txt\ninput\tin2.txt\noutput\tout.txt\norder\tascending\n",
+                0},
+        PlanRow{"OutputNameAsked",
+                {"-v", "in.txt"},
+                "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): " +
+                    lirktest::NoAnswer(" nach dem Namen der Ausgabedatei"),
+                1},
+        PlanRow{"OverwriteInput", {"-v", "-o", "in.txt"}, "input\tin.txt\noutput\tin.txt\norder\tascending\n", 0},
+        PlanRow{"Questions",
+                {"in.txt", "out.txt"},
+                kBanner + "Auf mehreren Rechnern kann lirk keine Fragen stellen: bitte mit -v aufrufen.\n" + kEnd,
+                1},
+        PlanRow{"IgnoringCase",
+                {"-v", "-g", "in.txt", "out.txt"},
+                NotSpread("die Sortierung ohne Gro\xE1/Kleinschreibung (-g)"),
+                1},
+        PlanRow{"Numeric", {"-v", "-b", "in.txt", "out.txt"}, NotSpread("die numerische Sortierung (-b, -B)"), 1},
+        PlanRow{"ShortKey",
+                {"-v", "-c1,3", "in.txt", "out.txt"},
+                NotSpread("ein Sortierschl\x81ssel k\x81rzer als sieben Zeichen (-c, -C, -Z)"),
+                1},
+        PlanRow{"Range", {"-v", "-f2", "in.txt", "out.txt"}, NotSpread("ein Sortierbereich (-f, -l)"), 1},
+        PlanRow{"Character",
+                {"-v", "-sa", "in.txt", "out.txt"},
+                NotSpread("das Entfernen oder Ersetzen eines Zeichens (-s, -S)"),
+                1},
+        PlanRow{"Contained", {"-v", "-u", "in.txt", "out.txt"}, NotSpread("das L\x94schen enthaltener Zeilen (-u)"), 1},
+        PlanRow{"SecondPass", {"-v", "-Ix", "in.txt", "out.txt"}, NotSpread("der zweite Sortierdurchlauf (-I, -Y)"), 1},
+        PlanRow{
+            "Shown", {"-v", "-E", "-w", "in.txt", "out.txt"}, NotSpread("das Anzeigen gel\x94schter Zeilen (-w)"), 1},
+        PlanRow{"NextLine",
+                {"-v", "-E", "-W+", "in.txt", "out.txt"},
+                NotSpread("das Speichern der folgenden Zeile (-W+)"),
+                1},
+        PlanRow{"Append", {"-v", "-A", "in.txt", "out.txt"}, NotSpread("das Anh\x84ngen an eine Datei (-A)"), 1},
+        PlanRow{"Unsorted",
+                {"-v", "-x", "in.txt", "out.txt"},
+                NotSpread("eine Ausgabe ohne Sortierung (-x, -n, -N, -J, -r)"),
+                1},
+        PlanRow{"Records", {"-v", "-Z8,8", "in.txt", "out.txt"}, NotSpread("Datens\x84tze fester L\x84nge (-Z)"), 1},
+        PlanRow{
+            "StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe oder die Standardausgabe (-)"), 1}),
+    [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
+
+// Runs the steps as lirk-cluster does, with pieces of at most pieceSize
+// bytes and the lines of samples as splitters, and returns the join's result.
+RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& inputs,
+                   std::size_t pieceSize, bool descending, const std::string& output) {
+  RunOptions options;
+  options.closedInput = true;
+  std::vector<std::string> cuts;
+  std::string join;
+  for (std::size_t file = 0; file < inputs.size(); ++file) {
+    const std::size_t size = dir.Read(inputs[file]).size();
+    for (std::size_t from = 0; from < size; from += pieceSize) {
+      std::string name = "c";
+      name.append(std::to_string(cuts.size()));
+      std::vector<std::string> step = args;
+      step.push_back("--piece=" + std::to_string(file) + ":" + std::to_string(from) + ":" +
+                     std::to_string(std::min(size, from + pieceSize)));
+      step.insert(step.end(), {"--splitters=samples", "--ranges=4", "--output-to=" + name, "--counts=" + name + ".n"});
+      EXPECT_EQ(RunBinary(dir, step, "", options).status, 0) << name;
+      cuts.push_back(name);
+      join += "cut\t" + name + ".n\n";
+    }
+  }
+  std::vector<std::string> sorted;
+  for (int j = 0; j < 4; ++j) {
+    std::string list;
+    for (const std::string& cut : cuts)
+      if (!dir.Read(cut + "." + std::to_string(j)).empty()) list += cut + "." + std::to_string(j) + "\n";
+    if (list.empty()) continue;
+    const std::string name = "s" + std::to_string(j);
+    dir.Write(name + ".in", list);
+    std::vector<std::string> step = args;
+    step.insert(step.end(), {"--inputs-from=" + name + ".in", "--output-to=" + name, "--counts=" + name + ".n"});
+    EXPECT_EQ(RunBinary(dir, step, "", options).status, 0) << name;
+    sorted.push_back(name);
+    join += "sorted\t" + name + ".n\n";
+  }
+  // The passes after the sort walk the lines in key order in either
+  // direction; only the output is written backward.
+  for (const std::string& cut : cuts) join += "deleted\t" + cut + ".dbl\n";
+  for (const std::string& name : sorted) join += "deleted\t" + name + ".dbl\n";
+  for (const std::string& name : sorted) join += "side\t" + name + ".ohne\n";
+  if (descending) std::reverse(sorted.begin(), sorted.end());
+  for (const std::string& name : sorted) join += "output\t" + name + "\n";
+  dir.Write("join", join);
+  std::vector<std::string> step = args;
+  step.push_back("--join-from=join");
+  for (std::string& arg : step)
+    if (arg == "out.txt") arg = output;
+  return RunBinary(dir, step, "", options);
+}
+
+struct StepsRow {
+  const char* name;
+  std::vector<std::string> switches;
+  bool descending;
+};
+
+class ClusterStepsByHand : public ::testing::TestWithParam<StepsRow> {};
+
+TEST_P(ClusterStepsByHand, GiveTheBytesOfOneRun) {
+  const StepsRow& row = GetParam();
+  TempDir dir;
+  std::string a;
+  std::string b;
+  for (int i = 0; i < 600; ++i) {
+    std::string line(static_cast<std::size_t>(1 + (i * 7) % 5), static_cast<char>('a' + (i * 13) % 7));
+    if (i % 3 == 0) line.push_back('x');
+    line.append(std::to_string(i % 11));
+    if (i % 17 != 0) a.append(line);
+    a.append(i % 5 == 0 ? "\r\n" : "\n");
+    b.append(line);
+    b.append(i % 4 == 0 ? "\r" : "\n");
+  }
+  dir.Write("a.txt", a);
+  dir.Write("b.txt", b);
+  dir.Write("samples", "d\nb3\nbb\nf1\nccc\na\n");
+  std::vector<std::string> args = {"-v"};
+  args.insert(args.end(), row.switches.begin(), row.switches.end());
+  args.insert(args.end(), {"-j2", "a.txt", "b.txt", "out.txt"});
+  const RunResult spread = RunSteps(dir, args, {"a.txt", "b.txt"}, 700, row.descending, "spread.txt");
+  RunOptions options;
+  options.closedInput = true;
+  const RunResult one = RunBinary(dir, args, "", options);
+  EXPECT_EQ(spread.status, one.status);
+  std::string console = spread.console;
+  for (std::size_t at = console.find("spread.txt"); at != std::string::npos; at = console.find("spread.txt"))
+    console.replace(at, 10, "out.txt");
+  EXPECT_EQ(console, one.console);
+  for (const char* suffix : {"", ".dbl", ".ohne"}) {
+    EXPECT_EQ(dir.Exists(std::string("spread.txt") + suffix), dir.Exists(std::string("out.txt") + suffix)) << suffix;
+    EXPECT_EQ(dir.Read(std::string("spread.txt") + suffix), dir.Read(std::string("out.txt") + suffix)) << suffix;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClusterStepsByHand,
+                         ::testing::Values(StepsRow{"Plain", {}, false}, StepsRow{"Descending", {"-d"}, true},
+                                           StepsRow{"RepeatsSaved", {"-E", "-W"}, false},
+                                           StepsRow{"RepeatsSavedDescending", {"-E", "-W", "-d"}, true},
+                                           StepsRow{"HeaderLines", {"-h3,2", "-e"}, false},
+                                           StepsRow{"PatternDeletedAndSaved", {"-P3", "-W", "-e"}, false},
+                                           StepsRow{"SideFileDescending", {"-qx", "-d"}, true},
+                                           StepsRow{"ByteOrder", {"-X", "-E"}, false},
+                                           StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false},
+                                           StepsRow{"Column", {"-c3,9", "-E"}, false}),
+                         [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
