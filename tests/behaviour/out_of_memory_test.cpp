@@ -118,7 +118,7 @@ class MemoryRunsOutOnWorkers : public ::testing::TestWithParam<WorkerCase> {};
 
 TEST_P(MemoryRunsOutOnWorkers, RunEndsWithTheMemoryMessage) {
   const WorkerCase& row = GetParam();
-  const std::string input = Numbered(row.lines, 7919);
+  const std::string input = Numbered(row.lines, 7);
   const std::string before = "old line\n";
   std::string expected;
   {
