@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -58,21 +59,27 @@ unsigned ProcessorsOfQuota(const char* groupsFile, const char* mounts) {
   if (groups == nullptr) return UINT_MAX;
   unsigned fewest = UINT_MAX;
   char line[4096];
-  while (std::fgets(line, sizeof line, groups) != nullptr) {
-    // hierarchy:controllers:path
-    char* controllers = std::strchr(line, ':');
-    char* path = controllers != nullptr ? std::strchr(controllers + 1, ':') : nullptr;
-    if (path == nullptr) continue;
-    *path++ = '\0';
-    path[std::strcspn(path, "\n")] = '\0';
-    const std::string listed = std::string(",") + (controllers + 1) + ",";
-    std::string group = path;
-    if (group == "/") group.clear();
-    if (listed == ",,") {
-      fewest = std::min(fewest, GroupQuota(mounts, group, true));
-    } else if (listed.find(",cpu,") != std::string::npos) {
-      fewest = std::min(fewest, GroupQuota(std::string(mounts) + "/cpu", group, false));
+  // Asked for wherever the worker count is first needed, in the middle of
+  // a load say: memory that runs out for the paths leaves the quotas not
+  // yet read unknown, and never ends the run from here.
+  try {
+    while (std::fgets(line, sizeof line, groups) != nullptr) {
+      // hierarchy:controllers:path
+      char* controllers = std::strchr(line, ':');
+      char* path = controllers != nullptr ? std::strchr(controllers + 1, ':') : nullptr;
+      if (path == nullptr) continue;
+      *path++ = '\0';
+      path[std::strcspn(path, "\n")] = '\0';
+      const std::string listed = std::string(",") + (controllers + 1) + ",";
+      std::string group = path;
+      if (group == "/") group.clear();
+      if (listed == ",,") {
+        fewest = std::min(fewest, GroupQuota(mounts, group, true));
+      } else if (listed.find(",cpu,") != std::string::npos) {
+        fewest = std::min(fewest, GroupQuota(std::string(mounts) + "/cpu", group, false));
+      }
     }
+  } catch (const std::bad_alloc&) {
   }
   std::fclose(groups);
   return fewest;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/terminate.h"
+#include "support/allocation_failure.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -61,6 +62,24 @@ const QuotaCase kQuotaCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Groups, Quota, ::testing::ValuesIn(kQuotaCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The count is first asked for in the middle of a load: memory that runs
+// out there leaves the quota unknown and throws nothing past the count.
+TEST(Quota, WithoutMemoryForThePaths) {
+  lirktest::TempDir dir;
+  dir.Write("cgroup", "0::/jobs/a\n");
+  std::filesystem::create_directories(dir.At("mounts/jobs/a"));
+  dir.Write("mounts/jobs/a/cpu.max", "200000 100000\n");
+  const std::string groups = dir.At("cgroup");
+  const std::string mounts = dir.At("mounts");
+  ASSERT_EQ(ProcessorsOfQuota(groups.c_str(), mounts.c_str()), 2u);
+  unsigned processors = 0;
+  {
+    const lirktest::MemoryRunsOut memory(0, -1);
+    processors = ProcessorsOfQuota(groups.c_str(), mounts.c_str());
+  }
+  EXPECT_EQ(processors, UINT_MAX);
+}
 
 TEST(Quota, WithoutAListOfGroups) {
   const lirktest::TempDir dir;
