@@ -40,7 +40,7 @@ CLUSTER = SOURCE / "cluster" / "lirk-cluster"
 # Debian's python3, which has Dask.
 PYTHON = "/usr/bin/python3"
 WORKERS = 4
-THREADS = 2
+THREADS = 2  # each step's lirk; a local worker runs as many steps as it has processors
 
 WRAPPER = """#!/bin/sh
 # Adds up the bytes a step writes to and reads from the shared folder.
