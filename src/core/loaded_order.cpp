@@ -51,6 +51,21 @@ bool RecordLoadedNode(LineNode* node) {
   return true;
 }
 
+bool RecordLoadedStretch(LineNode* first, std::size_t count) {
+  if (count == 0) return Recording;
+  // A stretch of its own, even behind one that ends where it begins: its
+  // nodes lie one after another from first on.
+  Following = nullptr;
+  if (!RecordLoadedNode(first)) return false;
+  Record.stretches[Record.stretchCount - 1].count = count;
+  Record.lines += count - 1;
+  Record.last = first + (count - 1);
+  Following = nullptr;
+  return true;
+}
+
+bool RecordingLoadedOrder() { return Recording; }
+
 void FinishLoadedOrder() {
   if (!Recording) return;
   // The lines linked behind the recorded ones, by the loader's own loop.

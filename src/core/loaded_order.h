@@ -26,6 +26,12 @@ void StartLoadedOrder();
 /// Adds node, linked behind the lines recorded; false (and the record is
 /// forgotten) when memory for it runs out.
 bool RecordLoadedNode(LineNode* node);
+/// Adds the count nodes from first on, linked behind the lines recorded, as
+/// a stretch of their own; false (and the record is forgotten) when memory
+/// for it runs out.
+bool RecordLoadedStretch(LineNode* first, std::size_t count);
+/// True while a record is being built.
+bool RecordingLoadedOrder();
 /// Ends the record: the lines linked behind the recorded ones are added,
 /// and it holds the list from Lines.first to Lines.last, or is forgotten.
 void FinishLoadedOrder();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -87,7 +88,14 @@ unsigned ProcessorsAllowed() {
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
   const int count = CPU_COUNT(&allowed);
   const unsigned affinity = count > 0 ? static_cast<unsigned>(count) : 1;
-  return std::min(affinity, ProcessorsOfQuota("/proc/self/cgroup", "/sys/fs/cgroup"));
+  // The count is asked for in the middle of steps that hold memory of their
+  // own (a file's buffer being read): it never throws, and a quota that
+  // cannot be read for want of memory leaves the affinity alone.
+  try {
+    return std::min(affinity, ProcessorsOfQuota("/proc/self/cgroup", "/sys/fs/cgroup"));
+  } catch (const std::bad_alloc&) {
+    return affinity;
+  }
 }
 
 }  // namespace
@@ -96,6 +104,8 @@ unsigned WorkerCount() {
   if (ChosenWorkers == 0) ChosenWorkers = std::min(ProcessorsAllowed(), MaxWorkers);
   return ChosenWorkers;
 }
+
+void SetWorkerLimit(unsigned most) { ChosenWorkers = std::min({most, ProcessorsAllowed(), MaxWorkers}); }
 
 void SetWorkerCount(unsigned count) { ChosenWorkers = std::min(count, MaxWorkers); }
 

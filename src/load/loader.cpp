@@ -329,6 +329,17 @@ void CheckRead(const RunSettings& settings, const InputFile& file, ReadOutcome o
   }
 }
 
+// The record of the list's order as loaded stands where the arrival loader
+// kept it up (recorded), or the loader of plain lines on threads made it
+// whole; one begun and not kept up is forgotten.
+void SettleLoadedOrder(bool recorded) {
+  if (recorded) {
+    FinishLoadedOrder();
+  } else if (RecordingLoadedOrder()) {
+    ForgetLoadedOrder();
+  }
+}
+
 // Loads the held input of file, which ended within the budget.
 LoadOutcome LoadHeld(const RunSettings& settings, InputFile& file, HeldInput& held) {
   // The lines taken while it arrived began the list: no header lines.
@@ -341,11 +352,7 @@ LoadOutcome LoadHeld(const RunSettings& settings, InputFile& file, HeldInput& he
   ReleaseHeldInput(file);
   if (!KeepContents(&contents)) LineMemoryFailure(file);
   const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, taken, headerLines);
-  if (recorded) {
-    FinishLoadedOrder();
-  } else {
-    ForgetLoadedOrder();
-  }
+  SettleLoadedOrder(recorded);
   return loaded;
 }
 
@@ -409,11 +416,7 @@ LoadOutcome LoadFile(const RunSettings& settings, InputFile& file) {
   if (!standardInput) close(fd);
   CheckRead(settings, file, outcome);
   const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
-  if (arrivals.Recorded()) {
-    FinishLoadedOrder();
-  } else {
-    ForgetLoadedOrder();
-  }
+  SettleLoadedOrder(arrivals.Recorded());
   return loaded;
 }
 

@@ -1,5 +1,6 @@
 #include "load/parallel_loader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <new>
 
 #include "core/line_store.h"
+#include "core/loaded_order.h"
 #include "core/parallel.h"
 #include "load/line_ends.h"
 
@@ -130,6 +132,24 @@ void TakeNodes(const NodePlaces& places, std::size_t count) {
   FreeNodes.left = NodesPerBlock - inLast;
 }
 
+// Records the order of count lines loaded into places as the list's order
+// as loaded: the rest of the newest node block, then whole blocks, each a
+// stretch of nodes one after another. The sort then takes its slots from the
+// record on all threads instead of walking the list.
+void RecordPlacedOrder(const NodePlaces& places, std::size_t count) {
+  StartLoadedOrder();
+  std::size_t left = count;
+  const std::size_t inRest = std::min(left, places.restCount);
+  bool kept = RecordLoadedStretch(places.rest, inRest);
+  left -= inRest;
+  for (std::size_t b = 0; kept && left > 0; ++b) {
+    const std::size_t inBlock = std::min(left, NodesPerBlock);
+    kept = RecordLoadedStretch(places.blocks[b], inBlock);
+    left -= inBlock;
+  }
+  if (kept) FinishLoadedOrder();
+}
+
 }  // namespace
 
 bool LoadPlainLinesInParallel(char* bytes, std::size_t size, bool trim) {
@@ -182,9 +202,11 @@ bool LoadPlainLinesInParallel(char* bytes, std::size_t size, bool trim) {
     part.last = prev;
     if (prev != nullptr) prev->next = nullptr;
   });
+  const bool fresh = Lines.first == nullptr;
   for (std::size_t i = 0; i < partCount; ++i) {
     if (parts[i].first != nullptr) AppendRun(Lines, parts[i].first, parts[i].last);
   }
+  if (fresh) RecordPlacedOrder(places, total);
   TakeNodes(places, total);
   Counters.lineCount += static_cast<std::int32_t>(total);
   Counters.fileLineCount += static_cast<std::int32_t>(total);

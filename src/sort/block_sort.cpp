@@ -4,6 +4,8 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "core/loaded_order.h"
 #include "core/parallel.h"
@@ -187,6 +189,46 @@ bool TakeLoadedSlots(Slot* a, const LoadedOrder& loaded) {
   return true;
 }
 
+// The first slot of a stretch whose slots follow from it, one more a node:
+// a node address always, a node number where the stretch lies in one node
+// block. False for any other.
+inline bool StretchSlots(const NodeStretch&, LineNode**) { return true; }
+inline bool StretchSlots(const NodeStretch& stretch, std::uint32_t* first) {
+  *first = NodeNumber(stretch.first);
+  const std::uint32_t inBlock = *first & ((std::uint32_t{1} << NodeBlockBits) - 1);
+  return *first != NoNodeNumber && inBlock + stretch.count <= (std::size_t{1} << NodeBlockBits);
+}
+inline LineNode* SlotAfter(const NodeStretch& stretch, LineNode*, std::size_t i) { return stretch.first + i; }
+inline std::uint32_t SlotAfter(const NodeStretch&, std::uint32_t first, std::size_t i) {
+  return first + static_cast<std::uint32_t>(i);
+}
+
+// TakeLoadedSlots on several threads, a stretch at a time; false, and the
+// slots left to TakeLoadedSlots, where a stretch's slots do not follow from
+// its first or memory for the stretches' places is out.
+template <typename Slot>
+bool TakeLoadedSlotsInParallel(Slot* a, const LoadedOrder& loaded) {
+  struct Place {
+    std::size_t at;  ///< the slot of the stretch's first line
+    Slot first;
+  };
+  std::unique_ptr<Place[]> places(new (std::nothrow) Place[loaded.stretchCount]);
+  if (!places) return false;
+  std::size_t taken = 0;
+  for (std::size_t s = 0; s < loaded.stretchCount; ++s) {
+    Slot first{};
+    if (!StretchSlots(loaded.stretches[s], &first)) return false;
+    places[s] = Place{taken, first};
+    taken += loaded.stretches[s].count;
+  }
+  RunInParallel(WorkerCount(), loaded.stretchCount, [&](std::size_t s) {
+    const NodeStretch& stretch = loaded.stretches[s];
+    Slot* to = a + places[s].at;
+    for (std::size_t i = 0; i < stretch.count; ++i) to[i] = SlotAfter(stretch, places[s].first, i);
+  });
+  return true;
+}
+
 template <typename Slot>
 BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* before, LineNode* end, LineNode* head,
                      std::size_t n, const LoadedOrder* loaded) {
@@ -201,7 +243,7 @@ BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* bef
   std::size_t taken = 0;
   bool named = true;
   if (loaded != nullptr) {
-    named = TakeLoadedSlots(a, *loaded);
+    named = (SortsInParallel(pass, n) && TakeLoadedSlotsInParallel(a, *loaded)) || TakeLoadedSlots(a, *loaded);
     taken = n;
   } else {
     for (LineNode* line = head; taken < n && line != end; ++taken, line = line->next) {

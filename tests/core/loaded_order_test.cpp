@@ -104,4 +104,33 @@ TEST(LoadedOrder, ConsecutiveNodesShareAStretch) {
   EXPECT_EQ(LoadedOrderOf(first, nullptr), nullptr);
 }
 
+// A stretch recorded whole stays apart from the one before it, even where
+// it continues it in memory, and the nodes the loader's loop links behind
+// it are recorded one by one.
+TEST(LoadedOrder, StretchesRecordedWholeStayApart) {
+  sorttest::StartClean();
+  sorttest::LoadLines({"v", "w", "x", "y", "z"});
+  LineNode* first = Lines.first;
+  ASSERT_EQ(first->next->next, first + 2);
+  StartLoadedOrder();
+  ASSERT_TRUE(RecordLoadedStretch(first, 2));
+  ASSERT_TRUE(RecordLoadedStretch(first + 2, 0));
+  ASSERT_TRUE(RecordLoadedStretch(first + 2, 2));
+  EXPECT_TRUE(RecordingLoadedOrder());
+  FinishLoadedOrder();
+  EXPECT_FALSE(RecordingLoadedOrder());
+  const LoadedOrder* order = LoadedOrderOf(first, nullptr);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->lines, 5U);
+  ASSERT_EQ(order->stretchCount, 3U);
+  EXPECT_EQ(order->stretches[0].first, first);
+  EXPECT_EQ(order->stretches[0].count, 2U);
+  EXPECT_EQ(order->stretches[1].first, first + 2);
+  EXPECT_EQ(order->stretches[1].count, 2U);
+  EXPECT_EQ(order->stretches[2].first, first + 4);
+  EXPECT_EQ(order->stretches[2].count, 1U);
+  EXPECT_EQ(order->last, Lines.last);
+  ForgetLoadedOrder();
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -59,6 +61,26 @@ INSTANTIATE_TEST_SUITE_P(Groups, Quota, ::testing::ValuesIn(kQuotaCases),
 TEST(Quota, WithoutAListOfGroups) {
   const lirktest::TempDir dir;
   EXPECT_EQ(ProcessorsOfQuota(dir.At("cgroup").c_str(), dir.At("mounts").c_str()), UINT_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+unsigned AffinityProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? static_cast<unsigned>(CPU_COUNT(&allowed)) : 1;
+}
+
+// A user's count is a maximum: never more threads than the processors allow.
+TEST(WorkerLimit, AtMostTheUsersCountAndTheProcessors) {
+  SetWorkerLimit(1);
+  EXPECT_EQ(WorkerCount(), 1U);
+  SetWorkerLimit(1000);
+  EXPECT_GE(WorkerCount(), 1U);
+  EXPECT_LE(WorkerCount(), std::min(AffinityProcessors(), MaxWorkers));
+  SetWorkerCount(0);
 }
 
 }  // namespace
