@@ -41,7 +41,7 @@ constexpr char MsgPieceNotWritten[] =
 constexpr char MsgPieceNotRead[] =
     "Das Teilst\x81"
     "ck %s konnte nicht gelesen werden.\n";
-constexpr char RefuseStandardStreams[] = "die Standardeingabe oder die Standardausgabe (-)";
+constexpr char RefuseStandardInput[] = "die Standardeingabe (-)";
 
 // The kinds of the plan's lines, each followed by a tab and its value, read
 // by the program that spreads the run.
@@ -70,8 +70,7 @@ void PrintPlanLine(const char* kind, const char* value) {
 
 const char* NamesRefusal() {
   for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
-    if (IsStandardStreamName(file->path)) return RefuseStandardStreams;
-  if (NamesStandardOutput(OutputFileName)) return RefuseStandardStreams;
+    if (IsStandardStreamName(file->path)) return RefuseStandardInput;
   return nullptr;
 }
 

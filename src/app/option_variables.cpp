@@ -62,5 +62,5 @@ void ChooseThreadCount(const TypedArguments& arguments) {
   const char* at = value;
   for (; *at >= '0' && *at <= '9' && count <= MaxThreadCount; ++at) count = count * 10 + (*at - '0');
   if (at == value || *at != '\0' || count == 0 || count > MaxThreadCount) RefuseValue(value, name);
-  SetWorkerCount(count);
+  SetWorkerLimit(count);
 }

@@ -59,27 +59,21 @@ unsigned ProcessorsOfQuota(const char* groupsFile, const char* mounts) {
   if (groups == nullptr) return UINT_MAX;
   unsigned fewest = UINT_MAX;
   char line[4096];
-  // Asked for wherever the worker count is first needed, in the middle of
-  // a load say: memory that runs out for the paths leaves the quotas not
-  // yet read unknown, and never ends the run from here.
-  try {
-    while (std::fgets(line, sizeof line, groups) != nullptr) {
-      // hierarchy:controllers:path
-      char* controllers = std::strchr(line, ':');
-      char* path = controllers != nullptr ? std::strchr(controllers + 1, ':') : nullptr;
-      if (path == nullptr) continue;
-      *path++ = '\0';
-      path[std::strcspn(path, "\n")] = '\0';
-      const std::string listed = std::string(",") + (controllers + 1) + ",";
-      std::string group = path;
-      if (group == "/") group.clear();
-      if (listed == ",,") {
-        fewest = std::min(fewest, GroupQuota(mounts, group, true));
-      } else if (listed.find(",cpu,") != std::string::npos) {
-        fewest = std::min(fewest, GroupQuota(std::string(mounts) + "/cpu", group, false));
-      }
+  while (std::fgets(line, sizeof line, groups) != nullptr) {
+    // hierarchy:controllers:path
+    char* controllers = std::strchr(line, ':');
+    char* path = controllers != nullptr ? std::strchr(controllers + 1, ':') : nullptr;
+    if (path == nullptr) continue;
+    *path++ = '\0';
+    path[std::strcspn(path, "\n")] = '\0';
+    const std::string listed = std::string(",") + (controllers + 1) + ",";
+    std::string group = path;
+    if (group == "/") group.clear();
+    if (listed == ",,") {
+      fewest = std::min(fewest, GroupQuota(mounts, group, true));
+    } else if (listed.find(",cpu,") != std::string::npos) {
+      fewest = std::min(fewest, GroupQuota(std::string(mounts) + "/cpu", group, false));
     }
-  } catch (const std::bad_alloc&) {
   }
   std::fclose(groups);
   return fewest;
@@ -95,7 +89,14 @@ unsigned ProcessorsAllowed() {
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
   const int count = CPU_COUNT(&allowed);
   const unsigned affinity = count > 0 ? static_cast<unsigned>(count) : 1;
-  return std::min(affinity, ProcessorsOfQuota("/proc/self/cgroup", "/sys/fs/cgroup"));
+  // The count is asked for in the middle of steps that hold memory of their
+  // own (a file's buffer being read): it never throws, and a quota that
+  // cannot be read for want of memory leaves the affinity alone.
+  try {
+    return std::min(affinity, ProcessorsOfQuota("/proc/self/cgroup", "/sys/fs/cgroup"));
+  } catch (const std::bad_alloc&) {
+    return affinity;
+  }
 }
 
 }  // namespace
@@ -104,6 +105,8 @@ unsigned WorkerCount() {
   if (ChosenWorkers == 0) ChosenWorkers = std::min(ProcessorsAllowed(), MaxWorkers);
   return ChosenWorkers;
 }
+
+void SetWorkerLimit(unsigned most) { ChosenWorkers = std::min({most, ProcessorsAllowed(), MaxWorkers}); }
 
 void SetWorkerCount(unsigned count) { ChosenWorkers = std::min(count, MaxWorkers); }
 

@@ -23,6 +23,10 @@ unsigned WorkerCount();
 /// folder); UINT_MAX where no group has a quota.
 unsigned ProcessorsOfQuota(const char* groupsFile, const char* mounts);
 
+/// A user's maximum: the workers from now on are as many as the processors
+/// allow, and no more than most.
+void SetWorkerLimit(unsigned most);
+
 /// For tests: the number of workers from now on (0: the processors decide).
 void SetWorkerCount(unsigned count);
 

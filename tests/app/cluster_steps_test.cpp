@@ -100,14 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-v", "-E", "-W+", "in.txt", "out.txt"},
                 NotSpread("das Speichern der folgenden Zeile (-W+)"),
                 1},
-        PlanRow{"Append", {"-v", "-A", "in.txt", "out.txt"}, NotSpread("das Anh\x84ngen an eine Datei (-A)"), 1},
+        PlanRow{"Append", {"-v", "-A", "in.txt", "out.txt"}, "input\tin.txt\noutput\tout.txt\norder\tascending\n", 0},
         PlanRow{"Unsorted",
                 {"-v", "-x", "in.txt", "out.txt"},
                 NotSpread("eine Ausgabe ohne Sortierung (-x, -n, -N, -J, -r)"),
                 1},
         PlanRow{"Records", {"-v", "-Z8,8", "in.txt", "out.txt"}, NotSpread("Datens\x84tze fester L\x84nge (-Z)"), 1},
-        PlanRow{
-            "StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe oder die Standardausgabe (-)"), 1}),
+        PlanRow{"StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe (-)"), 1}),
     [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
 // Runs the steps as lirk-cluster does, with pieces of at most pieceSize

@@ -124,6 +124,23 @@ def test_same_bytes_as_one_machine(name, lirk, scheduler, folders):
     assert list(shared.iterdir()) == []
 
 
+@pytest.mark.parametrize(
+    "arguments",
+    [["-A", "-E", "-W", "in.txt", "out.txt"], ["-E", "in.txt", "-"], ["-qab", "-d", "crlf.txt", "/dev/stdout"]],
+    ids=["append", "standard-output", "side-file-beside-standard-output"],
+)
+def test_appending_and_standard_output(arguments, lirk, scheduler, folders):
+    one, spread, shared = folders
+    for folder in (one, spread):
+        (folder / "out.txt").write_bytes(b"earlier\n")
+        (folder / "out.txt.dbl").write_bytes(b"earlier deleted\n")
+    expected = run_one(lirk, one, arguments)
+    got = run_cluster(lirk, f"--scheduler={scheduler}", spread, shared, ["-v", *arguments])
+    assert (got.stdout, got.stderr, got.returncode) == (expected.stdout, expected.stderr, expected.returncode)
+    assert files_of(spread) == files_of(one)
+    assert list(shared.iterdir()) == []
+
+
 def test_a_local_cluster_gives_the_same_bytes(lirk, folders):
     one, spread, shared = folders
     arguments = ["-E", "-W", "-j3", "a.txt", "b.txt", "c.txt", "out.txt"]

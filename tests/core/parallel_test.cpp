@@ -7,7 +7,9 @@
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <filesystem>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "core/terminate.h"
-#include "support/allocation_failure.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -62,24 +63,6 @@ const QuotaCase kQuotaCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Groups, Quota, ::testing::ValuesIn(kQuotaCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The count is first asked for in the middle of a load: memory that runs
-// out there leaves the quota unknown and throws nothing past the count.
-TEST(Quota, WithoutMemoryForThePaths) {
-  lirktest::TempDir dir;
-  dir.Write("cgroup", "0::/jobs/a\n");
-  std::filesystem::create_directories(dir.At("mounts/jobs/a"));
-  dir.Write("mounts/jobs/a/cpu.max", "200000 100000\n");
-  const std::string groups = dir.At("cgroup");
-  const std::string mounts = dir.At("mounts");
-  ASSERT_EQ(ProcessorsOfQuota(groups.c_str(), mounts.c_str()), 2u);
-  unsigned processors = 0;
-  {
-    const lirktest::MemoryRunsOut memory(0, -1);
-    processors = ProcessorsOfQuota(groups.c_str(), mounts.c_str());
-  }
-  EXPECT_EQ(processors, UINT_MAX);
-}
 
 TEST(Quota, WithoutAListOfGroups) {
   const lirktest::TempDir dir;
@@ -205,6 +188,22 @@ TEST(RunInParallel, EveryPieceOnce) {
   std::atomic<int> runs[Pieces] = {};
   RunInParallel(4, Pieces, [&runs](std::size_t i) { runs[i].fetch_add(1); });
   for (std::size_t i = 0; i < Pieces; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
+unsigned AffinityProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? static_cast<unsigned>(CPU_COUNT(&allowed)) : 1;
+}
+
+// A user's count is a maximum: never more threads than the processors allow.
+TEST(WorkerLimit, AtMostTheUsersCountAndTheProcessors) {
+  SetWorkerLimit(1);
+  EXPECT_EQ(WorkerCount(), 1U);
+  SetWorkerLimit(1000);
+  EXPECT_GE(WorkerCount(), 1U);
+  EXPECT_LE(WorkerCount(), std::min(AffinityProcessors(), MaxWorkers));
+  SetWorkerCount(0);
 }
 
 }  // namespace
