@@ -67,6 +67,8 @@ ROWS = {
     "length-filters": ["-U4", "-V12", "-W", "in.txt", "out.txt"],
     "overwrite-input": ["-o", "in.txt"],
     "repeats-saved-crlf": ["-E", "-W", "crlf.txt", "out.txt"],
+    "saved-beside-side": ["-E", "-W", "-qab", "in.txt", "out.txt"],
+    "saved-beside-side-dos-descending": ["-E", "-W", "-Qzz", "-OD", "-d", "crlf.txt", "out.txt"],
     "field": ["--field=2", "-E", "in.txt", "out.txt"],
     "field-separator": ["--field=2,3", "--separator=a", "in.txt", "out.txt"],
 }
@@ -75,8 +77,6 @@ REFUSED = {
     "ignoring-case": (["-g", "in.txt", "out.txt"], "die Sortierung ohne Gro\u00df/Kleinschreibung (-g)"),
     "numeric": (["-b", "in.txt", "out.txt"], "die numerische Sortierung (-b, -B)"),
     "range": (["-f10", "-l500", "in.txt", "out.txt"], "ein Sortierbereich (-f, -l)"),
-    "saved-beside-side": (["-E", "-W", "-qab", "in.txt", "out.txt"],
-                          "das Speichern gel\u00f6schter Zeilen neben einer Seitendatei (-W mit -q, -Q)"),
 }
 
 
