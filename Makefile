@@ -70,9 +70,11 @@ package: build
 
 bench: build
 	python3 bench/run.py --lirk $(BUILD)/lirk
+	python3 bench/cluster.py --lirk $(BUILD)/lirk
 
 bench-quick: build
 	python3 bench/run.py --lirk $(BUILD)/lirk --quick
+	python3 bench/cluster.py --lirk $(BUILD)/lirk --quick
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DLIRK_SANITIZE=ON $(CMAKE_FLAGS)"

@@ -46,11 +46,11 @@ def find_lirk(given: str | None) -> str | None:
     return shutil.which("lirk")
 
 
-def lirk_plan(lirk: str, arguments: list[str]) -> tuple[int, bytes]:
-    done = subprocess.run(
-        [lirk, *arguments, "--cluster-plan"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=False
+def lirk_plan(lirk: str, arguments: list[str]) -> subprocess.CompletedProcess:
+    """lirk's plan; its console is standard error when the output is standard output."""
+    return subprocess.run(
+        [lirk, *arguments, "--cluster-plan"], stdin=subprocess.DEVNULL, capture_output=True, check=False
     )
-    return done.returncode, done.stdout
 
 
 def spreadable_sizes(plan: planning.RunPlan) -> list[int] | None:
@@ -128,12 +128,14 @@ def main(argv: list[str]) -> int:
     signal.signal(signal.SIGINT, _interrupt)
     work: str | None = None
     try:
-        status, text = lirk_plan(lirk, options.lirk_arguments)
-        if status != 0:
-            sys.stdout.buffer.write(text)
+        planned = lirk_plan(lirk, options.lirk_arguments)
+        if planned.returncode != 0:
+            sys.stdout.buffer.write(planned.stdout)
             sys.stdout.buffer.flush()
-            return status
-        plan = planning.read_plan(text)
+            sys.stderr.buffer.write(planned.stderr)
+            sys.stderr.buffer.flush()
+            return planned.returncode
+        plan = planning.read_plan(planned.stdout + planned.stderr)
         sizes = spreadable_sizes(plan)
         if sizes is None:
             return run_lirk_here(lirk, options.lirk_arguments, [])

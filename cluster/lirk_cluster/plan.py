@@ -119,7 +119,7 @@ def join_list(plan: RunPlan, cuts: list[str], ranges: list[str | None]) -> str:
     lines += [f"deleted\t{folder}/c.dbl" for folder in cuts]
     # The passes after the sort walk the lines in key order in either
     # direction; only the output is written backward.
-    lines += [f"deleted\t{folder}/s.dbl" for folder in sorted_folders]
+    lines += [f"range-deleted\t{folder}/s.dbl" for folder in sorted_folders]
     suffix = plan.side_suffix()
     if suffix is not None:
         lines += [f"side\t{folder}/s{suffix}" for folder in sorted_folders]

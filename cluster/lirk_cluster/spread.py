@@ -6,6 +6,8 @@ are Dask's."""
 from __future__ import annotations
 
 import logging
+import os
+import warnings
 from collections.abc import Iterator
 from contextlib import contextmanager
 from dataclasses import dataclass
@@ -31,12 +33,21 @@ class StepSettings:
     work: str
 
 
+def threads_per_worker(workers: int) -> int:
+    """Steps a local worker runs at once: the processors this program may
+    use, shared among the workers."""
+    return max(1, len(os.sched_getaffinity(0)) // max(1, workers))
+
+
 @contextmanager
 def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
     """A client of the scheduler, or of a cluster of local worker processes
     that lives as long as the client."""
+    # The console is lirk's: Dask's logs and warnings (a port in use by
+    # another cluster, a worker restarted) stay off it.
     for name in ("distributed", "tornado", "asyncio"):
         logging.getLogger(name).setLevel(logging.CRITICAL)
+    warnings.filterwarnings("ignore", module="distributed")
     if scheduler is not None:
         # Workers elsewhere need not have this package: the steps travel by value.
         try:
@@ -51,10 +62,11 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
     with dask.config.set({"distributed.scheduler.allowed-failures": ALLOWED_FAILURES}):
         cluster = LocalCluster(
             n_workers=local,
-            threads_per_worker=1,
+            threads_per_worker=threads_per_worker(local),
             processes=True,
             host="127.0.0.1",
             dashboard_address=None,
+            worker_dashboard_address=None,
             memory_limit=0,
             silence_logs=logging.CRITICAL,
         )

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ constexpr char MsgPieceNotWritten[] =
 constexpr char MsgPieceNotRead[] =
     "Das Teilst\x81"
     "ck %s konnte nicht gelesen werden.\n";
-constexpr char RefuseStandardStreams[] = "die Standardeingabe oder die Standardausgabe (-)";
+constexpr char RefuseStandardInput[] = "die Standardeingabe (-)";
 
 // The kinds of the plan's lines, each followed by a tab and its value, read
 // by the program that spreads the run.
@@ -70,8 +71,7 @@ void PrintPlanLine(const char* kind, const char* value) {
 
 const char* NamesRefusal() {
   for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
-    if (IsStandardStreamName(file->path)) return RefuseStandardStreams;
-  if (NamesStandardOutput(OutputFileName)) return RefuseStandardStreams;
+    if (IsStandardStreamName(file->path)) return RefuseStandardInput;
   return nullptr;
 }
 
@@ -228,18 +228,62 @@ void CopyPiece(const std::string& path) {
   if (!copied) EndWith(MsgPieceNotRead, path.c_str());
 }
 
-void CopyToDeletedLines(const RunSettings& settings, DeletedLines& deleted, const std::string& path) {
+std::uint64_t PieceSize(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Copies the bytes of the piece at path from from up to to to the
+// deleted-lines file (to none: to its end), which the first copy makes.
+void CopyToDeletedLines(const RunSettings& settings, DeletedLines& deleted, const std::string& path,
+                        std::uint64_t from = 0, std::uint64_t to = UINT64_MAX) {
   std::ifstream in(path, std::ios::binary);
   if (!in) EndWith(MsgPieceNotRead, path.c_str());
+  in.seekg(static_cast<std::streamoff>(from));
   std::vector<char> block(CopyBlock);
   bool first = true;
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+  std::uint64_t left = to - from;
+  while (in && left > 0) {
+    in.read(block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(block.size(), left)));
     const auto got = static_cast<std::size_t>(in.gcount());
     if (got > 0 || first) deleted.PutBytes(settings, block.data(), got);
     first = false;
+    left -= got;
   }
+  if (first) deleted.PutBytes(settings, block.data(), 0);
   if (in.bad()) EndWith(MsgPieceNotRead, path.c_str());
+}
+
+// The deleted lines of the key ranges as one run saves them: first the
+// lines the passes deleted, then those moved to the side file, each in key
+// order. A range's file holds its deletions, then its moved lines, which
+// its side file holds too, there with the output's line ends.
+void CopyRangeDeletions(const RunSettings& settings, DeletedLines& deleted, const std::vector<JoinEntry>& entries) {
+  std::vector<std::string> files;
+  std::vector<std::uint64_t> moved;
+  std::vector<std::string> sides;
+  for (const JoinEntry& entry : entries) {
+    if (entry.kind == "range-deleted") files.push_back(entry.path);
+    if (entry.kind == "side") sides.push_back(entry.path);
+    if (entry.kind == "sorted") {
+      StepCounts counts;
+      if (!AddStepCounts(entry.path, &counts)) EndWith(MsgPieceNotRead, entry.path.c_str());
+      moved.push_back(static_cast<std::uint64_t>(counts.moved));
+    }
+  }
+  const std::uint64_t endGrowth = std::strlen(settings.lineEnd) - 1;
+  std::vector<std::uint64_t> split(files.size());
+  for (std::size_t j = 0; j < files.size(); ++j) {
+    const std::uint64_t size = PieceSize(files[j]);
+    const std::uint64_t side = j < sides.size() && j < moved.size() ? PieceSize(sides[j]) : 0;
+    const std::uint64_t movedBytes = side > moved[j] * endGrowth ? side - moved[j] * endGrowth : 0;
+    split[j] = size > movedBytes ? size - movedBytes : 0;
+  }
+  for (std::size_t j = 0; j < files.size(); ++j)
+    if (PieceExists(files[j])) CopyToDeletedLines(settings, deleted, files[j], 0, split[j]);
+  for (std::size_t j = 0; j < files.size(); ++j)
+    if (PieceExists(files[j]) && split[j] < PieceSize(files[j]))
+      CopyToDeletedLines(settings, deleted, files[j], split[j]);
 }
 
 // The join: the counters of all steps summed into the reports of one run,
@@ -270,6 +314,7 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
   if (processed) {
     for (const JoinEntry& entry : entries)
       if (entry.kind == "deleted" && PieceExists(entry.path)) CopyToDeletedLines(settings, state.deleted, entry.path);
+    CopyRangeDeletions(settings, state.deleted, entries);
   }
   EndProcessing(settings, state.deleted, processed, [&settings, &entries] {
     WriteSideFileWith(settings, [&entries] {

@@ -11,6 +11,7 @@
 namespace {
 
 unsigned ChosenWorkers = 0;
+bool LeftToWorkers = false;
 thread_local bool Worker = false;
 
 // The two numbers at the start of the file at path; false when it cannot be
@@ -112,3 +113,7 @@ void SetWorkerCount(unsigned count) { ChosenWorkers = std::min(count, MaxWorkers
 bool OnWorkerThread() { return Worker; }
 
 void BecomeWorker() { Worker = true; }
+
+void LeavePiecesToWorkers(bool leave) { LeftToWorkers = leave; }
+
+bool PiecesLeftToWorkers() { return LeftToWorkers; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -29,22 +30,57 @@ void SetWorkerLimit(unsigned most);
 /// For tests: the number of workers from now on (0: the processors decide).
 void SetWorkerCount(unsigned count);
 
-/// True on a thread that RunInParallel started, false on the program's own.
+/// For tests: the calling thread of RunInParallel leaves the pieces to the
+/// threads it started and only waits for them (when any could be started),
+/// so every piece runs on a worker.
+void LeavePiecesToWorkers(bool leave);
+bool PiecesLeftToWorkers();
+
+/// True on a thread the program started for its work (RunInParallel's, the
+/// read ahead, the arrival loader), false on the program's own.
 bool OnWorkerThread();
 
-/// Marks the calling thread as a worker (RunInParallel's threads only).
+/// Marks the calling thread as a worker (the threads the program starts).
 void BecomeWorker();
+
+/// The first failure of the pieces of one RunInParallel: kept by whichever
+/// thread fails first, thrown again on the calling thread once all joined.
+class PieceFailure {
+ public:
+  /// Keeps the exception being handled, unless one was kept before.
+  void Keep() noexcept {
+    if (!failed_.exchange(true)) failure_ = std::current_exception();
+  }
+  /// Throws the kept exception, if any (after every thread joined).
+  void Rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;
+};
 
 /// Runs piece(0) to piece(pieces - 1), each once, on up to threads threads,
 /// the calling one among them, and returns when all have ended. Pieces are
 /// handed out in order, one at a time, as threads become free; a thread
-/// that cannot be started leaves its pieces to the others. piece must not
-/// throw.
+/// that cannot be started leaves its pieces to the others. When a piece
+/// throws (memory that runs out, an end of the program), no further piece
+/// is handed out, the pieces that run end, every thread is joined, and the
+/// first exception is thrown on the calling thread, as if the pieces had
+/// all run there.
 template <typename Piece>
 void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece) {
   std::atomic<std::size_t> next{0};
-  auto work = [&next, pieces, &piece] {
-    for (std::size_t i; (i = next.fetch_add(1)) < pieces;) piece(i);
+  PieceFailure failure;
+  auto work = [&next, pieces, &piece, &failure] {
+    try {
+      for (std::size_t i; (i = next.fetch_add(1)) < pieces;) piece(i);
+    } catch (...) {
+      failure.Keep();
+      // The pieces not yet handed out are never started.
+      next.store(pieces);
+    }
   };
   std::thread started[MaxWorkers];
   const std::size_t count = std::min<std::size_t>({threads, pieces, MaxWorkers});
@@ -61,6 +97,7 @@ void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece) {
       break;
     }
   }
-  work();
+  if (running == 0 || !PiecesLeftToWorkers()) work();
   for (std::size_t t = 0; t < running; ++t) started[t].join();
+  failure.Rethrow();
 }

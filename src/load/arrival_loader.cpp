@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <system_error>
+#include <utility>
 
 #include "core/loaded_order.h"
 #include "core/parallel.h"
@@ -39,7 +41,7 @@ bool LoadsWhileArriving(const RunSettings& settings, std::int32_t headerLines) {
 
 ArrivalLoader::ArrivalLoader(bool trim) : trim_(trim), before_(Lines.last) {}
 
-ArrivalLoader::~ArrivalLoader() { Ended(); }
+ArrivalLoader::~ArrivalLoader() { Stop(); }
 
 void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
   if (got < ArrivalLoadFrom) return;
@@ -63,7 +65,12 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
     try {
       worker_ = std::thread([this] {
         BecomeWorker();
-        Work();
+        // What fails here fails the end of the read, on the reader's thread.
+        try {
+          Work();
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
       });
     } catch (const std::system_error&) {
       // Without a thread the loader takes every line once the file is in.
@@ -75,6 +82,11 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
 }
 
 void ArrivalLoader::Ended() {
+  Stop();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void ArrivalLoader::Stop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;

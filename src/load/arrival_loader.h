@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,7 @@ class ArrivalLoader final : public ArrivingBytes {
   ArrivalLoader& operator=(const ArrivalLoader&) = delete;
 
   void Arrived(char* bytes, std::size_t got, std::size_t room) override;
+  /// Also throws what the thread threw, as if the lines had been taken here.
   void Ended() override;
   void Moved(const char* from, char* to) override;
 
@@ -39,6 +41,8 @@ class ArrivalLoader final : public ArrivingBytes {
   bool Recorded() const { return records_ && !early_; }
 
  private:
+  // Ends the taking and joins the thread.
+  void Stop();
   void Work();
   // Takes the whole lines of the bytes up to limit from taken_ on; false
   // when a line ends the taking, memory runs out or the read has ended.
@@ -67,6 +71,8 @@ class ArrivalLoader final : public ArrivingBytes {
   // Read by the thread between lines: the read has ended.
   std::atomic<bool> stop_{false};
   std::thread worker_;
+  // What the thread threw, thrown again by Ended.
+  std::exception_ptr failure_;
 };
 
 /// True when a load of lines with headerLines header lines to skip may

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/line_store.h"
@@ -110,6 +112,7 @@ bool PartReader::Fill() {
   if (aheadPending_) {
     Join();
     aheadPending_ = false;
+    if (aheadFailure_) std::rethrow_exception(std::exchange(aheadFailure_, nullptr));
     got = aheadGot_;
   } else {
     got = ReadBytes(Bytes() + filled_, capacity_ - filled_, offset_);
@@ -162,7 +165,15 @@ void PartReader::ReadAhead() {
     return;
   }
   try {
-    ahead_ = std::thread([this, at, count, offset] { aheadGot_ = ReadBytes(at, count, offset); });
+    ahead_ = std::thread([this, at, count, offset] {
+      BecomeWorker();
+      // What fails here fails the Fill that takes the part.
+      try {
+        aheadGot_ = ReadBytes(at, count, offset);
+      } catch (...) {
+        aheadFailure_ = std::current_exception();
+      }
+    });
   } catch (const std::system_error&) {
     // No thread to read on: the part is read now.
     aheadGot_ = ReadBytes(at, count, offset);

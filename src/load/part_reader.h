@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,7 +26,8 @@ class PartReader {
   /// False when the first buffer could not be had.
   bool Allocated() const { return buffers_[0] != nullptr; }
   /// Fills the buffer behind the bytes it holds, or takes what the read
-  /// ahead brought; false when a read failed.
+  /// ahead brought; false when a read failed. Throws what the read ahead
+  /// threw (memory that ran out on its thread).
   bool Fill();
   /// Moves the bytes held into a buffer of capacity bytes; false when
   /// memory is out. The parts are read without a second buffer from then on.
@@ -70,8 +72,9 @@ class PartReader {
   std::size_t carried_ = 0;  // bytes set aside for the next part
   std::string aside_;        // where they lie without a second buffer
   std::thread ahead_;
-  bool aheadPending_ = false;  // a read ahead ran or runs
-  long long aheadGot_ = 0;     // what it read, -1 when it failed
+  bool aheadPending_ = false;        // a read ahead ran or runs
+  long long aheadGot_ = 0;           // what it read, -1 when it failed
+  std::exception_ptr aheadFailure_;  // what it threw, for the Fill that takes its part
 };
 
 /// Reads the count bytes of fd from offset on into at, in pieces on several

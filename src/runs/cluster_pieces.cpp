@@ -32,8 +32,6 @@ constexpr char RefuseSecondPass[] = "der zweite Sortierdurchlauf (-I, -Y)";
 constexpr char RefuseRecords[] = "Datens\x84tze fester L\x84nge (-Z)";
 constexpr char RefuseShown[] = "das Anzeigen gel\x94schter Zeilen (-w)";
 constexpr char RefuseNextLine[] = "das Speichern der folgenden Zeile (-W+)";
-constexpr char RefuseSavedBesideSide[] = "das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)";
-constexpr char RefuseAppend[] = "das Anh\x84ngen an eine Datei (-A)";
 
 // Files of key ranges are written through buffers of this size.
 constexpr std::size_t RangeBufferSize = 1 << 18;
@@ -76,10 +74,6 @@ const char* SpreadRefusal(const RunSettings& settings) {
   if (settings.Has(IgnoreStringsSecond) || settings.HasKeyOrFilter(PatternKeySecond)) return RefuseSecondPass;
   if (settings.Has(ShowDeleted)) return RefuseShown;
   if (settings.HasKeyOrFilter(AlsoNextLine)) return RefuseNextLine;
-  // One run saves the lines that repeats delete beside a side file in an
-  // order of its own, which the key ranges do not give.
-  if (settings.Has(SaveDeleted) && settings.Has(WriteWithoutPattern | WriteWithPattern)) return RefuseSavedBesideSide;
-  if (std::strcmp(settings.outputMode, "wb") != 0) return RefuseAppend;
   return nullptr;
 }
 

@@ -19,9 +19,6 @@ constexpr std::size_t MaxReplacement = 3;
 // Runs of bytes copied as they are go a piece at a time.
 constexpr std::size_t RunPiece = PieceBytes;
 
-constexpr unsigned FirstTwoByteLead = Collation::FirstTwoByteLead;
-constexpr unsigned LastTwoByteLead = Collation::LastTwoByteLead;
-
 using SortBytes = Collation::SortBytes;
 using LongCharacter = Collation::LongCharacter;
 static_assert(sizeof(SortBytes) == 8, "one lookup a byte");

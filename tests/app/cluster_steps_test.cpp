@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         PlanRow{"SavedBesideSide",
                 {"-v", "-E", "-W", "-Qx", "in.txt", "out.txt"},
-                NotSpread("das Speichern gel\x94schter Zeilen neben einer Seitendatei (-W mit -q, -Q)"),
-                1},
+                "input\tin.txt\noutput\tout.txt\ndeleted\tout.txt.dbl\nside\tout.txt.mit\norder\tascending\n",
+                0},
         PlanRow{"Joined",
                 {"-v", "-j2", "-h1", "in.txt", "in2.txt", "out.txt"},
                 "input\tin.txt\ninput\tin2.txt\noutput\tout.txt\norder\tascending\n",
@@ -100,14 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-v", "-E", "-W+", "in.txt", "out.txt"},
                 NotSpread("das Speichern der folgenden Zeile (-W+)"),
                 1},
-        PlanRow{"Append", {"-v", "-A", "in.txt", "out.txt"}, NotSpread("das Anh\x84ngen an eine Datei (-A)"), 1},
+        PlanRow{"Append", {"-v", "-A", "in.txt", "out.txt"}, "input\tin.txt\noutput\tout.txt\norder\tascending\n", 0},
         PlanRow{"Unsorted",
                 {"-v", "-x", "in.txt", "out.txt"},
                 NotSpread("eine Ausgabe ohne Sortierung (-x, -n, -N, -J, -r)"),
                 1},
         PlanRow{"Records", {"-v", "-Z8,8", "in.txt", "out.txt"}, NotSpread("Datens\x84tze fester L\x84nge (-Z)"), 1},
-        PlanRow{
-            "StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe oder die Standardausgabe (-)"), 1}),
+        PlanRow{"StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe (-)"), 1}),
     [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
 // Runs the steps as lirk-cluster does, with pieces of at most pieceSize
@@ -149,7 +148,7 @@ RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, con
   // The passes after the sort walk the lines in key order in either
   // direction; only the output is written backward.
   for (const std::string& cut : cuts) join += "deleted\t" + cut + ".dbl\n";
-  for (const std::string& name : sorted) join += "deleted\t" + name + ".dbl\n";
+  for (const std::string& name : sorted) join += "range-deleted\t" + name + ".dbl\n";
   for (const std::string& name : sorted) join += "side\t" + name + ".ohne\n";
   if (descending) std::reverse(sorted.begin(), sorted.end());
   for (const std::string& name : sorted) join += "output\t" + name + "\n";
@@ -204,16 +203,17 @@ TEST_P(ClusterStepsByHand, GiveTheBytesOfOneRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ClusterStepsByHand,
-                         ::testing::Values(StepsRow{"Plain", {}, false}, StepsRow{"Descending", {"-d"}, true},
-                                           StepsRow{"RepeatsSaved", {"-E", "-W"}, false},
-                                           StepsRow{"RepeatsSavedDescending", {"-E", "-W", "-d"}, true},
-                                           StepsRow{"HeaderLines", {"-h3,2", "-e"}, false},
-                                           StepsRow{"PatternDeletedAndSaved", {"-P3", "-W", "-e"}, false},
-                                           StepsRow{"SideFileDescending", {"-qx", "-d"}, true},
-                                           StepsRow{"ByteOrder", {"-X", "-E"}, false},
-                                           StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false},
-                                           StepsRow{"Column", {"-c3,9", "-E"}, false}),
-                         [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClusterStepsByHand,
+    ::testing::Values(StepsRow{"Plain", {}, false}, StepsRow{"Descending", {"-d"}, true},
+                      StepsRow{"RepeatsSaved", {"-E", "-W"}, false},
+                      StepsRow{"RepeatsSavedDescending", {"-E", "-W", "-d"}, true},
+                      StepsRow{"HeaderLines", {"-h3,2", "-e"}, false},
+                      StepsRow{"PatternDeletedAndSaved", {"-P3", "-W", "-e"}, false},
+                      StepsRow{"SideFileDescending", {"-qx", "-d"}, true}, StepsRow{"ByteOrder", {"-X", "-E"}, false},
+                      StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false}, StepsRow{"Column", {"-c3,9", "-E"}, false},
+                      StepsRow{"SavedBesideSide", {"-E", "-W", "-qx"}, false},
+                      StepsRow{"SavedBesideSideDosDescending", {"-E", "-W", "-qx", "-OD", "-d"}, true}),
+    [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
+#include "core/parallel.h"
+#include "core/temp_files.h"
 #include "support/in_process.h"
 
 namespace {
@@ -89,6 +92,92 @@ const MemoryCase kMemoryCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryRunsOutAt, ::testing::ValuesIn(kMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using lirktest::TempDir;
+
+// Memory running out on the worker threads alone, at every allocation they
+// make in turn: the run ends as it would had the allocation failed on the
+// program's own thread, with the memory message and status 1, the target
+// as it was and no temporary file kept; or it goes on without the memory
+// and writes what a run with enough writes.
+struct WorkerCase {
+  const char* name;
+  int lines;  ///< of the input, in.txt
+  std::vector<std::string> args;
+  long tries;  ///< the allocations failed in turn, at most
+};
+
+void PrintTo(const WorkerCase& row, std::ostream* os) { *os << row.name; }
+
+class MemoryRunsOutOnWorkers : public ::testing::TestWithParam<WorkerCase> {};
+
+TEST_P(MemoryRunsOutOnWorkers, RunEndsWithTheMemoryMessage) {
+  const WorkerCase& row = GetParam();
+  const std::string input = Numbered(row.lines, 7);
+  const std::string before = "old line\n";
+  std::string expected;
+  {
+    TempDir dir;
+    dir.Write("in.txt", input);
+    dir.Write("out.txt", before);
+    const lirktest::InProcessResult result = lirktest::RunInProcess(dir, row.args);
+    ASSERT_EQ(result.status, 0) << lirktest::Visible(result.console);
+    expected = dir.Read("out.txt");
+  }
+  const std::string ending = std::string(MsgOutOfMemory) + MsgEndProgram;
+  // Every piece of a step on threads runs on a worker: the allocations
+  // counted are the same in every run.
+  LeavePiecesToWorkers(true);
+  long failed = 0;
+  bool finished = false;
+  for (long at = 0; at < row.tries && !finished; ++at) {
+    TempDir dir;
+    dir.Write("in.txt", input);
+    dir.Write("out.txt", before);
+    const lirktest::InProcessResult result = lirktest::RunInProcess(dir, row.args, -1, -1, at);
+    const std::string where = "worker new call " + std::to_string(at);
+    ASSERT_EQ(result.escaped, "") << where;
+    EXPECT_EQ(OpenTempFiles(), 0u) << where;
+    EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << where;
+    finished = !result.ranOut;
+    if (result.status == 0) {
+      EXPECT_TRUE(dir.Read("out.txt") == expected) << where;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(result.status, 1) << where;
+    EXPECT_TRUE(result.ranOut) << where;
+    const std::string& console = result.console;
+    EXPECT_TRUE(console.size() >= ending.size() &&
+                console.compare(console.size() - ending.size(), ending.size(), ending) == 0)
+        << where << ": " << lirktest::Visible(console);
+    EXPECT_EQ(dir.Read("out.txt"), before) << where;
+  }
+  LeavePiecesToWorkers(false);
+  EXPECT_GT(failed, 0) << "no run ran out of memory on a worker";
+  if (row.tries > 1) {
+    EXPECT_TRUE(finished) << "the worker threads never had enough";
+  }
+}
+
+// clang-format off
+const WorkerCase kWorkerCases[] = {
+    // Parts of 12,500 lines, each read ahead on a thread while the one
+    // before is sorted; two key ranges merged on two threads straight into
+    // the output file, or gathered first for an append.
+    {"PartsMergedIntoTheTarget", 50000, {"-v", "--parallel=2", "--memory=1M", "in.txt", "out.txt"}, 400},
+    {"PartsMergedForAnAppend", 50000, {"-v", "-A", "--parallel=2", "--memory=1M", "in.txt", "out.txt"}, 400},
+    // Parts of 200,000 lines, each encoded as a run on two threads.
+    {"PartsEncodedOnThreads", 600000, {"-v", "--parallel=2", "--memory=16M", "in.txt", "out.txt"}, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryRunsOutOnWorkers, ::testing::ValuesIn(kWorkerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

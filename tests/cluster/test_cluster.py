@@ -67,6 +67,8 @@ ROWS = {
     "length-filters": ["-U4", "-V12", "-W", "in.txt", "out.txt"],
     "overwrite-input": ["-o", "in.txt"],
     "repeats-saved-crlf": ["-E", "-W", "crlf.txt", "out.txt"],
+    "saved-beside-side": ["-E", "-W", "-qab", "in.txt", "out.txt"],
+    "saved-beside-side-dos-descending": ["-E", "-W", "-Qzz", "-OD", "-d", "crlf.txt", "out.txt"],
     "field": ["--field=2", "-E", "in.txt", "out.txt"],
     "field-separator": ["--field=2,3", "--separator=a", "in.txt", "out.txt"],
 }
@@ -75,8 +77,6 @@ REFUSED = {
     "ignoring-case": (["-g", "in.txt", "out.txt"], "die Sortierung ohne Gro\u00df/Kleinschreibung (-g)"),
     "numeric": (["-b", "in.txt", "out.txt"], "die numerische Sortierung (-b, -B)"),
     "range": (["-f10", "-l500", "in.txt", "out.txt"], "ein Sortierbereich (-f, -l)"),
-    "saved-beside-side": (["-E", "-W", "-qab", "in.txt", "out.txt"],
-                          "das Speichern gel\u00f6schter Zeilen neben einer Seitendatei (-W mit -q, -Q)"),
 }
 
 
@@ -120,6 +120,23 @@ def test_same_bytes_as_one_machine(name, lirk, scheduler, folders):
     got = run_cluster(lirk, f"--scheduler={scheduler}", spread, shared, ["-v", *arguments])
     assert (got.stdout, got.returncode) == (expected.stdout, expected.returncode)
     assert got.stderr == expected.stderr
+    assert files_of(spread) == files_of(one)
+    assert list(shared.iterdir()) == []
+
+
+@pytest.mark.parametrize(
+    "arguments",
+    [["-A", "-E", "-W", "in.txt", "out.txt"], ["-E", "in.txt", "-"], ["-qab", "-d", "crlf.txt", "/dev/stdout"]],
+    ids=["append", "standard-output", "side-file-beside-standard-output"],
+)
+def test_appending_and_standard_output(arguments, lirk, scheduler, folders):
+    one, spread, shared = folders
+    for folder in (one, spread):
+        (folder / "out.txt").write_bytes(b"earlier\n")
+        (folder / "out.txt.dbl").write_bytes(b"earlier deleted\n")
+    expected = run_one(lirk, one, arguments)
+    got = run_cluster(lirk, f"--scheduler={scheduler}", spread, shared, ["-v", *arguments])
+    assert (got.stdout, got.stderr, got.returncode) == (expected.stdout, expected.stderr, expected.returncode)
     assert files_of(spread) == files_of(one)
     assert list(shared.iterdir()) == []
 

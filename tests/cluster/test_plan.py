@@ -93,6 +93,6 @@ def test_join_list_puts_passes_in_key_order_and_output_in_output_order(descendin
     outputs = ["output\tr2/s", "output\tr0/s"] if descending else ["output\tr0/s", "output\tr2/s"]
     assert lines == [
         "cut\tc0/c.counts", "cut\tc1/c.counts", "sorted\tr0/s.counts", "sorted\tr2/s.counts",
-        "deleted\tc0/c.dbl", "deleted\tc1/c.dbl", "deleted\tr0/s.dbl", "deleted\tr2/s.dbl",
+        "deleted\tc0/c.dbl", "deleted\tc1/c.dbl", "range-deleted\tr0/s.dbl", "range-deleted\tr2/s.dbl",
         "side\tr0/s.ohne", "side\tr2/s.ohne", *outputs,
     ]

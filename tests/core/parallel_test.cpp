@@ -1,18 +1,24 @@
 // The processors a control group's CPU quota allows, read from a list of
 // groups and the group folders as the system lays them out: version 2 and
 // the cpu controller of version 1, a quota on the group or above it, none.
+// And the running of pieces on worker threads: a piece that throws, on a worker
+// or on the calling thread, ends the step on the calling thread with its
+// exception, after every thread has joined and without starting more pieces.
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/terminate.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -66,6 +72,123 @@ TEST(Quota, WithoutAListOfGroups) {
 }  // namespace
 
 namespace {
+
+enum class Thrown { BadAlloc, ProgramEnd };
+enum class Thrower { Worker, Caller };
+
+struct FailureCase {
+  const char* name;
+  Thrown thrown;
+  Thrower thrower;
+};
+
+void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
+
+constexpr std::size_t Pieces = 64;
+
+// Set when the worker that threw has ended: its runner has seen the failure.
+std::atomic<bool> ThrowerGone{false};
+// Set when the calling thread is about to throw.
+std::atomic<bool> CallerThrows{false};
+
+struct MarksThrowerGone {
+  ~MarksThrowerGone() {
+    ThrowerGone.store(true);
+    ThrowerGone.notify_all();
+  }
+};
+
+[[noreturn]] void Throw(Thrown thrown) {
+  if (thrown == Thrown::BadAlloc) throw std::bad_alloc();
+  throw ProgramExit{ExitError};
+}
+
+// What a step saw: the pieces begun and ended (a piece that throws ends
+// too), those begun once the worker that threw was gone, and what the
+// caller caught.
+struct Seen {
+  std::atomic<int> begun{0};
+  std::atomic<int> ended{0};
+  std::atomic<int> begunAfterFailure{0};
+  std::string caught;
+};
+
+struct EndsPiece {
+  Seen& seen;
+  ~EndsPiece() { seen.ended.fetch_add(1); }
+};
+
+class PieceThrows : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  void SetUp() override {
+    ThrowerGone.store(false);
+    CallerThrows.store(false);
+  }
+};
+
+TEST_P(PieceThrows, CallerGetsTheExceptionAfterAllJoined) {
+  const FailureCase& row = GetParam();
+  Seen seen;
+  // Two threads: the calling one and one worker, whatever the processors.
+  try {
+    RunInParallel(2, Pieces, [&](std::size_t) {
+      const EndsPiece end{seen};
+      seen.begun.fetch_add(1);
+      if (ThrowerGone.load()) seen.begunAfterFailure.fetch_add(1);
+      const bool worker = OnWorkerThread();
+      if (row.thrower == Thrower::Worker) {
+        if (worker) {
+          // The thread ends after its runner kept the failure.
+          static thread_local MarksThrowerGone gone;
+          (void)gone;
+          Throw(row.thrown);
+        }
+        // The calling thread waits until the worker's failure is kept: no
+        // piece may start after this one.
+        ThrowerGone.wait(false);
+      } else if (!worker) {
+        CallerThrows.store(true);
+        CallerThrows.notify_all();
+        Throw(row.thrown);
+      } else {
+        // A worker waits for the caller's failure, so the caller has a piece.
+        CallerThrows.wait(false);
+      }
+    });
+    seen.caught = "nothing";
+  } catch (const std::bad_alloc&) {
+    seen.caught = "bad_alloc";
+  } catch (const ProgramExit& exit) {
+    seen.caught = "ProgramExit " + std::to_string(exit.status);
+  }
+  EXPECT_EQ(seen.caught, row.thrown == Thrown::BadAlloc ? "bad_alloc" : "ProgramExit 1");
+  // Every piece begun has ended: the threads were joined before the throw.
+  EXPECT_EQ(seen.ended.load(), seen.begun.load());
+  if (row.thrower == Thrower::Worker) {
+    EXPECT_EQ(seen.begunAfterFailure.load(), 0);
+    // The worker's piece and the caller's: nothing after them.
+    EXPECT_EQ(seen.begun.load(), 2);
+  }
+}
+
+// clang-format off
+const FailureCase kFailureCases[] = {
+    {"BadAllocOnWorker", Thrown::BadAlloc, Thrower::Worker},
+    {"ProgramEndOnWorker", Thrown::ProgramEnd, Thrower::Worker},
+    {"BadAllocOnCaller", Thrown::BadAlloc, Thrower::Caller},
+    {"ProgramEndOnCaller", Thrown::ProgramEnd, Thrower::Caller},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, PieceThrows, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a failure every piece runs once, on threads of more than one.
+TEST(RunInParallel, EveryPieceOnce) {
+  std::atomic<int> runs[Pieces] = {};
+  RunInParallel(4, Pieces, [&runs](std::size_t i) { runs[i].fetch_add(1); });
+  for (std::size_t i = 0; i < Pieces; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+}
 
 unsigned AffinityProcessors() {
   cpu_set_t allowed;

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 #include "core/line_store.h"
+#include "core/parallel.h"
+#include "support/allocation_failure.h"
 #include "support/lirk_runner.h"
 
 namespace {
@@ -138,4 +141,33 @@ TEST(LinesCutOnThreads, CountsAcrossPieces) {
   bytes.append(64, '\0');
   EXPECT_EQ(CutBehindLines(bytes.data(), size, 4000001, false), 70001u + 2u * 4000000u);
   EXPECT_EQ(CutBehindLines(bytes.data(), size, 7000000, false), size);
+}
+
+// Memory that runs out on the thread of the read ahead ends the Fill that
+// takes its part, on the reading thread, as a read there would have.
+TEST(PartReadAhead, FailureReachesTheFill) {
+  TempDir dir;
+  dir.Write("in.txt", std::string(4096, 'a'));
+  const int fd = open(dir.At("in.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  // Two workers, whatever the processors: the next part is read on a thread.
+  SetWorkerCount(2);
+  bool thrown = false;
+  {
+    PartReader reader(fd, 1024);
+    ASSERT_TRUE(reader.Fill());
+    lirktest::FailWorkerNewAfter(0);
+    reader.Cut(reader.Filled());
+    reader.Next();
+    try {
+      reader.Fill();
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(lirktest::WorkerMemoryRanOut());
+    lirktest::FailWorkerNewAfter(-1);
+  }
+  SetWorkerCount(0);
+  close(fd);
+  EXPECT_TRUE(thrown);
 }

@@ -1,9 +1,11 @@
 #include "support/allocation_failure.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "core/line_store.h"
+#include "core/parallel.h"
 
 namespace lirktest {
 
@@ -11,8 +13,20 @@ namespace {
 
 long NewCallsLeft = -1;
 bool NewRanOut = false;
+// The countdown of the program's worker threads: several count at once.
+std::atomic<long> WorkerNewCallsLeft{-1};
+std::atomic<bool> WorkerNewRanOut{false};
+
+bool WorkerNewRefused() {
+  if (WorkerNewCallsLeft.load(std::memory_order_relaxed) < 0 || !OnWorkerThread()) return false;
+  if (WorkerNewCallsLeft.fetch_sub(1) > 0) return false;
+  WorkerNewCallsLeft.store(0);
+  WorkerNewRanOut.store(true);
+  return true;
+}
 
 bool NewRefused() {
+  if (WorkerNewRefused()) return true;
   if (NewCallsLeft < 0) return false;
   if (NewCallsLeft == 0) {
     NewRanOut = true;
@@ -37,16 +51,25 @@ void FailNewAfter(long count) {
   NewRanOut = false;
 }
 
-bool MemoryRanOut() { return NewRanOut || StoreAllocationsRanOut(); }
+void FailWorkerNewAfter(long count) {
+  WorkerNewCallsLeft.store(count);
+  WorkerNewRanOut.store(false);
+}
 
-MemoryRunsOut::MemoryRunsOut(long newCalls, long storeBlocks) {
+bool WorkerMemoryRanOut() { return WorkerNewRanOut.load(); }
+
+bool MemoryRanOut() { return NewRanOut || StoreAllocationsRanOut() || WorkerMemoryRanOut(); }
+
+MemoryRunsOut::MemoryRunsOut(long newCalls, long storeBlocks, long workerNewCalls) {
   FailNewAfter(newCalls);
   FailStoreAllocationsAfter(storeBlocks);
+  FailWorkerNewAfter(workerNewCalls);
 }
 
 MemoryRunsOut::~MemoryRunsOut() {
   NewCallsLeft = -1;
   FailStoreAllocationsAfter(-1);
+  WorkerNewCallsLeft.store(-1);
 }
 
 }  // namespace lirktest

@@ -1,5 +1,6 @@
 // Lets a test make memory run out: every operator new of the test binary
-// counts down, and the store's own blocks have a countdown of their own.
+// counts down, those of the worker threads alone can, and the store's own
+// blocks have a countdown of their own.
 #pragma once
 
 namespace lirktest {
@@ -8,15 +9,23 @@ namespace lirktest {
 /// or returns none in its nothrow form); a negative count lets all succeed.
 void FailNewAfter(long count);
 
-/// True when a countdown of either kind reached zero since it was set:
+/// After count more calls of operator new on the program's worker threads
+/// (OnWorkerThread), every further one there fails; the program's own
+/// thread is not counted and keeps its memory. Negative: all succeed.
+void FailWorkerNewAfter(long count);
+
+/// True when the countdown of the worker threads reached zero since it was set.
+bool WorkerMemoryRanOut();
+
+/// True when a countdown of any kind reached zero since it was set:
 /// memory ran out.
 bool MemoryRanOut();
 
-/// Arms both countdowns while it lives, and lets every allocation succeed
+/// Arms the countdowns while it lives, and lets every allocation succeed
 /// again when it ends.
 class MemoryRunsOut {
  public:
-  MemoryRunsOut(long newCalls, long storeBlocks);
+  MemoryRunsOut(long newCalls, long storeBlocks, long workerNewCalls = -1);
   ~MemoryRunsOut();
   MemoryRunsOut(const MemoryRunsOut&) = delete;
   MemoryRunsOut& operator=(const MemoryRunsOut&) = delete;

@@ -12,8 +12,8 @@
 
 namespace lirktest {
 
-InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>& args, long newCalls,
-                             long storeBlocks) {
+InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>& args, long newCalls, long storeBlocks,
+                             long workerNewCalls) {
   InProcessResult result;
   const std::filesystem::path before = std::filesystem::current_path();
   std::fflush(stdout);
@@ -32,7 +32,7 @@ InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>&
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
   {
-    const MemoryRunsOut memory(newCalls, storeBlocks);
+    const MemoryRunsOut memory(newCalls, storeBlocks, workerNewCalls);
     try {
       result.status = ::RunLirk(static_cast<int>(storage.size()), argv.data());
     } catch (const std::bad_alloc&) {
