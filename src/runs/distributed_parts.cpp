@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "core/line_store.h"
 #include "core/parallel.h"
@@ -176,104 +175,6 @@ std::size_t DistributedParts::PieceEnd(const StagedBucket& bucket, std::size_t f
   return to;
 }
 
-bool DistributedParts::ReadSegments(const std::vector<Segment>& segments, std::size_t from, std::size_t to, char* into,
-                                    RunFailure* failure) {
-  for (std::size_t i = from; i < to; ++i) {
-    const Segment& segment = segments[i];
-    for (std::uint64_t at = segment.from; at < segment.to;) {
-      const ssize_t got =
-          pread(segment.file->Fd(), into, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        *failure = RunFailure{true, got < 0 ? errno : EIO};
-        return false;
-      }
-      at += static_cast<std::uint64_t>(got);
-      into += got;
-    }
-  }
-  return true;
-}
-
-bool DistributedParts::Restage(const StagedBucket& bucket, int position, Buckets& children, RunFailure* failure,
-                               bool* outOfMemory) {
-  // The staged bytes of each line are read back piece by piece and go on
-  // as they are, by the line's class at position: along the bucket's chain
-  // each run of neighbours takes the class of its first line.
-  Staging staging;
-  if (!StartStaging(&staging, failure)) return false;
-  DistributionClasses classes(settings_, position);
-  RunWriter& writer = *staging.writer;
-  for (std::size_t from = 0; from < bucket.segments.size();) {
-    const std::size_t to = PieceEnd(bucket, from);
-    std::uint64_t total = 0;
-    std::uint64_t lines = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      total += bucket.segments[i].to - bucket.segments[i].from;
-      lines += bucket.segments[i].lines;
-    }
-    const std::unique_ptr<char[]> bytes(new (std::nothrow) char[static_cast<std::size_t>(total) + 1]);
-    std::vector<std::uint64_t> starts;
-    std::vector<unsigned char> lineClasses;
-    if (!bytes) {
-      *outOfMemory = true;
-      return false;
-    }
-    if (!ReadSegments(bucket.segments, from, to, bytes.get(), failure)) return false;
-    starts.reserve(static_cast<std::size_t>(lines) + 1);
-    lineClasses.reserve(static_cast<std::size_t>(lines));
-    std::size_t sizes[ClassCount] = {};
-    char* const end = bytes.get() + total;
-    for (char* at = bytes.get(); at < end;) {
-      StoredLine stored{};
-      char* const next = ReadStoredLine(at, end, &stored);
-      if (next == nullptr) {
-        *failure = RunFailure{true, EIO};
-        return false;
-      }
-      LineNode line{nullptr, nullptr, stored.text, stored.key};
-      const unsigned char k = classes.Next(&line);
-      starts.push_back(static_cast<std::uint64_t>(at - bytes.get()));
-      lineClasses.push_back(k);
-      ++sizes[k];
-      at = next;
-    }
-    starts.push_back(total);
-    if (lineClasses.size() != lines) {
-      *failure = RunFailure{true, EIO};
-      return false;
-    }
-    // Class by class, each line's bytes in the order they came.
-    std::vector<std::uint32_t> placed(lineClasses.size());
-    std::size_t next[ClassCount];
-    std::size_t first = 0;
-    for (int k = 0; k < ClassCount; ++k) {
-      next[k] = first;
-      first += sizes[k];
-    }
-    for (std::size_t i = 0; i < lineClasses.size(); ++i) placed[next[lineClasses[i]]++] = static_cast<std::uint32_t>(i);
-    std::size_t i = 0;
-    for (int k = 0; k < ClassCount; ++k) {
-      if (sizes[k] == 0) continue;
-      const std::uint64_t segmentStart = writer.Size();
-      for (const std::size_t classEnd = i + sizes[k]; i < classEnd; ++i) {
-        const std::uint32_t n = placed[i];
-        writer.TakeStored(bytes.get() + starts[n], static_cast<std::size_t>(starts[n + 1] - starts[n]));
-      }
-      StagedBucket& child = children[static_cast<std::size_t>(k)];
-      child.segments.push_back(Segment{staging.file, segmentStart, writer.Size(), sizes[k]});
-      child.bytes += writer.Size() - segmentStart;
-      child.lines += sizes[k];
-    }
-    from = to;
-  }
-  if (!writer.Finish()) {
-    *failure = RunFailure{true, writer.Error()};
-    return false;
-  }
-  return true;
-}
-
 bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::size_t from, std::size_t to,
                                     RunFailure* failure, bool* outOfMemory) {
   std::uint64_t total = 0;
@@ -292,7 +193,21 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
     return false;
   }
   std::memset(bytes + total, 0, TextSlack);
-  if (!ReadSegments(segments, from, to, bytes, failure)) return false;
+  for (std::size_t i = from; i < to; ++i) {
+    const Segment& segment = segments[i];
+    char* into = bytes + starts[i - from];
+    for (std::uint64_t at = segment.from; at < segment.to;) {
+      const ssize_t got =
+          pread(segment.file->Fd(), into, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        *failure = RunFailure{true, got < 0 ? errno : EIO};
+        return false;
+      }
+      at += static_cast<std::uint64_t>(got);
+      into += got;
+    }
+  }
   // The nodes are taken first, in order; the staged lines are then read
   // where they lie, segment by segment on all threads, as a run's reader
   // hands them out.
@@ -361,8 +276,21 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
     const bool split = k != 0 && level < LevelCount - 1 && bucket.lines >= static_cast<std::uint64_t>(SplitThreshold);
     if (split && !Fits(bucket.bytes, bucket.lines)) {
       // Staged again by the next position, in the order of its chain.
+      Staging staging;
+      if (!StartStaging(&staging, failure)) return false;
       Buckets children(ClassCount);
-      if (!Restage(bucket, level + 1, children, failure, outOfMemory)) return false;
+      DistributionClasses classes(settings_, level + 1);
+      for (std::size_t from = 0; from < bucket.segments.size();) {
+        const std::size_t to = PieceEnd(bucket, from);
+        if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
+        StageList(classes, staging, children);
+        ReleaseLines();
+        from = to;
+      }
+      if (!staging.writer->Finish()) {
+        *failure = RunFailure{true, staging.writer->Error()};
+        return false;
+      }
       bucket = StagedBucket{};
       if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
       continue;

@@ -101,11 +101,6 @@ class DistributedParts {
                   int position, int rank, RunFailure* failure, bool* outOfMemory);
   /// Sorts the group's buckets in one and writes them as a run.
   bool WriteGroup(SortedRuns& runs, RunFailure* failure, bool* outOfMemory);
-  /// Stages bucket again by the classes of its lines at position into children.
-  bool Restage(const StagedBucket& bucket, int position, Buckets& children, RunFailure* failure, bool* outOfMemory);
-  /// Reads the bytes of segments [from, to) into into, one after the other.
-  static bool ReadSegments(const std::vector<Segment>& segments, std::size_t from, std::size_t to, char* into,
-                           RunFailure* failure);
   /// Loads segments [from, to) into the list; false when memory is out.
   bool LoadSegments(const std::vector<Segment>& segments, std::size_t from, std::size_t to, RunFailure* failure,
                     bool* outOfMemory);

@@ -121,11 +121,6 @@ class RunWriter : public LineSink {
     out_.Put(bytes.data(), bytes.size());
     lines_ += lines;
   }
-  /// Takes one line as a run without ranks stores it: count bytes at bytes.
-  void TakeStored(const char* bytes, std::size_t count) {
-    out_.Put(bytes, count);
-    ++lines_;
-  }
   bool Finish() { return out_.Finish(); }
   bool Failed() const { return out_.Failed(); }
   int Error() const { return out_.Error(); }
