@@ -221,7 +221,12 @@ def bench_jobs(busybox):
     # The orders in which the distribution decides between equal keys go
     # through its buckets staged on disk: -g beside sort -f with the same
     # budget and threads, -c1,3 beside lirk's own plain run in runs; each
-    # must give the bytes of lirk's own run in memory.
+    # must give the bytes of lirk's own run in memory. Measured with the
+    # buckets sorted together as far as a part's memory goes, on 15
+    # processors at a load of 2 to 7: -g 13.1 s beside sortN-f 28.2 s
+    # (0.46), -c1,3 12.3 s beside lirk-runs 5.0 s (2.48); peaks 253 and
+    # 248 MiB. Before, at a load of 20 to 30: -g 53.7 s beside 32.5 s,
+    # -c1,3 27.0 s beside 6.24 s.
     jobs.append((RUNS_FOLDED, "random-2g", ["-g", "--memory=" + RUNS_BUDGET], None,
                  [peer_command("sortN-f", runs_sort + ["-f", "-s", "--parallel=%d" % lirk_threads()], False),
                   Command("lirk-mem-g", [[LIRK, "-v", "-g", "--memory=100%"]], None, True, lirk=True)]))
