@@ -30,6 +30,8 @@ std::string NotSpread(const std::string& what) {
   return "Auf mehrere Rechner verteilt werden kann nicht: " + what + ".\n" + kEnd;
 }
 
+void PrintTo(const PlanRow& row, std::ostream* os) { *os << row.name; }
+
 class ClusterPlan : public ::testing::TestWithParam<PlanRow> {};
 
 TEST_P(ClusterPlan, NamesTheFilesOrWhatCannotBeSpread) {
@@ -165,6 +167,8 @@ struct StepsRow {
   std::vector<std::string> switches;
   bool descending;
 };
+
+void PrintTo(const StepsRow& row, std::ostream* os) { *os << row.name; }
 
 class ClusterStepsByHand : public ::testing::TestWithParam<StepsRow> {};
 

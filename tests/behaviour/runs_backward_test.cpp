@@ -37,6 +37,8 @@ struct BackwardRow {
   std::vector<std::string> args;
 };
 
+void PrintTo(const BackwardRow& row, std::ostream* os) { *os << row.name; }
+
 class RunsBackward : public ::testing::TestWithParam<BackwardRow> {};
 
 TEST_P(RunsBackward, SameFilesAndConsoleAsInMemory) {

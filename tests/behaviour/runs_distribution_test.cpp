@@ -57,6 +57,8 @@ struct DistributionRow {
   bool records = false;
 };
 
+void PrintTo(const DistributionRow& row, std::ostream* os) { *os << row.name; }
+
 class RunsDistribution : public ::testing::TestWithParam<DistributionRow> {};
 
 // At 24K a part holds a few hundred bytes: some hundred runs, merged in

@@ -38,6 +38,8 @@ struct SecondPassRow {
   std::vector<std::string> args;
 };
 
+void PrintTo(const SecondPassRow& row, std::ostream* os) { *os << row.name; }
+
 class RunsSecondPass : public ::testing::TestWithParam<SecondPassRow> {};
 
 // At 24K every merge round takes two runs and both passes write many.

@@ -32,6 +32,8 @@ struct CutCase {
   std::string bytes;
 };
 
+void PrintTo(const CutCase& row, std::ostream* os) { *os << row.name; }
+
 class PieceCut : public ::testing::TestWithParam<CutCase> {};
 
 // From every byte on, the next line start is the first true one at or
