@@ -139,14 +139,14 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
     const std::size_t count = std::min(threads, pieces.size() - first);
     firsts[set] = first;
     counts[set] = count;
-    // Task 0 writes the round before, the others encode this round.
+    // Job 0 writes the round before, the others encode this round.
     const std::size_t before = set ^ 1;
     const std::size_t writing = counts[before] > 0 ? 1 : 0;
-    RunInParallel(static_cast<unsigned>(threads + writing), count + writing, [&](std::size_t task) {
-      if (task < writing) {
+    RunInParallel(static_cast<unsigned>(threads + writing), count + writing, [&](std::size_t job) {
+      if (job < writing) {
         write(before);
       } else {
-        encode(pieces[first + task - writing], &sets[set][task - writing]);
+        encode(pieces[first + job - writing], &sets[set][job - writing]);
       }
     });
   }
