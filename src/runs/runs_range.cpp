@@ -153,7 +153,9 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
         *end = '\0';
         p = std::min(end + endLength, buffer.get() + cut);
       }
-      SetKey(settings_, node, false);
+      // A key of its own (a field that ends before the line) needs memory:
+      // without it the key would point anywhere.
+      if (!SetKey(settings_, node, false)) return false;
       AppendNode(node);
       ++rangeStored_;
     }
