@@ -275,8 +275,12 @@ void CopyRangeDeletions(const RunSettings& settings, DeletedLines& deleted, cons
   std::vector<std::uint64_t> split(files.size());
   for (std::size_t j = 0; j < files.size(); ++j) {
     const std::uint64_t size = PieceSize(files[j]);
-    const std::uint64_t side = j < sides.size() && j < moved.size() ? PieceSize(sides[j]) : 0;
-    const std::uint64_t movedBytes = side > moved[j] * endGrowth ? side - moved[j] * endGrowth : 0;
+    // A list written by hand may pair its entries unevenly: what has no
+    // partner counts as nothing moved.
+    const bool paired = j < sides.size() && j < moved.size();
+    const std::uint64_t side = paired ? PieceSize(sides[j]) : 0;
+    const std::uint64_t growth = paired ? moved[j] * endGrowth : 0;
+    const std::uint64_t movedBytes = side > growth ? side - growth : 0;
     split[j] = size > movedBytes ? size - movedBytes : 0;
   }
   for (std::size_t j = 0; j < files.size(); ++j)
