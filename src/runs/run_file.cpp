@@ -22,9 +22,6 @@ namespace {
 // end in a NUL, so a line read back is one as in the store.
 constexpr std::size_t MaxHead = 3 * 10 + 1;
 
-// A buffer is at least this large, so even a small budget reads and
-// writes whole lines in few calls.
-constexpr std::size_t MinimumBuffer = 4096;
 // A run read only once gives its bytes back to the file system in steps
 // of at least this size.
 constexpr std::uint64_t ReleaseStep = std::uint64_t{1} << 20;

@@ -10,6 +10,10 @@
 #include "core/line_store.h"
 
 /// Takes lines one at a time, in the order they are to stay in.
+/// A run's buffer is at least this large, so even a small budget reads and
+/// writes whole lines in few calls.
+constexpr std::size_t MinimumBuffer = 4096;
+
 class LineSink {
  public:
   virtual ~LineSink() = default;

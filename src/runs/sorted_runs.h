@@ -106,6 +106,10 @@ class SortedRuns {
   /// The order the runs of sorted parts are merged by.
   LineCompare MergeOrder() const { return LineCompare{ranked_ ? NumericRunOrder : LineOrder, &settings_}; }
 
+  /// The order of runs that are only to follow each other: every tie goes
+  /// to the earlier run.
+  LineCompare InputOrder() const;
+
   /// True when a line of the parts was left for the sort by the steps before it.
   bool LinesSorted() const { return linesSorted_; }
 
