@@ -166,8 +166,10 @@ TEST_P(PieceThrows, CallerGetsTheExceptionAfterAllJoined) {
   EXPECT_EQ(seen.ended.load(), seen.begun.load());
   if (row.thrower == Thrower::Worker) {
     EXPECT_EQ(seen.begunAfterFailure.load(), 0);
-    // The worker's piece and the caller's: nothing after them.
-    EXPECT_EQ(seen.begun.load(), 2);
+    // The worker's piece, and the caller's where it took one before the
+    // failure was kept: nothing after them.
+    EXPECT_GE(seen.begun.load(), 1);
+    EXPECT_LE(seen.begun.load(), 2);
   }
 }
 
