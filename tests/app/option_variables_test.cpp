@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "core/parallel.h"
 
 namespace {
@@ -21,14 +23,16 @@ TEST(ChooseThreadCount, OptionFirstThenVariableThenProcessors) {
   const unsigned processors = WorkerCount();
   ChooseThreadCount(WithThreads("1"));
   EXPECT_EQ(WorkerCount(), 1u);
+  // A count is a maximum: never more than the processors allow, nor more
+  // than the stages can share (processors is both limits at once).
   ChooseThreadCount(WithThreads("3"));
-  EXPECT_EQ(WorkerCount(), 3u);
-  // More than the stages can share is held at their limit.
+  EXPECT_EQ(WorkerCount(), std::min(3u, processors));
   ChooseThreadCount(WithThreads("100"));
-  EXPECT_EQ(WorkerCount(), MaxWorkers);
+  EXPECT_EQ(WorkerCount(), processors);
+  EXPECT_LE(WorkerCount(), MaxWorkers);
   setenv(ThreadsVariable, "2", 1);
   ChooseThreadCount(WithThreads(nullptr));
-  EXPECT_EQ(WorkerCount(), 2u);
+  EXPECT_EQ(WorkerCount(), std::min(2u, processors));
   ChooseThreadCount(WithThreads("1"));
   EXPECT_EQ(WorkerCount(), 1u);
   setenv(ThreadsVariable, "", 1);
