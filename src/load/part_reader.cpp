@@ -161,7 +161,7 @@ void PartReader::ReadAhead() {
   aheadPending_ = true;
   // A run held to one thread reads the next part when it needs it.
   if (WorkerCount() <= 1) {
-    aheadGot_ = ReadPart(fd_, at, count, offset);
+    aheadGot_ = ReadBytes(at, count, offset);
     return;
   }
   try {

@@ -135,6 +135,10 @@ const UnsizedRow UnsizedRows[] = {
     {"Records", "-v -Z8,8"},
     {"Unsorted", "-v -x -s1"},
     {"LongLineGrowsItsPart", "", true},
+    // One thread reads the next part of a pipe when it needs it, by reads
+    // as on every thread count, never at an offset.
+    {"OneThread", "-v --parallel=1"},
+    {"OneThreadDescending", "-v -d --parallel=1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnsizedInput, ::testing::ValuesIn(UnsizedRows),
