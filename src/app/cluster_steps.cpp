@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cluster_placing.h"
 #include "app/input_files.h"
 #include "app/output_names.h"
 #include "app/stream_roles.h"
@@ -51,6 +55,9 @@ constexpr char PlanOutput[] = "output";
 constexpr char PlanDeleted[] = "deleted";
 constexpr char PlanSide[] = "side";
 constexpr char PlanOrder[] = "order";
+constexpr char PlanPlace[] = "place";
+// Behind the name of a cut's key-range files: the file of their sizes in the output.
+constexpr char SizesSuffix[] = ".sizes";
 
 // More key ranges than this make more files than a step may keep open.
 constexpr std::uint64_t MaxKeyRanges = 512;
@@ -94,6 +101,7 @@ int PrintPlan(RunState& state, const TypedArguments& arguments) {
   if (settings.Has(SaveDeleted)) PrintPlanLine(PlanDeleted, DeletedLinesName);
   if (settings.Has(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, SideFileName);
   PrintPlanLine(PlanOrder, settings.Has(Ascending) ? "ascending" : "descending");
+  if (OutputCanBePlaced(settings)) PrintPlanLine(PlanPlace, "yes");
   return ExitNormal;
 }
 
@@ -182,10 +190,14 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
   if (Lines.first != nullptr && StepAsked(settings, ProcessingStep::PatternDeletion))
     RunLineStep(settings, RemovalTarget{state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
   state.deleted.Finish();
-  if (!WriteKeyRangeFiles(settings, OutputFileName, ranges)) EndWith(MsgPieceNotWritten, OutputFileName);
+  std::vector<std::uint64_t> outputBytes;
+  if (!WriteKeyRangeFiles(settings, OutputFileName, ranges, &outputBytes)) EndWith(MsgPieceNotWritten, OutputFileName);
   const std::int64_t stored = counts.stored;
   counts = CountsOfRun();
   counts.stored = stored;
+  const std::string sizes = std::string(OutputFileName) + SizesSuffix;
+  const auto blankBytes = static_cast<std::uint64_t>(counts.empty) * std::strlen(settings.lineEnd);
+  if (!WriteRangeSizes(sizes, blankBytes, outputBytes)) EndWith(MsgPieceNotWritten, sizes.c_str());
   if (cluster.counts && !WriteStepCounts(*cluster.counts, counts)) EndWith(MsgPieceNotWritten, cluster.counts->c_str());
   return ExitNormal;
 }
@@ -207,6 +219,21 @@ std::vector<JoinEntry> ReadJoinList(const std::string& path) {
     entries.push_back(JoinEntry{line.substr(0, tab), line.substr(tab + 1)});
   }
   return entries;
+}
+
+// The bytes of the key ranges placed straight into the output file opened
+// first, from the list's "placed" line; 0 without one.
+std::uint64_t PlacedBytes(const std::vector<JoinEntry>& entries, const std::string& list) {
+  for (const JoinEntry& entry : entries) {
+    if (entry.kind != "placed") continue;
+    std::uint64_t bytes = 0;
+    const char* end = entry.path.data() + entry.path.size();
+    const auto read = std::from_chars(entry.path.data(), end, bytes);
+    if (read.ec != std::errc{} || read.ptr != end || (bytes > 0 && OutputTemporaryName() == nullptr))
+      EndWith(MsgPieceNotRead, list.c_str());
+    return bytes;
+  }
+  return 0;
 }
 
 bool PieceExists(const std::string& path) {
@@ -299,7 +326,12 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
   SettleInputRoles();
   SettleOutputNames(settings, arguments);
   SettleOutputRoles(settings);
+  const std::optional<std::string>& openFirst = arguments.cluster.openFirst;
+  if (openFirst && !OpenOutputFirst(settings, *openFirst)) return ExitError;
   const std::vector<JoinEntry> entries = ReadJoinList(*arguments.cluster.joinFrom);
+  const std::uint64_t placed = PlacedBytes(entries, *arguments.cluster.joinFrom);
+  // Where the ranges were copied after all, the file opened first is not used.
+  if (placed == 0) AbandonOutputStream();
   StepCounts cut;
   StepCounts sorted;
   bool hasLines = false;
@@ -326,6 +358,7 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
         if (entry.kind == "side") CopyPiece(entry.path);
     });
   });
+  if (placed > 0) return FinishPlacedOutput(settings, placed);
   return WriteOutputFileWith(settings, hasLines, [&settings, &entries] {
     WriteOpenOutputFileWith(settings, [&settings, &entries] {
       if (settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
@@ -370,6 +403,9 @@ void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster) {
   settings.skipOthers = 0;
   std::snprintf(settings.outputMode, sizeof settings.outputMode, "wb");
   NameOutput(settings, cluster.outputTo->c_str());
+  // A placed result goes into the joined output; its side files keep the
+  // step's name.
+  if (cluster.placeAt) TakePlacement(settings, *cluster.placeAt);
 }
 
 int LeaveStepCounts(const ClusterSteps& cluster, int status) {

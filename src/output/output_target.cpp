@@ -1,5 +1,6 @@
 #include "output/output_target.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,8 +38,13 @@ void PrintNotSaved(const char* name) {
 }
 
 bool OpenOutputFile(const RunSettings& settings) {
+  if (settings.placedAt >= 0)
+    return OpenPlacedOutputStream(OutputFileName, static_cast<std::uint64_t>(settings.placedAt), settings.placedSize,
+                                  OutputBufferSize);
   return OpenOutputStream(OutputFileName, settings.outputMode, OutputBufferSize);
 }
+
+bool OpenReplacingOutputFile() { return OpenReplacingOutputStream(OutputFileName, OutputBufferSize); }
 
 void WriteSideFile(const RunSettings& settings) {
   WriteSideFileWith(settings,

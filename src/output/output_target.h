@@ -12,8 +12,14 @@ bool OutputAppends(const RunSettings& settings);
 /// Reports that the file name could not be saved.
 void PrintNotSaved(const char* name);
 
-/// Opens OutputFileName for the result; false when it cannot be opened.
+/// Opens OutputFileName for the result; false when it cannot be opened. A
+/// placed result (settings.placedAt) goes into the existing file in place.
 bool OpenOutputFile(const RunSettings& settings);
+
+/// Opens OutputFileName anew only through a temporary file beside it, which
+/// others may fill in place before it is finished; false, with nothing made
+/// or changed, where it cannot be.
+bool OpenReplacingOutputFile();
 
 /// Writes the result to the opened output file, closes it and reports it;
 /// a failed write ends the run with status 1.

@@ -175,7 +175,10 @@ std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line
   return low;
 }
 
-bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges) {
+bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges,
+                        std::vector<std::uint64_t>* outputBytes) {
+  outputBytes->assign(ranges.Count(), 0);
+  const std::size_t lineEnd = std::strlen(settings.lineEnd);
   std::vector<std::FILE*> files(ranges.Count(), nullptr);
   std::vector<std::unique_ptr<char[]>> buffers(ranges.Count());
   bool written = true;
@@ -191,9 +194,11 @@ bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, 
     std::setvbuf(files[j], buffers[j].get(), _IOFBF, RangeBufferSize);
   }
   for (const LineNode* line = Lines.first; line != nullptr && written; line = line->next) {
-    std::FILE* file = files[ranges.RangeOf(settings, line)];
-    std::fputs(line->text, file);
-    std::fputc('\n', file);
+    const std::size_t range = ranges.RangeOf(settings, line);
+    const std::size_t length = std::strlen(line->text);
+    std::fwrite(line->text, 1, length, files[range]);
+    std::fputc('\n', files[range]);
+    (*outputBytes)[range] += length + lineEnd;
   }
   for (std::FILE* file : files) {
     if (file == nullptr) continue;
@@ -208,6 +213,18 @@ bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, 
   }
   if (!written) errno = error != 0 ? error : EIO;
   return written;
+}
+
+bool WriteRangeSizes(const std::string& path, std::uint64_t blankBytes, const std::vector<std::uint64_t>& outputBytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "blank " << blankBytes << "\n";
+  for (const std::uint64_t bytes : outputBytes) out << "range " << bytes << "\n";
+  out.close();
+  if (!out) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
 }
 
 StepCounts CountsOfRun() {
