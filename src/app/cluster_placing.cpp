@@ -95,9 +95,8 @@ bool OpenOutputFirst(const RunSettings& settings, const std::string& fdText) {
   const bool told = WriteAllTo(static_cast<int>(fd), name.data(), name.size());
   // The answer is all the descriptor carries; a standard stream stays open.
   if (fd > STDERR_FILENO) close(static_cast<int>(fd));
-  if (told && AwaitLine()) return true;
-  AbandonOutputStream();
-  return false;
+  // A caller that has gone leaves the file to the run's end, which removes it.
+  return told && AwaitLine();
 }
 
 int FinishPlacedOutput(const RunSettings& settings, std::uint64_t placedBytes) {

@@ -23,7 +23,7 @@ void TakePlacement(RunSettings& settings, const std::string& value);
 /// where the run allows it, writes that file's name and a line feed to the
 /// descriptor named by fdText (a line feed alone where it cannot), and waits
 /// for a line on standard input, the sign that the ranges are placed. False
-/// when standard input ended first: the temporary file is gone again.
+/// when standard input ended first: the run's end removes the temporary file.
 bool OpenOutputFirst(const RunSettings& settings, const std::string& fdText);
 
 /// For the join: writes the output whose key ranges, placedBytes in all,

@@ -3,6 +3,10 @@
 // hand, whose files and console equal one run on one machine.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -294,5 +298,98 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsRow{"PlacedByteOrderDos", {"-X", "-OD"}, false, true},
                       StepsRow{"PlacedMacDescending", {"-OM", "-d"}, true, true}),
     [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
+
+struct PlaceRow {
+  const char* name;
+  std::vector<std::string> switches;
+  std::string place;   ///< the value of --place-at
+  std::string target;  ///< the file afterwards; kAbsent: none
+  int status;
+};
+
+void PrintTo(const PlaceRow& row, std::ostream* os) { *os << row.name; }
+
+class ClusterPlacing : public ::testing::TestWithParam<PlaceRow> {};
+
+// The sort of one range writes exactly its bytes at its place, or fails
+// where its result would not fill them: a range that overran its place
+// would shift what others placed behind it.
+TEST_P(ClusterPlacing, WritesExactlyItsBytesAtItsPlace) {
+  const PlaceRow& row = GetParam();
+  TempDir dir;
+  dir.Write("p", "b\na\r\nc\n");
+  dir.Write("l", "p\n");
+  dir.Write("t", std::string(20, 'x'));
+  std::vector<std::string> args = {"-v", "--inputs-from=l", "--output-to=s", "--counts=s.n", "--place-at=" + row.place};
+  args.insert(args.end(), row.switches.begin(), row.switches.end());
+  RunOptions options;
+  options.closedInput = true;
+  const RunResult result = RunBinary(dir, args, "", options);
+  EXPECT_EQ(result.status, row.status);
+  const std::string saved = row.status == 0 ? ""
+                                            : "Die Datei " + row.place.substr(row.place.rfind(':') + 1) +
+                                                  " konnte nicht gespeichert werden.\n";
+  EXPECT_EQ(result.console, lirktest::kNothingDeleted + saved);
+  EXPECT_EQ(dir.Exists("none"), false);
+  EXPECT_EQ(dir.Exists("s"), false);
+  EXPECT_EQ(dir.Read("t"), row.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClusterPlacing,
+                         ::testing::Values(PlaceRow{"Exact", {}, "4:6:t", "xxxxa\nb\nc\nxxxxxxxxxx", 0},
+                                           PlaceRow{"AtTheStart", {}, "0:6:t", "a\nb\nc\nxxxxxxxxxxxxxx", 0},
+                                           PlaceRow{"DosLineEnds", {"-OD"}, "11:9:t", "xxxxxxxxxxxa\r\nb\r\nc\r\n", 0},
+                                           PlaceRow{"Descending", {"-d"}, "2:6:t", "xxc\nb\na\nxxxxxxxxxxxx", 0},
+                                           PlaceRow{"TooFewBytes", {}, "4:7:t", "xxxxa\nb\nc\nxxxxxxxxxx", 1},
+                                           PlaceRow{"TooManyBytes", {}, "4:5:t", "xxxxa\nb\nc\nxxxxxxxxxx", 1},
+                                           PlaceRow{"NoSuchFile", {}, "0:6:none", std::string(20, 'x'), 1}),
+                         [](const ::testing::TestParamInfo<PlaceRow>& info) { return std::string(info.param.name); });
+
+// The join opened first: the temporary file beside the output is gone and
+// the output as it was when the caller gives up, by closing standard input
+// or by a signal, before the ranges are placed.
+TEST(ClusterOpenedFirst, LeavesNothingWhenTheCallerGivesUp) {
+  for (const int signal : {0, SIGTERM, SIGINT}) {
+    TempDir dir;
+    dir.Write("in.txt", kInput);
+    dir.Write("out.txt", "earlier\n");
+    LirkProcess join(dir, {"-v", "in.txt", "out.txt", "--join-from=join", "--open-first=1"});
+    const std::string named = join.ReadUntil("\n");
+    ASSERT_GT(named.size(), 1U) << signal;
+    EXPECT_EQ(access(named.substr(0, named.size() - 1).c_str(), F_OK), 0) << signal;
+    if (signal == 0) {
+      join.CloseInput();
+      EXPECT_EQ(join.Wait(), 1);
+      EXPECT_EQ(join.console(), named);
+    } else {
+      join.Signal(signal);
+      const int status = join.Wait();
+      EXPECT_TRUE(join.EndSignal() == signal || status == 2) << signal << ": " << status;
+    }
+    EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << signal;
+    EXPECT_EQ(dir.Read("out.txt"), "earlier\n") << signal;
+  }
+}
+
+// Where the output cannot take the ranges in place (standard output, an
+// appended file, a step after the sort), the join opens nothing and says so
+// with an empty name.
+TEST(ClusterOpenedFirst, NamesNoFileWhereTheOutputCannotTakeTheRanges) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"-v", "-A", "in.txt", "out.txt"}, {"-v", "-E", "in.txt", "out.txt"}, {"-v", "-qa", "in.txt", "out.txt"}};
+  for (const std::vector<std::string>& row : rows) {
+    TempDir dir;
+    dir.Write("in.txt", kInput);
+    dir.Write("out.txt", "earlier\n");
+    std::vector<std::string> args = row;
+    args.insert(args.end(), {"--join-from=join", "--open-first=1"});
+    LirkProcess join(dir, args);
+    EXPECT_EQ(join.ReadUntil("\n"), "\n") << row[1];
+    EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << row[1];
+    join.CloseInput();
+    EXPECT_EQ(join.Wait(), 1) << row[1];
+    EXPECT_EQ(dir.Read("out.txt"), "earlier\n") << row[1];
+  }
+}
 
 }  // namespace
