@@ -68,11 +68,15 @@ def size_value(text: str) -> int:
 
 
 def generate(path: Path, size: int, seed: int) -> None:
-    if path.exists() and path.stat().st_size >= size:
+    # The lines come out a little short of size: a file that is there was
+    # made whole, since it gets its name only once complete.
+    if path.exists():
         return
     rng = random.Random(seed)
+    making = path.with_name(path.name + ".part")
     # Random lines of 5 to 60 bytes: 33.5 bytes a line with its line end.
-    gen.WriteChunked(str(path), rng, int(size / 33.5), gen.RandomLines)
+    gen.WriteChunked(str(making), rng, int(size / 33.5), gen.RandomLines)
+    making.rename(path)
 
 
 def timed(command: list[str], folder: Path, env: dict[str, str] | None = None) -> float:

@@ -119,17 +119,21 @@ class OpenedJoin:
             line = reply.readline()
         name = line.rstrip(b"\n")
         self.temporary = os.path.abspath(os.fsdecode(name)) if name else None
+        self.going_on = False
         # Without its line the join has ended already, its message said.
         self.ended = None if line.endswith(b"\n") else self.process.wait() or FAILED
 
-    def finish(self) -> int:
+    def go_on(self) -> None:
         """The ranges are in place or in their pieces: the join goes on."""
         assert self.process.stdin is not None
+        self.going_on = True
         try:
             self.process.stdin.write(b"\n")
             self.process.stdin.close()
         except BrokenPipeError:
             pass
+
+    def wait(self) -> int:
         return self.process.wait()
 
     def abandon(self) -> None:
@@ -140,6 +144,9 @@ class OpenedJoin:
                 self.process.stdin.close()
             except BrokenPipeError:
                 pass
+            # Told to go on, it is stopped as lirk is: the target whole or as it was.
+            if self.going_on:
+                self.process.terminate()
             try:
                 self.process.wait(timeout=JOIN_END_SECONDS)
             except subprocess.TimeoutExpired:
@@ -189,10 +196,13 @@ def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[
                 client, settings, folders, range_places,
                 lambda j: removal.submit(remove_range_pieces, folders, j),
             )
-        with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
-            out.write(planning.join_list(plan, folders, sorted_ranges, placed))
+            with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
+                out.write(planning.join_list(plan, folders, sorted_ranges, placed))
+            # The join opened first goes on while the cluster is closed.
+            if join is not None:
+                join.go_on()
         if join is not None:
-            status = join.finish()
+            status = join.wait()
             join = None
             return status
         return run_lirk_here(lirk, arguments, [f"--join-from={joined}"])
