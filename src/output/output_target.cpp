@@ -48,9 +48,10 @@ void WriteSideFile(const RunSettings& settings) {
 void WriteSideFileWith(const RunSettings& settings, const std::function<void()>& writeMoved) {
   Print(MsgSideFileStart);
   if (!OpenOutputStream(SideFileName, settings.outputMode, SideFileBufferSize)) {
-    // The moved lines are written nowhere; the run goes on to the output file.
-    if (settings.Has(Verbose)) PrintNotSaved(SideFileName);
-    return;
+    // The moved lines have no other place: stop before the output file is
+    // written without them, as when the side file cannot be written whole.
+    PrintNotSaved(SideFileName);
+    Terminate(ExitError);
   }
   if (settings.Has(Verbose)) Print(MsgWriting);
   if (settings.Has(WriteWithoutPattern)) {
