@@ -51,9 +51,10 @@ void WriteSideFileWith(const RunSettings& settings, RunData& run, const std::fun
   RunCounters& counters = run.counters;
   Print(MsgSideFileStart);
   if (!OpenOutputStream(sideName, settings.outputMode, SideFileBufferSize)) {
-    // The moved lines are written nowhere; the run goes on to the output file.
-    if (settings.Has(Verbose)) PrintNotSaved(sideName);
-    return;
+    // The moved lines have no other place: stop before the output file is
+    // written without them, as when the side file cannot be written whole.
+    PrintNotSaved(sideName);
+    Terminate(ExitError);
   }
   if (settings.Has(Verbose)) Print(MsgWriting);
   if (settings.Has(WriteWithoutPattern)) {

@@ -100,9 +100,10 @@ const SideCase kSideCases[] = {
      kSideStart + kWriting + "Es wurden 2 Zeilen in das File %s geschrieben.\n", 2, 2, -1},
     {"AppendKeepsOldLines", WriteWithoutPattern, "ab", "old\n", "out.ohne", "old\n\n\nb\nc\n",
      kSideStart + "Es wurden 4 Zeilen in das File %s geschrieben.\n", 4, 0, -1},
-    {"UnopenableVerbose", WriteWithoutPattern | Verbose, "wb", nullptr, "no/out.ohne", "",
-     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 2, 2, -1},
-    {"UnopenableQuiet", WriteWithoutPattern, "wb", nullptr, "no/out.ohne", "", kSideStart, 2, 2, -1},
+    {"UnopenableVerboseEndsTheRun", WriteWithoutPattern | Verbose, "wb", nullptr, "no/out.ohne", "",
+     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
+    {"UnopenableQuietEndsTheRun", WriteWithoutPattern, "wb", nullptr, "no/out.ohne", "",
+     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
     {"FullDiskEndsTheRun", WriteWithoutPattern, "wb", nullptr, "/dev/full", "",
      kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
 };
