@@ -56,36 +56,36 @@ bool ReadNumber(const char*& at, const char* end, std::uint64_t* value) {
 
 }  // namespace
 
-bool OutputCanBePlaced(const RunSettings& settings) {
-  if (OutputAppends(settings) || NamesStandardOutput(OutputFileName)) return false;
+bool OutputCanBePlaced(const RunSettings& settings, const OutputNames& names) {
+  if (OutputAppends(settings) || NamesStandardOutput(names.output)) return false;
   for (const ProcessingStep step : StepsAfterSort)
     if (StepAsked(settings, step)) return false;
   return true;
 }
 
-void TakePlacement(RunSettings& settings, const std::string& value) {
+void TakePlacement(RunSettings& settings, OutputNames& names, const std::string& value) {
   const char* at = value.data();
   const char* end = at + value.size();
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   if (!ReadNumber(at, end, &offset) || at == end || *at++ != ':' || !ReadNumber(at, end, &size) || at == end ||
-      *at++ != ':' || at == end || offset > INT64_MAX || static_cast<std::size_t>(end - at) >= sizeof OutputFileName)
+      *at++ != ':' || at == end || offset > INT64_MAX || static_cast<std::size_t>(end - at) >= sizeof names.output)
     ReportUsageError(InvalidValues);
   settings.placedAt = static_cast<std::int64_t>(offset);
   settings.placedSize = size;
-  std::snprintf(OutputFileName, sizeof OutputFileName, "%.*s", static_cast<int>(end - at), at);
+  std::snprintf(names.output, sizeof names.output, "%.*s", static_cast<int>(end - at), at);
 }
 
-bool OpenOutputFirst(const RunSettings& settings, const std::string& fdText) {
+bool OpenOutputFirst(const RunSettings& settings, const OutputNames& names, const std::string& fdText) {
   const char* at = fdText.data();
   std::uint64_t fd = 0;
   if (!ReadNumber(at, fdText.data() + fdText.size(), &fd) || at != fdText.data() + fdText.size() || fd > INT32_MAX)
     ReportUsageError(InvalidValues);
   std::string name;
-  if (OutputCanBePlaced(settings) && OpenReplacingOutputFile()) {
+  if (OutputCanBePlaced(settings, names) && OpenReplacingOutputFile(names)) {
     const char* temporary = OutputTemporaryName();
     // A worker names the file in its step as the sort of a range names its output.
-    if (temporary != nullptr && std::strlen(temporary) < sizeof OutputFileName) {
+    if (temporary != nullptr && std::strlen(temporary) < sizeof names.output) {
       name = temporary;
     } else {
       AbandonOutputStream();
@@ -99,9 +99,10 @@ bool OpenOutputFirst(const RunSettings& settings, const std::string& fdText) {
   return told && AwaitLine();
 }
 
-int FinishPlacedOutput(const RunSettings& settings, std::uint64_t placedBytes) {
-  WriteOpenOutputFileWith(settings, [&settings, placedBytes] {
-    if (settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
+int FinishPlacedOutput(const RunSettings& settings, RunData& run, std::uint64_t placedBytes) {
+  const std::int32_t emptyLines = run.counters.emptyLineCount;
+  WriteOpenOutputFileWith(settings, run.names, [&settings, emptyLines, placedBytes] {
+    if (settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
     int fd = -1;
     std::uint64_t at = 0;
     if (LendOutputFile(&fd, &at)) {
@@ -111,7 +112,7 @@ int FinishPlacedOutput(const RunSettings& settings, std::uint64_t placedBytes) {
       if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < at + placedBytes) FailOutput();
       ReturnOutputFile(placedBytes);
     }
-    if (!settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
+    if (!settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
   });
   return ExitNormal;
 }

@@ -145,9 +145,9 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
   return *size == 0 || ReadAt(fd, *bytes, *size, from);
 }
 
-void KeyRanges::HoldListLines(const RunSettings& settings, std::size_t count) {
+void KeyRanges::HoldListLines(const RunSettings& settings, const LineList& list, std::size_t count) {
   std::vector<const LineNode*> lines;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) lines.push_back(line);
+  for (const LineNode* line = list.first; line != nullptr; line = line->next) lines.push_back(line);
   std::stable_sort(lines.begin(), lines.end(),
                    [&settings](const LineNode* a, const LineNode* b) { return LineOrder(settings, a, b) < 0; });
   splitters_.clear();
@@ -240,8 +240,8 @@ class RangeFile {
 
 }  // namespace
 
-bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges,
-                        std::vector<std::uint64_t>* outputBytes) {
+bool WriteKeyRangeFiles(const RunSettings& settings, const LineList& lines, const std::string& prefix,
+                        const KeyRanges& ranges, std::vector<std::uint64_t>* outputBytes) {
   outputBytes->assign(ranges.Count(), 0);
   const std::size_t lineEnd = std::strlen(settings.lineEnd);
   std::vector<std::unique_ptr<RangeFile>> files;
@@ -250,7 +250,7 @@ bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, 
     if (fd < 0) return false;
     files.push_back(std::make_unique<RangeFile>(fd));
   }
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+  for (const LineNode* line = lines.first; line != nullptr; line = line->next) {
     const std::size_t range = ranges.RangeOf(settings, line);
     const std::size_t length = std::strlen(line->text);
     files[range]->Put(line->text, length);
@@ -280,13 +280,13 @@ bool WriteRangeSizes(const std::string& path, std::uint64_t blankBytes, const st
   return true;
 }
 
-StepCounts CountsOfRun() {
+StepCounts CountsOfRun(const RunData& run) {
   StepCounts counts;
-  counts.lines = Counters.lineCount;
-  counts.headers = Figures.headerTotal;
-  counts.empty = Counters.emptyLineCount;
-  counts.deleted = Counters.deletedCount;
-  counts.moved = Counters.movedCount;
+  counts.lines = run.counters.lineCount;
+  counts.headers = run.figures.headerTotal;
+  counts.empty = run.counters.emptyLineCount;
+  counts.deleted = run.counters.deletedCount;
+  counts.moved = run.counters.movedCount;
   return counts;
 }
 

@@ -30,8 +30,9 @@ constexpr std::size_t ReadParallelFrom = 65536;
 
 }  // namespace
 
-DistributedParts::DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning)
-    : settings_(settings), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {}
+DistributedParts::DistributedParts(const RunSettings& settings, RunData& run, const RunSizes& sizes,
+                                   const SortTuning& tuning)
+    : settings_(settings), run_(run), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {}
 
 bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
   if (settings.Has(NumericSort | NumericDeleteOther)) return sorting && NumericTextByBuckets(settings);
@@ -67,7 +68,7 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
   // list itself keeps its order.
   std::vector<unsigned char> lineClasses;
   std::size_t sizes[ClassCount] = {};
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
     const unsigned char k = ranks != nullptr ? static_cast<unsigned char>(ranks->PartRank(line)) : classes.Next(line);
     lineClasses.push_back(k);
     ++sizes[k];
@@ -82,7 +83,7 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
     std::size_t next[ClassCount];
     std::copy_n(starts, ClassCount, next);
     std::size_t i = 0;
-    for (const LineNode* line = Lines.first; line != nullptr; line = line->next)
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next)
       placed[next[lineClasses[i++]]++] = line;
   }
   std::vector<unsigned char>().swap(lineClasses);
@@ -244,7 +245,7 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
       return false;
     }
   }
-  if (!nodes.empty()) LinkBetween(nullptr, nullptr, nodes.front(), nodes.back());
+  if (!nodes.empty()) LinkBetween(run_.lines, nullptr, nullptr, nodes.front(), nodes.back());
   return true;
 }
 
@@ -254,7 +255,7 @@ bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* ou
     *failure = RunFailure{true, first_.writer->Error()};
     return false;
   }
-  ReleaseLines();
+  ReleaseLines(run_);
   const bool written =
       WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory) && WriteGroup(runs, failure, outOfMemory);
   group_ = Group{};
@@ -284,7 +285,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
         const std::size_t to = PieceEnd(bucket, from);
         if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
         StageList(classes, staging, children);
-        ReleaseLines();
+        ReleaseLines(run_);
         from = to;
       }
       if (!staging.writer->Finish()) {
@@ -339,13 +340,13 @@ bool DistributedParts::WriteGroup(SortedRuns& runs, RunFailure* failure, bool* o
   Group group = std::move(group_);
   group_ = Group{};
   if (!LoadSegments(group.segments, 0, group.segments.size(), failure, outOfMemory)) return false;
-  const std::int32_t progress = Counters.fileLineCount;
-  const SortOrder order = SortBuckets(settings_, tuning_, ListRange{nullptr, nullptr}, group.buckets,
+  const std::int32_t progress = run_.counters.fileLineCount;
+  const SortOrder order = SortBuckets(settings_, tuning_, run_, ListRange{nullptr, nullptr, &run_.lines}, group.buckets,
                                       static_cast<std::size_t>(group.lines));
-  Counters.fileLineCount = progress;
+  run_.counters.fileLineCount = progress;
   runs.RankAllAs(group.rank);
   const bool written = runs.WriteSortedPart(order, true, failure);
   runs.RankAllAs(-1);
-  ReleaseLines();
+  ReleaseLines(run_);
   return written;
 }
