@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -16,10 +17,10 @@
 namespace {
 
 // Lines are staged in pieces of about StagePieceBytes (of FewestPieceLines
-// to StagePieceLines lines), encoded on all threads once a part makes
-// StageParallelFrom pieces, each asking for nodes StageNodeAhead and for
-// texts StageTextAhead lines ahead; a bucket's staged lines are read back
-// on all threads from ReadParallelFrom lines on.
+// to StagePieceLines lines), encoded and written on all threads once a
+// part makes StageParallelFrom pieces, each asking for nodes StageNodeAhead
+// and for texts StageTextAhead lines ahead; a bucket's staged lines are
+// read back on all threads from ReadParallelFrom lines on.
 constexpr std::size_t StagePieceBytes = std::size_t{1} << 19;
 constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t StagePieceLines = 16384;
@@ -27,6 +28,9 @@ constexpr std::size_t StageParallelFrom = 4;
 constexpr std::size_t StageNodeAhead = 32;
 constexpr std::size_t StageTextAhead = 16;
 constexpr std::size_t ReadParallelFrom = 65536;
+// Each thread writes its pieces through a buffer of at most LaneBuffer
+// bytes: a piece as large goes out whole, smaller ones are gathered.
+constexpr std::size_t LaneBuffer = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -39,21 +43,37 @@ bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
-  staging->file = std::make_shared<TempFile>();
-  if (!staging->file->Create(TempFolder(settings_))) {
-    *failure = RunFailure{false, errno};
-    return false;
+  staging->resize(std::max(1u, WorkerCount()));
+  for (Lane& lane : *staging) {
+    lane.file = std::make_shared<TempFile>();
+    if (!lane.file->Create(TempFolder(settings_))) {
+      *failure = RunFailure{false, errno};
+      staging->clear();
+      return false;
+    }
+    lane.writer.emplace(settings_, lane.file->Fd(), std::min(sizes_.writeBuffer, LaneBuffer));
   }
-  staging->writer.emplace(settings_, staging->file->Fd(), sizes_.writeBuffer);
+  return true;
+}
+
+bool DistributedParts::FinishStaging(Staging& staging, RunFailure* failure) {
+  for (Lane& lane : staging) {
+    if (!lane.writer->Finish()) {
+      *failure = RunFailure{true, lane.writer->Error()};
+      return false;
+    }
+  }
   return true;
 }
 
 bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
-  if (!first_.file && !StartStaging(&first_, failure)) return false;
+  if (first_.empty() && !StartStaging(&first_, failure)) return false;
   StageList(classes_, first_, buckets_, ranks);
-  if (first_.writer->Failed()) {
-    *failure = RunFailure{true, first_.writer->Error()};
-    return false;
+  for (const Lane& lane : first_) {
+    if (lane.writer->Failed()) {
+      *failure = RunFailure{true, lane.writer->Error()};
+      return false;
+    }
   }
   return true;
 }
@@ -62,9 +82,10 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
                                  const SortedRuns* ranks) {
   // Each line's class is read along the list, the lines are then placed in
   // the order of their classes, each class in the list's order, and go to
-  // the file class by class: a segment for each, encoded in pieces on all
-  // threads while one of them writes the pieces of the round before. The
-  // list itself keeps its order.
+  // the files in pieces: each thread takes the next piece, encodes it and
+  // writes it to its own file, so the writes share out over the threads as
+  // the encoding does. Each piece is a segment of its class's bucket, the
+  // pieces of a class in their order. The list itself keeps its order.
   std::vector<unsigned char> lineClasses;
   std::size_t sizes[ClassCount] = {};
   for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
@@ -93,65 +114,33 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
     for (std::size_t from = starts[k]; from < starts[k + 1]; from += pieceLines)
       pieces.push_back(StagedPiece{k, from, std::min(starts[k + 1], from + pieceLines)});
   }
-  RunWriter& writer = *staging.writer;
-  const std::size_t threads = pieces.size() >= StageParallelFrom ? WorkerCount() : 1;
-  int open = -1;  // the class whose segment is being written
-  std::uint64_t from = 0;
-  std::uint64_t lines = 0;
-  const auto close = [&] {
-    if (open < 0) return;
-    StagedBucket& bucket = buckets[static_cast<std::size_t>(open)];
-    bucket.segments.push_back(Segment{staging.file, from, writer.Size(), lines});
-    bucket.bytes += writer.Size() - from;
-    bucket.lines += lines;
-  };
-  // Two sets of buffers, one encoded while the other is written; each
-  // keeps its room from round to round.
-  std::vector<std::string> sets[2] = {std::vector<std::string>(threads), std::vector<std::string>(threads)};
-  std::size_t firsts[2] = {0, 0};
-  std::size_t counts[2] = {0, 0};
-  const auto write = [&](std::size_t set) {
-    for (std::size_t i = 0; i < counts[set]; ++i) {
-      const StagedPiece& piece = pieces[firsts[set] + i];
-      if (piece.klass != open) {
-        close();
-        open = piece.klass;
-        from = writer.Size();
-        lines = 0;
+  const std::size_t lanes = pieces.size() >= StageParallelFrom ? staging.size() : 1;
+  std::vector<Segment> segments(pieces.size());
+  std::atomic<std::size_t> nextPiece{0};
+  RunInParallel(static_cast<unsigned>(lanes), lanes, [&](std::size_t l) {
+    Lane& lane = staging[l];
+    RunWriter& writer = *lane.writer;
+    for (std::size_t p; (p = nextPiece.fetch_add(1)) < pieces.size();) {
+      const StagedPiece& piece = pieces[p];
+      lane.bytes.clear();
+      for (std::size_t at = piece.from; at < piece.to; ++at) {
+        // The placed lines lie anywhere in the part: nodes are asked for
+        // well ahead, and texts once their nodes have come.
+        if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
+        if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
+        EncodeLine(settings_, placed[at], &lane.bytes);
       }
-      writer.TakeEncoded(sets[set][i], piece.to - piece.from);
-      lines += piece.to - piece.from;
+      const std::uint64_t from = writer.Size();
+      writer.TakeEncoded(lane.bytes, piece.to - piece.from);
+      segments[p] = Segment{lane.file, from, writer.Size(), piece.to - piece.from};
     }
-    counts[set] = 0;
-  };
-  const auto encode = [this, &placed](const StagedPiece& piece, std::string* bytes) {
-    bytes->clear();
-    for (std::size_t at = piece.from; at < piece.to; ++at) {
-      // The placed lines lie anywhere in the part: nodes are asked for
-      // well ahead, and texts once their nodes have come.
-      if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
-      if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
-      EncodeLine(settings_, placed[at], bytes);
-    }
-  };
-  std::size_t set = 0;
-  for (std::size_t first = 0; first < pieces.size(); first += threads, set ^= 1) {
-    const std::size_t count = std::min(threads, pieces.size() - first);
-    firsts[set] = first;
-    counts[set] = count;
-    // Job 0 writes the round before, the others encode this round.
-    const std::size_t before = set ^ 1;
-    const std::size_t writing = counts[before] > 0 ? 1 : 0;
-    RunInParallel(static_cast<unsigned>(threads + writing), count + writing, [&](std::size_t job) {
-      if (job < writing) {
-        write(before);
-      } else {
-        encode(pieces[first + job - writing], &sets[set][job - writing]);
-      }
-    });
+  });
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    StagedBucket& bucket = buckets[static_cast<std::size_t>(pieces[p].klass)];
+    bucket.bytes += segments[p].to - segments[p].from;
+    bucket.lines += segments[p].lines;
+    bucket.segments.push_back(std::move(segments[p]));
   }
-  write(set ^ 1);
-  close();
 }
 
 bool DistributedParts::Fits(std::uint64_t bytes, std::uint64_t lines) const {
@@ -249,18 +238,14 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
 }
 
 bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* outOfMemory) {
-  if (!first_.file) return true;
-  if (!first_.writer->Finish()) {
-    *failure = RunFailure{true, first_.writer->Error()};
-    return false;
-  }
+  if (first_.empty()) return true;
+  if (!FinishStaging(first_, failure)) return false;
   ReleaseLines();
   const bool written =
       WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory) && WriteGroup(runs, failure, outOfMemory);
   group_ = Group{};
   buckets_.assign(ClassCount, StagedBucket{});
-  first_.writer.reset();
-  first_.file.reset();
+  first_.clear();
   return written;
 }
 
@@ -287,10 +272,7 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
         ReleaseLines();
         from = to;
       }
-      if (!staging.writer->Finish()) {
-        *failure = RunFailure{true, staging.writer->Error()};
-        return false;
-      }
+      if (!FinishStaging(staging, failure)) return false;
       bucket = StagedBucket{};
       if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
       continue;

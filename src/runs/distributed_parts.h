@@ -70,13 +70,21 @@ class DistributedParts {
     std::size_t to;
   };
 
-  /// Where lines are staged: a file and its writer.
-  struct Staging {
+  /// Where one thread stages its pieces: a file and its writer of its
+  /// own, so the threads write side by side, and the bytes of the piece it
+  /// encodes.
+  struct Lane {
     std::shared_ptr<TempFile> file;
     std::optional<RunWriter> writer;
+    std::string bytes;
   };
+  /// Where lines are staged: a lane for each thread.
+  using Staging = std::vector<Lane>;
 
   bool StartStaging(Staging* staging, RunFailure* failure) const;
+  /// Writes what the lanes still hold; false, with failure set, when a
+  /// write failed.
+  static bool FinishStaging(Staging& staging, RunFailure* failure);
   /// Appends the lines of the list to the buckets of their classes.
   /// ranks: the ranks of numeric order, which are the classes of position 0.
   void StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets, const SortedRuns* ranks = nullptr);
