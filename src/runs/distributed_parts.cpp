@@ -182,24 +182,9 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
     return false;
   }
   std::memset(bytes + total, 0, TextSlack);
-  for (std::size_t i = from; i < to; ++i) {
-    const Segment& segment = segments[i];
-    char* into = bytes + starts[i - from];
-    for (std::uint64_t at = segment.from; at < segment.to;) {
-      const ssize_t got =
-          pread(segment.file->Fd(), into, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        *failure = RunFailure{true, got < 0 ? errno : EIO};
-        return false;
-      }
-      at += static_cast<std::uint64_t>(got);
-      into += got;
-    }
-  }
-  // The nodes are taken first, in order; the staged lines are then read
-  // where they lie, segment by segment on all threads, as a run's reader
-  // hands them out.
+  // The nodes are taken first, in order; each segment is then read and
+  // its lines taken where they lie, segment by segment on all threads, as
+  // a run's reader hands them out.
   std::vector<LineNode*> nodes(static_cast<std::size_t>(lines));
   for (LineNode*& node : nodes) {
     node = AllocateNode();
@@ -208,13 +193,25 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
       return false;
     }
   }
-  std::vector<char> read(to - from, 1);
+  // Per segment: 0 when it was read whole, else the errno of its read.
+  std::vector<int> errors(to - from, 0);
   const std::size_t threads = lines >= ReadParallelFrom ? WorkerCount() : 1;
   RunInParallel(static_cast<unsigned>(threads), to - from, [&](std::size_t s) {
+    const Segment& segment = segments[from + s];
     char* at = bytes + starts[s];
-    const char* end = bytes + (s + 1 < starts.size() ? starts[s + 1] : total);
+    for (std::uint64_t read = segment.from; read < segment.to;) {
+      const ssize_t got = pread(segment.file->Fd(), at + (read - segment.from),
+                                static_cast<std::size_t>(segment.to - read), static_cast<off_t>(read));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        errors[s] = got < 0 ? errno : EIO;
+        return;
+      }
+      read += static_cast<std::uint64_t>(got);
+    }
+    const char* end = at + (segment.to - segment.from);
     std::size_t n = static_cast<std::size_t>(firstLines[s]);
-    const std::size_t stop = n + static_cast<std::size_t>(segments[from + s].lines);
+    const std::size_t stop = n + static_cast<std::size_t>(segment.lines);
     for (; at < end && n < stop; ++n) {
       StoredLine line{};
       at = ReadStoredLine(at, end, &line);
@@ -225,11 +222,11 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
       node->prev = n > 0 ? nodes[n - 1] : nullptr;
       node->next = n + 1 < nodes.size() ? nodes[n + 1] : nullptr;
     }
-    if (at != end || n != stop) read[s] = 0;
+    if (at != end || n != stop) errors[s] = EIO;
   });
-  for (const char ok : read) {
-    if (ok == 0) {
-      *failure = RunFailure{true, EIO};
+  for (const int error : errors) {
+    if (error != 0) {
+      *failure = RunFailure{true, error};
       return false;
     }
   }
