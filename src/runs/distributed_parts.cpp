@@ -31,11 +31,21 @@ constexpr std::size_t ReadParallelFrom = 65536;
 // Each thread writes its pieces through a buffer of at most LaneBuffer
 // bytes: a piece as large goes out whole, smaller ones are gathered.
 constexpr std::size_t LaneBuffer = std::size_t{64} << 10;
+// A bucket of the first position is divided once its staged lines take
+// an eighth of the room of a part held alone: from then on it is sure to
+// be split, and most likely too large to be sorted whole.
+constexpr std::uint64_t DivideShare = 8;
+// The slots of one class of the first position: one for each class of the
+// next position, and one for the bucket's own segments.
+constexpr std::size_t SlotsPerClass = ClassCount + 1;
 
 }  // namespace
 
 DistributedParts::DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning)
-    : settings_(settings), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {}
+    : settings_(settings), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {
+  nextClasses_.reserve(ClassCount);
+  for (int k = 0; k < ClassCount; ++k) nextClasses_.emplace_back(settings, 1);
+}
 
 bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
   if (settings.Has(NumericSort | NumericDeleteOther)) return sorting && NumericTextByBuckets(settings);
@@ -68,49 +78,66 @@ bool DistributedParts::FinishStaging(Staging& staging, RunFailure* failure) {
 
 bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
   if (first_.empty() && !StartStaging(&first_, failure)) return false;
-  StageList(classes_, first_, buckets_, ranks);
+  // A line of an undivided bucket goes to the bucket's own slot, one of a
+  // divided bucket to the slot of its class at position 1. Folded letters
+  // make a line's class there depend on the line before it in its bucket:
+  // the classes of position 1 are then followed along every bucket.
+  const bool follow = settings_.Has(IgnoreCase);
+  std::vector<std::uint16_t> slots;
+  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+    const unsigned k = ranks != nullptr ? ranks->PartRank(line) : classes_.Next(line);
+    const bool divided = buckets_[k].divided;
+    const unsigned next = divided || follow ? nextClasses_[k].Next(line) : 0;
+    slots.push_back(static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next : ClassCount)));
+  }
+  StageList(first_, slots, ClassCount * SlotsPerClass, [this](std::size_t slot) -> StagedBucket& {
+    StagedBucket& bucket = buckets_[slot / SlotsPerClass];
+    const std::size_t next = slot % SlotsPerClass;
+    return next == ClassCount ? bucket : bucket.children[next];
+  });
   for (const Lane& lane : first_) {
     if (lane.writer->Failed()) {
       *failure = RunFailure{true, lane.writer->Error()};
       return false;
     }
   }
+  // A bucket that has grown large is split by the next position whatever
+  // comes: it is divided, and its lines from now on are staged by their
+  // classes there, which spares staging them again.
+  const std::uint64_t large = HeldAlone(sizes_) / DivideShare;
+  for (int k = 1; k < ClassCount; ++k) {
+    StagedBucket& bucket = buckets_[static_cast<std::size_t>(k)];
+    if (!bucket.divided && bucket.bytes >= large && bucket.lines >= static_cast<std::uint64_t>(SplitThreshold)) {
+      bucket.divided = true;
+      bucket.children.assign(ClassCount, StagedBucket{});
+    }
+  }
   return true;
 }
 
-void DistributedParts::StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets,
-                                 const SortedRuns* ranks) {
-  // Each line's class is read along the list, the lines are then placed in
-  // the order of their classes, each class in the list's order, and go to
-  // the files in pieces: each thread takes the next piece, encodes it and
-  // writes it to its own file, so the writes share out over the threads as
-  // the encoding does. Each piece is a segment of its class's bucket, the
-  // pieces of a class in their order. The list itself keeps its order.
-  std::vector<unsigned char> lineClasses;
-  std::size_t sizes[ClassCount] = {};
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
-    const unsigned char k = ranks != nullptr ? static_cast<unsigned char>(ranks->PartRank(line)) : classes.Next(line);
-    lineClasses.push_back(k);
-    ++sizes[k];
-  }
-  const std::size_t n = lineClasses.size();
+void DistributedParts::StageList(Staging& staging, const std::vector<std::uint16_t>& slots, std::size_t slotCount,
+                                 const std::function<StagedBucket&(std::size_t)>& bucketOf) {
+  // The lines are placed in the order of their slots, each slot in the
+  // list's order, and go to the files in pieces: each thread takes the
+  // next piece, encodes it and writes it to its own file, so the writes
+  // share out over the threads as the encoding does. Each piece is a
+  // segment of its slot's bucket, the pieces of a slot in their order.
+  // The list itself keeps its order.
+  const std::size_t n = slots.size();
   if (n == 0) return;
-  std::size_t starts[ClassCount + 1];
-  starts[0] = 0;
-  for (int k = 0; k < ClassCount; ++k) starts[k + 1] = starts[k] + sizes[k];
+  std::vector<std::size_t> starts(slotCount + 1, 0);
+  for (const std::uint16_t slot : slots) ++starts[slot + 1];
+  for (std::size_t k = 0; k < slotCount; ++k) starts[k + 1] += starts[k];
   std::vector<const LineNode*> placed(n);
   {
-    std::size_t next[ClassCount];
-    std::copy_n(starts, ClassCount, next);
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     std::size_t i = 0;
-    for (const LineNode* line = Lines.first; line != nullptr; line = line->next)
-      placed[next[lineClasses[i++]]++] = line;
+    for (const LineNode* line = Lines.first; line != nullptr; line = line->next) placed[next[slots[i++]]++] = line;
   }
-  std::vector<unsigned char>().swap(lineClasses);
   const std::size_t average = std::max<std::size_t>(sizes_.partBytes / n, 1);
   const std::size_t pieceLines = std::clamp(StagePieceBytes / average, FewestPieceLines, StagePieceLines);
   std::vector<StagedPiece> pieces;
-  for (int k = 0; k < ClassCount; ++k) {
+  for (std::size_t k = 0; k < slotCount; ++k) {
     for (std::size_t from = starts[k]; from < starts[k + 1]; from += pieceLines)
       pieces.push_back(StagedPiece{k, from, std::min(starts[k + 1], from + pieceLines)});
   }
@@ -136,7 +163,7 @@ void DistributedParts::StageList(DistributionClasses& classes, Staging& staging,
     }
   });
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    StagedBucket& bucket = buckets[static_cast<std::size_t>(pieces[p].klass)];
+    StagedBucket& bucket = bucketOf(pieces[p].slot);
     bucket.bytes += segments[p].to - segments[p].from;
     bucket.lines += segments[p].lines;
     bucket.segments.push_back(std::move(segments[p]));
@@ -246,30 +273,54 @@ bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* ou
   return written;
 }
 
+bool DistributedParts::Restage(const StagedBucket& bucket, int level, Buckets& children, RunFailure* failure,
+                               bool* outOfMemory) {
+  Staging staging;
+  if (!StartStaging(&staging, failure)) return false;
+  DistributionClasses classes(settings_, level + 1);
+  std::vector<std::uint16_t> slots;
+  for (std::size_t from = 0; from < bucket.segments.size();) {
+    const std::size_t to = PieceEnd(bucket, from);
+    if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
+    slots.clear();
+    for (const LineNode* line = Lines.first; line != nullptr; line = line->next) slots.push_back(classes.Next(line));
+    StageList(staging, slots, ClassCount, [&children](std::size_t k) -> StagedBucket& { return children[k]; });
+    ReleaseLines();
+    from = to;
+  }
+  return FinishStaging(staging, failure);
+}
+
 bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure,
                                     bool* outOfMemory) {
   const bool numeric = settings_.Has(NumericSort | NumericDeleteOther);
   for (int k = 0; k < ClassCount; ++k) {
     const int lineRank = numeric && level == 0 ? k : rank;
     StagedBucket& bucket = buckets[static_cast<std::size_t>(k)];
+    if (bucket.divided) {
+      // Its first lines are staged again by the next position, in their
+      // order; its children's lines follow theirs.
+      Buckets children(ClassCount);
+      if (!Restage(bucket, level, children, failure, outOfMemory)) return false;
+      for (std::size_t c = 0; c < children.size(); ++c) {
+        StagedBucket& child = children[c];
+        StagedBucket& later = bucket.children[c];
+        child.segments.insert(child.segments.end(), later.segments.begin(), later.segments.end());
+        child.bytes += later.bytes;
+        child.lines += later.lines;
+      }
+      bucket = StagedBucket{};
+      if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
+      continue;
+    }
     if (bucket.lines == 0) continue;
     // Class 0 and the last level are never split, nor a bucket of fewer
     // than SplitThreshold lines.
     const bool split = k != 0 && level < LevelCount - 1 && bucket.lines >= static_cast<std::uint64_t>(SplitThreshold);
     if (split && !Fits(bucket.bytes, bucket.lines)) {
       // Staged again by the next position, in the order of its chain.
-      Staging staging;
-      if (!StartStaging(&staging, failure)) return false;
       Buckets children(ClassCount);
-      DistributionClasses classes(settings_, level + 1);
-      for (std::size_t from = 0; from < bucket.segments.size();) {
-        const std::size_t to = PieceEnd(bucket, from);
-        if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
-        StageList(classes, staging, children);
-        ReleaseLines();
-        from = to;
-      }
-      if (!FinishStaging(staging, failure)) return false;
+      if (!Restage(bucket, level, children, failure, outOfMemory)) return false;
       bucket = StagedBucket{};
       if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
       continue;
