@@ -12,6 +12,12 @@
 #include <filesystem>
 
 RunSettings SettingsRecord = DefaultSettings();
+RunData TestRun{};
+
+void ResetTestRun() {
+  ReleaseStore(TestRun);
+  TestRun = RunData{};
+}
 
 namespace lirkfuzz {
 

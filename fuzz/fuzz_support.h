@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line_store.h"
 #include "core/settings.h"
 
 /// The settings record a target fills and hands to the stages, as the
@@ -17,6 +18,11 @@ extern RunSettings SettingsRecord;
 inline const RunSettings& Settings = SettingsRecord;
 inline bool HasFlag(std::uint32_t bits) { return SettingsRecord.Has(bits); }
 inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKeyOrFilter(bits); }
+/// The data of the run a target hands to the stages, as RunLirk hands the
+/// stages its own.
+extern RunData TestRun;
+/// Frees the store and the input files and empties TestRun.
+void ResetTestRun();
 
 namespace lirkfuzz {
 

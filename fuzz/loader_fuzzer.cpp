@@ -273,13 +273,13 @@ bool Readable(const void* at, std::size_t count) {
 std::vector<LineNode*> CheckLinks(std::size_t most) {
   std::vector<LineNode*> nodes;
   LineNode* prev = nullptr;
-  for (LineNode* node = Lines.first; node != nullptr; node = node->next) {
+  for (LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
     Check(nodes.size() < most, "the list holds more nodes than lines were stored (or a cycle)");
     Check(node->prev == prev, "a node's prev is not the node before it", [&] { return std::to_string(nodes.size()); });
     nodes.push_back(node);
     prev = node;
   }
-  Check(Lines.last == prev, "last is not the last node");
+  Check(TestRun.lines.last == prev, "last is not the last node");
   return nodes;
 }
 
@@ -359,23 +359,24 @@ void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
 // Sorts the range as the first pass does and checks that the lines outside
 // it kept their places and the range is in order.
 SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
-  SetTieColumn(Settings);
-  if (Counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
-  if (Counters.lineCount < SettingsRecord.rangeLast) {
+  // The tie column as the parser works it out from the sort column.
+  SettingsRecord.tieColumn = SettingsRecord.sortColumn != 0 ? SettingsRecord.sortColumn - 1 : 0;
+  if (TestRun.counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
+  if (TestRun.counters.lineCount < SettingsRecord.rangeLast) {
     SettingsRecord.rangeLast = 0;
-    Lines.rangeEnd = nullptr;
+    TestRun.lines.rangeEnd = nullptr;
   }
-  LineNode* start = RangeStart();
-  if (!HasFlag(SortEnabled) || start == nullptr || start == Lines.last) return SortOrder{};
+  LineNode* start = RangeStart(TestRun.lines);
+  if (!HasFlag(SortEnabled) || start == nullptr || start == TestRun.lines.last) return SortOrder{};
   const auto startAt = static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), start) - loaded.begin());
   const auto endAt =
-      Lines.rangeEnd != nullptr
-          ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), Lines.rangeEnd) - loaded.begin())
+      TestRun.lines.rangeEnd != nullptr
+          ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), TestRun.lines.rangeEnd) - loaded.begin())
           : loaded.size();
   Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
   SortTuning tuning;
   if ((sortChoice & UseNodeNumbers) != 0) tuning.numberedSortFrom = 0;
-  SortOrder order = SortRange(Settings, tuning, ProcessingRange(), SortPass::First, 1000);
+  SortOrder order = SortRange(Settings, tuning, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
   const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
   Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
   for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
@@ -441,23 +442,26 @@ std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
 // behind a line before the range, the set-aside empty lines, the rest.
 std::string OutputOrder() {
   std::string empties;
-  for (std::int32_t i = 0; i < Counters.emptyLineCount; ++i) empties += SettingsRecord.lineEnd;
-  const LineNode* start = RangeStart();
-  const LineNode* end = Lines.rangeEnd;
+  for (std::int32_t i = 0; i < TestRun.counters.emptyLineCount; ++i) empties += SettingsRecord.lineEnd;
+  const LineNode* start = RangeStart(TestRun.lines);
+  const LineNode* end = TestRun.lines.rangeEnd;
   std::string bytes;
-  if (SettingsRecord.rangeFirst > 0 && Lines.rangeBefore != nullptr) bytes += Stretch(Lines.first, start, true);
-  const bool split = HasFlag(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
+  if (SettingsRecord.rangeFirst > 0 && TestRun.lines.rangeBefore != nullptr)
+    bytes += Stretch(TestRun.lines.first, start, true);
+  const bool split = HasFlag(NumericSort | NumericDeleteOther) && TestRun.lines.numericBefore != nullptr;
   if (HasFlag(Ascending)) {
     if (split)
-      return bytes + Stretch(start, Lines.numericEnd, true) + empties + Stretch(Lines.numericEnd, nullptr, true);
+      return bytes + Stretch(start, TestRun.lines.numericEnd, true) + empties +
+             Stretch(TestRun.lines.numericEnd, nullptr, true);
     return bytes + empties + Stretch(start, nullptr, true);
   }
-  const LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
+  const LineNode* rangeLast = end != nullptr ? end->prev : TestRun.lines.last;
   if (split) {
-    const LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
-    bytes += Stretch(blockLast, Lines.numericBefore, false);
-    if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
-      bytes += Stretch(rangeLast, Lines.numericEnd->prev, false);
+    const LineNode* blockLast =
+        TestRun.lines.numericEnd != nullptr ? TestRun.lines.numericEnd->prev : TestRun.lines.last;
+    bytes += Stretch(blockLast, TestRun.lines.numericBefore, false);
+    if (TestRun.lines.numericEnd != nullptr && TestRun.lines.numericEnd != end)
+      bytes += Stretch(rangeLast, TestRun.lines.numericEnd->prev, false);
   } else if (start != nullptr && start != end) {
     bytes += Stretch(rangeLast, start->prev, false);
   }
@@ -473,7 +477,7 @@ void WriteAll(const SortOrder& order) {
   Check(memory >= 0, "cannot make the output in memory");
   const std::string output = "/proc/self/fd/" + std::to_string(memory);
   Check(OpenOutputStream(output.c_str(), "wb", SmallBuffer), "cannot open the output");
-  WriteResult(Settings, order);
+  WriteResult(Settings, TestRun, order);
   Check(CloseOutputStream(), "writing the output failed");
   const std::string written = lirkfuzz::ReadFile(output);
   close(memory);
@@ -502,29 +506,31 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
   Model model;
   ModelLoader rules(model);
   for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
-  StartLoading();
-  InputFile* file = InputFiles;
+  StartLoading(TestRun.figures);
+  InputFile* file = TestRun.inputFiles;
   for (std::size_t f = 0; f < fileCount; ++f, file = file->next)
-    LoadBytes(Settings, *file, InStore(files[f]), files[f].size());
-  Check(Counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
-    return std::string(std::to_string(Counters.lineCount) + " instead of " + std::to_string(model.lineCount));
+    LoadBytes(Settings, TestRun, *file, InStore(files[f]), files[f].size());
+  Check(TestRun.counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
+    return std::string(std::to_string(TestRun.counters.lineCount) + " instead of " + std::to_string(model.lineCount));
   });
-  Check(Counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
-  Check(Counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
-  Check(Counters.missingFileCount == 0 && Counters.deletedCount == 0, "a counter moved that loading leaves alone");
-  Check(Figures.headerTotal == model.headerTotal, "the header total is not that of the header lines skipped");
+  Check(TestRun.counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
+  Check(TestRun.counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
+  Check(TestRun.counters.missingFileCount == 0 && TestRun.counters.deletedCount == 0,
+        "a counter moved that loading leaves alone");
+  Check(TestRun.figures.headerTotal == model.headerTotal, "the header total is not that of the header lines skipped");
   const std::vector<LineNode*> nodes = CheckLinks(model.lines.size() + 1);
   Check(nodes.size() == model.lines.size(), "the number of stored lines differs from the loading rules", [&] {
     return std::string(std::to_string(nodes.size()) + " instead of " + std::to_string(model.lines.size()));
   });
   for (std::size_t i = 0; i < nodes.size(); ++i) CheckLine(nodes[i], model.lines[i], i, files);
-  Check(Lines.rangeBefore == (model.rangeBefore >= 0 ? nodes[static_cast<std::size_t>(model.rangeBefore)] : nullptr),
+  Check(TestRun.lines.rangeBefore ==
+            (model.rangeBefore >= 0 ? nodes[static_cast<std::size_t>(model.rangeBefore)] : nullptr),
         "rangeBefore is not the line numbered by the range start");
-  Check(Lines.rangeEnd == (model.rangeEnd >= 0 ? nodes[static_cast<std::size_t>(model.rangeEnd)] : nullptr),
+  Check(TestRun.lines.rangeEnd == (model.rangeEnd >= 0 ? nodes[static_cast<std::size_t>(model.rangeEnd)] : nullptr),
         "rangeEnd is not the line numbered by the range end");
   if (HasFlag(FixedRecords)) {
     std::size_t f = 0;
-    for (InputFile* file = InputFiles; file != nullptr; file = file->next, ++f)
+    for (InputFile* file = TestRun.inputFiles; file != nullptr; file = file->next, ++f)
       Check(file->size == static_cast<std::int32_t>(files[f].size()), "a file's size is not recorded");
   }
   // Everything behind the last record of each file is closed to reads.
@@ -543,7 +549,7 @@ void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t
                 choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
   ReadKeys(nodes);
   if (HasFlag(RemoveChar | ReplaceChar)) {
-    ReplaceCharacters(Settings, ProcessingRange());
+    ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
     CheckEditedKeys(nodes);
   }
   const SortOrder order = SortAndCheck(nodes, choice.sort);
@@ -575,6 +581,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view files[2] = {input.substr(0, split), input.substr(split)};
   const std::size_t fileCount = join ? 2 : 1;
 
+  ResetTestRun();
   ResetRunState();
 
   FreeIgnoreList(SettingsRecord);
@@ -592,10 +599,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     ParseCommandLine(SettingsRecord, ReadArguments(static_cast<int>(argv.size()), argv.data()));
     for (std::size_t f = 0; f < fileCount; ++f)
-      std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
+      std::snprintf(AppendInputFile(TestRun)->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
     CheckLoad(choice, files, fileCount);
   } catch (const ProgramExit&) {
   }
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList(SettingsRecord);
   SettingsRecord = DefaultSettings();

@@ -69,8 +69,8 @@ void PrintPlanLine(const char* kind, const char* value) {
   PrintData(line.data(), line.size());
 }
 
-const char* NamesRefusal() {
-  for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
+const char* NamesRefusal(const RunData& run) {
+  for (const InputFile* file = run.inputFiles; file != nullptr; file = file->next)
     if (IsStandardStreamName(file->path)) return RefuseStandardInput;
   return nullptr;
 }
@@ -78,54 +78,55 @@ const char* NamesRefusal() {
 // The plan: the files of the run for the program that spreads it, or the
 // message that says what cannot be spread. Nothing is read or written.
 int PrintPlan(RunState& state, const TypedArguments& arguments) {
-  CollectInputNames(state.settings, arguments);
+  RunData& run = state.run;
+  CollectInputNames(state.settings, run, arguments);
   const RunSettings& settings = state.settings;
-  SettleInputRoles();
-  SettleOutputNames(settings, arguments);
+  SettleInputRoles(run);
+  SettleOutputNames(settings, run, arguments);
   const char* refusal = SpreadRefusal(settings);
-  if (refusal == nullptr) refusal = NamesRefusal();
+  if (refusal == nullptr) refusal = NamesRefusal(run);
   if (refusal != nullptr) {
     Print(MsgNotSpread, Own(refusal));
     Print(MsgEndProgram);
     return ExitError;
   }
-  for (const InputFile* file = InputFiles; file != nullptr; file = file->next) PrintPlanLine(PlanInput, file->path);
-  PrintPlanLine(PlanOutput, OutputFileName);
-  if (settings.Has(SaveDeleted)) PrintPlanLine(PlanDeleted, DeletedLinesName);
-  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, SideFileName);
+  for (const InputFile* file = run.inputFiles; file != nullptr; file = file->next) PrintPlanLine(PlanInput, file->path);
+  PrintPlanLine(PlanOutput, run.names.output);
+  if (settings.Has(SaveDeleted)) PrintPlanLine(PlanDeleted, run.names.deletedLines);
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, run.names.sideFile);
   PrintPlanLine(PlanOrder, settings.Has(Ascending) ? "ascending" : "descending");
   return ExitNormal;
 }
 
-void PositionFirstKeys(const RunSettings& settings) {
-  if (Lines.first == nullptr) return;
-  if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, AfterPattern);
-  if (settings.Has(IgnoreStringsFirst)) PositionKeys(settings, SkipIgnoreStrings);
+void PositionFirstKeys(const RunSettings& settings, LineList& lines) {
+  if (lines.first == nullptr) return;
+  if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, lines, AfterPattern);
+  if (settings.Has(IgnoreStringsFirst)) PositionKeys(settings, lines, SkipIgnoreStrings);
 }
 
-std::int64_t ListLength() {
+std::int64_t ListLength(const LineList& lines) {
   std::int64_t count = 0;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) ++count;
+  for (const LineNode* line = lines.first; line != nullptr; line = line->next) ++count;
   return count;
 }
 
 // The splitters: the lines of the file at path with their keys, in order.
 // The list is emptied again, and the counters start afresh.
-void HoldSplitters(const RunSettings& settings, const std::string& path, std::size_t count, KeyRanges* ranges) {
-  InputFile& file = *InputFiles;
+void HoldSplitters(const RunSettings& settings, RunData& run, const std::string& path, std::size_t count,
+                   KeyRanges* ranges) {
+  InputFile& file = *run.inputFiles;
   char* bytes = nullptr;
   std::size_t size = 0;
   PieceBounds whole;
   whole.to = UINT64_MAX;
   if (!ReadPiece(path.c_str(), whole, &bytes, &size)) EndWith(MsgPieceNotRead, path.c_str());
-  StartLoading();
-  if (size > 0) LoadPieceBytes(settings, file, bytes, size, 0);
-  PositionFirstKeys(settings);
-  SetTieColumn(settings);
-  ranges->HoldListLines(settings, count);
-  ReleaseLines();
-  Counters = RunCounters{};
-  Figures = RunFigures{};
+  StartLoading(run.figures);
+  if (size > 0) LoadPieceBytes(settings, run, file, bytes, size, 0);
+  PositionFirstKeys(settings, run.lines);
+  ranges->HoldListLines(settings, run.lines, count);
+  ReleaseLines(run);
+  run.counters = RunCounters{};
+  run.figures = RunFigures{};
 }
 
 bool ReadRangeCount(const std::string& text, std::uint64_t* count) {
@@ -135,8 +136,8 @@ bool ReadRangeCount(const std::string& text, std::uint64_t* count) {
   return errno == 0 && !text.empty() && *end == '\0' && *count >= 1 && *count <= MaxKeyRanges;
 }
 
-InputFile* NthInputFile(std::int32_t n) {
-  InputFile* file = InputFiles;
+InputFile* NthInputFile(const RunData& run, std::int32_t n) {
+  InputFile* file = run.inputFiles;
   for (; file != nullptr && n > 0; --n) file = file->next;
   return file;
 }
@@ -148,16 +149,17 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
   const ClusterSteps& cluster = arguments.cluster;
   PieceBounds bounds;
   if (!ReadPieceBounds(*cluster.piece, &bounds) || !cluster.outputTo) ReportUsageError(InvalidValues);
-  CollectInputNames(state.settings, arguments);
+  RunData& run = state.run;
+  CollectInputNames(state.settings, run, arguments);
   const RunSettings& settings = state.settings;
-  SettleInputRoles();
-  InputFile* file = NthInputFile(bounds.file);
+  SettleInputRoles(run);
+  InputFile* file = NthInputFile(run, bounds.file);
   if (file == nullptr) ReportUsageError(InvalidValues);
-  NameOutput(settings, cluster.outputTo->c_str());
+  NameOutput(settings, run.names, cluster.outputTo->c_str());
   KeyRanges ranges;
   std::uint64_t count = 0;
   if (cluster.ranges && !ReadRangeCount(*cluster.ranges, &count)) ReportUsageError(InvalidValues);
-  if (cluster.splitters) HoldSplitters(settings, *cluster.splitters, static_cast<std::size_t>(count), &ranges);
+  if (cluster.splitters) HoldSplitters(settings, run, *cluster.splitters, static_cast<std::size_t>(count), &ranges);
   char* bytes = nullptr;
   std::size_t size = 0;
   if (!ReadPiece(file->path, bounds, &bytes, &size)) {
@@ -171,20 +173,19 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
     Terminate(ExitError);
   }
   const std::int32_t headers = bounds.from > 0 ? 0 : bounds.file == 0 ? settings.skipFirst : settings.skipOthers;
-  StartLoading();
-  if (size > 0) LoadPieceBytes(settings, *file, bytes, size, headers);
-  PositionFirstKeys(settings);
-  ReportLoad(settings);
-  AccountEmptyLines(settings);
-  SetTieColumn(settings);
+  StartLoading(run.figures);
+  if (size > 0) LoadPieceBytes(settings, run, *file, bytes, size, headers);
+  PositionFirstKeys(settings, run.lines);
+  ReportLoad(settings, run);
+  AccountEmptyLines(settings, run.counters);
   StepCounts counts;
-  counts.stored = ListLength();
-  if (Lines.first != nullptr && StepAsked(settings, ProcessingStep::PatternDeletion))
-    RunLineStep(settings, RemovalTarget{state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
+  counts.stored = ListLength(run.lines);
+  if (run.lines.first != nullptr && StepAsked(settings, ProcessingStep::PatternDeletion))
+    RunLineStep(settings, RemovalTarget{run, state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
   state.deleted.Finish();
-  if (!WriteKeyRangeFiles(settings, OutputFileName, ranges)) EndWith(MsgPieceNotWritten, OutputFileName);
+  if (!WriteKeyRangeFiles(settings, run.lines, run.names.output, ranges)) EndWith(MsgPieceNotWritten, run.names.output);
   const std::int64_t stored = counts.stored;
-  counts = CountsOfRun();
+  counts = CountsOfRun(run);
   counts.stored = stored;
   if (cluster.counts && !WriteStepCounts(*cluster.counts, counts)) EndWith(MsgPieceNotWritten, cluster.counts->c_str());
   return ExitNormal;
@@ -294,11 +295,12 @@ void CopyRangeDeletions(const RunSettings& settings, DeletedLines& deleted, cons
 // and the pieces copied in order into the targets, each replaced only once
 // complete, as one run writes them.
 int JoinPieces(RunState& state, const TypedArguments& arguments) {
-  CollectInputNames(state.settings, arguments);
+  RunData& run = state.run;
+  CollectInputNames(state.settings, run, arguments);
   const RunSettings& settings = state.settings;
-  SettleInputRoles();
-  SettleOutputNames(settings, arguments);
-  SettleOutputRoles(settings);
+  SettleInputRoles(run);
+  SettleOutputNames(settings, run, arguments);
+  SettleOutputRoles(settings, run.names);
   const std::vector<JoinEntry> entries = ReadJoinList(*arguments.cluster.joinFrom);
   StepCounts cut;
   StepCounts sorted;
@@ -308,30 +310,30 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
     if (entry.kind == "sorted" && !AddStepCounts(entry.path, &sorted)) EndWith(MsgPieceNotRead, entry.path.c_str());
     if (entry.kind == "output" && PieceExists(entry.path)) hasLines = true;
   }
-  Counters.lineCount = static_cast<std::int32_t>(cut.lines + cut.headers);
-  Figures.headerTotal = static_cast<std::int32_t>(cut.headers);
-  Counters.emptyLineCount = static_cast<std::int32_t>(cut.empty);
-  Counters.deletedCount = static_cast<std::int32_t>(cut.deleted + sorted.deleted);
-  Counters.movedCount = static_cast<std::int32_t>(sorted.moved);
-  ReportLoad(settings);
+  run.counters.lineCount = static_cast<std::int32_t>(cut.lines + cut.headers);
+  run.figures.headerTotal = static_cast<std::int32_t>(cut.headers);
+  run.counters.emptyLineCount = static_cast<std::int32_t>(cut.empty);
+  run.counters.deletedCount = static_cast<std::int32_t>(cut.deleted + sorted.deleted);
+  run.counters.movedCount = static_cast<std::int32_t>(sorted.moved);
+  ReportLoad(settings, run);
   const bool processed = cut.stored > 0;
   if (processed) {
     for (const JoinEntry& entry : entries)
       if (entry.kind == "deleted" && PieceExists(entry.path)) CopyToDeletedLines(settings, state.deleted, entry.path);
     CopyRangeDeletions(settings, state.deleted, entries);
   }
-  EndProcessing(settings, state.deleted, processed, [&settings, &entries] {
-    WriteSideFileWith(settings, [&entries] {
+  EndProcessing(settings, run, state.deleted, processed, [&settings, &run, &entries] {
+    WriteSideFileWith(settings, run, [&entries] {
       for (const JoinEntry& entry : entries)
         if (entry.kind == "side") CopyPiece(entry.path);
     });
   });
-  return WriteOutputFileWith(settings, hasLines, [&settings, &entries] {
-    WriteOpenOutputFileWith(settings, [&settings, &entries] {
-      if (settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
+  return WriteOutputFileWith(settings, run, hasLines, [&settings, &run, &entries] {
+    WriteOpenOutputFileWith(settings, run.names, [&settings, &run, &entries] {
+      if (settings.Has(Ascending)) WriteLineEnds(settings, run.counters.emptyLineCount);
       for (const JoinEntry& entry : entries)
         if (entry.kind == "output") CopyPiece(entry.path);
-      if (!settings.Has(Ascending)) WriteLineEnds(settings, Counters.emptyLineCount);
+      if (!settings.Has(Ascending)) WriteLineEnds(settings, run.counters.emptyLineCount);
     });
   });
 }
@@ -349,13 +351,13 @@ int RunClusterStep(RunState& state, const TypedArguments& arguments) {
   return JoinPieces(state, arguments);
 }
 
-void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster) {
+void TakeListedInputs(RunSettings& settings, RunData& run, const ClusterSteps& cluster) {
   std::ifstream in(*cluster.inputsFrom, std::ios::binary);
   if (!in || !cluster.outputTo) ReportUsageError(InvalidValues);
   std::int32_t count = 0;
   std::string name;
   while (std::getline(in, name)) {
-    InputFile* file = AppendInputFile();
+    InputFile* file = AppendInputFile(run);
     if (file == nullptr || name.size() > FileNameLimit) ReportUsageError(InvalidValues);
     std::snprintf(file->path, sizeof file->path, "%s", name.c_str());
     ++count;
@@ -369,12 +371,12 @@ void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster) {
   settings.skipFirst = 0;
   settings.skipOthers = 0;
   std::snprintf(settings.outputMode, sizeof settings.outputMode, "wb");
-  NameOutput(settings, cluster.outputTo->c_str());
+  NameOutput(settings, run.names, cluster.outputTo->c_str());
 }
 
-int LeaveStepCounts(const ClusterSteps& cluster, int status) {
+int LeaveStepCounts(const RunData& run, const ClusterSteps& cluster, int status) {
   if (status != ExitNormal || !cluster.counts) return status;
-  StepCounts counts = CountsOfRun();
+  StepCounts counts = CountsOfRun(run);
   // The remaining report counted the moved lines among the deleted ones.
   counts.deleted -= counts.moved;
   if (!WriteStepCounts(*cluster.counts, counts)) {

@@ -12,11 +12,11 @@
 /// out; returns the exit status.
 int RunClusterStep(RunState& state, const TypedArguments& arguments);
 
-/// For the sort of one key range: the inputs named in the list file, one a
-/// line, joined without header lines, and the output written anew under the
-/// step's name.
-void TakeListedInputs(RunSettings& settings, const ClusterSteps& cluster);
+/// For the sort of one key range: the inputs of run named in the list file,
+/// one a line, joined without header lines, and the output written anew
+/// under the step's name.
+void TakeListedInputs(RunSettings& settings, RunData& run, const ClusterSteps& cluster);
 
-/// After the sort of one key range: its counters for the join. Returns
-/// status, or ExitError when they cannot be written.
-int LeaveStepCounts(const ClusterSteps& cluster, int status);
+/// After the sort of one key range: the counters of run for the join.
+/// Returns status, or ExitError when they cannot be written.
+int LeaveStepCounts(const RunData& run, const ClusterSteps& cluster, int status);

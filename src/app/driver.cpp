@@ -73,37 +73,38 @@ void RefuseSurplusNames(const RunSettings& settings, const TypedArguments& argum
   if (surplus != nullptr) ReportSurplusName(surplus->text.c_str());
 }
 
-Plan LoadAndCheck(const RunSettings& settings) {
-  LoadInputFiles(settings);
+Plan LoadAndCheck(const RunSettings& settings, RunData& run) {
+  LoadInputFiles(settings, run);
+  LineList& lines = run.lines;
   Plan plan{settings.Has(IgnoreStringsSecond), settings.rangeLast};
-  if (Lines.first != nullptr) {
-    if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, AfterPattern);
+  if (lines.first != nullptr) {
+    if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings, lines, AfterPattern);
     // Keys swept past two or more strings before the first pass are not
     // swept again: -i and -I with such a list sort once.
-    if (settings.Has(IgnoreStringsFirst) && PositionKeys(settings, SkipIgnoreStrings)) plan.sweepAgain = false;
+    if (settings.Has(IgnoreStringsFirst) && PositionKeys(settings, lines, SkipIgnoreStrings)) plan.sweepAgain = false;
   }
-  ReportLoad(settings);
-  AccountEmptyLines(settings);
-  const RangeBounds bounds = SettleRangeBounds(settings);
+  ReportLoad(settings, run);
+  AccountEmptyLines(settings, run.counters);
+  const RangeBounds bounds = SettleRangeBounds(settings, run);
   if (bounds.startsBehindLines) ReportUsageError(InvalidValues);
   // A last bound beyond the lines read leaves the range open to the end.
-  if (Counters.lineCount < settings.rangeLast) Lines.rangeEnd = nullptr;
+  if (run.counters.lineCount < settings.rangeLast) lines.rangeEnd = nullptr;
   plan.rangeLast = bounds.lastInForce;
-  SetTieColumn(settings);
   return plan;
 }
-
-bool HasLines() { return Lines.first != nullptr; }
 
 // The processing stage, its steps in their order; order is what the sort
 // passes leave for the walks after them. Every step runs on a range of one
 // line as well; only the sort passes need two.
 void Process(RunState& state, SortOrder& order, const Plan& plan) {
   const RunSettings& settings = state.settings;
-  const RemovalTarget removal{state.deleted};
-  const std::int32_t step = ProgressStep();
-  const LineNode* start = RangeStart();
-  const bool sortable = start->next != nullptr && start->next != Lines.rangeEnd;
+  RunData& run = state.run;
+  LineList& lines = run.lines;
+  const auto hasLines = [&lines] { return lines.first != nullptr; };
+  const RemovalTarget removal{run, state.deleted};
+  const std::int32_t step = ProgressStep(run.counters);
+  const LineNode* start = RangeStart(lines);
+  const bool sortable = start->next != nullptr && start->next != lines.rangeEnd;
   for (const ProcessingStep processing : ProcessingOrder) {
     if (!StepAsked(settings, processing)) continue;
     switch (processing) {
@@ -112,10 +113,10 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
         RunLineStep(settings, removal, processing, order);
         break;
       case ProcessingStep::FirstSort:
-        if (!FirstSortPassDue(settings, plan.rangeLast) || !HasLines()) break;
+        if (!FirstSortPassDue(settings, run.counters, plan.rangeLast) || !hasLines()) break;
         if (sortable) {
-          StartFirstPassCounter(settings);
-          order = SortRange(settings, state.tuning, ProcessingRange(), SortPass::First, step);
+          StartFirstPassCounter(settings, run.counters);
+          order = SortRange(settings, state.tuning, run, ProcessingRange(lines), SortPass::First, step);
         } else if (start->next != nullptr) {
           // A range of one line with lines behind it is sorted as well,
           // which leaves it as it is.
@@ -123,35 +124,37 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
         }
         break;
       case ProcessingStep::SecondSort:
-        if (sortable && (plan.sweepAgain || settings.HasKeyOrFilter(PatternKeySecond)) && HasLines()) {
-          Counters.fileLineCount = Counters.deletedCount;
+        if (sortable && (plan.sweepAgain || settings.HasKeyOrFilter(PatternKeySecond)) && hasLines()) {
+          run.counters.fileLineCount = run.counters.deletedCount;
           Print(MsgSetPointers);
-          if (settings.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings, AfterPattern);
-          if (plan.sweepAgain) PositionKeys(settings, SkipIgnoreStrings);
+          if (settings.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings, lines, AfterPattern);
+          if (plan.sweepAgain) PositionKeys(settings, lines, SkipIgnoreStrings);
           // The first pass's order is stale once the keys have moved: it
           // goes before the second pass takes memory of its own.
           order = SortOrder{};
-          order = SortRange(settings, state.tuning, ProcessingRange(), SortPass::Second, step);
+          order = SortRange(settings, state.tuning, run, ProcessingRange(lines), SortPass::Second, step);
         }
         break;
       default:
-        if (HasLines()) RunDeletionPass(settings, removal, PassOf(processing), ProcessingRange(), order);
+        if (hasLines()) RunDeletionPass(settings, removal, PassOf(processing), ProcessingRange(lines), order);
         break;
     }
   }
-  EndProcessing(settings, state.deleted, true, [&settings] { WriteSideFile(settings); });
+  EndProcessing(settings, run, state.deleted, true, [&settings, &run] { WriteSideFile(settings, run); });
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
 // and written with the dialogues of the files.
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
   const RunSettings& settings = state.settings;
-  const RunsDialogue dialogue{
-      [&settings](const std::function<LoadOutcome(InputFile&)>& load) { LoadInputFilesWith(settings, load); },
-      [&settings](bool hasLines, const std::function<void()>& writeOpenFile) {
-        return WriteOutputFileWith(settings, hasLines, writeOpenFile);
-      }};
-  const RunsOutcome outcome = SortInRuns(settings, plan, state.tuning, state.deleted, dialogue);
+  RunData& run = state.run;
+  const RunsDialogue dialogue{[&settings, &run](const std::function<LoadOutcome(InputFile&)>& load) {
+                                LoadInputFilesWith(settings, run, load);
+                              },
+                              [&settings, &run](bool hasLines, const std::function<void()>& writeOpenFile) {
+                                return WriteOutputFileWith(settings, run, hasLines, writeOpenFile);
+                              }};
+  const RunsOutcome outcome = SortInRuns(settings, run, plan, state.tuning, state.deleted, dialogue);
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
@@ -159,30 +162,32 @@ int SortOnDisk(RunState& state, const RunsPlan& plan) {
 // The inputs and the output: named on the command line, or for the sort of
 // one key range of a spread run, by its step.
 void SettleNames(RunState& state, const TypedArguments& arguments) {
+  RunData& run = state.run;
   if (arguments.cluster.inputsFrom) {
-    TakeListedInputs(state.settings, arguments.cluster);
-    SettleInputRoles();
+    TakeListedInputs(state.settings, run, arguments.cluster);
+    SettleInputRoles(run);
   } else {
-    CollectInputNames(state.settings, arguments);
+    CollectInputNames(state.settings, run, arguments);
     RefuseSurplusNames(state.settings, arguments);
-    SettleInputRoles();
-    SettleOutputNames(state.settings, arguments);
+    SettleInputRoles(run);
+    SettleOutputNames(state.settings, run, arguments);
   }
-  SettleOutputRoles(state.settings);
+  SettleOutputRoles(state.settings, run.names);
 }
 
 int SortAndWrite(RunState& state) {
   const RunSettings& settings = state.settings;
+  RunData& run = state.run;
   RunsPlan runs;
-  const RunsDecision decision = PlanRuns(settings, &runs);
+  const RunsDecision decision = PlanRuns(settings, run, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
   if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
-  const Plan plan = LoadAndCheck(settings);
-  LineNode* start = RangeStart();
+  const Plan plan = LoadAndCheck(settings, run);
+  LineNode* start = RangeStart(run.lines);
   SortOrder order;
-  if (start != nullptr && start != Lines.rangeEnd) Process(state, order, plan);
-  ReportCharacters(settings, HasLines());
-  return WriteOutputFile(settings, order);
+  if (start != nullptr && start != run.lines.rangeEnd) Process(state, order, plan);
+  ReportCharacters(settings, run.counters, run.lines.first != nullptr);
+  return WriteOutputFile(settings, run, order);
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {
@@ -193,7 +198,7 @@ int Run(RunState& state, int argc, const char* const* argv) {
   if (arguments.cluster.Any() && !arguments.cluster.inputsFrom) return RunClusterStep(state, arguments);
   SettleNames(state, arguments);
   const int status = SortAndWrite(state);
-  return arguments.cluster.inputsFrom ? LeaveStepCounts(arguments.cluster, status) : status;
+  return arguments.cluster.inputsFrom ? LeaveStepCounts(state.run, arguments.cluster, status) : status;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 constexpr char MsgDefaults[] = "Defaultwerte: aufsteigend, kein L\x94schen von Zeilen\n";
 constexpr char MsgBlankLine[] = "\n";
 
-InputFile* NewInputFile() {
-  InputFile* entry = AppendInputFile();
+InputFile* NewInputFile(RunData& run) {
+  InputFile* entry = AppendInputFile(run);
   if (entry == nullptr) {
     Print(MsgOutOfMemory);
     Terminate(ExitError);
@@ -28,11 +28,11 @@ void CopyName(InputFile* entry, const char* name) { std::snprintf(entry->path, s
 
 // The open failed: report it and decide what the run does with the entry.
 // Returns true when the entry is to be tried again under a new name.
-bool HandleMissingFile(const RunSettings& settings, InputFile& file) {
+bool HandleMissingFile(const RunSettings& settings, RunCounters& counters, InputFile& file) {
   Print(MsgBlankLine);
   Print(MsgFileName, Data(file.path));
   Print(MsgCouldNot, Own(MsgFound));
-  ++Counters.missingFileCount;
+  ++counters.missingFileCount;
   if (settings.joinCount <= 1) Terminate(ExitError);
   if (!settings.Has(Verbose)) return false;
   Print(MsgChangeIgnoreAbort);
@@ -54,8 +54,8 @@ bool HandleMissingFile(const RunSettings& settings, InputFile& file) {
 
 std::int32_t InputFileCount(const RunSettings& settings) { return settings.joinCount > 1 ? settings.joinCount : 1; }
 
-void CollectInputNames(const RunSettings& settings, const TypedArguments& arguments) {
-  InputFile* entry = NewInputFile();
+void CollectInputNames(const RunSettings& settings, RunData& run, const TypedArguments& arguments) {
+  InputFile* entry = NewInputFile(run);
   if (arguments.noArguments) {
     Print(MsgDefaults);
     CopyName(entry, ReadAnswer(settings, AskInputName, 1));
@@ -70,18 +70,18 @@ void CollectInputNames(const RunSettings& settings, const TypedArguments& argume
     } else {
       CopyName(entry, ReadAnswer(settings, AskInputName, i));
     }
-    if (i < count) entry = NewInputFile();
+    if (i < count) entry = NewInputFile(run);
   }
 }
 
-void LoadInputFiles(const RunSettings& settings) {
-  LoadInputFilesWith(settings, [&settings](InputFile& file) { return LoadFile(settings, file); });
+void LoadInputFiles(const RunSettings& settings, RunData& run) {
+  LoadInputFilesWith(settings, run, [&settings, &run](InputFile& file) { return LoadFile(settings, run, file); });
 }
 
-void LoadInputFilesWith(const RunSettings& settings, const std::function<LoadOutcome(InputFile&)>& load) {
-  StartLoading();
-  for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
-    while (load(*file) == LoadOutcome::Missing && HandleMissingFile(settings, *file)) {
+void LoadInputFilesWith(const RunSettings& settings, RunData& run, const std::function<LoadOutcome(InputFile&)>& load) {
+  StartLoading(run.figures);
+  for (InputFile* file = run.inputFiles; file != nullptr; file = file->next) {
+    while (load(*file) == LoadOutcome::Missing && HandleMissingFile(settings, run.counters, *file)) {
     }
   }
 }

@@ -24,24 +24,24 @@ constexpr char MsgExists[] =
     "berschreiben (Y = Ja) ? ";
 constexpr char MsgNotSaved[] = "wurde nicht gespeichert.\n";
 
-void SetOutputName(const char* name) {
-  std::snprintf(OutputFileName, sizeof OutputFileName, "%.*s", static_cast<int>(OutputNameLimit), name);
+void SetOutputName(OutputNames& names, const char* name) {
+  std::snprintf(names.output, sizeof names.output, "%.*s", static_cast<int>(OutputNameLimit), name);
 }
 
 // The first input name followed by ".lirk", kept whole: cut to the length of
 // a given name, the default for a long input name would be that input itself.
-void SetDefaultOutputName() {
-  const std::string name = std::string(InputFiles->path) + DefaultOutputSuffix;
-  std::snprintf(OutputFileName, sizeof OutputFileName, "%s", name.c_str());
+void SetDefaultOutputName(RunData& run) {
+  const std::string name = std::string(run.inputFiles->path) + DefaultOutputSuffix;
+  std::snprintf(run.names.output, sizeof run.names.output, "%s", name.c_str());
 }
 
 // An empty answer takes the default name that the question offered.
-void AskOutputNameOrDefault(const RunSettings& settings) {
-  const char* answer = ReadAnswer(settings, AskOutputName);
+void AskOutputNameOrDefault(const RunSettings& settings, RunData& run) {
+  const char* answer = ReadAnswer(settings, AskOutputName, 0, run.inputFiles != nullptr ? run.inputFiles->path : "");
   if (answer[0] == '\0') {
-    SetDefaultOutputName();
+    SetDefaultOutputName(run);
   } else {
-    SetOutputName(answer);
+    SetOutputName(run.names, answer);
   }
 }
 
@@ -51,12 +51,12 @@ void JoinName(char* to, std::size_t size, const char* name, const char* suffix) 
   if (std::snprintf(to, size, "%s%s", name, suffix) < 0) to[0] = '\0';
 }
 
-void BuildSideFileName(const RunSettings& settings) {
-  JoinName(SideFileName, sizeof SideFileName, OutputFileName, settings.sideSuffix);
+void BuildSideFileName(const RunSettings& settings, OutputNames& names) {
+  JoinName(names.sideFile, sizeof names.sideFile, names.output, settings.sideSuffix);
 }
 
-void BuildDeletedLinesName() {
-  JoinName(DeletedLinesName, sizeof DeletedLinesName, OutputFileName, DeletedLinesSuffix);
+void BuildDeletedLinesName(OutputNames& names) {
+  JoinName(names.deletedLines, sizeof names.deletedLines, names.output, DeletedLinesSuffix);
 }
 
 // Any name is tested, also one the user may write but not read: a file that
@@ -76,42 +76,43 @@ bool EmptiedWhenNothingLeft(const RunSettings& settings, const char* name) {
 }
 
 // Asks whether to give the output another name; true when the user wants to.
-bool AskForOtherName(const RunSettings& settings) {
-  PrintNotSaved(OutputFileName);
+bool AskForOtherName(const RunSettings& settings, const OutputNames& names) {
+  PrintNotSaved(names.output);
   Print(MsgChangeIgnoreAbort);
-  SetAnswerTopic(TopicOtherName, OutputFileName);
+  SetAnswerTopic(TopicOtherName, names.output);
   const char* answer = ReadAnswer(settings, AskPlain);
   return answer[0] == 'n' || answer[0] == 'N';
 }
 
 }  // namespace
 
-void SettleOutputNames(const RunSettings& settings, const TypedArguments& arguments) {
-  SetOutputName(settings.outputName);
+void SettleOutputNames(const RunSettings& settings, RunData& run, const TypedArguments& arguments) {
+  OutputNames& names = run.names;
+  SetOutputName(names, settings.outputName);
   if (arguments.noArguments) {
-    AskOutputNameOrDefault(settings);
-    BuildSideFileName(settings);
+    AskOutputNameOrDefault(settings, run);
+    BuildSideFileName(settings, names);
   } else {
     const FreeName* given = PlaceNames(arguments, InputFileCount(settings)).output;
-    if (given != nullptr) SetOutputName(given->text.c_str());
-    if (OutputFileName[0] == '\0') {
+    if (given != nullptr) SetOutputName(names, given->text.c_str());
+    if (names.output[0] == '\0') {
       if (settings.Has(OverwriteInput)) {
-        SetOutputName(InputFiles->path);
+        SetOutputName(names, run.inputFiles->path);
       } else {
-        AskOutputNameOrDefault(settings);
+        AskOutputNameOrDefault(settings, run);
       }
     }
-    BuildDeletedLinesName();
-    BuildSideFileName(settings);
+    BuildDeletedLinesName(names);
+    BuildSideFileName(settings, names);
   }
-  CheckOutputTarget(settings, OutputFileName);
-  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(settings, SideFileName);
+  CheckOutputTarget(settings, names.output);
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern)) CheckOutputTarget(settings, names.sideFile);
 }
 
-void NameOutput(const RunSettings& settings, const char* name) {
-  SetOutputName(name);
-  BuildDeletedLinesName();
-  BuildSideFileName(settings);
+void NameOutput(const RunSettings& settings, OutputNames& names, const char* name) {
+  SetOutputName(names, name);
+  BuildDeletedLinesName(names);
+  BuildSideFileName(settings, names);
 }
 
 void CheckOutputTarget(const RunSettings& settings, const char* name) {
@@ -128,36 +129,38 @@ void CheckOutputTarget(const RunSettings& settings, const char* name) {
   Terminate(ExitNormal);
 }
 
-int WriteOutputFile(const RunSettings& settings, const SortOrder& order) {
-  return WriteOutputFileWith(settings, Lines.first != nullptr,
-                             [&settings, &order] { WriteOpenOutputFile(settings, order); });
+int WriteOutputFile(const RunSettings& settings, RunData& run, const SortOrder& order) {
+  return WriteOutputFileWith(settings, run, run.lines.first != nullptr,
+                             [&settings, &run, &order] { WriteOpenOutputFile(settings, run, order); });
 }
 
-int WriteOutputFileWith(const RunSettings& settings, bool hasLines, const std::function<void()>& writeOpenFile) {
+int WriteOutputFileWith(const RunSettings& settings, RunData& run, bool hasLines,
+                        const std::function<void()>& writeOpenFile) {
+  const char* const output = run.names.output;
   for (;;) {
-    if (!hasLines && !EmptiedWhenNothingLeft(settings, OutputFileName)) {
+    if (!hasLines && !EmptiedWhenNothingLeft(settings, output)) {
       if (settings.Has(Verbose)) {
-        Print(MsgFileName, Data(OutputFileName));
+        Print(MsgFileName, Data(output));
         Print(MsgNotSaved);
       }
       return ExitNormal;
     }
-    if (OpenOutputFile(settings)) break;
+    if (OpenOutputFile(settings, run.names)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
-    if (NamesStandardOutput(OutputFileName) || !settings.Has(Verbose)) {
-      PrintNotSaved(OutputFileName);
+    if (NamesStandardOutput(output) || !settings.Has(Verbose)) {
+      PrintNotSaved(output);
       return ExitError;
     }
     // Ignoring and aborting both end the run without an output file.
-    if (!AskForOtherName(settings)) return ExitNormal;
-    AskOutputNameOrDefault(settings);
-    CheckOutputTarget(settings, OutputFileName);
+    if (!AskForOtherName(settings, run.names)) return ExitNormal;
+    AskOutputNameOrDefault(settings, run);
+    CheckOutputTarget(settings, output);
   }
   if (hasLines) {
     writeOpenFile();
   } else {
-    WriteEmptyOutputFile(settings);
+    WriteEmptyOutputFile(settings, run.names);
   }
   return ExitNormal;
 }

@@ -12,8 +12,9 @@ void ResetRunState() {
   AbandonOutputStream();
   // A list recorded as loaded goes with the store it lies in.
   ForgetLoadedOrder();
-  // The run's data starts empty, with no line that has a sort copy.
-  ResetLineStore();
+  // The store starts empty.
+  RunData none{};
+  ReleaseLines(none);
   ResetAnswers();
   ResetConsole();
   InputFd = -1;
@@ -27,5 +28,5 @@ void ReleaseAll(RunState& state) {
   FreeIgnoreList(state.settings);
   // Nodes of the list and of the side list live in the store's blocks.
   ForgetLoadedOrder();
-  ReleaseStore();
+  ReleaseStore(state.run);
 }

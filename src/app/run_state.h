@@ -2,6 +2,7 @@
 // to the stages, the clean start of what still lives beside it, and the end.
 #pragma once
 
+#include "core/line_store.h"
 #include "core/settings.h"
 #include "edit/deletion.h"
 #include "sort/collation.h"
@@ -14,9 +15,12 @@ struct RunState {
   /// The settings of the run: the defaults, filled by the parser and the
   /// questions before loading, then handed to the stages as fixed.
   RunSettings settings = DefaultSettings();
-  SortTuning tuning;     ///< the thresholds of the sort: the defaults in a run
-  Collation collation;   ///< the collation table, read once at the start; the settings refer to it
-  DeletedLines deleted;  ///< the deleted-lines file and the lines shown on the console in its place
+  RunData run{};        ///< the lines, the input files, the counters, figures and names of the run
+  SortTuning tuning;    ///< the thresholds of the sort: the defaults in a run
+  Collation collation;  ///< the collation table, read once at the start; the settings refer to it
+  /// The deleted-lines file, at the run's name for it, and the lines shown on
+  /// the console in its place.
+  DeletedLines deleted{run.names.deletedLines};
 };
 
 /// An empty store, no sort copy, no open stream or pending answer, and the console writing
@@ -24,6 +28,6 @@ struct RunState {
 void ResetRunState();
 
 /// Frees everything the run holds: the open stream (a temporary file is
-/// removed), the terminal of answers, the ignore list of state's settings and
-/// the store's blocks.
+/// removed), the terminal of answers, the ignore list of state's settings,
+/// the input files and the store's blocks.
 void ReleaseAll(RunState& state);

@@ -28,18 +28,18 @@ void ForeseeStreamRoles(const TypedArguments& arguments) {
   if (preview.inputIsStandard) TakeAnswersFromTerminal(true);
 }
 
-void SettleInputRoles() {
+void SettleInputRoles(const RunData& run) {
   int standard = 0;
-  for (const InputFile* file = InputFiles; file != nullptr; file = file->next)
+  for (const InputFile* file = run.inputFiles; file != nullptr; file = file->next)
     standard += IsStandardStreamName(file->path) ? 1 : 0;
   if (standard > 1) EndWith(MsgInputTwice);
   TakeAnswersFromTerminal(standard == 1);
 }
 
-void SettleOutputRoles(const RunSettings& settings) {
-  int standard = NamesStandardOutput(OutputFileName) ? 1 : 0;
-  if (settings.Has(SaveDeleted) && NamesStandardOutput(DeletedLinesName)) ++standard;
-  if (settings.Has(WriteWithoutPattern | WriteWithPattern) && NamesStandardOutput(SideFileName)) ++standard;
+void SettleOutputRoles(const RunSettings& settings, const OutputNames& names) {
+  int standard = NamesStandardOutput(names.output) ? 1 : 0;
+  if (settings.Has(SaveDeleted) && NamesStandardOutput(names.deletedLines)) ++standard;
+  if (settings.Has(WriteWithoutPattern | WriteWithPattern) && NamesStandardOutput(names.sideFile)) ++standard;
   SendConsoleToErrors(standard > 0);
   if (standard > 1) EndWith(MsgOutputTwice);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "core/line_store.h"
 #include "core/settings.h"
 
 /// From the typed arguments before they are carried out: the console and the
@@ -12,8 +13,8 @@ void ForeseeStreamRoles(const TypedArguments& arguments);
 
 /// Once the input names are known: answers come from the terminal when an
 /// input is standard input. Standard input named twice ends the run.
-void SettleInputRoles();
+void SettleInputRoles(const RunData& run);
 
 /// Once the output names are known: the console goes to standard error when
 /// an output is standard output. Two outputs there end the run.
-void SettleOutputRoles(const RunSettings& settings);
+void SettleOutputRoles(const RunSettings& settings, const OutputNames& names);

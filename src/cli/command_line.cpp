@@ -284,4 +284,7 @@ void ParseCommandLine(RunSettings& settings, const TypedArguments& arguments) {
         break;
     }
   }
+  // The sort column decides only between lines whose limited keys are
+  // equal, over the bytes before the column less one.
+  settings.tieColumn = settings.sortColumn != 0 ? settings.sortColumn - 1 : 0;
 }

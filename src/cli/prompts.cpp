@@ -2,7 +2,6 @@
 
 #include "cli/help.h"
 #include "core/console.h"
-#include "core/line_store.h"
 #include "core/settings.h"
 #include "core/terminate.h"
 #include "output/file_suffixes.h"
@@ -15,11 +14,11 @@ constexpr char MsgFileNumber[] = "%d. ";
 constexpr char MsgInputName[] = "zu\nsortierenden Files angeben: ";
 constexpr char MsgMinLength[] = "Geben Sie die minimale Zeilenl\x84nge an:";
 
-void PrintQuestion(const RunSettings& settings, AnswerKind kind, int number) {
+void PrintQuestion(const RunSettings& settings, AnswerKind kind, int number, const char* firstInput) {
   switch (kind) {
     case AskOutputName:
       Print(MsgNameOf);
-      Print(MsgOutputName, Data(InputFiles != nullptr ? InputFiles->path : ""), Own(DefaultOutputSuffix));
+      Print(MsgOutputName, Data(firstInput), Own(DefaultOutputSuffix));
       break;
     case AskInputName:
       Print(MsgNameOf);
@@ -36,10 +35,10 @@ void PrintQuestion(const RunSettings& settings, AnswerKind kind, int number) {
 
 }  // namespace
 
-const char* ReadAnswer(const RunSettings& settings, AnswerKind kind, int number) {
+const char* ReadAnswer(const RunSettings& settings, AnswerKind kind, int number, const char* firstInput) {
   if (kind == AskInputName) SetAnswerTopic(TopicInputName);
   if (kind == AskOutputName) SetAnswerTopic(TopicOutputName);
-  PrintQuestion(settings, kind, number);
+  PrintQuestion(settings, kind, number, firstInput);
   const bool repeats = kind == AskInputName || kind == AskMinLength;
   ReadAnswerLine();
   while (repeats && AnswerBuffer[0] == '\0') {

@@ -14,8 +14,9 @@ enum AnswerKind : int {
 
 /// Prints the question of kind and reads one answer into AnswerBuffer.
 /// number is the 1-based input file number, used by AskInputName only;
-/// 0 asks without a number.
+/// 0 asks without a number. firstInput is the name of the first input file,
+/// which the default name AskOutputName offers starts with.
 /// A question that reads again while empty ends the program with status 1
 /// when its source has ended; any other question does so when its source
 /// ends before the answer has a character or a line end.
-const char* ReadAnswer(const RunSettings& settings, AnswerKind kind, int number = 0);
+const char* ReadAnswer(const RunSettings& settings, AnswerKind kind, int number = 0, const char* firstInput = "");

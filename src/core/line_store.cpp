@@ -13,7 +13,6 @@
 
 #include "core/settings.h"
 
-RunData TheRun;
 NodeSupply FreeNodes;
 NodeBlockTable NodeBlocks;
 
@@ -115,21 +114,16 @@ bool KeepBlock(Block block) {
 
 }  // namespace
 
-void ResetLineStore() {
-  ReleaseStore();
-  TheRun = RunData{};
-}
+ListRange ProcessingRange(LineList& lines) { return ListRange{lines.rangeBefore, lines.rangeEnd, &lines}; }
 
-ListRange ProcessingRange() { return ListRange{Lines.rangeBefore, Lines.rangeEnd}; }
+LineNode* FirstOf(const ListRange& range) { return range.before != nullptr ? range.before->next : range.list->first; }
 
-LineNode* FirstOf(const ListRange& range) { return range.before != nullptr ? range.before->next : Lines.first; }
+LineNode* RangeStart(LineList& lines) { return FirstOf(ProcessingRange(lines)); }
 
-LineNode* RangeStart() { return FirstOf(ProcessingRange()); }
-
-InputFile* AppendInputFile() {
+InputFile* AppendInputFile(RunData& run) {
   InputFile* entry = new (std::nothrow) InputFile{};
   if (entry == nullptr) return nullptr;
-  InputFile** tail = &InputFiles;
+  InputFile** tail = &run.inputFiles;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = entry;
   return entry;
@@ -313,16 +307,16 @@ void* AllocateScratch(std::size_t count) { return AllocateFilledBlock(count); }
 
 void FreeScratch(void* block) { std::free(block); }
 
-void ReleaseStore() {
-  ReleaseLines();
-  while (InputFiles != nullptr) {
-    InputFile* next = InputFiles->next;
-    delete InputFiles;
-    InputFiles = next;
+void ReleaseStore(RunData& run) {
+  ReleaseLines(run);
+  while (run.inputFiles != nullptr) {
+    InputFile* next = run.inputFiles->next;
+    delete run.inputFiles;
+    run.inputFiles = next;
   }
 }
 
-void ReleaseLines() {
+void ReleaseLines(RunData& run) {
   StoredBytes = 0;
   LargeStoreAhead = false;
   ExpectedNodes = UnknownNodeCount;
@@ -343,6 +337,6 @@ void ReleaseLines() {
   store.mappings.shrink_to_fit();
   store.bytesLeft = 0;
   store.nextByte = nullptr;
-  Lines = LineList{};
-  SideList = SideLines{};
+  run.lines = LineList{};
+  run.side = SideLines{};
 }

@@ -61,7 +61,6 @@ struct RunFigures {
   std::int32_t headerTotal;  ///< header lines skipped over all files
   std::int32_t rangeFirst;   ///< first line of the range as reported; 0: from the start
   std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
-  std::int32_t tieColumn;    ///< equal keys are ordered by the bytes before this column
   bool keysRewritten;        ///< a line loaded has got a sort copy, at load or after an edit
   /// The lines that bound the range were stored: kept apart from the
   /// anchors, which a run in parts empties with every part's list.
@@ -83,8 +82,9 @@ struct OutputNames {
   char sideFile[SideNameCapacity];      ///< output followed by sideSuffix: where -q/-Q write the moved lines
 };
 
-/// The data of one run. A run starts from an empty one, so a second run in
-/// the same process starts clean; the stages reach it through the names below.
+/// The data of one run. The app makes an empty one for each run and hands
+/// it, or the part a stage works on, down by reference, so a second run in
+/// the same process starts clean.
 struct RunData {
   LineList lines;
   SideLines side;
@@ -94,36 +94,22 @@ struct RunData {
   OutputNames names;
 };
 
-/// The run of the process.
-extern RunData TheRun;
-inline constexpr LineList& Lines = TheRun.lines;
-inline constexpr SideLines& SideList = TheRun.side;
-inline constexpr InputFile*& InputFiles = TheRun.inputFiles;
-inline constexpr RunCounters& Counters = TheRun.counters;
-inline constexpr RunFigures& Figures = TheRun.figures;
-inline constexpr char (&OutputFileName)[sizeof(RunSettings::outputName)] = TheRun.names.output;
-inline constexpr char (&DeletedLinesName)[SideNameCapacity] = TheRun.names.deletedLines;
-inline constexpr char (&SideFileName)[SideNameCapacity] = TheRun.names.sideFile;
-
 enum class Direction { Forward, Backward };
 
-/// Empties the run's data: the list, the side list, the input files, all
-/// counters and figures, and the store.
-void ResetLineStore();
-
-/// First line of the processing range, or none.
-LineNode* RangeStart();
-
-/// A stretch of the list between two lines that are not part of it: the
+/// A stretch of a list between two lines that are not part of it: the
 /// line before it (none: from the list's start) and the line after it
 /// (none: to the list's end).
 struct ListRange {
   LineNode* before;
   LineNode* end;
+  LineList* list;  ///< the list it is a stretch of
 };
 
-/// The processing range, between the anchors the loader set.
-ListRange ProcessingRange();
+/// The processing range of lines, between the anchors the loader set.
+ListRange ProcessingRange(LineList& lines);
+
+/// First line of the processing range of lines, or none.
+LineNode* RangeStart(LineList& lines);
 
 /// The first line of range, or none.
 LineNode* FirstOf(const ListRange& range);
@@ -143,13 +129,13 @@ inline void AppendRun(Ends& ends, LineNode* runFirst, LineNode* runLast) {
   runLast->next = nullptr;
 }
 
-/// Links node behind the last line of the list.
-inline void AppendNode(LineNode* node) { AppendRun(Lines, node, node); }
+/// Links node behind the last line of lines.
+inline void AppendNode(LineList& lines, LineNode* node) { AppendRun(lines, node, node); }
 
 /// Links the chain from first to last, whose inner links are set, in between
-/// before and end (none: the list's own ends). An empty chain (first none)
-/// makes before and end neighbours.
-inline void LinkBetween(LineNode* before, LineNode* end, LineNode* first, LineNode* last) {
+/// before and end of lines (none: the list's own ends). An empty chain (first
+/// none) makes before and end neighbours.
+inline void LinkBetween(LineList& lines, LineNode* before, LineNode* end, LineNode* first, LineNode* last) {
   if (first == nullptr) {
     first = end;
     last = before;
@@ -160,17 +146,17 @@ inline void LinkBetween(LineNode* before, LineNode* end, LineNode* first, LineNo
   if (before != nullptr) {
     before->next = first;
   } else {
-    Lines.first = first;
+    lines.first = first;
   }
   if (end != nullptr) {
     end->prev = last;
   } else {
-    Lines.last = last;
+    lines.last = last;
   }
 }
 
-/// Appends a new empty entry to InputFiles; none when memory is out.
-InputFile* AppendInputFile();
+/// Appends a new empty entry to the input files of run; none when memory is out.
+InputFile* AppendInputFile(RunData& run);
 
 /// Every text of line mode has at least this many readable bytes behind its
 /// NUL (the next lines, or padding), so it may be read in whole pieces of
@@ -257,11 +243,11 @@ void ExpectLargeStore();
 void FailStoreAllocationsAfter(long count);
 /// For tests: true when an allocation failed since the countdown was set.
 bool StoreAllocationsRanOut();
-/// Frees every node, text, sort copy, file buffer and input-file entry.
-void ReleaseStore();
+/// Frees every node, text, sort copy, file buffer and input-file entry of run.
+void ReleaseStore(RunData& run);
 /// Frees every node, text, sort copy and file buffer and empties the list
-/// and the side list; the input files and the counters stay.
-void ReleaseLines();
+/// and the side list of run; the input files and the counters stay.
+void ReleaseLines(RunData& run);
 
 /// Scratch memory for a sort, filled whole at once; freed with FreeScratch.
 void* AllocateScratch(std::size_t count);

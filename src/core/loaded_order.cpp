@@ -66,7 +66,7 @@ bool RecordLoadedStretch(LineNode* first, std::size_t count) {
 
 bool RecordingLoadedOrder() { return Recording; }
 
-void FinishLoadedOrder() {
+void FinishLoadedOrder(const LineList& lines) {
   if (!Recording) return;
   // The lines linked behind the recorded ones, by the loader's own loop.
   LineNode* node = Record.lines > 0 ? Record.last->next : nullptr;
@@ -74,11 +74,11 @@ void FinishLoadedOrder() {
     if (!RecordLoadedNode(node)) return;
   }
   Recording = false;
-  Finished = Record.lines > 0 && Record.first == Lines.first && Record.last == Lines.last;
+  Finished = Record.lines > 0 && Record.first == lines.first && Record.last == lines.last;
   if (!Finished) ForgetLoadedOrder();
 }
 
-const LoadedOrder* LoadedOrderOf(const LineNode* head, const LineNode* end) {
-  if (!Finished || end != nullptr || head != Record.first || Lines.last != Record.last) return nullptr;
+const LoadedOrder* LoadedOrderOf(const LineList& lines, const LineNode* head, const LineNode* end) {
+  if (!Finished || end != nullptr || head != Record.first || lines.last != Record.last) return nullptr;
   return &Record;
 }

@@ -33,12 +33,12 @@ bool RecordLoadedStretch(LineNode* first, std::size_t count);
 /// True while a record is being built.
 bool RecordingLoadedOrder();
 /// Ends the record: the lines linked behind the recorded ones are added,
-/// and it holds the list from Lines.first to Lines.last, or is forgotten.
-void FinishLoadedOrder();
+/// and it holds lines from its first to its last, or is forgotten.
+void FinishLoadedOrder(const LineList& lines);
 /// Forgets the record: the list has changed or is another one.
 void ForgetLoadedOrder();
 
-/// The record when the list from head to its end is still exactly the lines
+/// The record when lines from head to its end is still exactly the lines
 /// recorded (head the first of them, the last of the list the last of
 /// them); none otherwise. The caller vouches that no line was relinked.
-const LoadedOrder* LoadedOrderOf(const LineNode* head, const LineNode* end);
+const LoadedOrder* LoadedOrderOf(const LineList& lines, const LineNode* head, const LineNode* end);

@@ -7,6 +7,7 @@ RunSettings DefaultSettings() {
   settings.switchFlags = DefaultSwitchFlags;
   settings.keyAndFilterFlags = DefaultKeyAndFilterFlags;
   settings.sortColumn = 0;
+  settings.tieColumn = 0;
   settings.sortLength = DefaultSortLength;
   settings.rangeFirst = 0;
   settings.rangeLast = 0;

@@ -81,24 +81,27 @@ struct RunSettings {
   std::uint32_t switchFlags;        ///< bits above: what runs and how
   std::uint32_t keyAndFilterFlags;  ///< bits of the key and of the filters
   std::int32_t sortColumn;          ///< 0-based column where the key starts
-  std::int32_t sortLength;          ///< key characters compared
-  std::int32_t rangeFirst;          ///< first range line minus 1; 0: from the start
-  std::int32_t rangeLast;           ///< last range line plus 1; 0: to the end
-  std::int32_t skipFirst;           ///< header lines skipped in the first file
-  std::int32_t skipOthers;          ///< header lines skipped in every further file
-  std::int32_t joinCount;           ///< number of input files joined
-  std::int32_t recordLines;         ///< lines per record: -z asks for and keeps it; no stage reads it
-  std::int32_t recordLength;        ///< byte length of a fixed-length record
-  std::int32_t minLineLength;       ///< threshold of the short-line filter
-  std::int32_t maxLineLength;       ///< threshold of the long-line filter
-  char removedChar;                 ///< character to remove or replace; NUL: none
-  char replacementChar;             ///< character put in its place; NUL: none
-  char deletePattern[64];           ///< search text of the pattern deletion
-  char sidePattern[64];             ///< search text of the side-file selection
-  char sideSuffix[16];              ///< ".ohne" for -q, ".mit" for -Q
-  char keyPattern[64];              ///< search text behind which the key starts
-  char lineEnd[4];                  ///< line end written after every output line
-  char outputMode[4];               ///< "wb" new file, "ab" append
+  /// Equal keys are ordered by the bytes before this column; worked out
+  /// from sortColumn once the switches are read.
+  std::int32_t tieColumn;
+  std::int32_t sortLength;     ///< key characters compared
+  std::int32_t rangeFirst;     ///< first range line minus 1; 0: from the start
+  std::int32_t rangeLast;      ///< last range line plus 1; 0: to the end
+  std::int32_t skipFirst;      ///< header lines skipped in the first file
+  std::int32_t skipOthers;     ///< header lines skipped in every further file
+  std::int32_t joinCount;      ///< number of input files joined
+  std::int32_t recordLines;    ///< lines per record: -z asks for and keeps it; no stage reads it
+  std::int32_t recordLength;   ///< byte length of a fixed-length record
+  std::int32_t minLineLength;  ///< threshold of the short-line filter
+  std::int32_t maxLineLength;  ///< threshold of the long-line filter
+  char removedChar;            ///< character to remove or replace; NUL: none
+  char replacementChar;        ///< character put in its place; NUL: none
+  char deletePattern[64];      ///< search text of the pattern deletion
+  char sidePattern[64];        ///< search text of the side-file selection
+  char sideSuffix[16];         ///< ".ohne" for -q, ".mit" for -Q
+  char keyPattern[64];         ///< search text behind which the key starts
+  char lineEnd[4];             ///< line end written after every output line
+  char outputMode[4];          ///< "wb" new file, "ab" append
   /// The output file name given by -o or the keyword to, at most
   /// OutputNameLimit characters; empty: none given. Room is left for the
   /// default name (an input name and ".lirk"), which the run's output name

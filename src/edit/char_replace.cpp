@@ -52,8 +52,8 @@ std::size_t RemoveFrom(char* bytes, std::size_t length, char c) {
 
 // The sort sees the edited text: the key is set again as loading and the
 // first key positioning set it.
-void SetUpKeyAgain(const RunSettings& settings, LineNode* line) {
-  if (SetKeyAgain(settings, line)) return;
+void SetUpKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* line) {
+  if (SetKeyAgain(settings, figures, line)) return;
   Print(MsgOutOfMemory);
   Print(MsgEndProgram);
   Terminate(ExitError);
@@ -61,14 +61,14 @@ void SetUpKeyAgain(const RunSettings& settings, LineNode* line) {
 
 // The count stops at its largest value instead of wrapping over into the
 // negative on an input of more than two billion occurrences.
-void AddToCount(std::size_t count) {
-  const std::int64_t sum = static_cast<std::int64_t>(Counters.replacedCount) + static_cast<std::int64_t>(count);
-  Counters.replacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+void AddToCount(RunCounters& counters, std::size_t count) {
+  const std::int64_t sum = static_cast<std::int64_t>(counters.replacedCount) + static_cast<std::int64_t>(count);
+  counters.replacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
 }
 
 }  // namespace
 
-void ReplaceCharacters(const RunSettings& settings, const ListRange& range) {
+void ReplaceCharacters(const RunSettings& settings, RunData& run, const ListRange& range) {
   const char c = settings.removedChar;
   if (c == '\0') return;
   const bool replacing = Replacing(settings);
@@ -79,20 +79,20 @@ void ReplaceCharacters(const RunSettings& settings, const ListRange& range) {
     const std::size_t length = TextLength(settings, line);
     const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
     if (count == 0) continue;
-    AddToCount(count);
-    if (by != c || !replacing) SetUpKeyAgain(settings, line);
+    AddToCount(run.counters, count);
+    if (by != c || !replacing) SetUpKeyAgain(settings, run.figures, line);
   }
 }
 
-void PrintCharacterReport(const RunSettings& settings) {
+void PrintCharacterReport(const RunSettings& settings, const RunCounters& counters) {
   const ConsoleArg c = DataChar(settings.removedChar);
-  if (Counters.replacedCount != 0) {
+  if (counters.replacedCount != 0) {
     if (Replacing(settings)) {
       Print(MsgReplaced, c, DataChar(settings.replacementChar));
     } else {
       Print(MsgRemoved, c);
     }
-    Print(MsgOccurred, Number(Counters.replacedCount));
+    Print(MsgOccurred, Number(counters.replacedCount));
   } else {
     Print(MsgNotOccurred, c);
   }

@@ -4,8 +4,9 @@
 
 #include "core/line_store.h"
 
-/// Removes or replaces removedChar in every line of range.
-void ReplaceCharacters(const RunSettings& settings, const ListRange& range);
+/// Removes or replaces removedChar in every line of range, counted in run's
+/// counters; the keys of changed lines are set again.
+void ReplaceCharacters(const RunSettings& settings, RunData& run, const ListRange& range);
 
 /// The sentence on what the character step did.
-void PrintCharacterReport(const RunSettings& settings);
+void PrintCharacterReport(const RunSettings& settings, const RunCounters& counters);

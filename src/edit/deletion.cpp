@@ -152,10 +152,10 @@ void LengthWalk(const RunSettings& settings, const RemovalTarget& removal, const
 
 }  // namespace
 
-void AccountEmptyLines(const RunSettings& settings) {
+void AccountEmptyLines(const RunSettings& settings, RunCounters& counters) {
   if (settings.Has(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
-    Counters.deletedCount = Counters.emptyLineCount;
-    Counters.emptyLineCount = 0;
+    counters.deletedCount = counters.emptyLineCount;
+    counters.emptyLineCount = 0;
   }
 }
 
@@ -169,7 +169,7 @@ bool LineContained(const RunSettings& settings, const LineNode* line, const Line
 
 void RunDeletionPass(const RunSettings& settings, const RemovalTarget& removal, PassKind kind, const ListRange& range,
                      const SortOrder& order) {
-  SideList = SideLines{};
+  removal.run.side = SideLines{};
   if (removal.redirect == nullptr) removal.deleted.Open(settings);
   switch (kind) {
     case PatternDeletion:
@@ -196,21 +196,23 @@ void RemoveLine(const RunSettings& settings, const RemovalTarget& removal, LineN
   LineNode* before = line->prev;
   LineNode* after = line->next;
   // The neighbours now follow each other.
-  LinkBetween(before, after, nullptr, nullptr);
+  RunData& run = removal.run;
+  LineList& lines = run.lines;
+  LinkBetween(lines, before, after, nullptr, nullptr);
   // Anchors on the removed line pass to its neighbour on the same side, so the
   // range and the numeric block keep their bounds.
-  if (Lines.rangeEnd == line) Lines.rangeEnd = after;
-  if (Lines.rangeBefore == line) Lines.rangeBefore = before;
-  if (Lines.numericEnd == line) Lines.numericEnd = after;
-  if (Lines.numericBefore == line) Lines.numericBefore = before;
+  if (lines.rangeEnd == line) lines.rangeEnd = after;
+  if (lines.rangeBefore == line) lines.rangeBefore = before;
+  if (lines.numericEnd == line) lines.numericEnd = after;
+  if (lines.numericBefore == line) lines.numericBefore = before;
   if (move) {
-    AppendRun(SideList, line, line);
-    ++Counters.movedCount;
+    AppendRun(run.side, line, line);
+    ++run.counters.movedCount;
   } else {
     // The node's memory stays with the store until the end of the run.
     line->next = nullptr;
     line->prev = nullptr;
-    ++Counters.deletedCount;
+    ++run.counters.deletedCount;
   }
 }
 
@@ -223,8 +225,8 @@ DeletedLines::~DeletedLines() { Close(); }
 void DeletedLines::Open(const RunSettings& settings) {
   if (!settings.Has(SaveDeleted) || opened_) return;
   opened_ = true;
-  toStandardOutput_ = NamesStandardOutput(DeletedLinesName);
-  file_ = toStandardOutput_ ? OpenStandardOutput() : OpenReplacing(DeletedLinesName);
+  toStandardOutput_ = NamesStandardOutput(name_);
+  file_ = toStandardOutput_ ? OpenStandardOutput() : OpenReplacing(name_);
   if (file_ == nullptr) Lost();
   std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
 }
@@ -304,27 +306,28 @@ void DeletedLines::Lost() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   CloseTarget(&target_, false);
-  PrintReport(MsgFileName, Data(DeletedLinesName));
+  PrintReport(MsgFileName, Data(name_));
   PrintReport(MsgCouldNot, Own(MsgSaved));
   Terminate(ExitError);
 }
 
-void PrintDeletionReport(const RunSettings& settings) {
-  if (Counters.deletedCount == 0) return;
-  const long count = Counters.deletedCount;
+void PrintDeletionReport(const RunSettings& settings, const RunData& run) {
+  if (run.counters.deletedCount == 0) return;
+  const long count = run.counters.deletedCount;
   if (settings.Has(NumericDeleteOther | DeleteWithPattern | DeleteWithoutPattern)) {
     Print(MsgLinesDeleted, Number(count));
   } else if (settings.Has(DeleteContained | DeleteDuplicates)) {
     Print(MsgRepeatsDeleted, Number(count));
-    if (settings.Has(SaveDeleted)) Print(MsgDeletedSavedIn, Data(DeletedLinesName));
+    if (settings.Has(SaveDeleted)) Print(MsgDeletedSavedIn, Data(run.names.deletedLines));
   } else if (settings.Has(DeleteEmpty)) {
     Print(MsgEmptyDeleted, Number(count));
   }
 }
 
-void PrintRemainingReport(const RunSettings& settings) {
-  Counters.deletedCount += Counters.movedCount;
-  if (Counters.deletedCount != 0) Print(MsgRemaining, Number(Counters.lineCount - Counters.deletedCount));
-  if (settings.Has(SortEnabled) && Counters.deletedCount + Counters.replacedCount + Figures.headerTotal == 0)
+void PrintRemainingReport(const RunSettings& settings, RunData& run) {
+  RunCounters& counters = run.counters;
+  counters.deletedCount += counters.movedCount;
+  if (counters.deletedCount != 0) Print(MsgRemaining, Number(counters.lineCount - counters.deletedCount));
+  if (settings.Has(SortEnabled) && counters.deletedCount + counters.replacedCount + run.figures.headerTotal == 0)
     Print(MsgNothingDeleted);
 }

@@ -18,7 +18,7 @@ enum PassKind : int {
 };
 
 /// Empty lines set aside while loading count as deleted under the deleting rules.
-void AccountEmptyLines(const RunSettings& settings);
+void AccountEmptyLines(const RunSettings& settings, RunCounters& counters);
 
 /// Where the lines that a pass shows or saves go instead of the console or
 /// the deleted-lines file, while a run elsewhere gathers them: each line as
@@ -38,7 +38,9 @@ class RemovedLineSink {
 /// closes what is still open without checking it.
 class DeletedLines {
  public:
-  DeletedLines() = default;
+  /// name: where -W saves the lines, the run's name for it, settled before
+  /// the first pass.
+  explicit DeletedLines(const char* name) : name_(name) {}
   ~DeletedLines();
   DeletedLines(const DeletedLines&) = delete;
   DeletedLines& operator=(const DeletedLines&) = delete;
@@ -74,6 +76,7 @@ class DeletedLines {
   /// a few large writes.
   static constexpr std::size_t BufferSize = 1 << 16;
 
+  const char* name_;               ///< the file's name
   std::FILE* file_ = nullptr;      ///< the open file, or none
   TargetFile target_;              ///< what file_ writes: it replaces the file at the name once complete
   bool opened_ = false;            ///< the file was made for this processing stage
@@ -82,10 +85,12 @@ class DeletedLines {
   char buffer_[BufferSize];        ///< the file's stream buffer
 };
 
-/// Where one pass sends the lines it takes out: to the run's deleted-lines
-/// file and console, or, when redirect is given, to redirect alone; the
-/// file is then not made by the pass.
+/// Where one pass sends the lines it takes out: out of run's list (moved
+/// lines to its side list, each counted in its counters), and to the run's
+/// deleted-lines file and console, or, when redirect is given, to redirect
+/// alone; the file is then not made by the pass.
 struct RemovalTarget {
+  RunData& run;
   DeletedLines& deleted;
   RemovedLineSink* redirect = nullptr;
 };
@@ -110,8 +115,8 @@ bool LineContained(const RunSettings& settings, const LineNode* line, const Line
 bool LineHasPattern(const RunSettings& settings, const LineNode* line, const char* pattern, std::size_t length);
 
 /// The count message after the passes (verbose mode).
-void PrintDeletionReport(const RunSettings& settings);
+void PrintDeletionReport(const RunSettings& settings, const RunData& run);
 
-/// Adds the moved lines to the deleted ones and prints the remaining-lines
-/// and nothing-deleted messages.
-void PrintRemainingReport(const RunSettings& settings);
+/// Adds the moved lines of run to the deleted ones and prints the
+/// remaining-lines and nothing-deleted messages.
+void PrintRemainingReport(const RunSettings& settings, RunData& run);

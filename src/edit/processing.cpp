@@ -43,9 +43,11 @@ bool StepAsked(const RunSettings& settings, ProcessingStep step) {
 
 void RunLineStep(const RunSettings& settings, const RemovalTarget& removal, ProcessingStep step,
                  const SortOrder& order) {
+  LineList& lines = removal.run.lines;
   if (step == ProcessingStep::PatternDeletion)
-    RunDeletionPass(settings, removal, PatternDeletion, ProcessingRange(), order);
-  if (step == ProcessingStep::CharacterStep && Lines.first != nullptr) ReplaceCharacters(settings, ProcessingRange());
+    RunDeletionPass(settings, removal, PatternDeletion, ProcessingRange(lines), order);
+  if (step == ProcessingStep::CharacterStep && lines.first != nullptr)
+    ReplaceCharacters(settings, removal.run, ProcessingRange(lines));
 }
 
 PassKind PassOf(ProcessingStep step) {
@@ -63,58 +65,63 @@ PassKind PassOf(ProcessingStep step) {
   }
 }
 
-void ReportLoad(const RunSettings& settings) {
+void ReportLoad(const RunSettings& settings, RunData& run) {
+  RunCounters& counters = run.counters;
+  const RunFigures& figures = run.figures;
   if (settings.Has(SkipHeadFirst | SkipHeadOthers)) {
-    Print(MsgHeadersSkipped, Number(Figures.headerTotal));
-    Counters.lineCount -= Figures.headerTotal;
+    Print(MsgHeadersSkipped, Number(figures.headerTotal));
+    counters.lineCount -= figures.headerTotal;
   }
-  if (settings.joinCount - Counters.missingFileCount > 1 && settings.Has(Verbose))
-    Print(MsgJoinedTotal, Number(Counters.lineCount));
+  if (settings.joinCount - counters.missingFileCount > 1 && settings.Has(Verbose))
+    Print(MsgJoinedTotal, Number(counters.lineCount));
 }
 
-RangeBounds SettleRangeBounds(const RunSettings& settings) {
-  RangeBounds bounds{Counters.lineCount < settings.rangeFirst, settings.rangeLast};
+RangeBounds SettleRangeBounds(const RunSettings& settings, RunData& run) {
+  const RunCounters& counters = run.counters;
+  RunFigures& figures = run.figures;
+  RangeBounds bounds{counters.lineCount < settings.rangeFirst, settings.rangeLast};
   if (bounds.startsBehindLines) return bounds;
   // The range as reported: its first and last line. A last line beyond the
   // lines read leaves the range open to the end.
-  Figures.rangeFirst = settings.rangeFirst > 0 ? settings.rangeFirst + 1 : 0;
-  if (Counters.lineCount < settings.rangeLast) bounds.lastInForce = 0;
-  Figures.rangeLast = bounds.lastInForce > 0 ? bounds.lastInForce - 1 : 0;
+  figures.rangeFirst = settings.rangeFirst > 0 ? settings.rangeFirst + 1 : 0;
+  if (counters.lineCount < settings.rangeLast) bounds.lastInForce = 0;
+  figures.rangeLast = bounds.lastInForce > 0 ? bounds.lastInForce - 1 : 0;
   return bounds;
 }
 
-std::int32_t ProgressStep() {
-  return Counters.lineCount < ProgressMinimum ? ProgressMinimum : Counters.lineCount / ProgressParts;
+std::int32_t ProgressStep(const RunCounters& counters) {
+  return counters.lineCount < ProgressMinimum ? ProgressMinimum : counters.lineCount / ProgressParts;
 }
 
-bool FirstSortPassDue(const RunSettings& settings, std::int32_t lastInForce) {
+bool FirstSortPassDue(const RunSettings& settings, const RunCounters& counters, std::int32_t lastInForce) {
   if (!settings.Has(SortEnabled)) return false;
   const std::int32_t first = settings.rangeFirst;
   const bool boundInForce = first > 0 || (lastInForce > 0 && lastInForce - first > 1);
   const bool noBound = first == 0 && lastInForce == 0;
-  return boundInForce || (noBound && Counters.lineCount > 1);
+  return boundInForce || (noBound && counters.lineCount > 1);
 }
 
-void StartFirstPassCounter(const RunSettings& settings) {
-  Counters.fileLineCount = settings.Has(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
-                               ? Counters.deletedCount
-                               : Counters.emptyLineCount;
+void StartFirstPassCounter(const RunSettings& settings, RunCounters& counters) {
+  counters.fileLineCount = settings.Has(DeleteEmpty | DeleteDuplicates | DeleteWithoutPattern | DeleteWithPattern)
+                               ? counters.deletedCount
+                               : counters.emptyLineCount;
 }
 
-void EndProcessing(const RunSettings& settings, DeletedLines& deleted, bool processed,
+void EndProcessing(const RunSettings& settings, RunData& run, DeletedLines& deleted, bool processed,
                    const std::function<void()>& writeSideFile) {
   deleted.Finish();
   if (!processed) return;
   if (settings.Has(Verbose)) {
-    PrintDeletionReport(settings);
+    PrintDeletionReport(settings, run);
     if (!settings.HasKeyOrFilter(LexicalOrder)) Print(MsgByteOrder);
   }
-  if (Counters.movedCount > 0) writeSideFile();
-  PrintRemainingReport(settings);
+  if (run.counters.movedCount > 0) writeSideFile();
+  PrintRemainingReport(settings, run);
   if (settings.Has(Reverse)) Print(MsgReversed);
   if (!settings.Has(Reverse) && !settings.Has(SortEnabled)) Print(MsgNotSorted);
 }
 
-void ReportCharacters(const RunSettings& settings, bool hasLines) {
-  if (settings.Has(RemoveChar | ReplaceChar) && settings.Has(Verbose) && hasLines) PrintCharacterReport(settings);
+void ReportCharacters(const RunSettings& settings, const RunCounters& counters, bool hasLines) {
+  if (settings.Has(RemoveChar | ReplaceChar) && settings.Has(Verbose) && hasLines)
+    PrintCharacterReport(settings, counters);
 }

@@ -33,8 +33,8 @@ inline constexpr ProcessingStep ProcessingOrder[] = {
 bool StepAsked(const RunSettings& settings, ProcessingStep step);
 
 /// Carries out a step before FirstSort, which takes each line alone, on the
-/// processing range; order is what the last sort left (empty before sorting).
-/// The lines a deletion takes out go where removal says.
+/// processing range of removal's run; order is what the last sort left
+/// (empty before sorting). The lines a deletion takes out go where removal says.
 void RunLineStep(const RunSettings& settings, const RemovalTarget& removal, ProcessingStep step,
                  const SortOrder& order);
 
@@ -42,8 +42,8 @@ void RunLineStep(const RunSettings& settings, const RemovalTarget& removal, Proc
 PassKind PassOf(ProcessingStep step);
 
 /// The header lines skipped (which leave the line count) and, in verbose
-/// mode, the total of joined files.
-void ReportLoad(const RunSettings& settings);
+/// mode, the total of joined files, from run's counters and figures.
+void ReportLoad(const RunSettings& settings, RunData& run);
 
 /// The bounds of the range after loading, with the header lines left out of
 /// the line count.
@@ -52,28 +52,28 @@ struct RangeBounds {
   std::int32_t lastInForce;  ///< the last bound that stays in force (plus 1); 0: none, or beyond the lines
 };
 
-/// Works out the bounds and sets the bounds to report.
-RangeBounds SettleRangeBounds(const RunSettings& settings);
+/// Works out the bounds for the lines run read and sets the bounds to report.
+RangeBounds SettleRangeBounds(const RunSettings& settings, RunData& run);
 
 /// The progress step of the sort passes for the lines read.
-std::int32_t ProgressStep();
+std::int32_t ProgressStep(const RunCounters& counters);
 
 /// Whether the first sort pass runs: sorting is on, and a bound is in force
 /// (lastInForce: the last bound that stays in force, plus 1; 0 for none) or
 /// more than one line was read.
-bool FirstSortPassDue(const RunSettings& settings, std::int32_t lastInForce);
+bool FirstSortPassDue(const RunSettings& settings, const RunCounters& counters, std::int32_t lastInForce);
 
 /// Starts the progress counter of the first sort pass: at the lines deleted
 /// so far under a deleting switch, else at the empty lines set aside.
-void StartFirstPassCounter(const RunSettings& settings);
+void StartFirstPassCounter(const RunSettings& settings, RunCounters& counters);
 
 /// The end of the processing stage: the deleted-lines file checked and closed, and when
 /// the stage ran (processed) the deletion report, the side file (written by
 /// writeSideFile when lines were moved), the remaining lines, and what
-/// became of the order.
-void EndProcessing(const RunSettings& settings, DeletedLines& deleted, bool processed,
+/// became of the order, from run's counters.
+void EndProcessing(const RunSettings& settings, RunData& run, DeletedLines& deleted, bool processed,
                    const std::function<void()>& writeSideFile);
 
 /// The character report, in verbose mode, after a character step that
 /// left lines (hasLines).
-void ReportCharacters(const RunSettings& settings, bool hasLines);
+void ReportCharacters(const RunSettings& settings, const RunCounters& counters, bool hasLines);

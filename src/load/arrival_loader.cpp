@@ -39,7 +39,7 @@ bool LoadsWhileArriving(const RunSettings& settings, std::int32_t headerLines) {
   return headerLines == 0 && !settings.Has(FixedRecords | RangeSet) && KeysAreTexts(settings) && WorkerCount() > 1;
 }
 
-ArrivalLoader::ArrivalLoader(bool trim) : trim_(trim), before_(Lines.last) {}
+ArrivalLoader::ArrivalLoader(RunData& run, bool trim) : run_(run), trim_(trim), before_(run.lines.last) {}
 
 ArrivalLoader::~ArrivalLoader() { Stop(); }
 
@@ -98,7 +98,7 @@ void ArrivalLoader::Stop() {
 
 void ArrivalLoader::Moved(const char* from, char* to) {
   // Every line behind before_ is one of the lines taken.
-  for (LineNode* node = before_ != nullptr ? before_->next : Lines.first; node != nullptr; node = node->next) {
+  for (LineNode* node = before_ != nullptr ? before_->next : run_.lines.first; node != nullptr; node = node->next) {
     node->text = to + (node->text - from);
     node->key = node->text;
   }
@@ -143,7 +143,7 @@ bool ArrivalLoader::TakeLines(std::size_t limit) {
   const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
   char* const stopAt = nul != nullptr ? static_cast<char*>(const_cast<void*>(nul)) : end;
   bool goOn = nul == nullptr;
-  PlainLines taken;
+  PlainLines taken(run_);
   for (std::size_t count = 1; p < stopAt; ++count) {
     if (count % LinesBetweenLooks == 0 && stop_.load(std::memory_order_relaxed)) {
       goOn = false;

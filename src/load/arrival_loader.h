@@ -22,8 +22,8 @@
 /// too long or holds a NUL, or memory that runs out, ends the taking there.
 class ArrivalLoader final : public ArrivingBytes {
  public:
-  /// trim: the lines' trailing blanks and tabs are trimmed.
-  explicit ArrivalLoader(bool trim);
+  /// run: the run whose list takes the lines; trim: the lines' trailing blanks and tabs are trimmed.
+  ArrivalLoader(RunData& run, bool trim);
   ~ArrivalLoader() override;
   ArrivalLoader(const ArrivalLoader&) = delete;
   ArrivalLoader& operator=(const ArrivalLoader&) = delete;
@@ -48,6 +48,7 @@ class ArrivalLoader final : public ArrivingBytes {
   // when a line ends the taking, memory runs out or the read has ended.
   bool TakeLines(std::size_t limit);
 
+  RunData& run_;  ///< the run whose list takes the lines
   const bool trim_;
   // The last line of the list before the first line taken, or none.
   LineNode* const before_;

@@ -54,9 +54,9 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
   Terminate(ExitError);
 }
 
-[[noreturn]] void RecordMemoryFailure(const InputFile& file) {
+[[noreturn]] void RecordMemoryFailure(const RunCounters& counters, const InputFile& file) {
   Print(MsgOutOfMemory);
-  Print(MsgOnlyLoaded, Number(Counters.fileLineCount));
+  Print(MsgOnlyLoaded, Number(counters.fileLineCount));
   Print(MsgFileName, Data(file.path));
   Print(MsgCouldNot, Own(MsgLoaded));
   Print(MsgEndProgram);
@@ -66,28 +66,33 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 namespace {
 
 // Stores node, the line numbered number, as a bound of the range.
-void MarkRangeBounds(LineNode* node, std::int32_t number, std::int32_t rangeFirst, std::int32_t rangeLast) {
+void MarkRangeBounds(RunData& run, LineNode* node, std::int32_t number, std::int32_t rangeFirst,
+                     std::int32_t rangeLast) {
   if (number == rangeFirst) {
-    Lines.rangeBefore = node;
-    Figures.rangeOpened = true;
+    run.lines.rangeBefore = node;
+    run.figures.rangeOpened = true;
   }
   if (number == rangeLast) {
-    Lines.rangeEnd = node;
-    Figures.rangeClosed = true;
+    run.lines.rangeEnd = node;
+    run.figures.rangeClosed = true;
   }
 }
 
-void LinkNode(const RunSettings& settings, LineNode* node) {
-  AppendNode(node);
-  ++Counters.fileLineCount;
-  ++Counters.lineCount;
-  MarkRangeBounds(node, Counters.lineCount, settings.rangeFirst, settings.rangeLast);
+void LinkNode(const RunSettings& settings, RunData& run, LineNode* node) {
+  AppendNode(run.lines, node);
+  ++run.counters.fileLineCount;
+  ++run.counters.lineCount;
+  MarkRangeBounds(run, node, run.counters.lineCount, settings.rangeFirst, settings.rangeLast);
 }
 
 class LineLoader {
  public:
-  LineLoader(const RunSettings& settings, const InputFile& file, std::int32_t headerLines)
-      : settings_(settings), file_(file), headerLines_(headerLines), keysAreTexts_(KeysAreTexts(settings_)) {}
+  LineLoader(const RunSettings& settings, RunData& run, const InputFile& file, std::int32_t headerLines)
+      : settings_(settings),
+        run_(run),
+        file_(file),
+        headerLines_(headerLines),
+        keysAreTexts_(KeysAreTexts(settings_)) {}
 
   /// The header lines the file was too short to give.
   std::int32_t HeaderLinesLeft() const { return headerLines_; }
@@ -106,7 +111,7 @@ class LineLoader {
     const bool plain = !settings_.Has(RangeSet) && keysAreTexts_;
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
-    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(bytes, size, settings_.Has(TrimTrailing))) return;
+    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(run_, bytes, size, settings_.Has(TrimTrailing))) return;
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
     char* p = bytes;
     while (p < end) {
@@ -130,14 +135,14 @@ class LineLoader {
     const bool trim = settings_.Has(TrimTrailing);
     const std::int32_t rangeFirst = settings_.rangeFirst;
     const std::int32_t rangeLast = settings_.rangeLast;
-    PlainLines taken;
+    PlainLines taken(run_);
     while (p < end && taken.Left() > 0) {
       char* lineEnd = FindLineEnd(p, end);
       const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim);
       if (!IsPlainLine(p, length)) break;
       char* following = NextLine(lineEnd, end);
       LineNode* node = taken.Take(p, length);
-      MarkRangeBounds(node, taken.LineCount(), rangeFirst, rangeLast);
+      MarkRangeBounds(run_, node, taken.LineCount(), rangeFirst, rangeLast);
       p = following;
     }
     taken.Finish();
@@ -146,30 +151,31 @@ class LineLoader {
 
   bool LineInRange() const {
     if (!settings_.Has(RangeSet)) return true;
-    std::int32_t number = Counters.lineCount + 1;
-    return (settings_.rangeFirst == 0 || Figures.rangeOpened) && !Figures.rangeClosed && number != settings_.rangeLast;
+    std::int32_t number = run_.counters.lineCount + 1;
+    return (settings_.rangeFirst == 0 || run_.figures.rangeOpened) && !run_.figures.rangeClosed &&
+           number != settings_.rangeLast;
   }
 
   void HandleLine(char* start, std::size_t length) {
     const bool inRange = LineInRange();
     if (headerLines_ > 0) {
       --headerLines_;
-      ++Counters.fileLineCount;
-      ++Counters.lineCount;
+      ++run_.counters.fileLineCount;
+      ++run_.counters.lineCount;
       return;
     }
     length = TrimmedLength(start, length, settings_.Has(TrimTrailing) && inRange);
     if (length >= MaxLineLength) {
-      Print(MsgLongLine, Number(Counters.fileLineCount));
+      Print(MsgLongLine, Number(run_.counters.fileLineCount));
       Print(MsgLongLineLength, Number(static_cast<int>(length + 1)));
       Print(MsgLongLineCut, Number(static_cast<int>(length + 1 - 8192)));
       length = MaxLineLength;
     }
     ReportNulByte(start, length);
     if ((length == 0 || start[0] == '\0') && settings_.Has(SortEnabled | DeleteEmpty) && inRange) {
-      ++Counters.emptyLineCount;
-      ++Counters.fileLineCount;
-      ++Counters.lineCount;
+      ++run_.counters.emptyLineCount;
+      ++run_.counters.fileLineCount;
+      ++run_.counters.lineCount;
       return;
     }
     start[length] = '\0';
@@ -177,16 +183,16 @@ class LineLoader {
     LineNode* node = AllocateNode();
     if (node == nullptr) LineMemoryFailure(file_);
     node->text = start;
-    if (!SetKey(settings_, node, inRange)) LineMemoryFailure(file_);
-    LinkNode(settings_, node);
+    if (!SetKey(settings_, run_.figures, node, inRange)) LineMemoryFailure(file_);
+    LinkNode(settings_, run_, node);
   }
 
   // The bytes from a line's first NUL on are lost: the text ends there.
-  static void ReportNulByte(const char* start, std::size_t length) {
+  void ReportNulByte(const char* start, std::size_t length) const {
     const void* nul = std::memchr(start, '\0', length);
     if (nul == nullptr) return;
     const std::size_t lost = length - static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-    Print(MsgNulByte, Number(Counters.fileLineCount));
+    Print(MsgNulByte, Number(run_.counters.fileLineCount));
     Print(MsgLongLineCut, Number(static_cast<long>(lost)));
   }
 
@@ -194,13 +200,14 @@ class LineLoader {
   // lines before it; no estimate before the first.
   std::size_t LinesAhead(const char* start) const {
     const auto before = static_cast<std::size_t>(start - begin_);
-    const auto lines = static_cast<std::size_t>(Counters.fileLineCount);
+    const auto lines = static_cast<std::size_t>(run_.counters.fileLineCount);
     if (lines == 0 || before == 0) return UnknownNodeCount;
     return static_cast<std::size_t>(static_cast<double>(end_ - start) * static_cast<double>(lines) /
                                     static_cast<double>(before));
   }
 
   const RunSettings& settings_;
+  RunData& run_;
   const InputFile& file_;
   // Header lines still to skip; a short file leaves some over.
   std::int32_t headerLines_;
@@ -210,31 +217,31 @@ class LineLoader {
 };
 
 // Returns the header records the file was too short to give.
-std::int32_t LoadRecords(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+std::int32_t LoadRecords(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size,
                          std::int32_t headerLines) {
   CheckRecordSize(settings, file, size);
-  LoadRecordBytes(settings, file, bytes, size, headerLines);
+  LoadRecordBytes(settings, run, file, bytes, size, headerLines);
   return headerLines;
 }
 
 // Loads the lines of bytes from the line at from on behind the lines
 // loaded, with headerLines header lines to skip.
-LoadOutcome LoadLines(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size, std::size_t from,
-                      std::int32_t headerLines) {
+LoadOutcome LoadLines(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size,
+                      std::size_t from, std::int32_t headerLines) {
   if (size == 0) {
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
   std::int32_t headerLinesLeft = 0;
   if (settings.Has(FixedRecords)) {
-    headerLinesLeft = LoadRecords(settings, file, bytes, size, headerLines);
+    headerLinesLeft = LoadRecords(settings, run, file, bytes, size, headerLines);
   } else {
-    LineLoader loader(settings, file, headerLines);
+    LineLoader loader(settings, run, file, headerLines);
     loader.Run(bytes, size, from);
     headerLinesLeft = loader.HeaderLinesLeft();
     ExpectNodes(UnknownNodeCount);
   }
-  EndFileLoad(settings, file, headerLines, headerLinesLeft);
+  EndFileLoad(settings, run, file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
 }
 
@@ -252,22 +259,22 @@ void CheckRecordSize(const RunSettings& settings, InputFile& file, std::uint64_t
 
 // Loads the whole records of bytes; headerLines counts down the header
 // records still to skip.
-void LoadRecordBytes(const RunSettings& settings, const InputFile& file, char* bytes, std::size_t size,
+void LoadRecordBytes(const RunSettings& settings, RunData& run, const InputFile& file, char* bytes, std::size_t size,
                      std::int32_t& headerLines) {
   const std::size_t recordLength = RecordLength(settings);
   const std::size_t records = size / recordLength;
   for (std::size_t i = 0; i < records; ++i) {
     if (headerLines > 0) {
       --headerLines;
-      ++Counters.fileLineCount;
-      ++Counters.lineCount;
+      ++run.counters.fileLineCount;
+      ++run.counters.lineCount;
       continue;
     }
     LineNode* node = AllocateNode();
-    if (node == nullptr) RecordMemoryFailure(file);
+    if (node == nullptr) RecordMemoryFailure(run.counters, file);
     node->text = bytes + i * recordLength;
     node->key = node->text;  // a record's key is its text, as SetKey puts it
-    LinkNode(settings, node);
+    LinkNode(settings, run, node);
   }
 }
 
@@ -287,44 +294,44 @@ std::size_t PartCut(const RunSettings& settings, const char* bytes, std::size_t 
 
 // Ends the load of file: the header lines it gave are added to the total,
 // and its lines are reported when asked.
-void EndFileLoad(const RunSettings& settings, const InputFile& file, std::int32_t headerLines,
+void EndFileLoad(const RunSettings& settings, RunData& run, const InputFile& file, std::int32_t headerLines,
                  std::int32_t headerLinesLeft) {
-  // Every skipped line was counted as read, so the total stays within LineCount.
-  if (headerLines > 0) Figures.headerTotal += headerLines - headerLinesLeft;
+  // Every skipped line was counted as read, so the total stays within lineCount.
+  if (headerLines > 0) run.figures.headerTotal += headerLines - headerLinesLeft;
   if (settings.Has(Verbose)) {
     Print(MsgFileName, Data(file.path));
-    Print(MsgFileLoaded, Number(Counters.fileLineCount));
+    Print(MsgFileLoaded, Number(run.counters.fileLineCount));
   }
 }
 
-std::int32_t HeaderLinesOfNextFile(const RunSettings& settings) {
-  return Lines.first == nullptr ? settings.skipFirst : settings.skipOthers;
+std::int32_t HeaderLinesOfNextFile(const RunSettings& settings, const LineList& lines) {
+  return lines.first == nullptr ? settings.skipFirst : settings.skipOthers;
 }
 
-void LoadPartLines(const RunSettings& settings, const InputFile& file, char* bytes, std::size_t size,
+void LoadPartLines(const RunSettings& settings, RunData& run, const InputFile& file, char* bytes, std::size_t size,
                    std::int32_t& headerLines) {
-  LineLoader loader(settings, file, headerLines);
+  LineLoader loader(settings, run, file, headerLines);
   loader.Run(bytes, size, 0);
   headerLines = loader.HeaderLinesLeft();
   ExpectNodes(UnknownNodeCount);
 }
 
-void StartLoading() {
-  StartKeys();
-  Figures.rangeOpened = false;
-  Figures.rangeClosed = false;
+void StartLoading(RunFigures& figures) {
+  StartKeys(figures);
+  figures.rangeOpened = false;
+  figures.rangeClosed = false;
   // Only the header lines the files really give are counted.
-  Figures.headerTotal = 0;
+  figures.headerTotal = 0;
 }
 
 namespace {
 
 // The read of file ended as outcome: a failure ends the run before
 // anything is written (a file that cannot be read is not empty).
-void CheckRead(const RunSettings& settings, const InputFile& file, ReadOutcome outcome) {
+void CheckRead(const RunSettings& settings, const RunCounters& counters, const InputFile& file, ReadOutcome outcome) {
   if (outcome == ReadOutcome::Failed) LineMemoryFailure(file);
   if (outcome == ReadOutcome::OutOfMemory) {
-    if (settings.Has(FixedRecords)) RecordMemoryFailure(file);
+    if (settings.Has(FixedRecords)) RecordMemoryFailure(counters, file);
     LineMemoryFailure(file);
   }
 }
@@ -332,34 +339,34 @@ void CheckRead(const RunSettings& settings, const InputFile& file, ReadOutcome o
 // The record of the list's order as loaded stands where the arrival loader
 // kept it up (recorded), or the loader of plain lines on threads made it
 // whole; one begun and not kept up is forgotten.
-void SettleLoadedOrder(bool recorded) {
+void SettleLoadedOrder(const LineList& lines, bool recorded) {
   if (recorded) {
-    FinishLoadedOrder();
+    FinishLoadedOrder(lines);
   } else if (RecordingLoadedOrder()) {
     ForgetLoadedOrder();
   }
 }
 
 // Loads the held input of file, which ended within the budget.
-LoadOutcome LoadHeld(const RunSettings& settings, InputFile& file, HeldInput& held) {
+LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, InputFile& file, HeldInput& held) {
   // The lines taken while it arrived began the list: no header lines.
-  const std::int32_t headerLines = held.taken > 0 ? 0 : HeaderLinesOfNextFile(settings);
-  if (held.taken == 0) Counters.fileLineCount = 0;
+  const std::int32_t headerLines = held.taken > 0 ? 0 : HeaderLinesOfNextFile(settings, run.lines);
+  if (held.taken == 0) run.counters.fileLineCount = 0;
   FileContents contents = held.contents;
   const bool recorded = held.recorded;
   const std::size_t taken = held.taken;
   held.contents.bytes = nullptr;
   ReleaseHeldInput(file);
   if (!KeepContents(&contents)) LineMemoryFailure(file);
-  const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, taken, headerLines);
-  SettleLoadedOrder(recorded);
+  const LoadOutcome loaded = LoadLines(settings, run, file, contents.bytes, contents.size, taken, headerLines);
+  SettleLoadedOrder(run.lines, recorded);
   return loaded;
 }
 
 }  // namespace
 
-HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const ReadLimit& limit, std::uint64_t* size,
-                             std::uint64_t* lines) {
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFile& file, const ReadLimit& limit,
+                             std::uint64_t* size, std::uint64_t* lines) {
   HeldInput held;
   held.file = &file;
   held.standardInput = IsStandardStreamName(file.path);
@@ -368,18 +375,18 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const
   InputFd = held.fd;
   // The lines of the first input are taken while the rest still arrives,
   // as LoadFile takes them: the keys are settled first.
-  StartLoading();
+  StartLoading(run.figures);
   ForgetLoadedOrder();
-  const bool first = &file == InputFiles && Lines.first == nullptr;
-  if (first) Counters.fileLineCount = 0;
-  ArrivalLoader arrivals(settings.Has(TrimTrailing));
+  const bool first = &file == run.inputFiles && run.lines.first == nullptr;
+  if (first) run.counters.fileLineCount = 0;
+  ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   const bool arriving = first && LoadsWhileArriving(settings, settings.skipFirst);
   const ReadOutcome outcome = ReadWholeFile(held.fd, &held.contents, arriving ? &arrivals : nullptr, &limit);
   arrivals.Ended();
   InputFd = -1;
   if (outcome != ReadOutcome::Read && outcome != ReadOutcome::Passed) {
     if (!held.standardInput) close(held.fd);
-    CheckRead(settings, file, outcome);
+    CheckRead(settings, run.counters, file, outcome);
   }
   held.taken = arrivals.Taken();
   held.recorded = arrivals.Recorded();
@@ -394,41 +401,42 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const
   return held.complete ? HoldOutcome::Held : HoldOutcome::Passed;
 }
 
-LoadOutcome LoadFile(const RunSettings& settings, InputFile& file) {
-  if (HeldInput* held = HeldInputOf(file)) return LoadHeld(settings, file, *held);
+LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file) {
+  if (HeldInput* held = HeldInputOf(file)) return LoadHeld(settings, run, file, *held);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder();
-  Counters.fileLineCount = 0;
+  run.counters.fileLineCount = 0;
   // Standard input is read as a pipe is, and stays open.
   const bool standardInput = IsStandardStreamName(file.path);
   int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
   InputFd = fd;
-  const std::int32_t headerLines = HeaderLinesOfNextFile(settings);
+  const std::int32_t headerLines = HeaderLinesOfNextFile(settings, run.lines);
   // The lines of a file of unknown size (a pipe) are taken while the rest
   // still arrives: its writer is slower than the loader.
-  ArrivalLoader arrivals(settings.Has(TrimTrailing));
+  ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   FileContents contents;
   const ReadOutcome outcome =
       ReadWholeFile(fd, &contents, LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
   arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);
-  CheckRead(settings, file, outcome);
-  const LoadOutcome loaded = LoadLines(settings, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
-  SettleLoadedOrder(arrivals.Recorded());
+  CheckRead(settings, run.counters, file, outcome);
+  const LoadOutcome loaded =
+      LoadLines(settings, run, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
+  SettleLoadedOrder(run.lines, arrivals.Recorded());
   return loaded;
 }
 
-LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size) {
+LoadOutcome LoadBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size) {
   ForgetLoadedOrder();
-  Counters.fileLineCount = 0;
-  return LoadLines(settings, file, bytes, size, 0, HeaderLinesOfNextFile(settings));
+  run.counters.fileLineCount = 0;
+  return LoadLines(settings, run, file, bytes, size, 0, HeaderLinesOfNextFile(settings, run.lines));
 }
 
-LoadOutcome LoadPieceBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+LoadOutcome LoadPieceBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size,
                            std::int32_t headerLines) {
   ForgetLoadedOrder();
-  Counters.fileLineCount = 0;
-  return LoadLines(settings, file, bytes, size, 0, headerLines);
+  run.counters.fileLineCount = 0;
+  return LoadLines(settings, run, file, bytes, size, 0, headerLines);
 }

@@ -17,8 +17,8 @@ enum class LoadOutcome {
 };
 
 /// Starts the loading of a run: keys at the sort column, the header total
-/// at 0.
-void StartLoading();
+/// at 0 (figures of the run).
+void StartLoading(RunFigures& figures);
 
 /// What became of an input of unknown size read ahead of loading.
 enum class HoldOutcome {
@@ -30,21 +30,21 @@ enum class HoldOutcome {
 /// Reads file, an input of unknown size (standard input, a pipe, a FIFO, a
 /// device), while it stays within limit, and holds what it read for
 /// LoadFile or LoadFileInParts; the lines of the first input are taken into
-/// the list as they arrive. A read that fails, or memory that runs out,
+/// run's list as they arrive. A read that fails, or memory that runs out,
 /// ends the run with status 1. *size and *lines get what it holds.
-HoldOutcome HoldUnsizedInput(const RunSettings& settings, InputFile& file, const ReadLimit& limit, std::uint64_t* size,
-                             std::uint64_t* lines);
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFile& file, const ReadLimit& limit,
+                             std::uint64_t* size, std::uint64_t* lines);
 
-/// Reads file behind the lines loaded so far; the header lines it skips are
-/// added to Figures.headerTotal. A file that cannot be read,
+/// Reads file behind the lines of run loaded so far; the header lines it
+/// skips are added to its figures' headerTotal. A file that cannot be read,
 /// or memory that runs out, ends the run with status 1.
-LoadOutcome LoadFile(const RunSettings& settings, InputFile& file);
+LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file);
 
 /// Loads the size bytes at bytes as the contents of file, as LoadFile does
 /// once it has read them. The bytes are split in place and must stay until
 /// the store is released; behind them lie a NUL and TextSlack more bytes.
-LoadOutcome LoadBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size);
+LoadOutcome LoadBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size);
 /// The same for a piece of file with headerLines header lines at its start
 /// (a piece from the middle of a file has none).
-LoadOutcome LoadPieceBytes(const RunSettings& settings, InputFile& file, char* bytes, std::size_t size,
+LoadOutcome LoadPieceBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size,
                            std::int32_t headerLines);

@@ -136,7 +136,7 @@ void TakeNodes(const NodePlaces& places, std::size_t count) {
 // as loaded: the rest of the newest node block, then whole blocks, each a
 // stretch of nodes one after another. The sort then takes its slots from the
 // record on all threads instead of walking the list.
-void RecordPlacedOrder(const NodePlaces& places, std::size_t count) {
+void RecordPlacedOrder(const LineList& lines, const NodePlaces& places, std::size_t count) {
   StartLoadedOrder();
   std::size_t left = count;
   const std::size_t inRest = std::min(left, places.restCount);
@@ -147,12 +147,12 @@ void RecordPlacedOrder(const NodePlaces& places, std::size_t count) {
     kept = RecordLoadedStretch(places.blocks[b], inBlock);
     left -= inBlock;
   }
-  if (kept) FinishLoadedOrder();
+  if (kept) FinishLoadedOrder(lines);
 }
 
 }  // namespace
 
-bool LoadPlainLinesInParallel(char* bytes, std::size_t size, bool trim) {
+bool LoadPlainLinesInParallel(RunData& run, char* bytes, std::size_t size, bool trim) {
   const unsigned threads = WorkerCount();
   if (threads < 2 || size < ParallelLoadFrom) return false;
   char* const end = bytes + size;
@@ -178,7 +178,7 @@ bool LoadPlainLinesInParallel(char* bytes, std::size_t size, bool trim) {
     parts[i].firstNode = total;
     total += parts[i].lines;
   }
-  if (total == 0 || total > static_cast<std::size_t>(INT32_MAX - Counters.lineCount)) return false;
+  if (total == 0 || total > static_cast<std::size_t>(INT32_MAX - run.counters.lineCount)) return false;
   NodePlaces places;
   if (!PlaceNodes(total, &places)) return false;
   RunInParallel(threads, partCount, [&parts, &places, end, trim](std::size_t i) {
@@ -202,13 +202,13 @@ bool LoadPlainLinesInParallel(char* bytes, std::size_t size, bool trim) {
     part.last = prev;
     if (prev != nullptr) prev->next = nullptr;
   });
-  const bool fresh = Lines.first == nullptr;
+  const bool fresh = run.lines.first == nullptr;
   for (std::size_t i = 0; i < partCount; ++i) {
-    if (parts[i].first != nullptr) AppendRun(Lines, parts[i].first, parts[i].last);
+    if (parts[i].first != nullptr) AppendRun(run.lines, parts[i].first, parts[i].last);
   }
-  if (fresh) RecordPlacedOrder(places, total);
+  if (fresh) RecordPlacedOrder(run.lines, places, total);
   TakeNodes(places, total);
-  Counters.lineCount += static_cast<std::int32_t>(total);
-  Counters.fileLineCount += static_cast<std::int32_t>(total);
+  run.counters.lineCount += static_cast<std::int32_t>(total);
+  run.counters.fileLineCount += static_cast<std::int32_t>(total);
   return true;
 }

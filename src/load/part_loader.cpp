@@ -24,8 +24,8 @@ constexpr char MsgEmptyFile[] = "Datei %s ist leer.\n";
 // The parts of one file: where each ends, and its load into the list.
 class FileParts {
  public:
-  FileParts(const RunSettings& settings, InputFile& file, const PartLoad& part)
-      : settings_(settings), file_(file), part_(part) {}
+  FileParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part)
+      : settings_(settings), run_(run), file_(file), part_(part) {}
 
   // The file's first bytes are in: the header lines it skips are settled.
   void Start() {
@@ -49,29 +49,30 @@ class FileParts {
   // Loads the size bytes at bytes, behind which readable bytes lie, as a
   // part, and hands it on.
   void Load(char* bytes, std::size_t size) {
-    ReleaseLines();
+    ReleaseLines(run_);
     if (settings_.Has(FixedRecords)) {
-      LoadRecordBytes(settings_, file_, bytes, size, headerLinesLeft_);
+      LoadRecordBytes(settings_, run_, file_, bytes, size, headerLinesLeft_);
     } else {
-      LoadPartLines(settings_, file_, bytes, size, headerLinesLeft_);
+      LoadPartLines(settings_, run_, file_, bytes, size, headerLinesLeft_);
     }
     HandOn();
   }
 
   // The lines in the list are a part.
   void HandOn() {
-    if (Lines.first != nullptr) *part_.storedBefore = true;
+    if (run_.lines.first != nullptr) *part_.storedBefore = true;
     part_.loaded();
-    ReleaseLines();
+    ReleaseLines(run_);
   }
 
   // Loads the parts of the bytes reader reads from where it stands.
   LoadOutcome ReadOn(PartReader& reader);
 
-  void End() { EndFileLoad(settings_, file_, headerLines_, headerLinesLeft_); }
+  void End() { EndFileLoad(settings_, run_, file_, headerLines_, headerLinesLeft_); }
 
  private:
   const RunSettings& settings_;
+  RunData& run_;
   InputFile& file_;
   const PartLoad& part_;
   std::int32_t headerLines_ = 0;
@@ -116,8 +117,9 @@ struct FileCloser {
 
 // Loads the held input of file: the lines taken while it arrived, the
 // bytes held in parts where they lie, then the rest of the input.
-LoadOutcome LoadHeldInParts(const RunSettings& settings, InputFile& file, const PartLoad& part, HeldInput& held) {
-  FileParts parts(settings, file, part);
+LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part,
+                            HeldInput& held) {
+  FileParts parts(settings, run, file, part);
   FileContents& contents = held.contents;
   if (contents.size == 0) {
     ReleaseHeldInput(file);
@@ -125,7 +127,7 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, InputFile& file, const 
     return LoadOutcome::Empty;
   }
   parts.Start();
-  if (Lines.first != nullptr) parts.HandOn();
+  if (run.lines.first != nullptr) parts.HandOn();
   char* const bytes = contents.bytes;
   std::size_t at = held.taken;
   std::size_t window = part.bytes;
@@ -178,13 +180,13 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, InputFile& file, const 
 
 }  // namespace
 
-LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const PartLoad& part) {
+LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part) {
   HeldInput* held = HeldInputOf(file);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder();
   // The lines taken while the held input arrived are counted already.
-  if (held == nullptr || held->taken == 0) Counters.fileLineCount = 0;
-  if (held != nullptr) return LoadHeldInParts(settings, file, part, *held);
+  if (held == nullptr || held->taken == 0) run.counters.fileLineCount = 0;
+  if (held != nullptr) return LoadHeldInParts(settings, run, file, part, *held);
   const bool standardInput = IsStandardStreamName(file.path);
   const int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;
@@ -194,7 +196,7 @@ LoadOutcome LoadFileInParts(const RunSettings& settings, InputFile& file, const 
   const bool seekable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   LoadOutcome outcome = LoadOutcome::Loaded;
   std::uint64_t bytesRead = 0;
-  FileParts parts(settings, file, part);
+  FileParts parts(settings, run, file, part);
   {
     // The reader ends before the file is closed: its read ahead has ended.
     PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));

@@ -12,8 +12,12 @@
 /// counters as the lines taken have them. Held in registers in a loop.
 class PlainLines {
  public:
-  PlainLines()
-      : next_(FreeNodes.next), left_(FreeNodes.left), lines_(Counters.lineCount), fileLines_(Counters.fileLineCount) {}
+  explicit PlainLines(RunData& run)
+      : run_(run),
+        next_(FreeNodes.next),
+        left_(FreeNodes.left),
+        lines_(run.counters.lineCount),
+        fileLines_(run.counters.fileLineCount) {}
 
   /// Nodes left in the newest node block.
   std::size_t Left() const { return left_; }
@@ -38,14 +42,15 @@ class PlainLines {
     return node;
   }
   void Finish() {
-    if (taken_.first != nullptr) AppendRun(Lines, taken_.first, taken_.last);
+    if (taken_.first != nullptr) AppendRun(run_.lines, taken_.first, taken_.last);
     FreeNodes.next = next_;
     FreeNodes.left = left_;
-    Counters.lineCount = lines_;
-    Counters.fileLineCount = fileLines_;
+    run_.counters.lineCount = lines_;
+    run_.counters.fileLineCount = fileLines_;
   }
 
  private:
+  RunData& run_;
   SideLines taken_{nullptr, nullptr};
   LineNode* next_;
   std::size_t left_;

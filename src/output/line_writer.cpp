@@ -18,9 +18,9 @@ constexpr char MsgRangeFromStart[] = "vom Fileanfang";
 
 }  // namespace
 
-void PrintRangeReport() {
-  const long first = Figures.rangeFirst;
-  const long last = Figures.rangeLast;
+void PrintRangeReport(const RunFigures& figures) {
+  const long first = figures.rangeFirst;
+  const long last = figures.rangeLast;
   if (first > 0 && last > 0) {
     Print(MsgRangeAll);
     Print(MsgRangeFrom, Number(first));
@@ -68,34 +68,35 @@ void WriteLineEnds(const RunSettings& settings, std::int32_t n) {
 
 // The list is always ascending (or in loading order); descending output and
 // reversal come from writing the range backward.
-void WriteResult(const RunSettings& settings, const SortOrder& order) {
-  LineNode* start = RangeStart();
-  LineNode* end = Lines.rangeEnd;
-  if (settings.rangeFirst > 0 && Lines.rangeBefore != nullptr)
-    WriteLines(settings, Lines.first, Lines.rangeBefore->next, Direction::Forward, order);
-  const bool split = settings.Has(NumericSort | NumericDeleteOther) && Lines.numericBefore != nullptr;
+void WriteResult(const RunSettings& settings, RunData& run, const SortOrder& order) {
+  LineList& lines = run.lines;
+  LineNode* start = RangeStart(lines);
+  LineNode* end = lines.rangeEnd;
+  if (settings.rangeFirst > 0 && lines.rangeBefore != nullptr)
+    WriteLines(settings, lines.first, lines.rangeBefore->next, Direction::Forward, order);
+  const bool split = settings.Has(NumericSort | NumericDeleteOther) && lines.numericBefore != nullptr;
   const bool rangeHasLines = start != nullptr && start != end;
   if (settings.Has(Ascending)) {
     if (split) {
-      WriteLines(settings, start, Lines.numericEnd, Direction::Forward, order);
-      WriteLineEnds(settings, Counters.emptyLineCount);
-      if (Lines.numericEnd != nullptr) WriteLines(settings, Lines.numericEnd, nullptr, Direction::Forward, order);
+      WriteLines(settings, start, lines.numericEnd, Direction::Forward, order);
+      WriteLineEnds(settings, run.counters.emptyLineCount);
+      if (lines.numericEnd != nullptr) WriteLines(settings, lines.numericEnd, nullptr, Direction::Forward, order);
     } else {
-      WriteLineEnds(settings, Counters.emptyLineCount);
+      WriteLineEnds(settings, run.counters.emptyLineCount);
       if (start != nullptr) WriteLines(settings, start, nullptr, Direction::Forward, order);
     }
   } else {
-    LineNode* rangeLast = end != nullptr ? end->prev : Lines.last;
+    LineNode* rangeLast = end != nullptr ? end->prev : lines.last;
     if (split) {
-      LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
-      WriteLines(settings, blockLast, Lines.numericBefore, Direction::Backward, order);
-      if (Lines.numericEnd != nullptr && Lines.numericEnd != end)
-        WriteLines(settings, rangeLast, Lines.numericEnd->prev, Direction::Backward, order);
+      LineNode* blockLast = lines.numericEnd != nullptr ? lines.numericEnd->prev : lines.last;
+      WriteLines(settings, blockLast, lines.numericBefore, Direction::Backward, order);
+      if (lines.numericEnd != nullptr && lines.numericEnd != end)
+        WriteLines(settings, rangeLast, lines.numericEnd->prev, Direction::Backward, order);
     } else if (rangeHasLines) {
       WriteLines(settings, rangeLast, start->prev, Direction::Backward, order);
     }
-    WriteLineEnds(settings, Counters.emptyLineCount);
+    WriteLineEnds(settings, run.counters.emptyLineCount);
     if (end != nullptr) WriteLines(settings, end, nullptr, Direction::Forward, order);
   }
-  if (settings.Has(Verbose)) PrintRangeReport();
+  if (settings.Has(Verbose)) PrintRangeReport(run.figures);
 }

@@ -17,9 +17,9 @@ void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* sto
 void WriteLineEnds(const RunSettings& settings, std::int32_t n);
 
 /// The range the operations worked on, as one sentence (nothing without a
-/// bound in force).
-void PrintRangeReport();
+/// bound in force), as figures hold it.
+void PrintRangeReport(const RunFigures& figures);
 
-/// Writes the list in output order to the open output stream, then the
+/// Writes run's list in output order to the open output stream, then the
 /// range report (verbose mode).
-void WriteResult(const RunSettings& settings, const SortOrder& order);
+void WriteResult(const RunSettings& settings, RunData& run, const SortOrder& order);

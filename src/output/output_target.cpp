@@ -36,60 +36,65 @@ void PrintNotSaved(const char* name) {
   PrintReport(MsgCouldNot, Own(MsgSaved));
 }
 
-bool OpenOutputFile(const RunSettings& settings) {
-  return OpenOutputStream(OutputFileName, settings.outputMode, OutputBufferSize);
+bool OpenOutputFile(const RunSettings& settings, const OutputNames& names) {
+  return OpenOutputStream(names.output, settings.outputMode, OutputBufferSize);
 }
 
-void WriteSideFile(const RunSettings& settings) {
-  WriteSideFileWith(settings,
-                    [&settings] { WriteLines(settings, SideList.first, nullptr, Direction::Forward, SortOrder{}); });
+void WriteSideFile(const RunSettings& settings, RunData& run) {
+  WriteSideFileWith(settings, run, [&settings, &run] {
+    WriteLines(settings, run.side.first, nullptr, Direction::Forward, SortOrder{});
+  });
 }
 
-void WriteSideFileWith(const RunSettings& settings, const std::function<void()>& writeMoved) {
+void WriteSideFileWith(const RunSettings& settings, RunData& run, const std::function<void()>& writeMoved) {
+  const char* const sideName = run.names.sideFile;
+  RunCounters& counters = run.counters;
   Print(MsgSideFileStart);
-  if (!OpenOutputStream(SideFileName, settings.outputMode, SideFileBufferSize)) {
-    // The moved lines are written nowhere; the run goes on to the output file.
-    if (settings.Has(Verbose)) PrintNotSaved(SideFileName);
-    return;
+  if (!OpenOutputStream(sideName, settings.outputMode, SideFileBufferSize)) {
+    // The moved lines have no other place: stop before the output file is
+    // written without them, as when the side file cannot be written whole.
+    PrintNotSaved(sideName);
+    Terminate(ExitError);
   }
   if (settings.Has(Verbose)) Print(MsgWriting);
   if (settings.Has(WriteWithoutPattern)) {
     // An empty line holds no pattern: the set-aside empty lines lead the side
     // file and leave the output.
-    WriteLineEnds(settings, Counters.emptyLineCount);
-    Counters.movedCount += Counters.emptyLineCount;
-    Counters.emptyLineCount = 0;
+    WriteLineEnds(settings, counters.emptyLineCount);
+    counters.movedCount += counters.emptyLineCount;
+    counters.emptyLineCount = 0;
   }
   writeMoved();
   if (!CloseOutputStream()) {
     // Lines were lost: stop before the output file can replace any input.
-    PrintNotSaved(SideFileName);
+    PrintNotSaved(sideName);
     Terminate(ExitError);
   }
-  Print(MsgSideFileWritten, Number(Counters.movedCount), Data(SideFileName));
+  Print(MsgSideFileWritten, Number(counters.movedCount), Data(sideName));
 }
 
-void WriteEmptyOutputFile(const RunSettings& settings) {
+void WriteEmptyOutputFile(const RunSettings& settings, const OutputNames& names) {
   if (!CloseOutputStream()) {
-    PrintNotSaved(OutputFileName);
+    PrintNotSaved(names.output);
     Terminate(ExitError);
   }
   if (settings.Has(Verbose)) {
-    Print(MsgFileName, Data(OutputFileName));
+    Print(MsgFileName, Data(names.output));
     Print(MsgNowEmpty);
   }
 }
 
-void WriteOpenOutputFile(const RunSettings& settings, const SortOrder& order) {
-  WriteOpenOutputFileWith(settings, [&settings, &order] { WriteResult(settings, order); });
+void WriteOpenOutputFile(const RunSettings& settings, RunData& run, const SortOrder& order) {
+  WriteOpenOutputFileWith(settings, run.names, [&settings, &run, &order] { WriteResult(settings, run, order); });
 }
 
-void WriteOpenOutputFileWith(const RunSettings& settings, const std::function<void()>& writeResult) {
+void WriteOpenOutputFileWith(const RunSettings& settings, const OutputNames& names,
+                             const std::function<void()>& writeResult) {
   if (settings.Has(Verbose)) Print(MsgWriting);
   writeResult();
   if (!CloseOutputStream()) {
-    PrintNotSaved(OutputFileName);
+    PrintNotSaved(names.output);
     Terminate(ExitError);
   }
-  if (settings.Has(Verbose)) Print(OutputAppends(settings) ? MsgAppended : MsgSavedAs, Data(OutputFileName));
+  if (settings.Has(Verbose)) Print(OutputAppends(settings) ? MsgAppended : MsgSavedAs, Data(names.output));
 }

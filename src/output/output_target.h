@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/line_store.h"
 #include "sort/sort_order.h"
 
 /// True when the output is appended to ("ab"), not written anew.
@@ -12,21 +13,22 @@ bool OutputAppends(const RunSettings& settings);
 /// Reports that the file name could not be saved.
 void PrintNotSaved(const char* name);
 
-/// Opens OutputFileName for the result; false when it cannot be opened.
-bool OpenOutputFile(const RunSettings& settings);
+/// Opens the output file of names for the result; false when it cannot be opened.
+bool OpenOutputFile(const RunSettings& settings, const OutputNames& names);
 
-/// Writes the result to the opened output file, closes it and reports it;
+/// Writes run's result to the opened output file, closes it and reports it;
 /// a failed write ends the run with status 1.
-void WriteOpenOutputFile(const RunSettings& settings, const SortOrder& order);
+void WriteOpenOutputFile(const RunSettings& settings, RunData& run, const SortOrder& order);
 /// The same with the result written by writeResult to the open stream.
-void WriteOpenOutputFileWith(const RunSettings& settings, const std::function<void()>& writeResult);
+void WriteOpenOutputFileWith(const RunSettings& settings, const OutputNames& names,
+                             const std::function<void()>& writeResult);
 
 /// Finishes the opened output file with nothing written to it: it replaces
 /// the file at the name with an empty one and reports it; a failure ends
 /// the run with status 1.
-void WriteEmptyOutputFile(const RunSettings& settings);
+void WriteEmptyOutputFile(const RunSettings& settings, const OutputNames& names);
 
-/// Writes the side list (after -q the set-aside empty lines first) to the side file.
-void WriteSideFile(const RunSettings& settings);
+/// Writes run's side list (after -q the set-aside empty lines first) to its side file.
+void WriteSideFile(const RunSettings& settings, RunData& run);
 /// The same with the moved lines written by writeMoved to the open stream.
-void WriteSideFileWith(const RunSettings& settings, const std::function<void()>& writeMoved);
+void WriteSideFileWith(const RunSettings& settings, RunData& run, const std::function<void()>& writeMoved);

@@ -145,9 +145,9 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
   return *size == 0 || ReadAt(fd, *bytes, *size, from);
 }
 
-void KeyRanges::HoldListLines(const RunSettings& settings, std::size_t count) {
+void KeyRanges::HoldListLines(const RunSettings& settings, const LineList& list, std::size_t count) {
   std::vector<const LineNode*> lines;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) lines.push_back(line);
+  for (const LineNode* line = list.first; line != nullptr; line = line->next) lines.push_back(line);
   std::stable_sort(lines.begin(), lines.end(),
                    [&settings](const LineNode* a, const LineNode* b) { return LineOrder(settings, a, b) < 0; });
   splitters_.clear();
@@ -175,7 +175,8 @@ std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line
   return low;
 }
 
-bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges) {
+bool WriteKeyRangeFiles(const RunSettings& settings, const LineList& lines, const std::string& prefix,
+                        const KeyRanges& ranges) {
   std::vector<std::FILE*> files(ranges.Count(), nullptr);
   std::vector<std::unique_ptr<char[]>> buffers(ranges.Count());
   bool written = true;
@@ -190,7 +191,7 @@ bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, 
     buffers[j] = std::make_unique<char[]>(RangeBufferSize);
     std::setvbuf(files[j], buffers[j].get(), _IOFBF, RangeBufferSize);
   }
-  for (const LineNode* line = Lines.first; line != nullptr && written; line = line->next) {
+  for (const LineNode* line = lines.first; line != nullptr && written; line = line->next) {
     std::FILE* file = files[ranges.RangeOf(settings, line)];
     std::fputs(line->text, file);
     std::fputc('\n', file);
@@ -210,13 +211,13 @@ bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, 
   return written;
 }
 
-StepCounts CountsOfRun() {
+StepCounts CountsOfRun(const RunData& run) {
   StepCounts counts;
-  counts.lines = Counters.lineCount;
-  counts.headers = Figures.headerTotal;
-  counts.empty = Counters.emptyLineCount;
-  counts.deleted = Counters.deletedCount;
-  counts.moved = Counters.movedCount;
+  counts.lines = run.counters.lineCount;
+  counts.headers = run.figures.headerTotal;
+  counts.empty = run.counters.emptyLineCount;
+  counts.deleted = run.counters.deletedCount;
+  counts.moved = run.counters.movedCount;
   return counts;
 }
 

@@ -43,9 +43,9 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
 /// j - 1 on that come before splitter j, so equal keys share a range.
 class KeyRanges {
  public:
-  /// Of the lines of the list in their order, those at count - 1 even
+  /// Of the lines of lines in their order, those at count - 1 even
   /// places become the splitters of count ranges (all of them, with fewer lines).
-  void HoldListLines(const RunSettings& settings, std::size_t count);
+  void HoldListLines(const RunSettings& settings, const LineList& lines, std::size_t count);
   std::size_t Count() const { return splitters_.size() + 1; }
   /// The range of a line of the list, by a binary search of the splitters.
   std::size_t RangeOf(const RunSettings& settings, const LineNode* line) const;
@@ -54,10 +54,11 @@ class KeyRanges {
   std::vector<std::unique_ptr<HeldLine>> splitters_;
 };
 
-/// Writes the lines of the list to the files prefix.0, prefix.1, ... of
+/// Writes the lines of lines to the files prefix.0, prefix.1, ... of
 /// their key ranges, each text followed by a line feed. False with errno set
 /// when a file cannot be made or written.
-bool WriteKeyRangeFiles(const RunSettings& settings, const std::string& prefix, const KeyRanges& ranges);
+bool WriteKeyRangeFiles(const RunSettings& settings, const LineList& lines, const std::string& prefix,
+                        const KeyRanges& ranges);
 
 /// The counters a step leaves for the join.
 struct StepCounts {
@@ -69,8 +70,8 @@ struct StepCounts {
   std::int64_t moved = 0;    ///< lines moved to the side list
 };
 
-/// The counters of the run as they stand.
-StepCounts CountsOfRun();
+/// The counters of run as they stand.
+StepCounts CountsOfRun(const RunData& run);
 /// Writes counts to path; false with errno set on failure.
 bool WriteStepCounts(const std::string& path, const StepCounts& counts);
 /// Adds the counts in the file at path to sum; false when it cannot be read.

@@ -41,8 +41,9 @@ constexpr std::size_t SlotsPerClass = ClassCount + 1;
 
 }  // namespace
 
-DistributedParts::DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning)
-    : settings_(settings), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {
+DistributedParts::DistributedParts(const RunSettings& settings, RunData& run, const RunSizes& sizes,
+                                   const SortTuning& tuning)
+    : settings_(settings), run_(run), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {
   nextClasses_.reserve(ClassCount);
   for (int k = 0; k < ClassCount; ++k) nextClasses_.emplace_back(settings, 1);
 }
@@ -84,7 +85,7 @@ bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
   // the classes of position 1 are then followed along every bucket.
   const bool follow = settings_.Has(IgnoreCase);
   std::vector<std::uint16_t> slots;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
     const unsigned k = ranks != nullptr ? ranks->PartRank(line) : classes_.Next(line);
     const bool divided = buckets_[k].divided;
     const unsigned next = divided || follow ? nextClasses_[k].Next(line) : 0;
@@ -132,7 +133,7 @@ void DistributedParts::StageList(Staging& staging, const std::vector<std::uint16
   {
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     std::size_t i = 0;
-    for (const LineNode* line = Lines.first; line != nullptr; line = line->next) placed[next[slots[i++]]++] = line;
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) placed[next[slots[i++]]++] = line;
   }
   const std::size_t average = std::max<std::size_t>(sizes_.partBytes / n, 1);
   const std::size_t pieceLines = std::clamp(StagePieceBytes / average, FewestPieceLines, StagePieceLines);
@@ -257,14 +258,14 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
       return false;
     }
   }
-  if (!nodes.empty()) LinkBetween(nullptr, nullptr, nodes.front(), nodes.back());
+  if (!nodes.empty()) LinkBetween(run_.lines, nullptr, nullptr, nodes.front(), nodes.back());
   return true;
 }
 
 bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* outOfMemory) {
   if (first_.empty()) return true;
   if (!FinishStaging(first_, failure)) return false;
-  ReleaseLines();
+  ReleaseLines(run_);
   const bool written =
       WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory) && WriteGroup(runs, failure, outOfMemory);
   group_ = Group{};
@@ -283,9 +284,10 @@ bool DistributedParts::Restage(const StagedBucket& bucket, int level, Buckets& c
     const std::size_t to = PieceEnd(bucket, from);
     if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
     slots.clear();
-    for (const LineNode* line = Lines.first; line != nullptr; line = line->next) slots.push_back(classes.Next(line));
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next)
+      slots.push_back(classes.Next(line));
     StageList(staging, slots, ClassCount, [&children](std::size_t k) -> StagedBucket& { return children[k]; });
-    ReleaseLines();
+    ReleaseLines(run_);
     from = to;
   }
   return FinishStaging(staging, failure);
@@ -369,13 +371,13 @@ bool DistributedParts::WriteGroup(SortedRuns& runs, RunFailure* failure, bool* o
   Group group = std::move(group_);
   group_ = Group{};
   if (!LoadSegments(group.segments, 0, group.segments.size(), failure, outOfMemory)) return false;
-  const std::int32_t progress = Counters.fileLineCount;
-  const SortOrder order = SortBuckets(settings_, tuning_, ListRange{nullptr, nullptr}, group.buckets,
+  const std::int32_t progress = run_.counters.fileLineCount;
+  const SortOrder order = SortBuckets(settings_, tuning_, run_, ListRange{nullptr, nullptr, &run_.lines}, group.buckets,
                                       static_cast<std::size_t>(group.lines));
-  Counters.fileLineCount = progress;
+  run_.counters.fileLineCount = progress;
   runs.RankAllAs(group.rank);
   const bool written = runs.WriteSortedPart(order, true, failure);
   runs.RankAllAs(-1);
-  ReleaseLines();
+  ReleaseLines(run_);
   return written;
 }

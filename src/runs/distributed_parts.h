@@ -33,7 +33,7 @@
 /// gives equal keys in the order of their buckets, as in memory.
 class DistributedParts {
  public:
-  DistributedParts(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning);
+  DistributedParts(const RunSettings& settings, RunData& run, const RunSizes& sizes, const SortTuning& tuning);
 
   /// Whether the distribution decides between equal keys in this sort:
   /// the parts are then staged by their buckets.
@@ -130,6 +130,7 @@ class DistributedParts {
   bool Fits(std::uint64_t bytes, std::uint64_t lines) const;
 
   const RunSettings& settings_;
+  RunData& run_;  ///< the run whose list holds the part staged and the buckets sorted
   const RunSizes sizes_;
   const SortTuning& tuning_;
   Staging first_;

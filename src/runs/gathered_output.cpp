@@ -159,7 +159,7 @@ void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes) {
 }
 
 void ProgressLines::Flush() {
-  AdvanceProgress(pending_);
+  AdvanceProgress(counters_, pending_);
   pending_ = 0;
 }
 

@@ -25,10 +25,10 @@ void OutputGathered(const RunSettings& settings, GatheredBytes& bytes);
 /// records are of their fixed length.
 void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes);
 
-/// Passes each line on and advances the progress of the sort.
+/// Passes each line on and advances the progress of the sort in counters.
 class ProgressLines : public LineSink {
  public:
-  explicit ProgressLines(LineSink& next) : next_(next) {}
+  ProgressLines(LineSink& next, RunCounters& counters) : next_(next), counters_(counters) {}
   void Take(const LineNode* line) override {
     next_.Take(line);
     if (++pending_ == ProgressBatch) Flush();
@@ -39,6 +39,7 @@ class ProgressLines : public LineSink {
   // Progress is advanced every so many merged lines.
   static constexpr std::int64_t ProgressBatch = 4096;
   LineSink& next_;
+  RunCounters& counters_;
   std::int64_t pending_ = 0;
 };
 

@@ -19,5 +19,5 @@ void EmptyLinesBehindBlock::Take(const LineNode* line) {
 void EmptyLinesBehindBlock::Finish() {
   if (written_) return;
   written_ = true;
-  WriteLineEnds(settings_, Counters.emptyLineCount);
+  WriteLineEnds(settings_, counters_.emptyLineCount);
 }

@@ -26,15 +26,18 @@ class BlockApart : public LineSink {
 
 /// Writes the lines of ranked runs straight to the open output stream, with
 /// the empty lines behind the numeric block: in front of the first text
-/// line, or behind the last line when no text line comes.
+/// line, or behind the last line when no text line comes; counters: the
+/// run's, which count the empty lines.
 class EmptyLinesBehindBlock : public LineSink {
  public:
-  explicit EmptyLinesBehindBlock(const RunSettings& settings) : settings_(settings) {}
+  EmptyLinesBehindBlock(const RunSettings& settings, const RunCounters& counters)
+      : settings_(settings), counters_(counters) {}
   void Take(const LineNode* line) override;
   /// The end of the stream.
   void Finish();
 
  private:
   const RunSettings& settings_;
+  const RunCounters& counters_;
   bool written_ = false;
 };

@@ -32,8 +32,8 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
   return ranks_[static_cast<std::size_t>(block.second) << NodeBlockBits | static_cast<std::size_t>(line - block.first)];
 }
 
-SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore,
-                                 bool textApart) {
+SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& tuning, RunData& run,
+                                 std::uint64_t storedBefore, bool textApart) {
   ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
   blocks_.clear();
   for (std::size_t i = 0; i < NodeBlocks.count; ++i)
@@ -42,7 +42,7 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
             [](const auto& x, const auto& y) { return std::less<const LineNode*>()(x.first, y.first); });
   Bucket classes[ClassCount] = {};
   std::uint64_t lines = 0;
-  for (LineNode* line = Lines.first; line != nullptr;) {
+  for (LineNode* line = run.lines.first; line != nullptr;) {
     LineNode* next = line->next;
     if (leadClass_ < 0 || !ReadKeyNumber(settings, line).holdsNumber) leadClass_ = NumericLeadClass(settings, line);
     ranks_[NodeNumber(line)] = static_cast<unsigned char>(leadClass_);
@@ -56,7 +56,7 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
   ChainBuckets(classes, ClassCount, others);
   if (settings.Has(NumericDeleteOther) && others.first != nullptr) {
     // The lines leave the list; their memory goes with the part.
-    Counters.deletedCount += others.count;
+    run.counters.deletedCount += others.count;
     // A lone line of the input is never sorted, so never deleted: it is
     // kept aside in case no other line comes.
     if (storedBefore == 0 && lines == 1) {
@@ -68,15 +68,16 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
   }
   Bucket chain = block;
   if (others.first != nullptr) AppendRun(chain, others.first, others.last, others.count);
-  LinkBetween(nullptr, nullptr, chain.first, chain.last);
-  StartProgress(settings, 0);
+  LinkBetween(run.lines, nullptr, nullptr, chain.first, chain.last);
+  StartProgress(settings, run.counters, 0);
   SortOrder order;
   if (block.count > 1)
-    order.blocks[0] = SortNumericBlock(settings, tuning, nullptr, others.first, static_cast<std::size_t>(block.count));
+    order.blocks[0] =
+        SortNumericBlock(settings, tuning, run.lines, nullptr, others.first, static_cast<std::size_t>(block.count));
   textFirst_ = textApart ? others.first : nullptr;
   if (others.count > 1 && !textApart) {
     LineNode* blockLast = others.first->prev;
-    order.blocks[1] = SortTextBlock(settings, tuning, blockLast, nullptr, static_cast<std::size_t>(others.count));
+    order.blocks[1] = SortTextBlock(settings, tuning, run, blockLast, nullptr, static_cast<std::size_t>(others.count));
   }
   return order;
 }
@@ -95,11 +96,12 @@ int NumericRankedOrder(const RunSettings& settings, const LineNode* a, unsigned 
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool NumericRunTie(const RunSettings& settings, const LineNode* a, unsigned x, const LineNode* b, unsigned y) {
+bool NumericRunTie(const RunSettings& settings, const RunFigures& figures, const LineNode* a, unsigned x,
+                   const LineNode* b, unsigned y) {
   const bool numberA = x == NumericClass;
   if (numberA != (y == NumericClass)) return false;
   if (numberA) return NumericOrder(settings, a, b) == 0;
-  return !TextTiesAreRepeats(settings) && LineOrder(settings, a, b) == 0;
+  return !TextTiesAreRepeats(settings, figures) && LineOrder(settings, a, b) == 0;
 }
 
 bool NumericTextByBuckets(const RunSettings& settings) {

@@ -18,7 +18,7 @@
 /// Equal text lines come out by class, then in input order.
 class NumericParts {
  public:
-  /// Ranks the lines of the list, which follow the lines of the parts before,
+  /// Ranks the lines of run's list, which follow the lines of the parts before,
   /// and sorts them as the whole input is sorted: the numeric block by number,
   /// then the other lines by the order of the text pass and by rank, or, with
   /// -B, the other lines deleted. storedBefore: lines stored before this
@@ -26,7 +26,7 @@ class NumericParts {
   /// Returns the order of the numeric block and of the text lines.
   /// With textApart set the other lines are left behind the block in the
   /// order of their ranks, unsorted, from TextFirst on.
-  SortOrder SortPart(const RunSettings& settings, const SortTuning& tuning, std::uint64_t storedBefore,
+  SortOrder SortPart(const RunSettings& settings, const SortTuning& tuning, RunData& run, std::uint64_t storedBefore,
                      bool textApart = false);
   /// The first of the other lines SortPart left apart; none when there are none.
   LineNode* TextFirst() const { return textFirst_; }
@@ -63,8 +63,9 @@ int NumericRankedOrder(const RunSettings& settings, const LineNode* a, unsigned 
 /// Whether lines a and b, of ranks x and y, lie in one group of ties whose
 /// identical lines the sort in memory gathers for -E: of one number in the
 /// numeric block, or of one key among the text lines where keys of other
-/// texts can tie.
-bool NumericRunTie(const RunSettings& settings, const LineNode* a, unsigned x, const LineNode* b, unsigned y);
+/// texts can tie (figures: whether the keys have got sort copies).
+bool NumericRunTie(const RunSettings& settings, const RunFigures& figures, const LineNode* a, unsigned x,
+                   const LineNode* b, unsigned y);
 
 /// Whether equal text lines of numeric order are ordered by the buckets of
 /// the distribution: keys shorter than its positions, unless -B deletes

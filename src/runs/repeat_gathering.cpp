@@ -25,13 +25,20 @@ constexpr std::size_t FirstSlots = 16;
 
 }  // namespace
 
-RepeatGathering::RepeatGathering(const RunSettings& settings, LineSink& next, std::size_t memory, std::size_t fanIn,
-                                 std::size_t buffer, Tie tie, bool ranked)
-    : next_(next), memory_(memory), fanIn_(fanIn), buffer_(buffer), settings_(settings), tie_(tie), ranked_(ranked) {}
+RepeatGathering::RepeatGathering(const RunSettings& settings, const RunFigures& figures, LineSink& next,
+                                 std::size_t memory, std::size_t fanIn, std::size_t buffer, Tie tie, bool ranked)
+    : next_(next),
+      memory_(memory),
+      fanIn_(fanIn),
+      buffer_(buffer),
+      settings_(settings),
+      figures_(figures),
+      tie_(tie),
+      ranked_(ranked) {}
 
 void RepeatGathering::Take(const LineNode* line) {
   const unsigned rank = ranked_ ? RankOf(line) : 0;
-  if (inRun_ && tie_(settings_, groupFirst_.Line(), firstRank_, line, rank)) {
+  if (inRun_ && tie_(settings_, figures_, groupFirst_.Line(), firstRank_, line, rank)) {
     // The first line joins the table only when the group has a second.
     if (placed_ == 1) Add({groupFirst_.Line()->text, TextLength(settings_, groupFirst_.Line())}, 0);
     Add({line->text, TextLength(settings_, line)}, placed_++);

@@ -27,11 +27,13 @@
 class RepeatGathering : public LineSink {
  public:
   /// Whether line b, of rank rankB, lies in the group of equal keys that line
-  /// a, of rank rankA, began; ranks are 0 outside ranked runs.
-  using Tie = bool (*)(const RunSettings& settings, const LineNode* a, unsigned rankA, const LineNode* b,
-                       unsigned rankB);
+  /// a, of rank rankA, began; ranks are 0 outside ranked runs. figures: those
+  /// of the run as it stands, whose keys may since have got sort copies.
+  using Tie = bool (*)(const RunSettings& settings, const RunFigures& figures, const LineNode* a, unsigned rankA,
+                       const LineNode* b, unsigned rankB);
   /// Equal keys by LineOrder.
-  static bool KeysTie(const RunSettings& settings, const LineNode* a, unsigned, const LineNode* b, unsigned) {
+  static bool KeysTie(const RunSettings& settings, const RunFigures&, const LineNode* a, unsigned, const LineNode* b,
+                      unsigned) {
     return LineOrder(settings, a, b) == 0;
   }
 
@@ -39,8 +41,8 @@ class RepeatGathering : public LineSink {
   /// fanIn and buffer: the files merged at once and their buffers; ranked:
   /// the lines are those of ranked runs, whose ranks tie reads and the
   /// lines handed on keep.
-  RepeatGathering(const RunSettings& settings, LineSink& next, std::size_t memory, std::size_t fanIn,
-                  std::size_t buffer, Tie tie = KeysTie, bool ranked = false);
+  RepeatGathering(const RunSettings& settings, const RunFigures& figures, LineSink& next, std::size_t memory,
+                  std::size_t fanIn, std::size_t buffer, Tie tie = KeysTie, bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the last group is handed on. False, with
   /// failure set, when a file of the gathering could not be made or written.
@@ -87,6 +89,7 @@ class RepeatGathering : public LineSink {
   std::size_t fanIn_;
   std::size_t buffer_;
   const RunSettings& settings_;
+  const RunFigures& figures_;
   Tie tie_;
   bool ranked_;
   HeldLine groupFirst_;  ///< the first line of the group, which every other one equals

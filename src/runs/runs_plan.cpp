@@ -91,11 +91,11 @@ std::uint64_t LineEndsAtStart(int fd, std::uint64_t* sampled) {
 // FIFOs, devices) are listed in unsized. The first bytes of a file tell
 // the length of its lines, unless the lines of all the files could pass
 // the budget: they are counted then.
-void MeasureInput(const RunSettings& settings, std::uint64_t budget, std::uint64_t* bytes, std::uint64_t* lines,
-                  std::vector<InputFile*>* unsized) {
+void MeasureInput(const RunSettings& settings, InputFile* files, std::uint64_t budget, std::uint64_t* bytes,
+                  std::uint64_t* lines, std::vector<InputFile*>* unsized) {
   *bytes = 0;
   *lines = 0;
-  for (InputFile* file = InputFiles; file != nullptr; file = file->next) {
+  for (InputFile* file = files; file != nullptr; file = file->next) {
     const bool standardInput = IsStandardStreamName(file->path);
     int fd = STDIN_FILENO;
     if (standardInput) {
@@ -144,7 +144,7 @@ void MeasureInput(const RunSettings& settings, std::uint64_t budget, std::uint64
 
 }  // namespace
 
-RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan) {
+RunsDecision PlanRuns(const RunSettings& settings, RunData& run, RunsPlan* plan) {
   const char* variable = std::getenv(MemoryVariable);
   std::uint64_t budget = settings.memoryBudget;
   if (budget == 0 && !ResolveMemoryBudget(nullptr, variable, PhysicalMemory(), AvailableMemory(), &budget))
@@ -153,7 +153,7 @@ RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan) {
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
   std::vector<InputFile*> unsized;
-  MeasureInput(settings, budget, &bytes, &lines, &unsized);
+  MeasureInput(settings, run.inputFiles, budget, &bytes, &lines, &unsized);
   std::uint64_t need = bytes + TextSlack + lines * StoreCostPerLine;
   bool passed = need > budget;
   // An input of unknown size is read now, while it and the files before
@@ -166,7 +166,7 @@ RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan) {
     const ReadLimit limit{budget - need, StoreCostPerLine, false, recordLength};
     std::uint64_t size = 0;
     std::uint64_t count = 0;
-    const HoldOutcome outcome = HoldUnsizedInput(settings, *file, limit, &size, &count);
+    const HoldOutcome outcome = HoldUnsizedInput(settings, run, *file, limit, &size, &count);
     if (outcome == HoldOutcome::Missing) continue;
     bytes += size;
     lines += count;

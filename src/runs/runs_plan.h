@@ -2,6 +2,7 @@
 // budget and what the input files need.
 #pragma once
 
+#include "core/line_store.h"
 #include "core/settings.h"
 
 #include <cstdint>
@@ -19,6 +20,6 @@ enum class RunsDecision {
   BudgetNoSize,  ///< LIRK_MEMORY holds no size: a usage error
 };
 
-/// Resolves the budget and measures the input files against it. An input
-/// of unknown size is read as far as the budget allows (HoldUnsizedInput).
-RunsDecision PlanRuns(const RunSettings& settings, RunsPlan* plan);
+/// Resolves the budget and measures the input files of run against it. An
+/// input of unknown size is read as far as the budget allows (HoldUnsizedInput).
+RunsDecision PlanRuns(const RunSettings& settings, RunData& run, RunsPlan* plan);

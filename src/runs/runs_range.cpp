@@ -36,16 +36,16 @@ void RangeParts::PutOut(LineNode* from, const LineNode* stop, bool after) {
 
 void RangeParts::Split() {
   afterInPart_ = nullptr;
-  LineNode* start = Lines.first;
+  LineNode* start = run_.lines.first;
   if (closed_) {
     PutOut(start, nullptr, true);
     start = nullptr;
   } else if (!open_) {
-    if (Lines.rangeBefore != nullptr) {
-      PutOut(start, Lines.rangeBefore->next, false);
-      start = Lines.rangeBefore->next;
+    if (run_.lines.rangeBefore != nullptr) {
+      PutOut(start, run_.lines.rangeBefore->next, false);
+      start = run_.lines.rangeBefore->next;
       open_ = true;
-    } else if (Counters.lineCount >= settings_.rangeFirst) {
+    } else if (run_.counters.lineCount >= settings_.rangeFirst) {
       // The first bound was a header line of this or an earlier part, which
       // leaves no line before the range: the range starts with the first
       // line stored, also when that one is set apart already.
@@ -57,7 +57,7 @@ void RangeParts::Split() {
     }
   }
   LineNode* end = nullptr;
-  if (open_ && !closed_ && Lines.rangeEnd != nullptr) end = Lines.rangeEnd;
+  if (open_ && !closed_ && run_.lines.rangeEnd != nullptr) end = run_.lines.rangeEnd;
   if (setApart_ && start != nullptr) {
     PutOut(start, end, false);
     start = nullptr;
@@ -68,18 +68,18 @@ void RangeParts::Split() {
     PutOut(end, nullptr, true);
   }
   // The list keeps the lines of the range alone.
-  LineNode* last = end != nullptr ? end->prev : Lines.last;
-  Lines.rangeBefore = nullptr;
-  Lines.rangeEnd = nullptr;
+  LineNode* last = end != nullptr ? end->prev : run_.lines.last;
+  run_.lines.rangeBefore = nullptr;
+  run_.lines.rangeEnd = nullptr;
   if (start == nullptr || start == end) {
-    Lines.first = nullptr;
-    Lines.last = nullptr;
+    run_.lines.first = nullptr;
+    run_.lines.last = nullptr;
     return;
   }
   start->prev = nullptr;
   last->next = nullptr;
-  Lines.first = start;
-  Lines.last = last;
+  run_.lines.first = start;
+  run_.lines.last = last;
   for (const LineNode* line = start; line != nullptr; line = line->next) ++rangeStored_;
 }
 
@@ -88,9 +88,9 @@ RangeBounds RangeParts::Settle() {
   for (GatheredBytes* bytes : {&before_, &after_}) {
     if (set_ && !bytes->Finish()) TempFailed(settings_, RunFailure{true, bytes->Error()});
   }
-  const RangeBounds bounds = SettleRangeBounds(settings_);
+  const RangeBounds bounds = SettleRangeBounds(settings_, run_);
   // The range now runs to the end, over the lines behind the bound.
-  lapsed_ = !bounds.startsBehindLines && Counters.lineCount < settings_.rangeLast && afterLines_ > 0;
+  lapsed_ = !bounds.startsBehindLines && run_.counters.lineCount < settings_.rangeLast && afterLines_ > 0;
   return bounds;
 }
 
@@ -138,7 +138,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
     }
     const std::string carried(buffer.get() + cut, filled - cut);
     std::memset(buffer.get() + cut, 0, 1 + TextSlack);
-    ReleaseLines();
+    ReleaseLines(run_);
     for (char* p = buffer.get(); p < buffer.get() + cut;) {
       LineNode* node = AllocateNode();
       if (node == nullptr) return false;
@@ -155,12 +155,12 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
       }
       // A key of its own (a field that ends before the line) needs memory:
       // without it the key would point anywhere.
-      if (!SetKey(settings_, node, false)) return false;
-      AppendNode(node);
+      if (!SetKey(settings_, run_.figures, node, false)) return false;
+      AppendNode(run_.lines, node);
       ++rangeStored_;
     }
     part();
-    ReleaseLines();
+    ReleaseLines(run_);
     std::memcpy(buffer.get(), carried.data(), carried.size());
     filled = carried.size();
   }

@@ -14,7 +14,8 @@
 class RangeParts {
  public:
   /// The range and the line layout are those of settings.
-  explicit RangeParts(const RunSettings& settings) : settings_(settings) {}
+  /// run: the run whose list holds each part.
+  RangeParts(const RunSettings& settings, RunData& run) : settings_(settings), run_(run) {}
 
   /// Makes the files of the lines before and after a range, when one is
   /// set; false when a file cannot be made.
@@ -69,6 +70,7 @@ class RangeParts {
   bool Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::function<void()>& part);
 
   const RunSettings& settings_;
+  RunData& run_;
   bool set_ = false;
   bool open_ = false;
   bool closed_ = false;

@@ -13,16 +13,17 @@
 #include "sort/sort_progress.h"
 #include "sort/sort_range.h"
 
-SecondPass::SecondPass(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning,
+SecondPass::SecondPass(const RunSettings& settings, RunData& run, const RunSizes& sizes, const SortTuning& tuning,
                        DeletedLines& deleted, bool sweep)
     : settings_(settings),
+      run_(run),
       sizes_(sizes),
       deleted_(deleted),
       sweep_(sweep),
-      runs_(settings, sizes, tuning, settings.Has(NumericSort | NumericDeleteOther)) {
+      runs_(settings, run, sizes, tuning, settings.Has(NumericSort | NumericDeleteOther)) {
   // The second pass sorts whatever the first did.
   if (DistributedParts::Needed(settings, true)) {
-    distributed_.emplace(settings, sizes, tuning);
+    distributed_.emplace(settings, run, sizes, tuning);
     const SortedRuns* ranks = settings.Has(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
     runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
   }
@@ -42,12 +43,12 @@ void SecondPass::Take(const LineNode* line) {
     node->text = text;
     node->key = text;
   }
-  if (node == nullptr || !SetKeyAgain(settings_, node)) {
+  if (node == nullptr || !SetKeyAgain(settings_, run_.figures, node)) {
     failed_ = true;
     outOfMemory_ = true;
     return;
   }
-  AppendNode(node);
+  AppendNode(run_.lines, node);
   ++lines_;
   ++partLines_;
   partBytes_ += textLength + 1;
@@ -60,12 +61,12 @@ void SecondPass::Take(const LineNode* line) {
 bool SecondPass::AddPart() {
   partBytes_ = 0;
   partLines_ = 0;
-  if (Lines.first == nullptr) return true;
+  if (run_.lines.first == nullptr) return true;
   // The keys move on from where the first pass left them.
-  if (settings_.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings_, AfterPattern);
-  if (sweep_) PositionKeys(settings_, SkipIgnoreStrings);
-  const bool added = runs_.AddPart(RemovalTarget{deleted_}, true, &failure_, false, false);
-  ReleaseLines();
+  if (settings_.HasKeyOrFilter(PatternKeySecond)) PositionKeys(settings_, run_.lines, AfterPattern);
+  if (sweep_) PositionKeys(settings_, run_.lines, SkipIgnoreStrings);
+  const bool added = runs_.AddPart(RemovalTarget{run_, deleted_}, true, &failure_, false, false);
+  ReleaseLines(run_);
   return added;
 }
 
@@ -100,11 +101,11 @@ void SecondPass::SortInto(LineSink& behind) {
     TempFailed(settings_, failure);
   }
   if (lines_ == 0) return;
-  Counters.fileLineCount = Counters.deletedCount;
+  run_.counters.fileLineCount = run_.counters.deletedCount;
   Print(MsgSetPointers);
   AnnounceSortPass(settings_, SortPass::Second);
-  StartProgress(settings_, ProgressStep());
-  ProgressLines progress(behind);
+  StartProgress(settings_, run_.counters, ProgressStep(run_.counters));
+  ProgressLines progress(behind, run_.counters);
   if (!MergeInto(progress, &failure)) TempFailed(settings_, failure);
   progress.Flush();
 }

@@ -15,11 +15,12 @@
 /// order, as the second pass in memory finds them in the list: in parts
 /// within the budget, each with its keys moved on (behind the pattern of
 /// -Y, past the strings of -I when sweep is set), sorted as that list is
-/// sorted and written as a run; then merges the runs.
+/// sorted and written as a run; then merges the runs. The parts are held in
+/// run's list.
 class SecondPass : public LineSink {
  public:
-  SecondPass(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning, DeletedLines& deleted,
-             bool sweep);
+  SecondPass(const RunSettings& settings, RunData& run, const RunSizes& sizes, const SortTuning& tuning,
+             DeletedLines& deleted, bool sweep);
   void Take(const LineNode* line) override;
   /// Lines taken so far.
   std::uint64_t Taken() const { return lines_; }
@@ -42,6 +43,7 @@ class SecondPass : public LineSink {
   bool AddPart();
 
   const RunSettings& settings_;
+  RunData& run_;
   const RunSizes sizes_;
   DeletedLines& deleted_;
   const bool sweep_;

@@ -108,8 +108,8 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
-             const RunsDialogue& dialogue);
+  RunsScript(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
+             DeletedLines& deleted, const RunsDialogue& dialogue);
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
 
@@ -145,6 +145,7 @@ class RunsScript {
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
 
   const RunSettings& settings_;
+  RunData& run_;
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
   const RunSizes sizes_;
@@ -156,8 +157,8 @@ class RunsScript {
   // The lines the pattern deletion of the parts removes go to patternRemoved_
   // while the parts are loaded and the range is rejoined.
   PatternGathering gathering_{settings_, patternRemoved_};
-  RemovalTarget partRemoval_{deleted_, &gathering_};
-  RangeParts rangeParts_{settings_};
+  RemovalTarget partRemoval_{run_, deleted_, &gathering_};
+  RangeParts rangeParts_{settings_, run_};
   RunFailure failure_{};
   bool stored_ = false;
   bool processing_ = false;
@@ -174,23 +175,24 @@ class RunsScript {
   LineCompare compare_;
 };
 
-RunsScript::RunsScript(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+RunsScript::RunsScript(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
                        DeletedLines& deleted, const RunsDialogue& dialogue)
     : settings_(settings),
+      run_(run),
       dialogue_(dialogue),
       deleted_(deleted),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
       sorting_(settings.Has(SortEnabled)),
       keeping_(settings.Has(ShowDeleted | SaveDeleted)),
       patternDeletion_(settings.Has(DeleteWithoutPattern | DeleteWithPattern)),
-      runs_(settings, sizes_, tuning, sorting_ && settings.Has(NumericSort | NumericDeleteOther)),
+      runs_(settings, run, sizes_, tuning, sorting_ && settings.Has(NumericSort | NumericDeleteOther)),
       tuning_(tuning),
       sweepAsked_(settings.Has(IgnoreStringsSecond)) {
   if (keeping_ && patternDeletion_) StartGathering(settings_, &patternRemoved_, sizes_.writeBuffer);
   // The lines before and after the range wait in files of their own.
   if (!rangeParts_.Start(sizes_.writeBuffer)) TempFailed(settings_, RunFailure{false, errno});
   if (sorting_ && DistributedParts::Needed(settings, true)) {
-    distributed_.emplace(settings, sizes_, tuning);
+    distributed_.emplace(settings, run, sizes_, tuning);
     const SortedRuns* ranks = settings.Has(NumericSort | NumericDeleteOther) ? &runs_ : nullptr;
     runs_.StageParts([this, ranks](RunFailure* failure) { return distributed_->Stage(failure, ranks); });
   }
@@ -198,7 +200,7 @@ RunsScript::RunsScript(const RunSettings& settings, const RunsPlan& plan, const 
 
 // Under "+" a line owed its successor gets the first line of the part that
 // comes next.
-void RunsScript::PayOwed() { gathering_.PayOwed(Lines.first); }
+void RunsScript::PayOwed() { gathering_.PayOwed(run_.lines.first); }
 
 void RunsScript::AddPart(bool positionKeys) {
   PayOwed();
@@ -214,16 +216,16 @@ RangeBounds RunsScript::LoadParts() {
                         gathering_.SetAfterInPart(nullptr);
                       }};
   dialogue_.loadInputFiles([this, &part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(settings_, file, part);
+    const LoadOutcome outcome = LoadFileInParts(settings_, run_, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
-  ReportLoad(settings_);
+  ReportLoad(settings_, run_);
   // The empty lines set aside count as deleted beside the lines the pattern
   // deletion of the parts took.
   if (settings_.Has(DeleteEmpty | DeleteWithoutPattern | NumericDeleteOther)) {
-    Counters.deletedCount += Counters.emptyLineCount;
-    Counters.emptyLineCount = 0;
+    run_.counters.deletedCount += run_.counters.emptyLineCount;
+    run_.counters.emptyLineCount = 0;
   }
   return rangeParts_.Settle();
 }
@@ -248,14 +250,14 @@ void RunsScript::StartProcessing(std::int32_t lastInForce) {
   if (processing_ && settings_.Has(ShowDeleted) && patternDeletion_)
     PutRemovedLines(settings_, deleted_, {&patternRemoved_}, true);
   outside_ = rangeParts_.OutsideLines();
-  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(settings_, lastInForce) &&
+  sortRuns_ = processing_ && rangeParts_.RangeStored() > 1 && FirstSortPassDue(settings_, run_.counters, lastInForce) &&
               (runs_.LinesSorted() || outside_ > 0);
   if (sortRuns_) {
-    StartFirstPassCounter(settings_);
+    StartFirstPassCounter(settings_, run_.counters);
     AnnounceSortPass(settings_, SortPass::First);
-    StartProgress(settings_, ProgressStep());
+    StartProgress(settings_, run_.counters, ProgressStep(run_.counters));
   } else if (processing_ && rangeParts_.RangeStored() == 1 && rangeParts_.LinesAfter() &&
-             FirstSortPassDue(settings_, lastInForce)) {
+             FirstSortPassDue(settings_, run_.counters, lastInForce)) {
     // A range of one line with lines behind it is sorted as well, which
     // leaves it as it is.
     AnnounceSortPass(settings_, SortPass::First);
@@ -286,7 +288,7 @@ int RunsScript::MergeStraight() {
   // Where the output is appended to, the ranges are gathered first.
   // Empty lines behind the numeric block are written into the merged
   // stream, which goes to the output on one thread.
-  const bool emptyInside = blockApart_ && Counters.emptyLineCount > 0;
+  const bool emptyInside = blockApart_ && run_.counters.emptyLineCount > 0;
   const bool parallel = runs_.HasRanges() && !emptyInside;
   std::vector<GatheredBytes> ranges;
   const bool gathered = parallel && OutputAppends(settings_) && runs_.MergeInParallel(&ranges, compare_, &failure_);
@@ -298,16 +300,16 @@ int RunsScript::MergeStraight() {
   FinishGathered(settings_, held);
   if (!settings_.Has(ShowDeleted))
     PutRemovedLines(settings_, deleted_, {&patternRemoved_}, processing_ && patternDeletion_);
-  EndProcessing(settings_, deleted_, processing_, [] {});
+  EndProcessing(settings_, run_, deleted_, processing_, [] {});
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
-  ReportCharacters(settings_, hasLines);
+  ReportCharacters(settings_, run_.counters, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith(settings_, [&] {
+    WriteOpenOutputFileWith(settings_, run_.names, [&] {
       rangeParts_.WriteBefore();
-      if (!emptyInside) WriteLineEnds(settings_, Counters.emptyLineCount);
+      if (!emptyInside) WriteLineEnds(settings_, run_.counters.emptyLineCount);
       WriteMerged(gathered, parallel, emptyInside, ranges);
       rangeParts_.WriteAfter();
-      if (settings_.Has(Verbose)) PrintRangeReport();
+      if (settings_.Has(Verbose)) PrintRangeReport(run_.figures);
     });
   });
 }
@@ -324,24 +326,24 @@ void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std
       return;
     }
     ReturnOutputFile(written);
-    AdvanceProgress(static_cast<std::int64_t>(runs_.LinesWritten()));
+    AdvanceProgress(run_.counters, static_cast<std::int64_t>(runs_.LinesWritten()));
     return;
   }
   if (gathered) {
-    AdvanceProgress(static_cast<std::int64_t>(runs_.LinesWritten()));
+    AdvanceProgress(run_.counters, static_cast<std::int64_t>(runs_.LinesWritten()));
     for (GatheredBytes& keyRange : ranges) OutputGathered(settings_, keyRange);
     return;
   }
   if (emptyInside) {
-    EmptyLinesBehindBlock out(settings_);
-    ProgressLines progress(out);
+    EmptyLinesBehindBlock out(settings_, run_.counters);
+    ProgressLines progress(out, run_.counters);
     if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
     progress.Flush();
     out.Finish();
     return;
   }
   StreamLines out(settings_);
-  ProgressLines progress(out);
+  ProgressLines progress(out, run_.counters);
   if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
 }
@@ -386,7 +388,7 @@ int RunsScript::MergeThroughPasses() {
       if (secondDue_) {
         behindSecond = head;
         stepsBehind = steps.size();
-        second.emplace(settings_, sizes_, tuning_, deleted_, sweepAgain_);
+        second.emplace(settings_, run_, sizes_, tuning_, deleted_, sweepAgain_);
         head = &*second;
       }
       continue;
@@ -395,7 +397,7 @@ int RunsScript::MergeThroughPasses() {
     auto& step = *steps.insert(steps.begin(), std::make_unique<StreamStep>());
     step->step = *at;
     if (keeping_) StartGathering(settings_, &step->removed, buffer);
-    step->pass.emplace(settings_, PassOf(*at), *head, step->removed, &sideLines, ranked);
+    step->pass.emplace(settings_, run_.counters, PassOf(*at), *head, step->removed, &sideLines, ranked);
     head = &*step->pass;
   }
   // Where equal keys may belong to different texts, the identical lines
@@ -405,13 +407,13 @@ int RunsScript::MergeThroughPasses() {
   if (duplicates && sortRuns_ && !settings_.Has(KeyDuplicates) && (numeric || TiesMayDifferInText(settings_))) {
     const std::size_t memory = sizes_.partBytes / GatheringShare;
     if (numeric) {
-      gathering.emplace(settings_, *head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
+      gathering.emplace(settings_, run_.figures, *head, memory, sizes_.fanIn, sizes_.readBuffer, NumericRunTie, true);
     } else {
-      gathering.emplace(settings_, *head, memory, sizes_.fanIn, sizes_.readBuffer);
+      gathering.emplace(settings_, run_.figures, *head, memory, sizes_.fanIn, sizes_.readBuffer);
     }
     head = &*gathering;
   }
-  ProgressLines progress(*head);
+  ProgressLines progress(*head, run_.counters);
   if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
   if (gathering.has_value() && !gathering->Finish(&failure_)) TempFailed(settings_, failure_);
@@ -438,8 +440,9 @@ int RunsScript::MergeThroughPasses() {
   FinishGathered(settings_, held);
   if (keeping_ && !shownFirst)
     PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
-  EndProcessing(settings_, deleted_, processing_,
-                [this, &side] { WriteSideFileWith(settings_, [this, &side] { OutputGathered(settings_, side); }); });
+  EndProcessing(settings_, run_, deleted_, processing_, [this, &side] {
+    WriteSideFileWith(settings_, run_, [this, &side] { OutputGathered(settings_, side); });
+  });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
 }
 
@@ -447,34 +450,34 @@ int RunsScript::MergeThroughPasses() {
 // or backward, between the lines before and after the range.
 int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines) {
   const bool hasLines = lines + outside_ > 0;
-  ReportCharacters(settings_, hasLines);
+  ReportCharacters(settings_, run_.counters, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith(settings_, [&] {
+    WriteOpenOutputFileWith(settings_, run_.names, [&] {
       rangeParts_.WriteBefore();
       if (blockApart_ && settings_.Has(Ascending)) {
         OutputGathered(settings_, result);
-        WriteLineEnds(settings_, Counters.emptyLineCount);
+        WriteLineEnds(settings_, run_.counters.emptyLineCount);
         OutputGathered(settings_, text);
       } else if (blockApart_) {
         OutputGatheredBackward(settings_, result);
         OutputGatheredBackward(settings_, text);
-        WriteLineEnds(settings_, Counters.emptyLineCount);
+        WriteLineEnds(settings_, run_.counters.emptyLineCount);
       } else if (settings_.Has(Ascending)) {
-        WriteLineEnds(settings_, Counters.emptyLineCount);
+        WriteLineEnds(settings_, run_.counters.emptyLineCount);
         OutputGathered(settings_, result);
       } else {
         OutputGatheredBackward(settings_, result);
-        WriteLineEnds(settings_, Counters.emptyLineCount);
+        WriteLineEnds(settings_, run_.counters.emptyLineCount);
       }
       rangeParts_.WriteAfter();
-      if (settings_.Has(Verbose)) PrintRangeReport();
+      if (settings_.Has(Verbose)) PrintRangeReport(run_.figures);
     });
   });
 }
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+RunsOutcome SortInRuns(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
                        DeletedLines& deleted, const RunsDialogue& dialogue) {
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
@@ -486,9 +489,7 @@ RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const 
   // stretch of address space, so a limited address space holds the budget.
   mallopt(M_ARENA_MAX, RunsArenas);
 #endif
-  // Parts are sorted and merged with the tie-break column of the whole.
-  SetTieColumn(settings);
-  RunsScript script(settings, plan, tuning, deleted, dialogue);
+  RunsScript script(settings, run, plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();

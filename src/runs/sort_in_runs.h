@@ -25,8 +25,8 @@ struct RunsOutcome {
   int status = 0;                 ///< otherwise the exit status
 };
 
-/// Everything from loading to the output, in runs on disk.
-/// tuning: the thresholds of the sort of every part; deleted: the run's
-/// deleted-lines file.
-RunsOutcome SortInRuns(const RunSettings& settings, const RunsPlan& plan, const SortTuning& tuning,
+/// Everything from loading to the output, in runs on disk, with the data of
+/// run. tuning: the thresholds of the sort of every part; deleted: the
+/// run's deleted-lines file.
+RunsOutcome SortInRuns(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
                        DeletedLines& deleted, const RunsDialogue& dialogue);

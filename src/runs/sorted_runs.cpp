@@ -131,14 +131,14 @@ void SortedRuns::SampleSplitters() {
   if (splittersChosen_) return;
   splittersChosen_ = true;
   std::size_t n = 0;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) ++n;
+  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) ++n;
   const std::size_t ranges = WorkerCount();
   if (ranges < 2 || n < ranges * MinimumRangeLines) return;
   // Lines at even places of the list, sorted, stand for the part.
   const std::size_t step = std::max<std::size_t>(n / (ranges * SampleLinesARange), 1);
   std::vector<const LineNode*> sample;
   std::size_t at = 0;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next, ++at) {
+  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next, ++at) {
     if (at % step == 0) sample.push_back(line);
   }
   std::stable_sort(sample.begin(), sample.end(),
@@ -165,7 +165,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   // In numeric order the text lines' order follows the numeric block's.
   const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
   const std::size_t n = sorted.Count();
-  const bool inArray = n > 0 && sorted.At(0) == Lines.first && sorted.At(n - 1) == Lines.last;
+  const bool inArray = n > 0 && sorted.At(0) == run_.lines.first && sorted.At(n - 1) == run_.lines.last;
   if (inArray && !splittersChosen_) ChooseSplitters(sorted);
   rangeOutput_.resize(Ranges());
   if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
@@ -175,7 +175,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
     LookAhead ahead(order, Direction::Forward);
     const std::size_t endLength = OutputLineEndLength(settings_);
     run->bounds.push_back(0);
-    for (const LineNode* line = Lines.first; line != nullptr; line = line->next) {
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
       ahead.At(line);
       while (run->bounds.size() < Ranges() && !BeforeSplitter(line, run->bounds.size() - 1))
         run->bounds.push_back(writer.Size());
@@ -263,17 +263,19 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
 
 bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* failure, bool positionKeys,
                          bool lineSteps) {
-  if (Lines.first == nullptr) return true;
+  if (run_.lines.first == nullptr) return true;
   const std::uint64_t storedBefore = storedLines_;
-  for (const LineNode* line = Lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
-  if (lineSteps && positionKeys && settings_.HasKeyOrFilter(PatternKeyFirst)) PositionKeys(settings_, AfterPattern);
-  if (lineSteps && positionKeys && settings_.Has(IgnoreStringsFirst)) PositionKeys(settings_, SkipIgnoreStrings);
+  for (const LineNode* line = run_.lines.first; line != nullptr && storedLines_ < 2; line = line->next) ++storedLines_;
+  if (lineSteps && positionKeys && settings_.HasKeyOrFilter(PatternKeyFirst))
+    PositionKeys(settings_, run_.lines, AfterPattern);
+  if (lineSteps && positionKeys && settings_.Has(IgnoreStringsFirst))
+    PositionKeys(settings_, run_.lines, SkipIgnoreStrings);
   // The steps before the sort take each line alone: they run on the part.
   for (const ProcessingStep step : ProcessingOrder) {
     if (step == ProcessingStep::FirstSort || !lineSteps) break;
     if (StepAsked(settings_, step)) RunLineStep(settings_, removal, step, SortOrder{});
   }
-  if (Lines.first == nullptr) return true;
+  if (run_.lines.first == nullptr) return true;
   linesSorted_ = true;
   if (sort && stage_ && !ranked_) {
     SampleSplitters();
@@ -283,19 +285,19 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
-    const std::int32_t progress = Counters.fileLineCount;
+    const std::int32_t progress = run_.counters.fileLineCount;
     if (ranked_ && stage_) {
-      order = numeric_.SortPart(settings_, tuning_, storedBefore, true);
-      Counters.fileLineCount = progress;
+      order = numeric_.SortPart(settings_, tuning_, run_, storedBefore, true);
+      run_.counters.fileLineCount = progress;
       return WriteBlockStageText(order, failure);
     }
     if (ranked_) {
-      order = numeric_.SortPart(settings_, tuning_, storedBefore);
+      order = numeric_.SortPart(settings_, tuning_, run_, storedBefore);
     } else {
-      order = SortRange(settings_, tuning_, ProcessingRange(), SortPass::Part, 0);
+      order = SortRange(settings_, tuning_, run_, ProcessingRange(run_.lines), SortPass::Part, 0);
     }
-    Counters.fileLineCount = progress;
-    if (Lines.first == nullptr) return true;
+    run_.counters.fileLineCount = progress;
+    if (run_.lines.first == nullptr) return true;
   }
   return WriteSortedPart(order, sort, failure);
 }
@@ -304,19 +306,19 @@ bool SortedRuns::WriteBlockStageText(const SortOrder& order, RunFailure* failure
   // The numeric block alone makes the part's run; the text lines behind it
   // go to their buckets.
   LineNode* text = numeric_.TextFirst();
-  LineNode* textLast = Lines.last;
+  LineNode* textLast = run_.lines.last;
   if (text != nullptr) {
-    LinkBetween(nullptr, nullptr, text == Lines.first ? nullptr : Lines.first, text->prev);
+    LinkBetween(run_.lines, nullptr, nullptr, text == run_.lines.first ? nullptr : run_.lines.first, text->prev);
     text->prev = nullptr;
   }
   if (!WriteSortedPart(order, true, failure)) return false;
   if (text == nullptr) return true;
-  LinkBetween(nullptr, nullptr, text, textLast);
+  LinkBetween(run_.lines, nullptr, nullptr, text, textLast);
   return stage_(failure);
 }
 
 bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* failure) {
-  if (Lines.first == nullptr) return true;
+  if (run_.lines.first == nullptr) return true;
   Run run;
   if (!WriteRun(&run, order, failure)) return false;
   runs_.push_back(std::move(run));
@@ -340,7 +342,7 @@ bool SortedRuns::WriteSortedPart(const SortOrder& order, bool sort, RunFailure* 
 bool SortedRuns::FinishParts(RunFailure* failure) {
   const LineNode* kept = numeric_.Kept();
   if (kept == nullptr || storedLines_ != 1) return true;
-  --Counters.deletedCount;
+  --run_.counters.deletedCount;
   Run run;
   if (!CreateRun(&run, failure)) return false;
   RunWriter writer(settings_, run.file.Fd(), sizes_.writeBuffer, ranked_);

@@ -68,9 +68,11 @@ struct RunFailure {
 class SortedRuns {
  public:
   /// numeric: the parts are sorted in numeric order, and their runs ranked.
-  /// settings: those of the run; tuning: the thresholds of the sort of every part.
-  SortedRuns(const RunSettings& settings, const RunSizes& sizes, const SortTuning& tuning, bool numeric = false)
-      : settings_(settings), sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
+  /// settings: those of the run; run: its data, whose list holds each part;
+  /// tuning: the thresholds of the sort of every part.
+  SortedRuns(const RunSettings& settings, RunData& run, const RunSizes& sizes, const SortTuning& tuning,
+             bool numeric = false)
+      : settings_(settings), run_(run), sizes_(sizes), tuning_(tuning), ranked_(numeric) {}
 
   /// Gives the lines of the list the steps that work line by line (keys
   /// behind a pattern or past ignore strings unless positionKeys is clear,
@@ -174,6 +176,7 @@ class SortedRuns {
   std::vector<std::unique_ptr<RunReader>> RangeReaders(std::size_t j, std::size_t buffer, std::size_t from = 0);
 
   const RunSettings& settings_;
+  RunData& run_;
   RunSizes sizes_;
   const SortTuning& tuning_;
   /// The lines of the runs carry their rank of numeric order.

@@ -65,9 +65,10 @@ void GatheredBytes::PutOutput(const LineNode* line) {
   }
 }
 
-StreamPass::StreamPass(const RunSettings& settings, PassKind kind, LineSink& next, GatheredBytes& removed,
-                       LineSink* side, bool ranked)
+StreamPass::StreamPass(const RunSettings& settings, RunCounters& counters, PassKind kind, LineSink& next,
+                       GatheredBytes& removed, LineSink* side, bool ranked)
     : settings_(settings),
+      counters_(counters),
       kind_(kind),
       next_(next),
       removed_(removed),
@@ -109,9 +110,9 @@ void StreamPass::Remove(const LineNode* line, const LineNode* successor) {
   }
   if (kind_ == PatternMove) {
     side_->Take(line);
-    ++Counters.movedCount;
+    ++counters_.movedCount;
   } else {
-    ++Counters.deletedCount;
+    ++counters_.deletedCount;
   }
 }
 

@@ -57,14 +57,14 @@ class GatheredBytes {
 };
 
 /// One pass of kind over the stream: takes lines in sorted order, hands
-/// the lines it keeps to next, counts the removed ones, puts each one the
+/// the lines it keeps to next, counts the removed ones in counters, puts each one the
 /// user is to see or keep (with its successor under "+") to removed, and
 /// the moved ones to side. ranked: the lines are those of ranked runs, and
 /// the lines handed on keep their ranks.
 class StreamPass : public LineSink {
  public:
-  StreamPass(const RunSettings& settings, PassKind kind, LineSink& next, GatheredBytes& removed, LineSink* side,
-             bool ranked = false);
+  StreamPass(const RunSettings& settings, RunCounters& counters, PassKind kind, LineSink& next, GatheredBytes& removed,
+             LineSink* side, bool ranked = false);
   void Take(const LineNode* line) override;
   /// The end of the stream: the line still held is judged, with after as
   /// its successor under "+": the line behind the stream, or none.
@@ -75,6 +75,7 @@ class StreamPass : public LineSink {
   void Remove(const LineNode* line, const LineNode* successor);
 
   const RunSettings& settings_;
+  RunCounters& counters_;
   PassKind kind_;
   LineSink& next_;
   GatheredBytes& removed_;

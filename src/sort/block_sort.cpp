@@ -60,7 +60,7 @@ void MergeBlock(const RunSettings& settings, BlockPass& pass, LineNode* before, 
   LineNode* sorted = MergeChain(settings, head, n, pass.rules.numeric ? NumericOrder : LineOrder);
   LineNode* prev = before;
   for (LineNode* line = sorted; line != nullptr; prev = line, line = line->next) line->prev = prev;
-  LinkBetween(before, end, sorted, prev);
+  LinkBetween(*pass.list, before, end, sorted, prev);
   Placed(pass, static_cast<std::int64_t>(n));
 }
 
@@ -95,7 +95,7 @@ void Relink(const BlockPass& pass, LineNode* before, LineNode* end, const Slot* 
       line->next = i + 1 < n ? N(a[i + 1]) : end;
     }
   });
-  LinkBetween(before, end, N(a[0]), N(a[n - 1]));
+  LinkBetween(*pass.list, before, end, N(a[0]), N(a[n - 1]));
 }
 
 template <typename Slot>
@@ -140,7 +140,7 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
   std::sort(parts, parts + total, [](const Part& x, const Part& y) { return x.size > y.size; });
   std::atomic<std::int64_t> placed{0};
   RunInParallel(WorkerCount(), total, [&pass, &placed, a, bytes, &parts](std::size_t i) {
-    BlockPass shared{pass.rules, 0, &placed, pass.parallelFrom};
+    BlockPass shared{pass.rules, 0, &placed, pass.parallelFrom, pass.list, nullptr};
     RadixSort(shared, a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
     if (!OnWorkerThread()) CountPlaced(pass, placed.exchange(0));
   });
@@ -280,7 +280,7 @@ BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* bef
 // loader's record.
 BlockOrder SortBlock(const RunSettings& settings, BlockPass& pass, const SortTuning& tuning, LineNode* before,
                      LineNode* end, std::size_t n, bool counted, const LoadedOrder* loaded) {
-  LineNode* head = before != nullptr ? before->next : Lines.first;
+  LineNode* head = before != nullptr ? before->next : pass.list->first;
   pass.toCount = 0;
   if (loaded != nullptr) n = loaded->lines;
   if (n < 2 || head == end || head == nullptr) return BlockOrder{};
@@ -303,9 +303,9 @@ BlockOrder SortBlock(const RunSettings& settings, BlockPass& pass, const SortTun
   if (shape != Presorted::Mixed) {
     if (shape == Presorted::Descending) {
       if (equalSeen) {
-        ReverseKeepingTies(settings, pass.rules, before, end, head);
+        ReverseKeepingTies(settings, pass.rules, *pass.list, before, end, head);
       } else {
-        ReverseBlock(before, end, head);
+        ReverseBlock(*pass.list, before, end, head);
       }
     }
     Placed(pass, static_cast<std::int64_t>(n));
@@ -316,7 +316,7 @@ BlockOrder SortBlock(const RunSettings& settings, BlockPass& pass, const SortTun
 }
 
 // The pass of text order: the rules every comparison of the block reads.
-BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning) {
+BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning, RunData& run) {
   const bool whole = settings.Has(WholeLineKey);
   PassRules rules{};
   rules.fold = settings.Has(IgnoreCase);
@@ -324,15 +324,15 @@ BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning) {
   rules.numeric = false;
   rules.header = 0;
   rules.limit = whole ? NoLimit : LimitedLength(settings);
-  rules.tie = whole ? 0 : TieLength();
+  rules.tie = whole ? 0 : TieLength(settings);
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = rules.words;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom};
+  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, &run.lines, &run.counters};
 }
 
 // The pass of the numeric block: the number, then the rest of the key.
-BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning) {
+BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning, LineList& list) {
   PassRules rules{};
   rules.fold = settings.Has(IgnoreCase);
   rules.records = settings.Has(FixedRecords);
@@ -343,7 +343,7 @@ BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = false;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom};
+  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, &list, nullptr};
 }
 
 // Sorts the n lines of nodes, in the order of their block, and links them
@@ -352,7 +352,7 @@ BlockOrder SortGivenArray(const RunSettings& settings, BlockPass& pass, LineNode
                           LineNode** nodes, std::size_t n) {
   pass.toCount = n > 1 ? static_cast<std::int64_t>(n) - 1 : 0;
   if (n == 0) {
-    LinkBetween(before, end, nullptr, nullptr);
+    LinkBetween(*pass.list, before, end, nullptr, nullptr);
     return BlockOrder{};
   }
   auto* bytes = n > 1 ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
@@ -372,20 +372,20 @@ BlockOrder SortGivenArray(const RunSettings& settings, BlockPass& pass, LineNode
 
 }  // namespace
 
-BlockOrder SortTextBlock(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
-                         std::size_t lines, const LoadedOrder* loaded) {
-  BlockPass pass = TextBlockPass(settings, tuning);
+BlockOrder SortTextBlock(const RunSettings& settings, const SortTuning& tuning, RunData& run, LineNode* before,
+                         LineNode* end, std::size_t lines, const LoadedOrder* loaded) {
+  BlockPass pass = TextBlockPass(settings, tuning, run);
   return SortBlock(settings, pass, tuning, before, end, lines, true, loaded);
 }
 
-BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
-                            std::size_t lines) {
-  BlockPass pass = NumericBlockPass(settings, tuning);
+BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineList& list, LineNode* before,
+                            LineNode* end, std::size_t lines) {
+  BlockPass pass = NumericBlockPass(settings, tuning, list);
   return SortBlock(settings, pass, tuning, before, end, lines, false, nullptr);
 }
 
-BlockOrder SortTextArray(const RunSettings& settings, const SortTuning& tuning, LineNode* before, LineNode* end,
-                         LineNode** nodes, std::size_t n) {
-  BlockPass pass = TextBlockPass(settings, tuning);
+BlockOrder SortTextArray(const RunSettings& settings, const SortTuning& tuning, RunData& run, LineNode* before,
+                         LineNode* end, LineNode** nodes, std::size_t n) {
+  BlockPass pass = TextBlockPass(settings, tuning, run);
   return SortGivenArray(settings, pass, before, end, nodes, n);
 }

@@ -115,21 +115,26 @@ Distribution BucketSort(const RunSettings& settings, const ListRange& range) {
   // Every level starts empty; a level is emptied again as it is collected.
   BucketLevel levels[LevelCount] = {};
   const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
-  Distribution found{0, Bucket{0, nullptr, nullptr}};
+  Distribution found{0, Bucket{0, nullptr, nullptr}, 0};
   LineNode* start = FirstOf(range);
   if (start == nullptr || start == range.end) return found;
+  LineList& list = *range.list;
   DistributeLines(settings, levels, start, 0, 0, range.end);
   for (const Bucket& bucket : levels[0]) found.count += bucket.count;
-  if (numeric) found.numericBlock = DistributeNumeric(settings, levels[0][NumericClass]);
+  if (numeric) {
+    list.numericBefore = nullptr;
+    list.numericEnd = nullptr;
+    found.numericBlock = DistributeNumeric(settings, levels[0][NumericClass]);
+  }
   for (int k = 1; k < ClassCount; ++k) {
     if (levels[0][k].count >= SplitThreshold) SplitBucket(settings, levels, 0, levels[0][k]);
   }
   Bucket chain = CollectBuckets(levels, 0, nullptr);
-  if (numeric) chain = CompleteNumericRange(settings, found.numericBlock, chain);
-  LinkBetween(range.before, range.end, chain.first, chain.last);
+  if (numeric) chain = CompleteNumericRange(settings, found.numericBlock, chain, &found.deleted);
+  LinkBetween(list, range.before, range.end, chain.first, chain.last);
   if (numeric && found.numericBlock.first != nullptr) {
-    Lines.numericBefore = range.before;
-    Lines.numericEnd = found.numericBlock.last->next;
+    list.numericBefore = range.before;
+    list.numericEnd = found.numericBlock.last->next;
   }
   return found;
 }
@@ -140,9 +145,9 @@ void BucketSortFrom(const RunSettings& settings, const ListRange& range, int pos
   BucketLevel levels[LevelCount] = {};
   // The range is one bucket of the level before position: its chain ends
   // in none while it is split.
-  LineNode* last = range.end != nullptr ? range.end->prev : Lines.last;
+  LineNode* last = range.end != nullptr ? range.end->prev : range.list->last;
   Bucket bucket{0, start, last};
   last->next = nullptr;
   SplitBucket(settings, levels, position - 1, bucket);
-  LinkBetween(range.before, range.end, bucket.first, bucket.last);
+  LinkBetween(*range.list, range.before, range.end, bucket.first, bucket.last);
 }

@@ -42,8 +42,9 @@ int NumericLeadClass(const RunSettings& settings, const LineNode* line);
 
 /// What a distribution found.
 struct Distribution {
-  std::int32_t count;   ///< lines of the range, before any was deleted
-  Bucket numericBlock;  ///< numeric order: the numeric block; first is none without one
+  std::int32_t count;    ///< lines of the range, before any was deleted
+  Bucket numericBlock;   ///< numeric order: the numeric block; first is none without one
+  std::int32_t deleted;  ///< lines left out of the list under -B, for the run's deleted count
 };
 
 /// Distributes range and links it back in place; in numeric order also

@@ -57,6 +57,8 @@ struct BlockPass {
   /// for the program's own thread to count. None: counted at once.
   std::atomic<std::int64_t>* placedShared;
   std::size_t parallelFrom;  ///< blocks of this many lines or more are sorted on several threads
+  LineList* list;            ///< the list the block is linked into
+  RunCounters* progress;     ///< the counters the placed lines advance; none: no progress
 };
 
 // Bytes of a record that exist from from on (fixed-record mode).
@@ -327,7 +329,7 @@ inline void CountPlaced(BlockPass& pass, std::int64_t lines) {
   if (pass.toCount <= 0) return;
   lines = std::min(lines, pass.toCount);
   pass.toCount -= lines;
-  AdvanceProgress(lines);
+  AdvanceProgress(*pass.progress, lines);
 }
 
 /// Lines placed by the sort, counted at once or, while threads share the

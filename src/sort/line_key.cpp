@@ -121,7 +121,8 @@ FieldSpan BlankFields(const RunSettings& settings, char* from, char* end) {
 // the sort copy) or a copy of its own, so that every comparison stops at
 // its end. In numeric order the number stands at the key start, behind the
 // blanks and tabs before the field.
-bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::size_t length, bool ownsBase) {
+bool SetFieldKey(const RunSettings& settings, RunFigures& figures, LineNode* node, char* base, std::size_t length,
+                 bool ownsBase) {
   char* end = base + length;
   FieldSpan span = settings.fieldSeparator == NoSeparator
                        ? BlankFields(settings, base, end)
@@ -144,7 +145,7 @@ bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::s
   std::memcpy(room, span.start, keyLength);
   room[keyLength] = '\0';
   KeepBytes(keyLength + 1);
-  Figures.keysRewritten = true;
+  figures.keysRewritten = true;
   node->key = room;
   return true;
 }
@@ -153,24 +154,24 @@ bool SetFieldKey(const RunSettings& settings, LineNode* node, char* base, std::s
 
 bool FieldKeys(const RunSettings& settings) { return settings.fieldFirst > 0 && !settings.Has(FixedRecords); }
 
-void StartKeys() { Figures.keysRewritten = false; }
+void StartKeys(RunFigures& figures) { figures.keysRewritten = false; }
 
 bool KeysAreTexts(const RunSettings& settings) {
   return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Rewrites(settings) && !FieldKeys(settings));
 }
 
-bool KeysStayTexts(const RunSettings& settings) {
-  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !Figures.keysRewritten && !FieldKeys(settings));
+bool KeysStayTexts(const RunSettings& settings, const RunFigures& figures) {
+  return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !figures.keysRewritten && !FieldKeys(settings));
 }
 
-bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
+bool SetKey(const RunSettings& settings, RunFigures& figures, LineNode* node, bool inRange) {
   if (settings.Has(FixedRecords)) {
     node->key = node->text;
     return true;
   }
   char* base = node->text;
   if (!inRange || !Rewrites(settings)) {
-    if (FieldKeys(settings)) return SetFieldKey(settings, node, base, std::strlen(base), false);
+    if (FieldKeys(settings)) return SetFieldKey(settings, figures, node, base, std::strlen(base), false);
     // A key never starts behind the text's NUL.
     node->key = base + strnlen(base, KeyColumn(settings));
     return true;
@@ -183,18 +184,14 @@ bool SetKey(const RunSettings& settings, LineNode* node, bool inRange) {
   bool expands = false;
   const std::size_t copyLength = settings.collation->Rewrite(base, length, room, &expands);
   if (expands) {
-    Figures.keysRewritten = true;
+    figures.keysRewritten = true;
     KeepBytes(copyLength + 1);
     base = room;
     length = copyLength;
   }
-  if (FieldKeys(settings)) return SetFieldKey(settings, node, base, length, expands);
+  if (FieldKeys(settings)) return SetFieldKey(settings, figures, node, base, length, expands);
   node->key = base + std::min(KeyColumn(settings), length);
   return true;
-}
-
-void SetTieColumn(const RunSettings& settings) {
-  Figures.tieColumn = settings.sortColumn != 0 ? settings.sortColumn - 1 : 0;
 }
 
 void PositionLineKey(const RunSettings& settings, LineNode* line, int mode) {
@@ -206,9 +203,9 @@ void PositionLineKey(const RunSettings& settings, LineNode* line, int mode) {
   }
 }
 
-bool PositionKeys(const RunSettings& settings, int mode) {
+bool PositionKeys(const RunSettings& settings, LineList& lines, int mode) {
   bool visited = false;
-  for (LineNode* line = RangeStart(); line != nullptr && line != Lines.rangeEnd; line = line->next) {
+  for (LineNode* line = RangeStart(lines); line != nullptr && line != lines.rangeEnd; line = line->next) {
     PositionLineKey(settings, line, mode);
     visited = true;
   }
@@ -216,8 +213,8 @@ bool PositionKeys(const RunSettings& settings, int mode) {
   return visited && (mode & SkipIgnoreStrings) != 0 && list != nullptr && list->next != nullptr;
 }
 
-bool SetKeyAgain(const RunSettings& settings, LineNode* line) {
-  if (!SetKey(settings, line, true)) return false;
+bool SetKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* line) {
+  if (!SetKey(settings, figures, line, true)) return false;
   if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionLineKey(settings, line, AfterPattern);
   if (settings.Has(IgnoreStringsFirst)) PositionLineKey(settings, line, SkipIgnoreStrings);
   return true;

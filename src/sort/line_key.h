@@ -37,9 +37,10 @@ inline std::size_t KeyRoom(const RunSettings& settings, const LineNode* node, co
 /// the blanks or separators of each line.
 bool FieldKeys(const RunSettings& settings);
 
-/// Starts the keys of a run: no line has a sort copy yet. Every key the load
-/// sets, and every key set again after an edit, starts at the sort column.
-void StartKeys();
+/// Starts the keys of a run (figures): no line has a sort copy yet. Every
+/// key the load sets, and every key set again after an edit, starts at the
+/// sort column.
+void StartKeys(RunFigures& figures);
 
 /// True when the key of every line the load stores is its text itself:
 /// records, or lines without a column and without sort copies.
@@ -47,32 +48,28 @@ bool KeysAreTexts(const RunSettings& settings);
 
 /// The same after the fact: no column, and no line loaded has got a
 /// sort copy (the table may have had no entry for any of their bytes).
-bool KeysStayTexts(const RunSettings& settings);
+bool KeysStayTexts(const RunSettings& settings, const RunFigures& figures);
 
 /// Sets the key of a stored line at the sort column of its sort string:
 /// its sort copy, built here when the line is in range and the collation
 /// table rewrites it, or its text. A line shorter than the column has the
-/// empty key. False when memory for the copy could not be had.
-bool SetKey(const RunSettings& settings, LineNode* node, bool inRange);
-
-/// Works out Figures.tieColumn after loading: the sort column decides only
-/// between lines whose limited keys are equal, over the bytes before the
-/// column less one.
-void SetTieColumn(const RunSettings& settings);
+/// empty key. False when memory for the copy could not be had. A copy is
+/// noted in figures.
+bool SetKey(const RunSettings& settings, RunFigures& figures, LineNode* node, bool inRange);
 
 enum KeyMode : int {
   AfterPattern = 1,       ///< behind the first occurrence of keyPattern
   SkipIgnoreStrings = 2,  ///< past leading ignore strings and control characters
 };
 
-/// Moves the keys of the processing range on; mode is a union of KeyMode
+/// Moves the keys of the processing range of lines on; mode is a union of KeyMode
 /// bits, the pattern step first. True when the strings to ignore were swept
 /// over as a list of two or more on at least one line.
-bool PositionKeys(const RunSettings& settings, int mode);
+bool PositionKeys(const RunSettings& settings, LineList& lines, int mode);
 
 /// Moves the key of one line as PositionKeys does for each line of the range.
 void PositionLineKey(const RunSettings& settings, LineNode* line, int mode);
 
 /// Sets the key of a line whose text was edited as the load and the first
 /// key positioning set it. False when memory for its sort copy is out.
-bool SetKeyAgain(const RunSettings& settings, LineNode* line);
+bool SetKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* line);

@@ -20,8 +20,6 @@ int NumericBucketIndex(std::int32_t v) {
 }
 
 Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits) {
-  Lines.numericBefore = nullptr;
-  Lines.numericEnd = nullptr;
   Bucket block{0, nullptr, nullptr};
   if (digits.first == nullptr) return block;
   // Lines with numbers, by value range.
@@ -49,10 +47,11 @@ Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits) {
   return block;
 }
 
-Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, const Bucket& others) {
+Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, const Bucket& others,
+                            std::int32_t* deleted) {
   if (settings.Has(NumericDeleteOther)) {
     // The lines leave the list; their memory goes with the whole store at the end.
-    for (LineNode* line = others.first; line != nullptr; line = line->next) ++Counters.deletedCount;
+    for (LineNode* line = others.first; line != nullptr; line = line->next) ++*deleted;
     return block;
   }
   if (block.first == nullptr) return others;
@@ -63,9 +62,10 @@ Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, co
 
 BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, Bucket& block) {
   if (block.first == nullptr) return BlockOrder{};
+  LineList& list = *range.list;
   BlockOrder order =
-      SortNumericBlock(settings, tuning, range.before, Lines.numericEnd, static_cast<std::size_t>(block.count));
+      SortNumericBlock(settings, tuning, list, range.before, list.numericEnd, static_cast<std::size_t>(block.count));
   block.first = FirstOf(range);
-  block.last = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
+  block.last = list.numericEnd != nullptr ? list.numericEnd->prev : list.last;
   return order;
 }

@@ -20,10 +20,13 @@ int NumericBucketIndex(std::int32_t v);
 Bucket DistributeNumeric(const RunSettings& settings, Bucket& digits);
 
 /// The range after the distribution: the numeric block in front of the other
-/// lines, or the block alone with the other lines deleted under -B.
-Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, const Bucket& others);
+/// lines, or the block alone with the other lines deleted under -B (counted
+/// in deleted).
+Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, const Bucket& others,
+                            std::int32_t* deleted);
 
-/// Orders the numeric block at the start of range exactly (by number, then
+/// Orders the numeric block at the start of range (its list's numericEnd
+/// behind it) exactly (by number, then
 /// by the rest of the key) and takes its ends anew; returns the order the
 /// sort left.
 BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, Bucket& block);

@@ -101,7 +101,7 @@ Presorted CheckPresorted(const RunSettings& settings, BlockPass& pass, const Lin
       [&settings, &rules](const LineNode* x, const LineNode* y) { return TextOrder(settings, rules, x, y); });
 }
 
-void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
+void ReverseBlock(LineList& list, LineNode* before, LineNode* end, LineNode* head) {
   LineNode* last = head;
   for (LineNode* line = head; line != end;) {
     LineNode* following = line->next;
@@ -110,11 +110,11 @@ void ReverseBlock(LineNode* before, LineNode* end, LineNode* head) {
     last = line;
     line = following;
   }
-  LinkBetween(before, end, last, head);
+  LinkBetween(list, before, end, last, head);
 }
 
-void ReverseKeepingTies(const RunSettings& settings, const PassRules& rules, LineNode* before, LineNode* end,
-                        LineNode* head) {
+void ReverseKeepingTies(const RunSettings& settings, const PassRules& rules, LineList& list, LineNode* before,
+                        LineNode* end, LineNode* head) {
   LineNode* reversed = end;
   LineNode* runStart = head;
   for (LineNode* line = head; line != end;) {
@@ -132,5 +132,5 @@ void ReverseKeepingTies(const RunSettings& settings, const PassRules& rules, Lin
     line->prev = prev;
     prev = line;
   }
-  LinkBetween(before, end, reversed, prev);
+  LinkBetween(list, before, end, reversed, prev);
 }

@@ -24,9 +24,9 @@ Presorted CheckPresorted(const RunSettings& settings, BlockPass& pass, const Lin
                          std::size_t most, std::size_t* walked, bool* equalSeen);
 
 /// Turns a block in strictly descending order round: every line swaps its links.
-void ReverseBlock(LineNode* before, LineNode* end, LineNode* head);
+void ReverseBlock(LineList& list, LineNode* before, LineNode* end, LineNode* head);
 
 /// Turns a block in descending order round; the lines of each run of equal
 /// keys keep their order.
-void ReverseKeepingTies(const RunSettings& settings, const PassRules& rules, LineNode* before, LineNode* end,
-                        LineNode* head);
+void ReverseKeepingTies(const RunSettings& settings, const PassRules& rules, LineList& list, LineNode* before,
+                        LineNode* end, LineNode* head);

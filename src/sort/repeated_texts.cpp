@@ -82,8 +82,8 @@ std::uint32_t NumberTexts(const RunSettings& settings, Scratch& s) {
 
 // Relinks the run held in s.lines, between before and end, grouped by text;
 // the block's slots from first on take the new order when it describes the list.
-void Regroup(const RunSettings& settings, Scratch& s, LineNode* before, LineNode* end, BlockOrder* block,
-             std::size_t first) {
+void Regroup(const RunSettings& settings, LineList& list, Scratch& s, LineNode* before, LineNode* end,
+             BlockOrder* block, std::size_t first) {
   const std::uint32_t groups = NumberTexts(settings, s);
   const std::size_t n = s.lines.size();
   if (groups == n || groups == 1) return;
@@ -98,7 +98,7 @@ void Regroup(const RunSettings& settings, Scratch& s, LineNode* before, LineNode
     ordered[i]->prev = i > 0 ? ordered[i - 1] : before;
     ordered[i]->next = i + 1 < n ? ordered[i + 1] : end;
   }
-  LinkBetween(before, end, ordered.front(), ordered.back());
+  LinkBetween(list, before, end, ordered.front(), ordered.back());
   if (block != nullptr) {
     for (std::size_t i = 0; i < n; ++i) block->Put(first + i, ordered[i]);
   }
@@ -162,14 +162,14 @@ std::size_t RepeatTextHash(const RunSettings& settings, std::string_view text) {
 // Where every key is its whole text (no sort copy, no column, no moved
 // key), equal keys are texts that the repeat test takes as equal, folded or
 // not: they are deleted as they stand, and nothing needs gathering.
-bool TextTiesAreRepeats(const RunSettings& settings) {
-  return settings.Has(WholeLineKey) && KeysStayTexts(settings) && !settings.HasKeyOrFilter(PatternKeyFirst) &&
+bool TextTiesAreRepeats(const RunSettings& settings, const RunFigures& figures) {
+  return settings.Has(WholeLineKey) && KeysStayTexts(settings, figures) && !settings.HasKeyOrFilter(PatternKeyFirst) &&
          !settings.Has(IgnoreStringsFirst);
 }
 
-void GatherRepeatedTexts(const RunSettings& settings, LineNode* before, LineNode* end, LineOrderRule order,
-                         BlockOrder& block) {
-  LineNode* line = before != nullptr ? before->next : Lines.first;
+void GatherRepeatedTexts(const RunSettings& settings, RunData& run, LineNode* before, LineNode* end,
+                         LineOrderRule order, BlockOrder& block) {
+  LineNode* line = before != nullptr ? before->next : run.lines.first;
   if (line == nullptr || line == end) return;
   Follower follow{block.Count() > 0 ? &block : nullptr};
   follow.At(line);
@@ -179,7 +179,7 @@ void GatherRepeatedTexts(const RunSettings& settings, LineNode* before, LineNode
   // are the number's only spelling.
   const bool numeric = order == NumericOrder;
   const bool plainKeys = (numeric || settings.Has(WholeLineKey)) && !settings.Has(IgnoreCase);
-  if (!numeric && TextTiesAreRepeats(settings)) return;
+  if (!numeric && TextTiesAreRepeats(settings, run.figures)) return;
   auto plain = [plainKeys, numeric](const LineNode* node) {
     return plainKeys && node->key == node->text && (!numeric || (node->key[0] >= '1' && node->key[0] <= '9'));
   };
@@ -205,7 +205,7 @@ void GatherRepeatedTexts(const RunSettings& settings, LineNode* before, LineNode
       LineNode* runBefore = scratch.lines.front()->prev;
       // The run ends where the walk stands: before next, which the follower has passed.
       const std::size_t passed = follow.position - (ends ? 0 : 1);
-      Regroup(settings, scratch, runBefore, next, follow.block, passed - scratch.lines.size());
+      Regroup(settings, run.lines, scratch, runBefore, next, follow.block, passed - scratch.lines.size());
     }
     if (ends) return;
     scratch.lines.clear();

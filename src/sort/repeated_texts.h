@@ -19,15 +19,16 @@ int RepeatTextOrder(const RunSettings& settings, std::string_view a, std::string
 /// A hash that texts which repeat each other share.
 std::size_t RepeatTextHash(const RunSettings& settings, std::string_view text);
 
-/// Lines strictly between before and end (none: from the first line, to the
-/// end), sorted by order, are regrouped so that within each run of equal keys
+/// Lines of run's list strictly between before and end (none: from the first
+/// line, to the end), sorted by order, are regrouped so that within each run of equal keys
 /// the lines that repeat each other follow each other; the groups keep the
 /// order in which they first appear in the run, and their lines their order. The
 /// first line of every run stays first. block: the order the sort left the
 /// lines in (may be empty), which is fetched ahead along and kept in step.
-void GatherRepeatedTexts(const RunSettings& settings, LineNode* before, LineNode* end, LineOrderRule order,
-                         BlockOrder& block);
+void GatherRepeatedTexts(const RunSettings& settings, RunData& run, LineNode* before, LineNode* end,
+                         LineOrderRule order, BlockOrder& block);
 
 /// True when lines that tie under the text order are always texts that the
-/// repeat test takes as equal: among them nothing needs gathering.
-bool TextTiesAreRepeats(const RunSettings& settings);
+/// repeat test takes as equal: among them nothing needs gathering. figures:
+/// whether a loaded line has got a sort copy.
+bool TextTiesAreRepeats(const RunSettings& settings, const RunFigures& figures);

@@ -10,8 +10,6 @@ std::size_t LimitedLength(const RunSettings& settings) {
   return settings.sortLength < 0 ? NoLimit : static_cast<std::size_t>(settings.sortLength);
 }
 
-std::size_t TieLength() { return Figures.tieColumn > 0 ? static_cast<std::size_t>(Figures.tieColumn) : 0; }
-
 int CompareBytes(const char* a, std::size_t roomA, const char* b, std::size_t roomB, std::size_t limit, bool fold) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
   const auto* y = reinterpret_cast<const unsigned char*>(b);
@@ -52,13 +50,13 @@ int WholeCompare(const RunSettings& settings, const LineNode* a, const LineNode*
 }
 
 int TieCompare(const RunSettings& settings, const LineNode* a, const LineNode* b) {
-  return CompareBytes(a->text, KeyRoom(settings, a, a->text), b->text, KeyRoom(settings, b, b->text), TieLength(),
-                      settings.Has(IgnoreCase));
+  return CompareBytes(a->text, KeyRoom(settings, a, a->text), b->text, KeyRoom(settings, b, b->text),
+                      TieLength(settings), settings.Has(IgnoreCase));
 }
 
 int LimitedLineOrder(const RunSettings& settings, const LineNode* a, const LineNode* b) {
   const int order = LimitedCompare(settings, a, b);
-  if (order != 0 || TieLength() == 0) return order;
+  if (order != 0 || TieLength(settings) == 0) return order;
   return TieCompare(settings, a, b);
 }
 

@@ -15,7 +15,9 @@ inline unsigned FoldCase(unsigned byte) { return byte - 'A' < 26u ? (byte | 0x20
 std::size_t LimitedLength(const RunSettings& settings);
 
 /// T: the bytes of the texts that decide between equal limited keys.
-std::size_t TieLength();
+inline std::size_t TieLength(const RunSettings& settings) {
+  return settings.tieColumn > 0 ? static_cast<std::size_t>(settings.tieColumn) : 0;
+}
 
 /// Compares at most limit bytes from a and b (room bytes exist of each), as
 /// strncmp does, or as _strnicmp when fold is set; the end of the room counts

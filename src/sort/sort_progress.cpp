@@ -14,15 +14,15 @@ constexpr std::int32_t QuietLineCount = 1000;
 
 }  // namespace
 
-void StartProgress(const RunSettings& settings, std::int32_t step) {
-  const bool shown = settings.Has(Verbose) && Counters.lineCount > QuietLineCount && step > 0;
-  Counters.progressStep = shown ? step : 0;
+void StartProgress(const RunSettings& settings, RunCounters& counters, std::int32_t step) {
+  const bool shown = settings.Has(Verbose) && counters.lineCount > QuietLineCount && step > 0;
+  counters.progressStep = shown ? step : 0;
 }
 
-void AdvanceProgress(std::int64_t lines) {
-  const std::int64_t step = Counters.progressStep;
+void AdvanceProgress(RunCounters& counters, std::int64_t lines) {
+  const std::int64_t step = counters.progressStep;
   if (step == 0 || lines <= 0) return;
-  std::int64_t counter = Counters.fileLineCount;
+  std::int64_t counter = counters.fileLineCount;
   const std::int64_t target = counter + lines;
   // The next multiple of the step above the counter; the percentage is
   // computed in 64 bits so that large files do not overflow it.
@@ -30,9 +30,9 @@ void AdvanceProgress(std::int64_t lines) {
   if (counter % step != 0 && counter < 0) --below;
   std::int64_t next = (below + 1) * step;
   while (next <= target) {
-    Print(MsgProgress, Number(static_cast<int>(next * 100 / Counters.lineCount)));
+    Print(MsgProgress, Number(static_cast<int>(next * 100 / counters.lineCount)));
     FlushConsole();
     next += step;
   }
-  Counters.fileLineCount = static_cast<std::int32_t>(target);
+  counters.fileLineCount = static_cast<std::int32_t>(target);
 }

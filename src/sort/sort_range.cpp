@@ -63,7 +63,7 @@ namespace {
 // only the pattern deletion takes lines out before the first pass.
 const LoadedOrder* LoadedRange(const RunSettings& settings, const ListRange& range, SortPass pass) {
   if (pass != SortPass::First || settings.Has(DeleteWithoutPattern | DeleteWithPattern)) return nullptr;
-  return LoadedOrderOf(FirstOf(range), range.end);
+  return LoadedOrderOf(*range.list, FirstOf(range), range.end);
 }
 
 // The record goes with the sort, which relinks the list.
@@ -76,18 +76,18 @@ struct OrderForgetter {
 
 }  // namespace
 
-SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, SortPass pass,
-                    std::int32_t step) {
+SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, RunData& run, const ListRange& range,
+                    SortPass pass, std::int32_t step) {
   const OrderForgetter forgetter;
   const LoadedOrder* loaded = LoadedRange(settings, range, pass);
   const bool gather = GathersRepeats(settings, pass);
   AnnounceSortPass(settings, pass);
-  StartProgress(settings, pass == SortPass::Part ? 0 : step);
+  StartProgress(settings, run.counters, pass == SortPass::Part ? 0 : step);
   SortOrder order;
   const bool numeric = settings.Has(NumericSort | NumericDeleteOther);
-  Lines.numericBefore = nullptr;
-  Lines.numericEnd = nullptr;
-  Distribution found{0, Bucket{0, nullptr, nullptr}};
+  run.lines.numericBefore = nullptr;
+  run.lines.numericEnd = nullptr;
+  Distribution found{0, Bucket{0, nullptr, nullptr}, 0};
   std::size_t rangeLines = UncountedBlock;
   if (DistributionDecides(settings)) {
     // In text order the range is distributed over arrays and sorted from
@@ -96,11 +96,13 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const
     DistributedRange distributed;
     if (!numeric && DistributeRangeInArrays(settings, tuning, range, &distributed)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
-      order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
-      if (gather) GatherRepeatedTexts(settings, range.before, range.end, LineOrder, order.blocks[0]);
+      order.blocks[0] =
+          SortTextArray(settings, tuning, run, range.before, range.end, distributed.nodes, distributed.count);
+      if (gather) GatherRepeatedTexts(settings, run, range.before, range.end, LineOrder, order.blocks[0]);
       return order;
     }
     found = BucketSort(settings, range);
+    run.counters.deletedCount += found.deleted;
     rangeLines = static_cast<std::size_t>(found.count);
   }
   Bucket& block = found.numericBlock;
@@ -108,37 +110,37 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const
     if (!settings.Has(NumericDeleteOther)) {
       // Without a distribution the block is the range: the loader's record
       // of it, if any, gives its count and order.
-      order.blocks[0] = SortTextBlock(settings, tuning, range.before, range.end, rangeLines,
+      order.blocks[0] = SortTextBlock(settings, tuning, run, range.before, range.end, rangeLines,
                                       rangeLines == UncountedBlock ? loaded : nullptr);
-      if (gather) GatherRepeatedTexts(settings, range.before, range.end, LineOrder, order.blocks[0]);
+      if (gather) GatherRepeatedTexts(settings, run, range.before, range.end, LineOrder, order.blocks[0]);
     }
     return order;
   }
   order.blocks[0] = NumericPass(settings, tuning, range, block);
   if (settings.Has(NumericDeleteOther)) {
-    if (gather) GatherRepeatedTexts(settings, range.before, block.last->next, NumericOrder, order.blocks[0]);
+    if (gather) GatherRepeatedTexts(settings, run, range.before, block.last->next, NumericOrder, order.blocks[0]);
     return order;
   }
   const auto blockLines = static_cast<std::size_t>(block.count);
-  order.blocks[1] = SortTextBlock(settings, tuning, block.last, range.end, rangeLines - blockLines);
+  order.blocks[1] = SortTextBlock(settings, tuning, run, block.last, range.end, rangeLines - blockLines);
   // The text lines first: the block's last line is their bound.
-  if (gather) GatherRepeatedTexts(settings, block.last, range.end, LineOrder, order.blocks[1]);
+  if (gather) GatherRepeatedTexts(settings, run, block.last, range.end, LineOrder, order.blocks[1]);
   // The text pass may place a text line directly behind the block, in front
   // of the line that followed it after the distribution: the anchor names
   // the line that follows the block now, so the writer splits where the
   // numbers end.
-  Lines.numericEnd = block.last->next;
-  if (gather) GatherRepeatedTexts(settings, range.before, Lines.numericEnd, NumericOrder, order.blocks[0]);
+  run.lines.numericEnd = block.last->next;
+  if (gather) GatherRepeatedTexts(settings, run, range.before, run.lines.numericEnd, NumericOrder, order.blocks[0]);
   return order;
 }
 
-SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, const ListRange& range,
+SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, RunData& run, const ListRange& range,
                       const std::vector<BucketSpan>& buckets, std::size_t lines) {
   const OrderForgetter forgetter;
-  StartProgress(settings, 0);
+  StartProgress(settings, run.counters, 0);
   SortOrder order;
-  Lines.numericBefore = nullptr;
-  Lines.numericEnd = nullptr;
+  run.lines.numericBefore = nullptr;
+  run.lines.numericEnd = nullptr;
   const auto split = [](const BucketSpan& span) {
     return span.position > 0 && span.position < LevelCount && span.lines >= static_cast<std::size_t>(SplitThreshold);
   };
@@ -149,7 +151,8 @@ SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, con
     if (!settings.Has(NumericSort | NumericDeleteOther) && lines >= 2 &&
         DistributeRangeInArrays(settings, tuning, range, &distributed, &buckets)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
-      order.blocks[0] = SortTextArray(settings, tuning, range.before, range.end, distributed.nodes, distributed.count);
+      order.blocks[0] =
+          SortTextArray(settings, tuning, run, range.before, range.end, distributed.nodes, distributed.count);
       return order;
     }
     // On the list, bucket by bucket: each is relinked in its own place.
@@ -158,11 +161,11 @@ SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, con
     for (const BucketSpan& span : buckets) {
       LineNode* end = first;
       for (std::size_t i = 0; i < span.lines && end != range.end; ++i) end = end->next;
-      if (split(span)) BucketSortFrom(settings, ListRange{before, end}, span.position);
-      before = end != nullptr ? end->prev : Lines.last;
+      if (split(span)) BucketSortFrom(settings, ListRange{before, end, range.list}, span.position);
+      before = end != nullptr ? end->prev : range.list->last;
       first = end;
     }
   }
-  order.blocks[0] = SortTextBlock(settings, tuning, range.before, range.end, lines);
+  order.blocks[0] = SortTextBlock(settings, tuning, run, range.before, range.end, lines);
   return order;
 }

@@ -23,10 +23,11 @@ bool DistributionDecides(const RunSettings& settings);
 /// The start message of a sort pass (verbose mode).
 void AnnounceSortPass(const RunSettings& settings, SortPass pass);
 
-/// Sorts range in ascending order, showing progress every step lines; the
-/// result is the order the walks after the sort may fetch lines by.
-SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, SortPass pass,
-                    std::int32_t step);
+/// Sorts range, a stretch of run's list, in ascending order, showing
+/// progress every step lines; the result is the order the walks after the
+/// sort may fetch lines by.
+SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, RunData& run, const ListRange& range,
+                    SortPass pass, std::int32_t step);
 
 /// Sorts range, the lines of buckets of the distribution over a larger
 /// input, one bucket after the other and each in its lines' order there,
@@ -34,5 +35,5 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, const
 /// distributed alone from its own key position on (BucketSpan), then the
 /// whole range by the final order, equal keys in the order of their
 /// buckets. lines: the lines of the range. No message and no progress.
-SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, const ListRange& range,
+SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, RunData& run, const ListRange& range,
                       const std::vector<BucketSpan>& buckets, std::size_t lines);

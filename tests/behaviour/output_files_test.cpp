@@ -179,29 +179,30 @@ const CliCase kSwitchCases[] = {
 INSTANTIATE_TEST_SUITE_P(Switches, OutputRuns, ::testing::ValuesIn(kSwitchCases),
                          [](const auto& info) { return info.param.name; });
 
-// A side file that cannot be opened (a folder holds its name): the run goes
-// on, the empty lines stay with the output, and nothing claims the side file
-// was written.
-TEST(SideFile, UnopenableQuietRunGoesOn) {
+// A side file that cannot be opened (a folder holds its name): the moved
+// lines would be lost, so the run ends with the report and status 1 before
+// the output file is written, quiet or not; an existing output keeps its bytes.
+TEST(SideFile, UnopenableQuietRunStops) {
   lirktest::TempDir dir;
   dir.Write("in.txt", kMixed);
+  dir.Write("out.txt", kOld);
   std::filesystem::create_directory(dir.At("out.txt.ohne"));
   lirktest::RunResult run = lirktest::RunBinary(dir, {"-v", "-qx", "in.txt", "out.txt"});
-  EXPECT_EQ(lirktest::Visible(run.console), lirktest::Visible(kSideStart + Remaining(3)));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(dir.Read("out.txt"), "\n\nax\n");
+  EXPECT_EQ(lirktest::Visible(run.console), lirktest::Visible(kSideStart + NotSaved("out.txt.ohne")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(dir.Read("out.txt"), kOld);
 }
 
-TEST(SideFile, UnopenableVerboseReportsNotSaved) {
+TEST(SideFile, UnopenableAskedRunStops) {
   lirktest::TempDir dir;
   dir.Write("in.txt", "b\nax\n");
   std::filesystem::create_directory(dir.At("out.txt.ohne"));
   lirktest::RunResult run = lirktest::RunBinary(dir, {"-qx", "in.txt", "out.txt"}, "y\n");
   EXPECT_EQ(lirktest::Visible(run.console),
             lirktest::Visible(kBanner + Exists("out.txt.ohne") + Loaded("in.txt", 2) + "Moment, ich sortiere...\n" +
-                              kSideStart + NotSaved("out.txt.ohne") + Remaining(1) + kWriting + SavedAs("out.txt")));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(dir.Read("out.txt"), "ax\n");
+                              kSideStart + NotSaved("out.txt.ohne")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.At("out.txt")));
 }
 
 }  // namespace

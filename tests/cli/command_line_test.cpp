@@ -46,7 +46,7 @@ class Parser {
  public:
   Parser() {
     ResetSettings();
-    ResetLineStore();
+    ResetTestRun();
   }
   ~Parser() {
     FreeIgnoreList();

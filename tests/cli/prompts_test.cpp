@@ -20,7 +20,7 @@ class Answers {
  public:
   explicit Answers(const std::string& bytes) {
     ResetSettings();
-    ResetLineStore();
+    ResetTestRun();
     source_ = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), source_);
     std::rewind(source_);

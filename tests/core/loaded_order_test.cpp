@@ -29,11 +29,11 @@ void LoadRecordAndSwap() {
   SettingsRecord.switchFlags |= WholeLineKey;
   sorttest::LoadLines(kTexts);
   StartLoadedOrder();
-  ASSERT_TRUE(RecordLoadedNode(Lines.first));
-  FinishLoadedOrder();
-  ASSERT_NE(LoadedOrderOf(Lines.first, nullptr), nullptr);
-  ASSERT_EQ(LoadedOrderOf(Lines.first, nullptr)->lines, kTexts.size());
-  LineNode* before = Lines.first->next;  // "z"
+  ASSERT_TRUE(RecordLoadedNode(TestRun.lines.first));
+  FinishLoadedOrder(TestRun.lines);
+  ASSERT_NE(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr), nullptr);
+  ASSERT_EQ(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr)->lines, kTexts.size());
+  LineNode* before = TestRun.lines.first->next;  // "z"
   LineNode* first = before->next;
   LineNode* second = first->next;
   LineNode* after = second->next;
@@ -68,18 +68,19 @@ TEST(LoadedOrder, FirstSortTakesTheRecordOnlyWhileTheListIsAsLoaded) {
   for (const RecordCase& row : rows) {
     LoadRecordAndSwap();
     row.change();
-    SortRange(Settings, SortTuning{}, ProcessingRange(), row.pass, 0);
+    SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), row.pass, 0);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
     EXPECT_EQ(sorttest::ListOrder(), row.order) << row.name;
-    EXPECT_EQ(LoadedOrderOf(Lines.first, nullptr), nullptr) << row.name << ": the sort forgets the record";
+    EXPECT_EQ(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr), nullptr)
+        << row.name << ": the sort forgets the record";
   }
 }
 
 TEST(LoadedOrder, ListThatGrewBehindTheRecordIsWalked) {
   LoadRecordAndSwap();
   LineAppended();
-  EXPECT_EQ(LoadedOrderOf(Lines.first, nullptr), nullptr);
-  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 0);
+  EXPECT_EQ(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr), nullptr);
+  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 0);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   EXPECT_EQ(sorttest::ListTexts(), (std::vector<std::string>{"a0", "b", "b", "c", "d", "z"}));
 }
@@ -89,19 +90,19 @@ TEST(LoadedOrder, ListThatGrewBehindTheRecordIsWalked) {
 TEST(LoadedOrder, ConsecutiveNodesShareAStretch) {
   sorttest::StartClean();
   sorttest::LoadLines({"x", "y", "z"});
-  LineNode* first = Lines.first;
+  LineNode* first = TestRun.lines.first;
   StartLoadedOrder();
   for (LineNode* node = first; node != nullptr; node = node->next) ASSERT_TRUE(RecordLoadedNode(node));
-  FinishLoadedOrder();
-  const LoadedOrder* order = LoadedOrderOf(first, nullptr);
+  FinishLoadedOrder(TestRun.lines);
+  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, first, nullptr);
   ASSERT_NE(order, nullptr);
   ASSERT_EQ(order->stretchCount, 1U);
   EXPECT_EQ(order->stretches[0].first, first);
   EXPECT_EQ(order->stretches[0].count, 3U);
-  EXPECT_EQ(LoadedOrderOf(first->next, nullptr), nullptr);
-  EXPECT_EQ(LoadedOrderOf(first, first->next->next), nullptr);
+  EXPECT_EQ(LoadedOrderOf(TestRun.lines, first->next, nullptr), nullptr);
+  EXPECT_EQ(LoadedOrderOf(TestRun.lines, first, first->next->next), nullptr);
   ForgetLoadedOrder();
-  EXPECT_EQ(LoadedOrderOf(first, nullptr), nullptr);
+  EXPECT_EQ(LoadedOrderOf(TestRun.lines, first, nullptr), nullptr);
 }
 
 // A stretch recorded whole stays apart from the one before it, even where
@@ -110,16 +111,16 @@ TEST(LoadedOrder, ConsecutiveNodesShareAStretch) {
 TEST(LoadedOrder, StretchesRecordedWholeStayApart) {
   sorttest::StartClean();
   sorttest::LoadLines({"v", "w", "x", "y", "z"});
-  LineNode* first = Lines.first;
+  LineNode* first = TestRun.lines.first;
   ASSERT_EQ(first->next->next, first + 2);
   StartLoadedOrder();
   ASSERT_TRUE(RecordLoadedStretch(first, 2));
   ASSERT_TRUE(RecordLoadedStretch(first + 2, 0));
   ASSERT_TRUE(RecordLoadedStretch(first + 2, 2));
   EXPECT_TRUE(RecordingLoadedOrder());
-  FinishLoadedOrder();
+  FinishLoadedOrder(TestRun.lines);
   EXPECT_FALSE(RecordingLoadedOrder());
-  const LoadedOrder* order = LoadedOrderOf(first, nullptr);
+  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, first, nullptr);
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->lines, 5U);
   ASSERT_EQ(order->stretchCount, 3U);
@@ -129,7 +130,7 @@ TEST(LoadedOrder, StretchesRecordedWholeStayApart) {
   EXPECT_EQ(order->stretches[1].count, 2U);
   EXPECT_EQ(order->stretches[2].first, first + 4);
   EXPECT_EQ(order->stretches[2].count, 1U);
-  EXPECT_EQ(order->last, Lines.last);
+  EXPECT_EQ(order->last, TestRun.lines.last);
   ForgetLoadedOrder();
 }
 

@@ -21,7 +21,7 @@ class CharacterStep : public ::testing::Test {
   void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     FreeIgnoreList();
-    ResetLineStore();
+    ResetTestRun();
   }
   void Remove(char c) {
     SettingsRecord.switchFlags |= RemoveChar;
@@ -38,35 +38,35 @@ TEST_F(CharacterStep, RemovalShortensInPlace) {
   Remove('X');
   std::vector<LineNode*> lines = edittest::AppendLines({"aXbXcX", "XXX", "A"});
   char* storage = lines[0]->text;
-  ReplaceCharacters(Settings, ProcessingRange());
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_EQ(Texts(), (Strings{"abc", "", "A"}));
   EXPECT_EQ(lines[0]->text, storage);
-  EXPECT_EQ(Counters.replacedCount, 6);
+  EXPECT_EQ(TestRun.counters.replacedCount, 6);
 }
 
 TEST_F(CharacterStep, SameCharacterCountsAndKeepsTexts) {
   Replace('a', 'a');
   edittest::AppendLines({"banana"});
-  ReplaceCharacters(Settings, ProcessingRange());
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_EQ(Texts(), (Strings{"banana"}));
-  EXPECT_EQ(Counters.replacedCount, 3);
+  EXPECT_EQ(TestRun.counters.replacedCount, 3);
 }
 
 TEST_F(CharacterStep, EmptyReplacementRemoves) {
   Replace('a', '\0');
   edittest::AppendLines({"banana"});
-  ReplaceCharacters(Settings, ProcessingRange());
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_EQ(Texts(), (Strings{"bnn"}));
 }
 
 TEST_F(CharacterStep, OnlyTheRangeIsEdited) {
   Remove('x');
   std::vector<LineNode*> lines = edittest::AppendLines({"x1", "x2", "x3"});
-  Lines.rangeBefore = lines[0];
-  Lines.rangeEnd = lines[2];
-  ReplaceCharacters(Settings, ProcessingRange());
+  TestRun.lines.rangeBefore = lines[0];
+  TestRun.lines.rangeEnd = lines[2];
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_EQ(Texts(), (Strings{"x1", "2", "x3"}));
-  EXPECT_EQ(Counters.replacedCount, 1);
+  EXPECT_EQ(TestRun.counters.replacedCount, 1);
 }
 
 // Keys are set up again for the edited text, at the load column and behind
@@ -77,8 +77,8 @@ TEST_F(CharacterStep, KeysFollowTheEdit) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"--ab:cd", "-a", "xyz"});
-  PositionKeys(Settings, AfterPattern);
-  ReplaceCharacters(Settings, ProcessingRange());
+  PositionKeys(Settings, TestRun.lines, AfterPattern);
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_STREQ(lines[0]->key, "cd");
   EXPECT_STREQ(lines[1]->key, "");
   EXPECT_STREQ(lines[2]->key, "z");
@@ -90,7 +90,7 @@ TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
   edittest::AddIgnoreString("cd");
   Remove('-');
   std::vector<LineNode*> lines = edittest::AppendLines({"a-bcdz"});
-  ReplaceCharacters(Settings, ProcessingRange());
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_STREQ(lines[0]->key, "z");
   EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
 }
@@ -98,18 +98,18 @@ TEST_F(CharacterStep, IgnoreStringsAppliedAgainWithoutLosingTheSecondPass) {
 TEST_F(CharacterStep, RecordsKeepTheirLength) {
   Remove('X');
   std::vector<LineNode*> records = edittest::AppendRecords("aXbXXcdX", 4);
-  ReplaceCharacters(Settings, ProcessingRange());
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0\0", 4), std::string("cd\0\0", 4)}));
-  EXPECT_EQ(Counters.replacedCount, 4);
+  EXPECT_EQ(TestRun.counters.replacedCount, 4);
   EXPECT_EQ(records[1]->key, records[1]->text);
 }
 
 TEST_F(CharacterStep, RecordsReplacedInPlace) {
   Replace('\n', ' ');
   edittest::AppendRecords("a\nb\n\n\ncd", 4);
-  ReplaceCharacters(Settings, ProcessingRange());
+  ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
   EXPECT_EQ(Texts(), (Strings{"a b ", "  cd"}));
-  EXPECT_EQ(Counters.replacedCount, 4);
+  EXPECT_EQ(TestRun.counters.replacedCount, 4);
 }
 
 }  // namespace

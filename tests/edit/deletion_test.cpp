@@ -33,7 +33,7 @@ void PrintTo(const CompareCase& row, std::ostream* os) { *os << row.name; }
 class NeighbourComparison : public ::testing::TestWithParam<CompareCase> {
  protected:
   void SetUp() override { edittest::StartClean(); }
-  void TearDown() override { ResetLineStore(); }
+  void TearDown() override { ResetTestRun(); }
 };
 
 TEST_P(NeighbourComparison, RepeatAndContained) {
@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Table, NeighbourComparison, ::testing::ValuesIn(kCompar
 class LineRemoval : public ::testing::Test {
  protected:
   void SetUp() override { edittest::StartClean(); }
-  void TearDown() override { ResetLineStore(); }
+  void TearDown() override { ResetTestRun(); }
 
-  DeletedLines deleted_;
-  const RemovalTarget removal_{deleted_};
+  DeletedLines deleted_{TestRun.names.deletedLines};
+  const RemovalTarget removal_{TestRun, deleted_};
 };
 
 TEST_F(LineRemoval, UnlinksAtBothEndsAndInTheMiddle) {
@@ -87,15 +87,15 @@ TEST_F(LineRemoval, UnlinksAtBothEndsAndInTheMiddle) {
   EXPECT_EQ(Texts(), (Strings{"a", "c", "d"}));
   EXPECT_EQ(lines[2]->prev, lines[0]);
   RemoveLine(Settings, removal_, lines[0], lines[2], false);
-  EXPECT_EQ(Lines.first, lines[2]);
+  EXPECT_EQ(TestRun.lines.first, lines[2]);
   EXPECT_EQ(lines[2]->prev, nullptr);
   RemoveLine(Settings, removal_, lines[3], nullptr, false);
-  EXPECT_EQ(Lines.last, lines[2]);
+  EXPECT_EQ(TestRun.lines.last, lines[2]);
   EXPECT_EQ(lines[2]->next, nullptr);
   RemoveLine(Settings, removal_, lines[2], nullptr, false);
-  EXPECT_EQ(Lines.first, nullptr);
-  EXPECT_EQ(Lines.last, nullptr);
-  EXPECT_EQ(Counters.deletedCount, 4);
+  EXPECT_EQ(TestRun.lines.first, nullptr);
+  EXPECT_EQ(TestRun.lines.last, nullptr);
+  EXPECT_EQ(TestRun.counters.deletedCount, 4);
 }
 
 TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
@@ -103,44 +103,44 @@ TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
   RemoveLine(Settings, removal_, lines[2], nullptr, true);
   RemoveLine(Settings, removal_, lines[0], lines[1], true);
   EXPECT_EQ(Texts(), (Strings{"b"}));
-  EXPECT_EQ(Texts(SideList.first), (Strings{"c", "a"}));
-  EXPECT_EQ(SideList.last, lines[0]);
+  EXPECT_EQ(Texts(TestRun.side.first), (Strings{"c", "a"}));
+  EXPECT_EQ(TestRun.side.last, lines[0]);
   EXPECT_EQ(lines[0]->prev, lines[2]);
-  EXPECT_EQ(Counters.movedCount, 2);
-  EXPECT_EQ(Counters.deletedCount, 0);
+  EXPECT_EQ(TestRun.counters.movedCount, 2);
+  EXPECT_EQ(TestRun.counters.deletedCount, 0);
 }
 
 // The anchors that name a removed line pass to its neighbour, so the writer
 // never meets a line that left the list.
 TEST_F(LineRemoval, NumericEndFollowsItsLine) {
   std::vector<LineNode*> lines = AppendLines({"1", "x", "x", "y"});
-  Lines.numericEnd = lines[1];
+  TestRun.lines.numericEnd = lines[1];
   RemoveLine(Settings, removal_, lines[1], lines[2], false);
-  EXPECT_EQ(Lines.numericEnd, lines[2]);
+  EXPECT_EQ(TestRun.lines.numericEnd, lines[2]);
 }
 
 TEST_F(LineRemoval, PassesStopAtTheRangeEnd) {
   SettingsRecord.switchFlags |= DeleteWithPattern;
   std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "x");
   std::vector<LineNode*> lines = AppendLines({"x1", "x2", "x3", "x4"});
-  Lines.rangeEnd = lines[2];
-  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(), SortOrder{});
+  TestRun.lines.rangeEnd = lines[2];
+  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(TestRun.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
-  EXPECT_EQ(Lines.rangeEnd, lines[2]);
-  EXPECT_EQ(Counters.deletedCount, 2);
+  EXPECT_EQ(TestRun.lines.rangeEnd, lines[2]);
+  EXPECT_EQ(TestRun.counters.deletedCount, 2);
   // The range is empty now: a later pass walks nothing.
-  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(TestRun.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
 }
 
 TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
   SettingsRecord.switchFlags |= DeleteDuplicates;
   std::vector<LineNode*> lines = AppendLines({"a", "a", "b", "b", "b", "b"});
-  Lines.rangeBefore = lines[0];
-  Lines.rangeEnd = lines[4];
-  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(), SortOrder{});
+  TestRun.lines.rangeBefore = lines[0];
+  TestRun.lines.rangeEnd = lines[4];
+  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(TestRun.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"a", "a", "b", "b", "b"}));
-  EXPECT_EQ(Counters.deletedCount, 1);
+  EXPECT_EQ(TestRun.counters.deletedCount, 1);
 }
 
 TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
@@ -151,12 +151,12 @@ TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
                                                                        16),
                                                            4);
   SettingsRecord.switchFlags |= DeleteDuplicates;
-  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(TestRun.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
   SettingsRecord.keyAndFilterFlags |= MaxLengthFilter;
   SettingsRecord.maxLineLength = 3;
-  RunDeletionPass(Settings, removal_, LengthDeletion, ProcessingRange(), SortOrder{});
-  EXPECT_EQ(Lines.first, nullptr);
+  RunDeletionPass(Settings, removal_, LengthDeletion, ProcessingRange(TestRun.lines), SortOrder{});
+  EXPECT_EQ(TestRun.lines.first, nullptr);
   EXPECT_EQ(records.size(), 4u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
                                                            4);
   SettingsRecord.switchFlags |= DeleteWithPattern;
   std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "xy");
-  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(), SortOrder{});
+  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(TestRun.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"qqqx", "yqqq"}));
   EXPECT_EQ(records.size(), 3u);
 }

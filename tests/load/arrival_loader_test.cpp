@@ -187,18 +187,18 @@ std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsi
   SettingsRecord.switchFlags &= ~Verbose;
   SettingsRecord.switchFlags |= JoinFiles;
   for (const std::string& path : paths) {
-    InputFile* entry = AppendInputFile();
+    InputFile* entry = AppendInputFile(TestRun);
     std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   }
-  LoadInputFiles(Settings);
+  LoadInputFiles(Settings, TestRun);
   std::vector<std::string> texts;
   const LineNode* prev = nullptr;
-  for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
+  for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
     texts.emplace_back(node->key == node->text && node->prev == prev ? node->text : "<badly linked>");
     prev = node;
   }
-  texts.emplace_back("lines " + std::to_string(Counters.lineCount) + ", empty " +
-                     std::to_string(Counters.emptyLineCount));
+  texts.emplace_back("lines " + std::to_string(TestRun.counters.lineCount) + ", empty " +
+                     std::to_string(TestRun.counters.emptyLineCount));
   SetWorkerCount(0);
   return texts;
 }
@@ -212,10 +212,12 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   const std::string bytes = NumberedLines(5 * MiB, {"\n", "\r\n"}, false);
   dir.Write("first.txt", first);
   dir.Write("in.txt", bytes);
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
   const std::vector<std::string> fromFile = LoadedTexts({dir.At("first.txt"), dir.At("in.txt")}, 1);
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
@@ -225,6 +227,7 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   const std::vector<std::string> fromPipe = LoadedTexts({dir.At("first.txt"), dir.At("pipe")}, 4);
   writer.join();
   SetReservedRoom(0);
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
@@ -238,7 +241,7 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
 // there is no record for the whole list.
 std::vector<const LineNode*> RecordedNodes() {
   std::vector<const LineNode*> nodes;
-  const LoadedOrder* order = LoadedOrderOf(Lines.first, nullptr);
+  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr);
   if (order == nullptr) return nodes;
   for (std::size_t s = 0; s < order->stretchCount; ++s) {
     for (std::size_t i = 0; i < order->stretches[s].count; ++i) nodes.push_back(order->stretches[s].first + i);
@@ -248,7 +251,7 @@ std::vector<const LineNode*> RecordedNodes() {
 
 std::vector<const LineNode*> ListedNodes() {
   std::vector<const LineNode*> nodes;
-  for (const LineNode* node = Lines.first; node != nullptr; node = node->next) nodes.push_back(node);
+  for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) nodes.push_back(node);
   return nodes;
 }
 
@@ -276,6 +279,7 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
     TempDir dir;
     dir.Write("first.txt", "first\n");
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+    ResetTestRun();
     ResetRunState();
     FreeIgnoreList();
     ResetSettings();
@@ -289,17 +293,20 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
     if (row.recorded) {
       EXPECT_TRUE(recorded == ListedNodes()) << row.name;
     }
+    ResetTestRun();
     ResetRunState();
     FreeIgnoreList();
     ResetSettings();
   }
   TempDir dir;
   dir.Write("in.txt", plain);
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
   LoadedTexts({dir.At("in.txt")}, 4);
   EXPECT_TRUE(RecordedNodes().empty()) << "file";
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
@@ -326,6 +333,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
+    ResetTestRun();
     ResetRunState();
     FreeIgnoreList();
     ResetSettings();
@@ -345,6 +353,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     EXPECT_TRUE(listener.ended) << size;
     EXPECT_EQ(listener.last, std::min(size, Room)) << size;
     EXPECT_EQ(listener.moved, size > Room) << size;
+    ResetTestRun();
     ResetRunState();
     FreeIgnoreList();
     ResetSettings();

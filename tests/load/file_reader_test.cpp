@@ -203,6 +203,7 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
     bytes[size - 1] = '\n';
     dir.Write("big", bytes);
     for (const unsigned threads : {1u, 3u, 8u}) {
+      ResetTestRun();
       ResetRunState();
       FreeIgnoreList();
       ResetSettings();
@@ -218,6 +219,7 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
     }
   }
   SetWorkerCount(0);
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();

@@ -25,6 +25,7 @@ struct Loaded {
 };
 
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
@@ -32,20 +33,21 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   SettingsRecord.switchFlags &= ~Verbose;
   if (trim) SettingsRecord.switchFlags |= TrimTrailing;
   if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
-  InputFile* entry = AppendInputFile();
+  InputFile* entry = AppendInputFile(TestRun);
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
-  LoadInputFiles(Settings);
+  LoadInputFiles(Settings, TestRun);
   Loaded loaded;
   const LineNode* prev = nullptr;
-  for (const LineNode* node = Lines.first; node != nullptr; node = node->next) {
+  for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
     loaded.texts.emplace_back(node->text);
     loaded.linked = loaded.linked && node->prev == prev && node->key == node->text;
     prev = node;
   }
-  loaded.linked = loaded.linked && Lines.last == prev;
-  loaded.lines = Counters.lineCount;
-  loaded.emptyLines = Counters.emptyLineCount;
+  loaded.linked = loaded.linked && TestRun.lines.last == prev;
+  loaded.lines = TestRun.counters.lineCount;
+  loaded.emptyLines = TestRun.counters.emptyLineCount;
   SetWorkerCount(0);
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();

@@ -27,16 +27,16 @@ class LineWriter : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSettings();
-    ResetLineStore();
+    ResetTestRun();
   }
-  void TearDown() override { ReleaseStore(); }
+  void TearDown() override { ReleaseStore(TestRun); }
 
   void Load(const std::string& contents) {
     dir_.Write("in", contents);
-    InputFile* entry = AppendInputFile();
+    InputFile* entry = AppendInputFile(TestRun);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
-    LoadInputFiles(Settings);
+    LoadInputFiles(Settings, TestRun);
   }
 
   TempDir dir_;
@@ -45,10 +45,10 @@ class LineWriter : public ::testing::Test {
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  WriteLines(Settings, Lines.first, Lines.first, Direction::Forward, SortOrder{});
+  WriteLines(Settings, TestRun.lines.first, TestRun.lines.first, Direction::Forward, SortOrder{});
   WriteLineEnds(Settings, 0);
   WriteLineEnds(Settings, -2);
-  WriteLines(Settings, Lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLines(Settings, TestRun.lines.last, nullptr, Direction::Backward, SortOrder{});
   WriteLineEnds(Settings, 2);
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
@@ -58,7 +58,7 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  WriteLines(Settings, Lines.first, nullptr, Direction::Forward, SortOrder{});
+  WriteLines(Settings, TestRun.lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }

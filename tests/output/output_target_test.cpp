@@ -56,23 +56,23 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   const std::string path = row.sideName[0] == '/' ? std::string(row.sideName) : dir.At(row.sideName);
   if (row.existing != nullptr) dir.Write(row.sideName, row.existing);
   ResetSettings();
-  ResetLineStore();
+  ResetTestRun();
   SettingsRecord.switchFlags = (SettingsRecord.switchFlags & ~Verbose) | row.flags;
   std::snprintf(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "%s", row.mode);
-  std::snprintf(SideFileName, sizeof SideFileName, "%s", path.c_str());
+  std::snprintf(TestRun.names.sideFile, sizeof TestRun.names.sideFile, "%s", path.c_str());
   LineNode* b = AllocateNode();
   LineNode* c = AllocateNode();
   char* textB = StoredText("b");
   char* textC = StoredText("c");
   *b = LineNode{c, nullptr, textB, textB};
   *c = LineNode{nullptr, b, textC, textC};
-  SideList = SideLines{b, c};
-  Counters.movedCount = 2;
-  Counters.emptyLineCount = 2;
+  TestRun.side = SideLines{b, c};
+  TestRun.counters.movedCount = 2;
+  TestRun.counters.emptyLineCount = 2;
   int status = -1;
   ::testing::internal::CaptureStdout();
   try {
-    WriteSideFile(Settings);
+    WriteSideFile(Settings, TestRun);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }
@@ -80,14 +80,14 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   EXPECT_EQ(lirktest::Visible(console), lirktest::Visible(WithName(row.console, path)));
   EXPECT_EQ(status, row.status);
   if (status == -1) {
-    EXPECT_EQ(Counters.movedCount, row.movedAfter);
-    EXPECT_EQ(Counters.emptyLineCount, row.emptyAfter);
+    EXPECT_EQ(TestRun.counters.movedCount, row.movedAfter);
+    EXPECT_EQ(TestRun.counters.emptyLineCount, row.emptyAfter);
     if (row.sideName[0] != '/') {
       EXPECT_EQ(lirktest::Visible(dir.Read(row.sideName)), lirktest::Visible(row.file));
     }
   }
   ResetSettings();
-  ResetLineStore();
+  ResetTestRun();
 }
 
 // clang-format off
@@ -100,9 +100,10 @@ const SideCase kSideCases[] = {
      kSideStart + kWriting + "Es wurden 2 Zeilen in das File %s geschrieben.\n", 2, 2, -1},
     {"AppendKeepsOldLines", WriteWithoutPattern, "ab", "old\n", "out.ohne", "old\n\n\nb\nc\n",
      kSideStart + "Es wurden 4 Zeilen in das File %s geschrieben.\n", 4, 0, -1},
-    {"UnopenableVerbose", WriteWithoutPattern | Verbose, "wb", nullptr, "no/out.ohne", "",
-     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 2, 2, -1},
-    {"UnopenableQuiet", WriteWithoutPattern, "wb", nullptr, "no/out.ohne", "", kSideStart, 2, 2, -1},
+    {"UnopenableVerboseEndsTheRun", WriteWithoutPattern | Verbose, "wb", nullptr, "no/out.ohne", "",
+     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
+    {"UnopenableQuietEndsTheRun", WriteWithoutPattern, "wb", nullptr, "no/out.ohne", "",
+     kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
     {"FullDiskEndsTheRun", WriteWithoutPattern, "wb", nullptr, "/dev/full", "",
      kSideStart + "Die Datei %s konnte nicht gespeichert werden.\n", 0, 0, 1},
 };

@@ -48,7 +48,7 @@ struct Gathered {
 
 Gathered Gather(std::vector<Line> lines, std::size_t memory) {
   Collect sink;
-  RepeatGathering gathering(Settings, sink, memory, 2, 64);
+  RepeatGathering gathering(Settings, TestRun.figures, sink, memory, 2, 64);
   for (Line& line : lines) {
     LineNode node{nullptr, nullptr, line.text.data(), line.key.data()};
     gathering.Take(&node);

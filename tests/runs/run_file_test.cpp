@@ -22,13 +22,13 @@ TEST(RankedRun, LinesComeBackWithTheirRanks) {
   const std::string longLine(10000, '7');
   sorttest::LoadLines({"12 a", "b", longLine, ""}, 0);
   char copy[] = "rewritten";
-  Lines.last->key = copy;
+  TestRun.lines.last->key = copy;
   TempFile file;
   ASSERT_TRUE(file.Create(dir.path().c_str()));
   RunWriter writer(Settings, file.Fd(), 16, true);
   const unsigned ranks[] = {2, 66, 2, 0};
   unsigned i = 0;
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) writer.TakeRanked(line, ranks[i++]);
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) writer.TakeRanked(line, ranks[i++]);
   ASSERT_TRUE(writer.Finish());
   RunReader reader(file.Fd(), 0, writer.Size(), 64, true);
   std::vector<std::string> texts;

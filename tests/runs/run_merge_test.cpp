@@ -33,7 +33,7 @@ StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
   StoredRun run;
   EXPECT_TRUE(run.file.Create(folder.c_str()));
   RunWriter writer(Settings, run.file.Fd(), bufferSize);
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) writer.Take(line);
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) writer.Take(line);
   EXPECT_TRUE(writer.Finish());
   run.size = writer.Size();
   return run;
@@ -56,8 +56,8 @@ TEST(RunFile, LinesComeBackWithTextsAndKeys) {
   const std::string longLine(10000, 'x');
   sorttest::LoadLines({"plain", "column key", longLine, ""}, 0);
   char copy[] = "rewritten";
-  Lines.first->next->key = Lines.first->next->text + 7;
-  Lines.last->key = copy;
+  TestRun.lines.first->next->key = TestRun.lines.first->next->text + 7;
+  TestRun.lines.last->key = copy;
   StoredRun run = WriteList(dir.path(), 16);
   RunReader reader(run.file.Fd(), 0, run.size, 64);
   Collected got;
@@ -106,8 +106,8 @@ void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
   SettingsRecord.switchFlags &= ~mode.cleared;
   SettingsRecord.sortLength = mode.sortLength;
   sorttest::LoadLines(texts, mode.column);
-  Figures.tieColumn = mode.tie;
-  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SettingsRecord.tieColumn = mode.tie;
+  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
 }
 
 TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {

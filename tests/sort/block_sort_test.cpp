@@ -23,7 +23,7 @@ Texts SortLimited(const Texts& input, std::int32_t length) {
   SettingsRecord.switchFlags &= ~WholeLineKey;
   SettingsRecord.sortLength = length;
   sorttest::LoadLines(input);
-  SortTextBlock(Settings, SortTuning{}, nullptr, nullptr);
+  SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return sorttest::ListTexts();
 }
@@ -79,7 +79,7 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
     sorttest::StartClean();
     SettingsRecord.switchFlags |= WholeLineKey;
     sorttest::LoadLines(row.input);
-    SortTextBlock(Settings, SortTuning{}, nullptr, nullptr);
+    SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
     EXPECT_EQ(sorttest::ListTexts(), row.output) << row.name;
   }
@@ -121,19 +121,19 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
       sorttest::StartClean();
       SettingsRecord.switchFlags |= Verbose;
       sorttest::LoadLines(*input);
-      Counters.fileLineCount = 0;
-      StartProgress(Settings, Count * 10);
+      TestRun.counters.fileLineCount = 0;
+      StartProgress(Settings, TestRun.counters, Count * 10);
       if (known) {
-        SortTextBlock(Settings, SortTuning{}, nullptr, nullptr, Count);
+        SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr, Count);
       } else {
-        SortTextBlock(Settings, SortTuning{}, nullptr, nullptr);
+        SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr);
       }
-      EXPECT_EQ(Counters.fileLineCount, Count - 1) << (input == &sorted      ? "sorted"
-                                                       : input == &reversed  ? "reversed"
-                                                       : input == &lateBreak ? "late break"
-                                                       : input == &chain     ? "prefix chain"
-                                                                             : "shuffled")
-                                                   << (known ? ", known" : ", counted");
+      EXPECT_EQ(TestRun.counters.fileLineCount, Count - 1) << (input == &sorted      ? "sorted"
+                                                               : input == &reversed  ? "reversed"
+                                                               : input == &lateBreak ? "late break"
+                                                               : input == &chain     ? "prefix chain"
+                                                                                     : "shuffled")
+                                                           << (known ? ", known" : ", counted");
       EXPECT_EQ(sorttest::ListTexts(), input == &chain ? chainSorted : sorted);
       EXPECT_TRUE(sorttest::ListIsConsistent());
     }
@@ -142,20 +142,20 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
 
 TEST(SortProgress, PrintsEveryMultipleReached) {
   sorttest::StartClean();
-  Counters.lineCount = 2000;
-  Counters.fileLineCount = 30;
-  StartProgress(Settings, 40);  // quiet: nothing is counted
-  AdvanceProgress(100);
-  EXPECT_EQ(Counters.fileLineCount, 30);
+  TestRun.counters.lineCount = 2000;
+  TestRun.counters.fileLineCount = 30;
+  StartProgress(Settings, TestRun.counters, 40);  // quiet: nothing is counted
+  AdvanceProgress(TestRun.counters, 100);
+  EXPECT_EQ(TestRun.counters.fileLineCount, 30);
   SettingsRecord.switchFlags |= Verbose;
-  StartProgress(Settings, 40);
+  StartProgress(Settings, TestRun.counters, 40);
   testing::internal::CaptureStdout();
-  AdvanceProgress(5);   // 35: no multiple
-  AdvanceProgress(90);  // 125: 40, 80, 120
-  AdvanceProgress(-3);  // nothing
+  AdvanceProgress(TestRun.counters, 5);   // 35: no multiple
+  AdvanceProgress(TestRun.counters, 90);  // 125: 40, 80, 120
+  AdvanceProgress(TestRun.counters, -3);  // nothing
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "  2%\r  4%\r  6%\r");
-  EXPECT_EQ(Counters.fileLineCount, 125);
+  EXPECT_EQ(TestRun.counters.fileLineCount, 125);
 }
 
 }  // namespace
@@ -167,10 +167,10 @@ TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
   SettingsRecord.switchFlags |= Verbose;
   sorttest::LoadLines({"d1", "c9", "b1", "a9"});
   testing::internal::CaptureStdout();
-  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
-  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::Second, 1000);
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
+  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::Second, 1000);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
 }

@@ -37,16 +37,16 @@ TEST(CharClass, Table) {
 TEST(KeyByteAt, NothingBehindTheEndOfTheKey) {
   sorttest::StartClean();
   sorttest::LoadLines({"ab"});
-  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 1), static_cast<unsigned>('b'));
-  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 2), 0u);
-  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 6), 0u);
+  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 1), static_cast<unsigned>('b'));
+  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 2), 0u);
+  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 6), 0u);
   sorttest::StartClean();
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0c", 3)});
-  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 0), static_cast<unsigned>('a'));
-  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 2), 0u);  // behind a NUL
-  EXPECT_EQ(KeyByteAt(Settings, Lines.first, 3), 0u);  // behind the record
+  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 0), static_cast<unsigned>('a'));
+  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 2), 0u);  // behind a NUL
+  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 3), 0u);  // behind the record
 }
 
 // Lines that agree in their first byte and differ in the second: distributed
@@ -62,7 +62,7 @@ TEST(BucketSort, SplitsFromFortyLines) {
     sorttest::StartClean();
     sorttest::LoadLines(SameFirstByte(count));
     const Texts before = sorttest::ListTexts();
-    BucketSort(Settings, ProcessingRange());
+    BucketSort(Settings, ProcessingRange(TestRun.lines));
     const Texts after = sorttest::ListTexts();
     EXPECT_TRUE(sorttest::ListIsConsistent());
     if (count == 39) {
@@ -82,7 +82,7 @@ TEST(BucketSort, KeysThatEndedStayInClassZero) {
                                : "\x01"
                                  "b");
   sorttest::LoadLines(texts, 0);
-  BucketSort(Settings, ProcessingRange());
+  BucketSort(Settings, ProcessingRange(TestRun.lines));
   EXPECT_EQ(sorttest::ListTexts(), texts);  // class 0 at position 0 is never split
 }
 
@@ -91,7 +91,7 @@ TEST(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
   sorttest::LoadLines({"x", "!b", "\tc", " a",
                        "\x02"
                        "d"});
-  BucketSort(Settings, ProcessingRange());
+  BucketSort(Settings, ProcessingRange(TestRun.lines));
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02"
                                           "d",
                                           "!b", "\tc", " a", "x"}));
@@ -103,10 +103,10 @@ TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
   for (int i = 0; i < 200; ++i) texts.push_back(i % 3 == 0 ? "abcdefgh1" : (i % 3 == 1 ? "abcdefgh2" : "abcdefgz"));
   sorttest::LoadLines(texts);
   std::vector<LineNode*> nodes;
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) nodes.push_back(line);
-  BucketSort(Settings, ProcessingRange());
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) nodes.push_back(line);
+  BucketSort(Settings, ProcessingRange(TestRun.lines));
   // Positions 0 to 6 agree, so every line stays in its place.
-  LineNode* line = Lines.first;
+  LineNode* line = TestRun.lines.first;
   for (LineNode* node : nodes) {
     ASSERT_EQ(line, node);
     line = line->next;
@@ -121,7 +121,7 @@ TEST(BucketSort, FoldedCaseSharesBuckets) {
   texts.push_back("b");
   texts.insert(texts.begin(), "B");
   sorttest::LoadLines(texts);
-  BucketSort(Settings, ProcessingRange());
+  BucketSort(Settings, ProcessingRange(TestRun.lines));
   Texts expected(texts.begin() + 1, texts.end() - 1);
   expected.push_back("B");
   expected.push_back("b");
@@ -134,7 +134,7 @@ TEST(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
   sorttest::StartClean();
   SettingsRecord.switchFlags |= IgnoreCase;
   sorttest::LoadLines({"`1", "@2", "[3", "@4"});
-  BucketSort(Settings, ProcessingRange());
+  BucketSort(Settings, ProcessingRange(TestRun.lines));
   EXPECT_EQ(sorttest::ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
 }
 
@@ -147,7 +147,7 @@ TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "a b" : "a a");
   texts.insert(texts.begin() + 1, "a");
   sorttest::LoadLines(texts);
-  BucketSort(Settings, ProcessingRange());
+  BucketSort(Settings, ProcessingRange(TestRun.lines));
   EXPECT_TRUE(sorttest::ListIsConsistent());
   Texts expected = {"a"};
   expected.insert(expected.end(), 22, "a a");
@@ -166,7 +166,7 @@ TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
     sorttest::StartClean();
     sorttest::LoadLines(texts);
     sorttest::SetRange(row.before, row.end);
-    BucketSort(Settings, ProcessingRange());
+    BucketSort(Settings, ProcessingRange(TestRun.lines));
     ASSERT_TRUE(sorttest::ListIsConsistent());
     const Texts after = sorttest::ListTexts();
     const std::size_t from = row.before < 0 ? 0 : static_cast<std::size_t>(row.before) + 1;
@@ -174,8 +174,8 @@ TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
     for (std::size_t i = 0; i < from; ++i) EXPECT_EQ(after[i], texts[i]);
     for (std::size_t i = to; i < texts.size(); ++i) EXPECT_EQ(after[i], texts[i]);
     EXPECT_TRUE(std::is_sorted(after.begin() + from, after.begin() + to));
-    const std::string firstOfRange = (row.before >= 0 ? Lines.rangeBefore->next : Lines.first)->text;
-    const std::string lastOfRange = (row.end >= 0 ? Lines.rangeEnd->prev : Lines.last)->text;
+    const std::string firstOfRange = (row.before >= 0 ? TestRun.lines.rangeBefore->next : TestRun.lines.first)->text;
+    const std::string lastOfRange = (row.end >= 0 ? TestRun.lines.rangeEnd->prev : TestRun.lines.last)->text;
     EXPECT_EQ(firstOfRange, after[from]);
     EXPECT_EQ(lastOfRange, after[to - 1]);
   }

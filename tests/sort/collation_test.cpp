@@ -66,12 +66,12 @@ class CollationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSettings();
-    ResetLineStore();
+    ResetTestRun();
     SettingsRecord.switchFlags &= ~Verbose;
     SettingsRecord.collation = &table_;
   }
   void TearDown() override {
-    ResetLineStore();
+    ResetTestRun();
     ResetSettings();
   }
 
@@ -161,7 +161,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   // clang-format on
   for (const Case& row : cases) {
     LoadTable(table_, dir, row.table);
-    ResetLineStore();
+    ResetTestRun();
     char* result = ReserveBytes(SortCopyRoom(row.text.size()));
     ASSERT_NE(result, nullptr);
     std::memset(result, '#', SortCopyRoom(row.text.size()));
@@ -172,7 +172,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
     EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(row.copy));
     EXPECT_EQ(expands, row.expands) << lirktest::Visible(row.text);
   }
-  ResetLineStore();
+  ResetTestRun();
 }
 
 // Loads the lines of input through the loader with the table of contents,
@@ -182,10 +182,11 @@ std::vector<std::pair<std::string, std::string>> LoadWithTable(Collation& collat
   lirktest::TempDir dir;
   LoadTable(collation, dir, table);
   dir.Write("in.txt", input);
-  std::snprintf(AppendInputFile()->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
-  LoadInputFiles(Settings);
+  std::snprintf(AppendInputFile(TestRun)->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
+  LoadInputFiles(Settings, TestRun);
   std::vector<std::pair<std::string, std::string>> lines;
-  for (LineNode* node = Lines.first; node != nullptr; node = node->next) lines.emplace_back(node->text, node->key);
+  for (LineNode* node = TestRun.lines.first; node != nullptr; node = node->next)
+    lines.emplace_back(node->text, node->key);
   return lines;
 }
 

@@ -32,11 +32,13 @@ void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
 class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
  protected:
   void SetUp() override {
+    ResetTestRun();
     ResetRunState();
     FreeIgnoreList();
     ResetSettings();
   }
   void TearDown() override {
+    ResetTestRun();
     ResetRunState();
     FreeIgnoreList();
     ResetSettings();

@@ -32,7 +32,7 @@ class KeyPositioning : public ::testing::TestWithParam<KeyCase> {
   void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     FreeIgnoreList();
-    ResetLineStore();
+    ResetTestRun();
   }
 };
 
@@ -42,7 +42,7 @@ TEST_P(KeyPositioning, KeyStartsWhereExpected) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%s", row.pattern);
   edittest::KeysAtColumn(row.column);
   std::vector<LineNode*> lines = edittest::AppendLines({row.text});
-  PositionKeys(Settings, row.mode);
+  PositionKeys(Settings, TestRun.lines, row.mode);
   EXPECT_EQ(std::string(lines[0]->key), row.key);
   EXPECT_GE(lines[0]->key, lines[0]->text);
   // The sweep's mark is always clear once the call returns.
@@ -81,16 +81,16 @@ class KeyPositioningList : public ::testing::Test {
   void SetUp() override { edittest::StartClean(); }
   void TearDown() override {
     FreeIgnoreList();
-    ResetLineStore();
+    ResetTestRun();
   }
 };
 
 TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2", "c:3", "d:4"});
-  Lines.rangeBefore = lines[0];
-  Lines.rangeEnd = lines[3];
-  PositionKeys(Settings, AfterPattern);
+  TestRun.lines.rangeBefore = lines[0];
+  TestRun.lines.rangeEnd = lines[3];
+  PositionKeys(Settings, TestRun.lines, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "2");
   EXPECT_STREQ(lines[2]->key, "3");
@@ -98,12 +98,12 @@ TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
 }
 
 TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
-  PositionKeys(Settings, AfterPattern | SkipIgnoreStrings);
+  PositionKeys(Settings, TestRun.lines, AfterPattern | SkipIgnoreStrings);
   std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2"});
-  Lines.rangeBefore = lines[0];
-  Lines.rangeEnd = lines[1];
+  TestRun.lines.rangeBefore = lines[0];
+  TestRun.lines.rangeEnd = lines[1];
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
-  PositionKeys(Settings, AfterPattern);
+  PositionKeys(Settings, TestRun.lines, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "b:2");
 }
@@ -111,8 +111,8 @@ TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
 TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
   std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
   std::vector<LineNode*> lines = edittest::AppendLines({"a:b:c"});
-  PositionKeys(Settings, AfterPattern);
-  PositionKeys(Settings, AfterPattern);
+  PositionKeys(Settings, TestRun.lines, AfterPattern);
+  PositionKeys(Settings, TestRun.lines, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "c");
 }
 
@@ -123,12 +123,12 @@ TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
   SettingsRecord.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
   edittest::AddIgnoreString("ab");
   std::vector<LineNode*> lines = edittest::AppendLines({"abx"});
-  EXPECT_FALSE(PositionKeys(Settings, SkipIgnoreStrings));
+  EXPECT_FALSE(PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings));
   edittest::AddIgnoreString("cd");
-  EXPECT_FALSE(PositionKeys(Settings, AfterPattern));
-  EXPECT_TRUE(PositionKeys(Settings, SkipIgnoreStrings));
-  Lines.rangeBefore = lines[0];
-  EXPECT_FALSE(PositionKeys(Settings, SkipIgnoreStrings));
+  EXPECT_FALSE(PositionKeys(Settings, TestRun.lines, AfterPattern));
+  EXPECT_TRUE(PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings));
+  TestRun.lines.rangeBefore = lines[0];
+  EXPECT_FALSE(PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings));
   EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
 }
 
@@ -144,7 +144,7 @@ TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",
                                                         "b\x84"
                                                         "ae2"});
-  PositionKeys(Settings, AfterPattern | SkipIgnoreStrings);
+  PositionKeys(Settings, TestRun.lines, AfterPattern | SkipIgnoreStrings);
   EXPECT_STREQ(lines[0]->key, "1");
   EXPECT_STREQ(lines[1]->key, "ae2");
 }
@@ -160,11 +160,11 @@ TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
                                                                        "\x01\x02\x01\x02",
                                                                        16),
                                                            4);
-  PositionKeys(Settings, AfterPattern);
+  PositionKeys(Settings, TestRun.lines, AfterPattern);
   EXPECT_EQ(records[0]->key, records[0]->text);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
-  Lines.rangeBefore = records[0];
-  PositionKeys(Settings, SkipIgnoreStrings);
+  TestRun.lines.rangeBefore = records[0];
+  PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings);
   EXPECT_EQ(records[1]->key, records[1]->text + 4);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
   EXPECT_EQ(records[3]->key, records[3]->text + 3);

@@ -60,7 +60,7 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
   for (const Row& row : rows) {
     sorttest::StartClean();
     sorttest::LoadLines({row.key[0] != '\0' ? row.key : "x"}, row.key[0] != '\0' ? 0 : 1);
-    const KeyNumber number = ReadKeyNumber(Settings, Lines.first);
+    const KeyNumber number = ReadKeyNumber(Settings, TestRun.lines.first);
     EXPECT_EQ(number.value, row.value) << row.key;
     EXPECT_EQ(number.restFrom, row.restFrom) << row.key;
     EXPECT_EQ(number.holdsNumber, row.holds) << row.key;
@@ -72,7 +72,7 @@ TEST(ReadKeyNumber, StopsAtTheEndOfARecord) {
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = 2;
   sorttest::LoadLines({"12"});
-  EXPECT_EQ(ReadKeyNumber(Settings, Lines.first).value, 12);
+  EXPECT_EQ(ReadKeyNumber(Settings, TestRun.lines.first).value, 12);
 }
 
 struct Sorted {
@@ -87,10 +87,10 @@ Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
   SettingsRecord.switchFlags |= flags;
   sorttest::LoadLines(texts);
   sorttest::SetRange(before, -1);
-  SortRange(Settings, SortTuning{}, ProcessingRange(), SortPass::First, 1000);
+  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
   EXPECT_TRUE(sorttest::ListIsConsistent());
-  return {sorttest::ListTexts(), Lines.numericEnd != nullptr ? Lines.numericEnd->text : "-",
-          Lines.numericBefore != nullptr, Counters.deletedCount};
+  return {sorttest::ListTexts(), TestRun.lines.numericEnd != nullptr ? TestRun.lines.numericEnd->text : "-",
+          TestRun.lines.numericBefore != nullptr, TestRun.counters.deletedCount};
 }
 
 TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
@@ -156,7 +156,7 @@ TEST(NumericSort, RangeStartingAtLineFive) {
   // "1" follows the text line "b" and goes with it among the text lines.
   EXPECT_EQ(sorted.texts, (Texts{"9", "8", "7", "6", "5", "1", "a", "b"}));
   EXPECT_TRUE(sorted.numericBefore);
-  EXPECT_EQ(std::string(Lines.numericBefore->text), "6");
+  EXPECT_EQ(std::string(TestRun.lines.numericBefore->text), "6");
   EXPECT_EQ(sorted.numericEnd, "1");
 }
 

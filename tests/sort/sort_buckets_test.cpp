@@ -64,7 +64,7 @@ std::vector<int> SortedAsBuckets(const Keys& keys, const std::vector<std::string
   Start(keys);
   sorttest::LoadLines(texts);
   FailStoreAllocationsAfter(allocations);
-  SortBuckets(Settings, tuning, ListRange{nullptr, nullptr}, buckets, texts.size());
+  SortBuckets(Settings, tuning, TestRun, ListRange{nullptr, nullptr, &TestRun.lines}, buckets, texts.size());
   FailStoreAllocationsAfter(-1);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   return sorttest::ListOrder();
@@ -85,7 +85,7 @@ std::vector<int> MergedBuckets(const Keys& keys, const std::vector<std::string>&
   Start(keys);
   sorttest::LoadLines(texts);
   std::vector<const LineNode*> nodes;
-  for (const LineNode* line = Lines.first; line != nullptr; line = line->next) nodes.push_back(line);
+  for (const LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) nodes.push_back(line);
   std::stable_sort(order.begin(), order.end(),
                    [&nodes](int a, int b) { return LineOrder(Settings, nodes[a], nodes[b]) < 0; });
   return order;

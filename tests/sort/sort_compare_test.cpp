@@ -53,9 +53,9 @@ TEST(SortCompare, LineOrderTable) {
     if (!row.whole) SettingsRecord.switchFlags &= ~WholeLineKey;
     SettingsRecord.sortLength = row.sortLength;
     sorttest::LoadLines({row.a, row.b}, row.column);
-    Figures.tieColumn = row.tie;
-    EXPECT_EQ(Sign(LineOrder(Settings, Lines.first, Lines.last)), row.order) << row.name;
-    EXPECT_EQ(Sign(LineOrder(Settings, Lines.last, Lines.first)), -row.order) << row.name;
+    SettingsRecord.tieColumn = row.tie;
+    EXPECT_EQ(Sign(LineOrder(Settings, TestRun.lines.first, TestRun.lines.last)), row.order) << row.name;
+    EXPECT_EQ(Sign(LineOrder(Settings, TestRun.lines.last, TestRun.lines.first)), -row.order) << row.name;
   }
 }
 
@@ -66,14 +66,14 @@ TEST(SortCompare, RecordsCompareInsideTheRecordOnly) {
   SettingsRecord.recordLength = 3;
   SettingsRecord.sortLength = 3;
   sorttest::LoadLines({"abc", "abd"});
-  EXPECT_LT(LineOrder(Settings, Lines.first, Lines.last), 0);
+  EXPECT_LT(LineOrder(Settings, TestRun.lines.first, TestRun.lines.last), 0);
   SettingsRecord.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
-  EXPECT_LT(WholeCompare(Settings, Lines.first, Lines.last), 0);
+  EXPECT_LT(WholeCompare(Settings, TestRun.lines.first, TestRun.lines.last), 0);
   sorttest::StartClean();
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = 3;
   sorttest::LoadLines({std::string("a\0x", 3), std::string("a\0y", 3)});
-  EXPECT_EQ(WholeCompare(Settings, Lines.first, Lines.last), 0);  // a NUL ends the comparison
+  EXPECT_EQ(WholeCompare(Settings, TestRun.lines.first, TestRun.lines.last), 0);  // a NUL ends the comparison
 }
 
 TEST(SortCompare, NumericOrderByNumberThenRest) {
@@ -81,7 +81,7 @@ TEST(SortCompare, NumericOrderByNumberThenRest) {
   const std::vector<std::string> ordered = {"-7", "0", "00", "1a", "1b", "007", "9", "10", "100"};
   sorttest::StartClean();
   sorttest::LoadLines(ordered);
-  for (LineNode* a = Lines.first; a != nullptr; a = a->next) {
+  for (LineNode* a = TestRun.lines.first; a != nullptr; a = a->next) {
     for (LineNode* b = a->next; b != nullptr; b = b->next) {
       const bool zeros = std::string(a->text) == "0" && std::string(b->text) == "00";
       if (zeros) {

@@ -45,25 +45,25 @@ Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool litera
   SettingsRecord.sortLength = mode.sortLength;
   SettingsRecord.recordLength = mode.recordLength;
   sorttest::LoadLines(texts, mode.column);
-  Figures.tieColumn = mode.tie;
+  SettingsRecord.tieColumn = mode.tie;
   sorttest::SetRange(mode.before, mode.end);
   if (literal) {
     sorttest::LiteralSortRange();
   } else {
     FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(Settings, tuning, ProcessingRange(), SortPass::First, 1000);
+    SortRange(Settings, tuning, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
     FailStoreAllocationsAfter(-1);
   }
   Outcome outcome;
   outcome.order = sorttest::ListOrder();
-  outcome.deleted = Counters.deletedCount;
+  outcome.deleted = TestRun.counters.deletedCount;
   outcome.consistent = sorttest::ListIsConsistent();
-  if (Lines.numericEnd == nullptr) {
+  if (TestRun.lines.numericEnd == nullptr) {
     outcome.numericEnd = -1;
   } else {
     std::vector<int> order = outcome.order;
     int position = 0;
-    for (LineNode* line = Lines.first; line != Lines.numericEnd; line = line->next) ++position;
+    for (LineNode* line = TestRun.lines.first; line != TestRun.lines.numericEnd; line = line->next) ++position;
     outcome.numericEnd = order[position];
   }
   return outcome;

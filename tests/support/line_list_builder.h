@@ -18,6 +18,7 @@ namespace edittest {
 /// Defaults, an empty store and an empty collation table, which other tests
 /// of the same process may have filled.
 inline void StartClean() {
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
@@ -26,7 +27,7 @@ inline void StartClean() {
 /// Keys of the lines appended from now on start at column (0-based).
 inline void KeysAtColumn(int column) {
   SettingsRecord.sortColumn = column;
-  StartKeys();
+  StartKeys(TestRun.figures);
 }
 
 /// Links one node per text after the current last line; keys at the column
@@ -38,10 +39,10 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
     node->text = AllocateBytes(text.size() + 1);
     std::memcpy(node->text, text.data(), text.size());
     node->text[text.size()] = '\0';
-    SetKey(Settings, node, true);
-    AppendNode(node);
+    SetKey(Settings, TestRun.figures, node, true);
+    AppendNode(TestRun.lines, node);
     nodes.push_back(node);
-    ++Counters.lineCount;
+    ++TestRun.counters.lineCount;
   }
   return nodes;
 }
@@ -59,9 +60,9 @@ inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int record
     LineNode* node = AllocateNode();
     node->text = buffer + at;
     node->key = node->text;
-    AppendNode(node);
+    AppendNode(TestRun.lines, node);
     nodes.push_back(node);
-    ++Counters.lineCount;
+    ++TestRun.counters.lineCount;
   }
   return nodes;
 }
@@ -69,7 +70,7 @@ inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int record
 /// The texts of the list from first to last (records as their bytes).
 inline std::vector<std::string> Texts(const LineNode* from = nullptr) {
   std::vector<std::string> texts;
-  for (const LineNode* node = from != nullptr ? from : Lines.first; node != nullptr; node = node->next)
+  for (const LineNode* node = from != nullptr ? from : TestRun.lines.first; node != nullptr; node = node->next)
     texts.emplace_back(node->text, TextLength(Settings, node));
   return texts;
 }

@@ -22,22 +22,23 @@ void MoveBehind(LineNode* current, LineNode* s) {
   if (following != nullptr) {
     following->prev = p;
   } else {
-    Lines.last = p;
+    TestRun.lines.last = p;
   }
-  LineNode* after = s != nullptr ? s->next : Lines.first;
+  LineNode* after = s != nullptr ? s->next : TestRun.lines.first;
   current->prev = s;
   current->next = after;
   if (after != nullptr) after->prev = current;
   if (s != nullptr) {
     s->next = current;
   } else {
-    Lines.first = current;
+    TestRun.lines.first = current;
   }
 }
 
 }  // namespace
 
 void StartClean() {
+  ResetTestRun();
   ResetRunState();
   FreeIgnoreList();
   ResetSettings();
@@ -57,20 +58,20 @@ void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
     node->text = bytes;
     const std::size_t length = records ? size : std::strlen(bytes);
     node->key = bytes + std::min(column, length);
-    AppendNode(node);
+    AppendNode(TestRun.lines, node);
     loaded.push_back(node);
   }
-  Counters.lineCount = static_cast<std::int32_t>(texts.size());
+  TestRun.counters.lineCount = static_cast<std::int32_t>(texts.size());
 }
 
 void SetRange(int beforeIndex, int endIndex) {
-  Lines.rangeBefore = beforeIndex >= 0 ? loaded[beforeIndex] : nullptr;
-  Lines.rangeEnd = endIndex >= 0 ? loaded[endIndex] : nullptr;
+  TestRun.lines.rangeBefore = beforeIndex >= 0 ? loaded[beforeIndex] : nullptr;
+  TestRun.lines.rangeEnd = endIndex >= 0 ? loaded[endIndex] : nullptr;
 }
 
 std::vector<std::string> ListTexts() {
   std::vector<std::string> texts;
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) {
     texts.emplace_back(line->text, TextLength(Settings, line));
   }
   return texts;
@@ -78,7 +79,7 @@ std::vector<std::string> ListTexts() {
 
 std::vector<int> ListOrder() {
   std::vector<int> order;
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) {
     int index = -1;
     for (std::size_t i = 0; i < loaded.size(); ++i) {
       if (loaded[i] == line) index = static_cast<int>(i);
@@ -90,18 +91,18 @@ std::vector<int> ListOrder() {
 
 bool ListIsConsistent() {
   LineNode* prev = nullptr;
-  for (LineNode* line = Lines.first; line != nullptr; line = line->next) {
+  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) {
     if (line->prev != prev) return false;
     prev = line;
   }
-  return Lines.last == prev;
+  return TestRun.lines.last == prev;
 }
 
 void LiteralTextPass(LineNode* lowerBound, LineNode* upperEnd) {
-  LineNode* start = lowerBound != nullptr ? lowerBound->next : Lines.first;
+  LineNode* start = lowerBound != nullptr ? lowerBound->next : TestRun.lines.first;
   if (start == upperEnd || start->next == upperEnd) return;
   const bool whole = HasFlag(WholeLineKey);
-  const std::size_t tie = TieLength();
+  const std::size_t tie = TieLength(Settings);
   LineNode* current = start->next;
   LineNode* hint1 = current;
   LineNode* hint2 = current;
@@ -137,7 +138,7 @@ void LiteralTextPass(LineNode* lowerBound, LineNode* upperEnd) {
 }
 
 void LiteralNumericPass(LineNode* before, LineNode* end) {
-  LineNode* start = before != nullptr ? before->next : Lines.first;
+  LineNode* start = before != nullptr ? before->next : TestRun.lines.first;
   if (start == end || start->next == end) return;
   LineNode* current = start->next;
   LineNode* hint1 = current;
@@ -173,19 +174,20 @@ void LiteralNumericPass(LineNode* before, LineNode* end) {
 
 void LiteralSortRange() {
   const bool numeric = HasFlag(NumericSort | NumericDeleteOther);
-  Lines.numericBefore = nullptr;
-  Lines.numericEnd = nullptr;
-  const Distribution found = BucketSort(Settings, ProcessingRange());
+  TestRun.lines.numericBefore = nullptr;
+  TestRun.lines.numericEnd = nullptr;
+  const Distribution found = BucketSort(Settings, ProcessingRange(TestRun.lines));
+  TestRun.counters.deletedCount += found.deleted;
   if (!numeric || found.numericBlock.first == nullptr) {
-    if (!HasFlag(NumericDeleteOther)) LiteralTextPass(Lines.rangeBefore, Lines.rangeEnd);
+    if (!HasFlag(NumericDeleteOther)) LiteralTextPass(TestRun.lines.rangeBefore, TestRun.lines.rangeEnd);
     return;
   }
-  LiteralNumericPass(Lines.numericBefore, Lines.numericEnd);
+  LiteralNumericPass(TestRun.lines.numericBefore, TestRun.lines.numericEnd);
   if (HasFlag(NumericDeleteOther)) return;
-  LineNode* blockLast = Lines.numericEnd != nullptr ? Lines.numericEnd->prev : Lines.last;
-  LiteralTextPass(blockLast, Lines.rangeEnd);
+  LineNode* blockLast = TestRun.lines.numericEnd != nullptr ? TestRun.lines.numericEnd->prev : TestRun.lines.last;
+  LiteralTextPass(blockLast, TestRun.lines.rangeEnd);
   // The anchor is taken anew: the walk may insert in front of it.
-  Lines.numericEnd = blockLast->next;
+  TestRun.lines.numericEnd = blockLast->next;
 }
 
 }  // namespace sorttest

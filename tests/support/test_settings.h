@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/line_store.h"
 #include "core/settings.h"
 
 /// The settings the tests hand to the stages: the defaults until a test
@@ -19,3 +20,9 @@ void FreeIgnoreList();
 
 inline bool HasFlag(std::uint32_t bits) { return SettingsRecord.Has(bits); }
 inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKeyOrFilter(bits); }
+
+/// The data of the run the tests hand to the stages, as RunLirk hands the
+/// stages its own.
+extern RunData TestRun;
+/// Frees the store and the input files and empties TestRun.
+void ResetTestRun();
