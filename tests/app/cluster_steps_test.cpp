@@ -299,6 +299,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsRow{"PlacedMacDescending", {"-OM", "-d"}, true, true}),
     [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
 
+// Keys that share their first eight bytes and more with the splitters: the
+// range of each is decided past its first bytes, as the sort orders them.
+TEST(ClusterStepsByHand, KeysSharingLongBeginningsWithTheSplitters) {
+  for (const bool placed : {false, true}) {
+    TempDir dir;
+    std::string a;
+    std::string samples;
+    for (int i = 0; i < 500; ++i) {
+      std::string line = "shared/pfx: " + std::string(static_cast<std::size_t>(i % 3), 'm');
+      line.push_back(static_cast<char>('a' + (i * 7) % 5));
+      line.append(std::to_string((i * 31) % 17));
+      a.append(line + "\n");
+      if (i % 50 == 7) samples.append(line + "\n");
+    }
+    dir.Write("a.txt", a);
+    dir.Write("samples", samples);
+    const std::vector<std::string> args = {"-v", "-X", "a.txt", "out.txt"};
+    const RunResult spread = RunSteps(dir, args, {"a.txt"}, 900, false, "spread.txt", placed);
+    RunOptions options;
+    options.closedInput = true;
+    const RunResult one = RunBinary(dir, args, "", options);
+    EXPECT_EQ(spread.status, one.status) << placed;
+    EXPECT_EQ(dir.Read("spread.txt"), dir.Read("out.txt")) << placed;
+  }
+}
+
 struct PlaceRow {
   const char* name;
   std::vector<std::string> switches;
