@@ -34,7 +34,7 @@ constexpr char RefuseShown[] = "das Anzeigen gel\x94schter Zeilen (-w)";
 constexpr char RefuseNextLine[] = "das Speichern der folgenden Zeile (-W+)";
 
 // Files of key ranges are written through buffers of this size.
-constexpr std::size_t RangeBufferSize = 1 << 18;
+constexpr std::size_t RangeBufferSize = 1 << 16;
 // The bytes read to find where a line starts.
 constexpr std::size_t ScanSize = 1 << 16;
 

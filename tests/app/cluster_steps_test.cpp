@@ -3,6 +3,7 @@
 // hand, whose files and console equal one run on one machine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -395,6 +396,29 @@ TEST(ClusterOpenedFirst, LeavesNothingWhenTheCallerGivesUp) {
     EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << signal;
     EXPECT_EQ(dir.Read("out.txt"), "earlier\n") << signal;
   }
+}
+
+// A read-only target is replaced by a run as ever, through a temporary file
+// with its mode; the workers could not open that file to place ranges in it.
+TEST(ClusterOpenedFirst, NamesNoFileForAReadOnlyTarget) {
+  TempDir dir;
+  dir.Write("in.txt", kInput);
+  dir.Write("out.txt", "earlier\n");
+  RunOptions options;
+  options.unprivileged = true;
+  constexpr uid_t Nobody = 65534;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.At("out.txt").c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  }
+  ASSERT_EQ(chmod(dir.At("out.txt").c_str(), 0444), 0);
+  LirkProcess join(dir, {"-v", "in.txt", "out.txt", "--join-from=join", "--open-first=1"}, options);
+  EXPECT_EQ(join.ReadUntil("\n"), "\n");
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+  join.CloseInput();
+  EXPECT_EQ(join.Wait(), 1);
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(dir.Read("out.txt"), "earlier\n");
 }
 
 // Where the output cannot take the ranges in place (standard output, an
