@@ -241,7 +241,7 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
 // there is no record for the whole list.
 std::vector<const LineNode*> RecordedNodes() {
   std::vector<const LineNode*> nodes;
-  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr);
+  const LoadedOrder* order = LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr);
   if (order == nullptr) return nodes;
   for (std::size_t s = 0; s < order->stretchCount; ++s) {
     for (std::size_t i = 0; i < order->stretches[s].count; ++i) nodes.push_back(order->stretches[s].first + i);
