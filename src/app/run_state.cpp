@@ -7,17 +7,6 @@
 #include "core/settings.h"
 #include "output/output_stream.h"
 
-void ResetRunState() {
-  AbandonOutputStream();
-  // The store starts empty.
-  RunData none{};
-  ReleaseLines(none);
-  ResetAnswers();
-  ResetConsole();
-  InputFd = -1;
-  OutputFd = -1;
-}
-
 void ReleaseAll(RunState& state) {
   AbandonOutputStream();
   // Answers come from standard input again; a terminal opened for them closes.
