@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -16,10 +17,10 @@
 namespace {
 
 // Lines are staged in pieces of about StagePieceBytes (of FewestPieceLines
-// to StagePieceLines lines), encoded on all threads once a part makes
-// StageParallelFrom pieces, each asking for nodes StageNodeAhead and for
-// texts StageTextAhead lines ahead; a bucket's staged lines are read back
-// on all threads from ReadParallelFrom lines on.
+// to StagePieceLines lines), encoded and written on all threads once a
+// part makes StageParallelFrom pieces, each asking for nodes StageNodeAhead
+// and for texts StageTextAhead lines ahead; a bucket's staged lines are
+// read back on all threads from ReadParallelFrom lines on.
 constexpr std::size_t StagePieceBytes = std::size_t{1} << 19;
 constexpr std::size_t FewestPieceLines = 64;
 constexpr std::size_t StagePieceLines = 16384;
@@ -27,12 +28,25 @@ constexpr std::size_t StageParallelFrom = 4;
 constexpr std::size_t StageNodeAhead = 32;
 constexpr std::size_t StageTextAhead = 16;
 constexpr std::size_t ReadParallelFrom = 65536;
+// Each thread writes its pieces through a buffer of at most LaneBuffer
+// bytes: a piece as large goes out whole, smaller ones are gathered.
+constexpr std::size_t LaneBuffer = std::size_t{64} << 10;
+// A bucket of the first position is divided once its staged lines take
+// an eighth of the room of a part held alone: from then on it is sure to
+// be split, and most likely too large to be sorted whole.
+constexpr std::uint64_t DivideShare = 8;
+// The slots of one class of the first position: one for each class of the
+// next position, and one for the bucket's own segments.
+constexpr std::size_t SlotsPerClass = ClassCount + 1;
 
 }  // namespace
 
 DistributedParts::DistributedParts(const RunSettings& settings, RunData& run, const RunSizes& sizes,
                                    const SortTuning& tuning)
-    : settings_(settings), run_(run), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {}
+    : settings_(settings), run_(run), sizes_(sizes), tuning_(tuning), buckets_(ClassCount), classes_(settings, 0) {
+  nextClasses_.reserve(ClassCount);
+  for (int k = 0; k < ClassCount; ++k) nextClasses_.emplace_back(settings, 1);
+}
 
 bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
   if (settings.Has(NumericSort | NumericDeleteOther)) return sorting && NumericTextByBuckets(settings);
@@ -40,119 +54,121 @@ bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
-  staging->file = std::make_shared<TempFile>();
-  if (!staging->file->Create(TempFolder(settings_))) {
-    *failure = RunFailure{false, errno};
-    return false;
+  staging->resize(std::max(1u, WorkerCount()));
+  for (Lane& lane : *staging) {
+    lane.file = std::make_shared<TempFile>();
+    if (!lane.file->Create(TempFolder(settings_))) {
+      *failure = RunFailure{false, errno};
+      staging->clear();
+      return false;
+    }
+    lane.writer.emplace(settings_, lane.file->Fd(), std::min(sizes_.writeBuffer, LaneBuffer));
   }
-  staging->writer.emplace(settings_, staging->file->Fd(), sizes_.writeBuffer);
+  return true;
+}
+
+bool DistributedParts::FinishStaging(Staging& staging, RunFailure* failure) {
+  for (Lane& lane : staging) {
+    if (!lane.writer->Finish()) {
+      *failure = RunFailure{true, lane.writer->Error()};
+      return false;
+    }
+  }
   return true;
 }
 
 bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
-  if (!first_.file && !StartStaging(&first_, failure)) return false;
-  StageList(classes_, first_, buckets_, ranks);
-  if (first_.writer->Failed()) {
-    *failure = RunFailure{true, first_.writer->Error()};
-    return false;
+  if (first_.empty() && !StartStaging(&first_, failure)) return false;
+  // A line of an undivided bucket goes to the bucket's own slot, one of a
+  // divided bucket to the slot of its class at position 1. Folded letters
+  // make a line's class there depend on the line before it in its bucket:
+  // the classes of position 1 are then followed along every bucket.
+  const bool follow = settings_.Has(IgnoreCase);
+  std::vector<std::uint16_t> slots;
+  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
+    const unsigned k = ranks != nullptr ? ranks->PartRank(line) : classes_.Next(line);
+    const bool divided = buckets_[k].divided;
+    const unsigned next = divided || follow ? nextClasses_[k].Next(line) : 0;
+    slots.push_back(static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next : ClassCount)));
+  }
+  StageList(first_, slots, ClassCount * SlotsPerClass, [this](std::size_t slot) -> StagedBucket& {
+    StagedBucket& bucket = buckets_[slot / SlotsPerClass];
+    const std::size_t next = slot % SlotsPerClass;
+    return next == ClassCount ? bucket : bucket.children[next];
+  });
+  for (const Lane& lane : first_) {
+    if (lane.writer->Failed()) {
+      *failure = RunFailure{true, lane.writer->Error()};
+      return false;
+    }
+  }
+  // A bucket that has grown large is split by the next position whatever
+  // comes: it is divided, and its lines from now on are staged by their
+  // classes there, which spares staging them again.
+  const std::uint64_t large = HeldAlone(sizes_) / DivideShare;
+  for (int k = 1; k < ClassCount; ++k) {
+    StagedBucket& bucket = buckets_[static_cast<std::size_t>(k)];
+    if (!bucket.divided && bucket.bytes >= large && bucket.lines >= static_cast<std::uint64_t>(SplitThreshold)) {
+      bucket.divided = true;
+      bucket.children.assign(ClassCount, StagedBucket{});
+    }
   }
   return true;
 }
 
-void DistributedParts::StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets,
-                                 const SortedRuns* ranks) {
-  // Each line's class is read along the list, the lines are then placed in
-  // the order of their classes, each class in the list's order, and go to
-  // the file class by class: a segment for each, encoded in pieces on all
-  // threads while one of them writes the pieces of the round before. The
-  // list itself keeps its order.
-  std::vector<unsigned char> lineClasses;
-  std::size_t sizes[ClassCount] = {};
-  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
-    const unsigned char k = ranks != nullptr ? static_cast<unsigned char>(ranks->PartRank(line)) : classes.Next(line);
-    lineClasses.push_back(k);
-    ++sizes[k];
-  }
-  const std::size_t n = lineClasses.size();
+void DistributedParts::StageList(Staging& staging, const std::vector<std::uint16_t>& slots, std::size_t slotCount,
+                                 const std::function<StagedBucket&(std::size_t)>& bucketOf) {
+  // The lines are placed in the order of their slots, each slot in the
+  // list's order, and go to the files in pieces: each thread takes the
+  // next piece, encodes it and writes it to its own file, so the writes
+  // share out over the threads as the encoding does. Each piece is a
+  // segment of its slot's bucket, the pieces of a slot in their order.
+  // The list itself keeps its order.
+  const std::size_t n = slots.size();
   if (n == 0) return;
-  std::size_t starts[ClassCount + 1];
-  starts[0] = 0;
-  for (int k = 0; k < ClassCount; ++k) starts[k + 1] = starts[k] + sizes[k];
+  std::vector<std::size_t> starts(slotCount + 1, 0);
+  for (const std::uint16_t slot : slots) ++starts[slot + 1];
+  for (std::size_t k = 0; k < slotCount; ++k) starts[k + 1] += starts[k];
   std::vector<const LineNode*> placed(n);
   {
-    std::size_t next[ClassCount];
-    std::copy_n(starts, ClassCount, next);
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     std::size_t i = 0;
-    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next)
-      placed[next[lineClasses[i++]]++] = line;
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) placed[next[slots[i++]]++] = line;
   }
-  std::vector<unsigned char>().swap(lineClasses);
   const std::size_t average = std::max<std::size_t>(sizes_.partBytes / n, 1);
   const std::size_t pieceLines = std::clamp(StagePieceBytes / average, FewestPieceLines, StagePieceLines);
   std::vector<StagedPiece> pieces;
-  for (int k = 0; k < ClassCount; ++k) {
+  for (std::size_t k = 0; k < slotCount; ++k) {
     for (std::size_t from = starts[k]; from < starts[k + 1]; from += pieceLines)
       pieces.push_back(StagedPiece{k, from, std::min(starts[k + 1], from + pieceLines)});
   }
-  RunWriter& writer = *staging.writer;
-  const std::size_t threads = pieces.size() >= StageParallelFrom ? WorkerCount() : 1;
-  int open = -1;  // the class whose segment is being written
-  std::uint64_t from = 0;
-  std::uint64_t lines = 0;
-  const auto close = [&] {
-    if (open < 0) return;
-    StagedBucket& bucket = buckets[static_cast<std::size_t>(open)];
-    bucket.segments.push_back(Segment{staging.file, from, writer.Size(), lines});
-    bucket.bytes += writer.Size() - from;
-    bucket.lines += lines;
-  };
-  // Two sets of buffers, one encoded while the other is written; each
-  // keeps its room from round to round.
-  std::vector<std::string> sets[2] = {std::vector<std::string>(threads), std::vector<std::string>(threads)};
-  std::size_t firsts[2] = {0, 0};
-  std::size_t counts[2] = {0, 0};
-  const auto write = [&](std::size_t set) {
-    for (std::size_t i = 0; i < counts[set]; ++i) {
-      const StagedPiece& piece = pieces[firsts[set] + i];
-      if (piece.klass != open) {
-        close();
-        open = piece.klass;
-        from = writer.Size();
-        lines = 0;
+  const std::size_t lanes = pieces.size() >= StageParallelFrom ? staging.size() : 1;
+  std::vector<Segment> segments(pieces.size());
+  std::atomic<std::size_t> nextPiece{0};
+  RunInParallel(static_cast<unsigned>(lanes), lanes, [&](std::size_t l) {
+    Lane& lane = staging[l];
+    RunWriter& writer = *lane.writer;
+    for (std::size_t p; (p = nextPiece.fetch_add(1)) < pieces.size();) {
+      const StagedPiece& piece = pieces[p];
+      lane.bytes.clear();
+      for (std::size_t at = piece.from; at < piece.to; ++at) {
+        // The placed lines lie anywhere in the part: nodes are asked for
+        // well ahead, and texts once their nodes have come.
+        if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
+        if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
+        EncodeLine(settings_, placed[at], &lane.bytes);
       }
-      writer.TakeEncoded(sets[set][i], piece.to - piece.from);
-      lines += piece.to - piece.from;
+      const std::uint64_t from = writer.Size();
+      writer.TakeEncoded(lane.bytes, piece.to - piece.from);
+      segments[p] = Segment{lane.file, from, writer.Size(), piece.to - piece.from};
     }
-    counts[set] = 0;
-  };
-  const auto encode = [this, &placed](const StagedPiece& piece, std::string* bytes) {
-    bytes->clear();
-    for (std::size_t at = piece.from; at < piece.to; ++at) {
-      // The placed lines lie anywhere in the part: nodes are asked for
-      // well ahead, and texts once their nodes have come.
-      if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
-      if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
-      EncodeLine(settings_, placed[at], bytes);
-    }
-  };
-  std::size_t set = 0;
-  for (std::size_t first = 0; first < pieces.size(); first += threads, set ^= 1) {
-    const std::size_t count = std::min(threads, pieces.size() - first);
-    firsts[set] = first;
-    counts[set] = count;
-    // Job 0 writes the round before, the others encode this round.
-    const std::size_t before = set ^ 1;
-    const std::size_t writing = counts[before] > 0 ? 1 : 0;
-    RunInParallel(static_cast<unsigned>(threads + writing), count + writing, [&](std::size_t job) {
-      if (job < writing) {
-        write(before);
-      } else {
-        encode(pieces[first + job - writing], &sets[set][job - writing]);
-      }
-    });
+  });
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    StagedBucket& bucket = bucketOf(pieces[p].slot);
+    bucket.bytes += segments[p].to - segments[p].from;
+    bucket.lines += segments[p].lines;
+    bucket.segments.push_back(std::move(segments[p]));
   }
-  write(set ^ 1);
-  close();
 }
 
 bool DistributedParts::Fits(std::uint64_t bytes, std::uint64_t lines) const {
@@ -194,24 +210,9 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
     return false;
   }
   std::memset(bytes + total, 0, TextSlack);
-  for (std::size_t i = from; i < to; ++i) {
-    const Segment& segment = segments[i];
-    char* into = bytes + starts[i - from];
-    for (std::uint64_t at = segment.from; at < segment.to;) {
-      const ssize_t got =
-          pread(segment.file->Fd(), into, static_cast<std::size_t>(segment.to - at), static_cast<off_t>(at));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        *failure = RunFailure{true, got < 0 ? errno : EIO};
-        return false;
-      }
-      at += static_cast<std::uint64_t>(got);
-      into += got;
-    }
-  }
-  // The nodes are taken first, in order; the staged lines are then read
-  // where they lie, segment by segment on all threads, as a run's reader
-  // hands them out.
+  // The nodes are taken first, in order; each segment is then read and
+  // its lines taken where they lie, segment by segment on all threads, as
+  // a run's reader hands them out.
   std::vector<LineNode*> nodes(static_cast<std::size_t>(lines));
   for (LineNode*& node : nodes) {
     node = AllocateNode();
@@ -220,13 +221,25 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
       return false;
     }
   }
-  std::vector<char> read(to - from, 1);
+  // Per segment: 0 when it was read whole, else the errno of its read.
+  std::vector<int> errors(to - from, 0);
   const std::size_t threads = lines >= ReadParallelFrom ? WorkerCount() : 1;
   RunInParallel(static_cast<unsigned>(threads), to - from, [&](std::size_t s) {
+    const Segment& segment = segments[from + s];
     char* at = bytes + starts[s];
-    const char* end = bytes + (s + 1 < starts.size() ? starts[s + 1] : total);
+    for (std::uint64_t read = segment.from; read < segment.to;) {
+      const ssize_t got = pread(segment.file->Fd(), at + (read - segment.from),
+                                static_cast<std::size_t>(segment.to - read), static_cast<off_t>(read));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        errors[s] = got < 0 ? errno : EIO;
+        return;
+      }
+      read += static_cast<std::uint64_t>(got);
+    }
+    const char* end = at + (segment.to - segment.from);
     std::size_t n = static_cast<std::size_t>(firstLines[s]);
-    const std::size_t stop = n + static_cast<std::size_t>(segments[from + s].lines);
+    const std::size_t stop = n + static_cast<std::size_t>(segment.lines);
     for (; at < end && n < stop; ++n) {
       StoredLine line{};
       at = ReadStoredLine(at, end, &line);
@@ -237,11 +250,11 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
       node->prev = n > 0 ? nodes[n - 1] : nullptr;
       node->next = n + 1 < nodes.size() ? nodes[n + 1] : nullptr;
     }
-    if (at != end || n != stop) read[s] = 0;
+    if (at != end || n != stop) errors[s] = EIO;
   });
-  for (const char ok : read) {
-    if (ok == 0) {
-      *failure = RunFailure{true, EIO};
+  for (const int error : errors) {
+    if (error != 0) {
+      *failure = RunFailure{true, error};
       return false;
     }
   }
@@ -250,19 +263,34 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
 }
 
 bool DistributedParts::WriteRuns(SortedRuns& runs, RunFailure* failure, bool* outOfMemory) {
-  if (!first_.file) return true;
-  if (!first_.writer->Finish()) {
-    *failure = RunFailure{true, first_.writer->Error()};
-    return false;
-  }
+  if (first_.empty()) return true;
+  if (!FinishStaging(first_, failure)) return false;
   ReleaseLines(run_);
   const bool written =
       WriteBuckets(runs, buckets_, 0, -1, failure, outOfMemory) && WriteGroup(runs, failure, outOfMemory);
   group_ = Group{};
   buckets_.assign(ClassCount, StagedBucket{});
-  first_.writer.reset();
-  first_.file.reset();
+  first_.clear();
   return written;
+}
+
+bool DistributedParts::Restage(const StagedBucket& bucket, int level, Buckets& children, RunFailure* failure,
+                               bool* outOfMemory) {
+  Staging staging;
+  if (!StartStaging(&staging, failure)) return false;
+  DistributionClasses classes(settings_, level + 1);
+  std::vector<std::uint16_t> slots;
+  for (std::size_t from = 0; from < bucket.segments.size();) {
+    const std::size_t to = PieceEnd(bucket, from);
+    if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
+    slots.clear();
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next)
+      slots.push_back(classes.Next(line));
+    StageList(staging, slots, ClassCount, [&children](std::size_t k) -> StagedBucket& { return children[k]; });
+    ReleaseLines(run_);
+    from = to;
+  }
+  return FinishStaging(staging, failure);
 }
 
 bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int level, int rank, RunFailure* failure,
@@ -271,27 +299,30 @@ bool DistributedParts::WriteBuckets(SortedRuns& runs, Buckets& buckets, int leve
   for (int k = 0; k < ClassCount; ++k) {
     const int lineRank = numeric && level == 0 ? k : rank;
     StagedBucket& bucket = buckets[static_cast<std::size_t>(k)];
+    if (bucket.divided) {
+      // Its first lines are staged again by the next position, in their
+      // order; its children's lines follow theirs.
+      Buckets children(ClassCount);
+      if (!Restage(bucket, level, children, failure, outOfMemory)) return false;
+      for (std::size_t c = 0; c < children.size(); ++c) {
+        StagedBucket& child = children[c];
+        StagedBucket& later = bucket.children[c];
+        child.segments.insert(child.segments.end(), later.segments.begin(), later.segments.end());
+        child.bytes += later.bytes;
+        child.lines += later.lines;
+      }
+      bucket = StagedBucket{};
+      if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
+      continue;
+    }
     if (bucket.lines == 0) continue;
     // Class 0 and the last level are never split, nor a bucket of fewer
     // than SplitThreshold lines.
     const bool split = k != 0 && level < LevelCount - 1 && bucket.lines >= static_cast<std::uint64_t>(SplitThreshold);
     if (split && !Fits(bucket.bytes, bucket.lines)) {
       // Staged again by the next position, in the order of its chain.
-      Staging staging;
-      if (!StartStaging(&staging, failure)) return false;
       Buckets children(ClassCount);
-      DistributionClasses classes(settings_, level + 1);
-      for (std::size_t from = 0; from < bucket.segments.size();) {
-        const std::size_t to = PieceEnd(bucket, from);
-        if (!LoadSegments(bucket.segments, from, to, failure, outOfMemory)) return false;
-        StageList(classes, staging, children);
-        ReleaseLines(run_);
-        from = to;
-      }
-      if (!staging.writer->Finish()) {
-        *failure = RunFailure{true, staging.writer->Error()};
-        return false;
-      }
+      if (!Restage(bucket, level, children, failure, outOfMemory)) return false;
       bucket = StagedBucket{};
       if (!WriteBuckets(runs, children, level + 1, lineRank, failure, outOfMemory)) return false;
       continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,13 +21,16 @@
 /// come from the input in their order there, so a bucket sorted alone, from
 /// its own key position on, orders its lines as the whole distribution
 /// does; the buckets follow each other in class order. So the parts are
-/// the buckets: the lines are staged in a file by their class at position
+/// the buckets: the lines are staged in files by their class at position
 /// 0, a bucket too large for memory is staged again by the next position,
 /// and each bucket (a bucket that is never split: in pieces, which keep
 /// their order) is sorted and written as a run in class order, whole
 /// buckets that follow each other together as far as the memory of one
-/// sort goes. Runs that tie hand on the lines of the earlier run first, so
-/// the merge gives equal keys in the order of their buckets, as in memory.
+/// sort goes. A bucket of position 0 that has grown large is sure to be
+/// split: from then on its lines are staged by their class at position 1
+/// straight away, behind its first lines, which alone are staged again.
+/// Runs that tie hand on the lines of the earlier run first, so the merge
+/// gives equal keys in the order of their buckets, as in memory.
 class DistributedParts {
  public:
   DistributedParts(const RunSettings& settings, RunData& run, const RunSizes& sizes, const SortTuning& tuning);
@@ -54,32 +58,49 @@ class DistributedParts {
     std::uint64_t to;
     std::uint64_t lines;
   };
-  /// The staged lines of one bucket, in their order.
+  /// The staged lines of one bucket, in their order. A divided bucket of
+  /// the first position holds its first lines in segments, and stages the
+  /// lines after them straight into its children by the next position.
   struct StagedBucket {
     std::vector<Segment> segments;
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  ///< of the segments
     std::uint64_t lines = 0;
+    bool divided = false;
+    std::vector<StagedBucket> children;
   };
   using Buckets = std::vector<StagedBucket>;
 
-  /// Lines of one class encoded together for the staging file: the lines
-  /// [from, to) of the list's lines in the order of their classes.
+  /// Lines of one slot encoded together for the staging file: the lines
+  /// [from, to) of the list's lines in the order of their slots.
   struct StagedPiece {
-    int klass;
+    std::size_t slot;
     std::size_t from;
     std::size_t to;
   };
 
-  /// Where lines are staged: a file and its writer.
-  struct Staging {
+  /// Where one thread stages its pieces: a file and its writer of its
+  /// own, so the threads write side by side, and the bytes of the piece it
+  /// encodes.
+  struct Lane {
     std::shared_ptr<TempFile> file;
     std::optional<RunWriter> writer;
+    std::string bytes;
   };
+  /// Where lines are staged: a lane for each thread.
+  using Staging = std::vector<Lane>;
 
   bool StartStaging(Staging* staging, RunFailure* failure) const;
-  /// Appends the lines of the list to the buckets of their classes.
-  /// ranks: the ranks of numeric order, which are the classes of position 0.
-  void StageList(DistributionClasses& classes, Staging& staging, Buckets& buckets, const SortedRuns* ranks = nullptr);
+  /// Writes what the lanes still hold; false, with failure set, when a
+  /// write failed.
+  static bool FinishStaging(Staging& staging, RunFailure* failure);
+  /// Appends the lines of the list to the buckets of their slots: slots
+  /// holds each line's slot, below slotCount, in the list's order, and
+  /// bucketOf names the bucket of a slot.
+  void StageList(Staging& staging, const std::vector<std::uint16_t>& slots, std::size_t slotCount,
+                 const std::function<StagedBucket&(std::size_t)>& bucketOf);
+  /// Stages the lines of bucket's segments again by their classes at the
+  /// position after level, into children.
+  bool Restage(const StagedBucket& bucket, int level, Buckets& children, RunFailure* failure, bool* outOfMemory);
   /// Whole buckets that follow each other in class order, gathered until
   /// they fill the memory of one sort: each keeps its lines' order and the
   /// position it is distributed from.
@@ -115,5 +136,7 @@ class DistributedParts {
   Staging first_;
   Buckets buckets_;
   DistributionClasses classes_;
+  /// For each class of position 0, the classes of its lines at position 1.
+  std::vector<DistributionClasses> nextClasses_;
   Group group_;
 };

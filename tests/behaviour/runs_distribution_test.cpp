@@ -50,11 +50,26 @@ std::string LargeGroupInput(unsigned seed, int lines) {
   return lirktest::GeneratedLines(seed, lines, rules);
 }
 
+// One large bucket whose lines all join the run of its first line at the
+// next position once letters are folded: "a`", then lines of "a@", whose
+// @ folds onto the grave accent, with now and then another start.
+std::string FoldedRunInput(unsigned seed, int lines) {
+  LineRules rules;
+  rules.rollBelow = 16;
+  rules.fresh = [](Dice& dice, unsigned roll, int index) {
+    std::string line = index == 0 || roll == 0 ? "a`" : roll == 1 ? "b@" : "a@";
+    for (unsigned n = dice.Below(6) + 1; n > 0; --n) line += static_cast<char>('0' + dice.Below(10));
+    return line;
+  };
+  return lirktest::GeneratedLines(seed, lines, rules);
+}
+
+enum class Input { Joining, LargeGroup, Records, FoldedRun };
+
 struct DistributionRow {
   const char* name;
   std::vector<std::string> args;
-  bool largeGroup = false;
-  bool records = false;
+  Input input = Input::Joining;
 };
 
 void PrintTo(const DistributionRow& row, std::ostream* os) { *os << row.name; }
@@ -67,13 +82,17 @@ class RunsDistribution : public ::testing::TestWithParam<DistributionRow> {};
 TEST_P(RunsDistribution, SameFilesAndConsoleAsInMemory) {
   const DistributionRow& row = GetParam();
   Inputs inputs;
-  if (row.records) {
+  if (row.input == Input::Records) {
     lirktest::RecordRules rules;
     rules.alphabet = std::string("ab[{@`\x01!\0 A", 11);
     rules.repeatIn = 5;
     inputs = {{"in0.txt", lirktest::GeneratedRecords(17, 9000, 8, rules)}};
+  } else if (row.input == Input::LargeGroup) {
+    inputs = {{"in0.txt", LargeGroupInput(3, 6000)}};
+  } else if (row.input == Input::FoldedRun) {
+    inputs = {{"in0.txt", FoldedRunInput(7, 6000)}};
   } else {
-    inputs = {{"in0.txt", row.largeGroup ? LargeGroupInput(3, 6000) : JoiningInput(5, 6000)}};
+    inputs = {{"in0.txt", JoiningInput(5, 6000)}};
   }
   for (const char* budget : {"--memory=24K", "--memory=256K"}) {
     SCOPED_TRACE(budget);
@@ -99,12 +118,14 @@ const DistributionRow DistributionRows[] = {
     {"ShortKeyBehindPattern", {"-v", "-c1,2", "-y["}},
     {"ShortKeyPastIgnoreStrings", {"-v", "-c1,2", "-ia"}},
     {"ShortKeyRange", {"-v", "-c1,3", "-f200", "-l5000"}},
-    {"LargeGroupShortKey", {"-c1,3"}, true},
-    {"LargeGroupIgnoringCase", {"-v", "-g", "-c1,4"}, true},
-    {"LargeGroupDescending", {"-v", "-c1,2", "-d"}, true},
-    {"ShortRecordKey", {"-Z8,3"}, false, true},
-    {"ShortRecordKeyRepeats", {"-v", "-Z8,3", "-E"}, false, true},
-    {"ShortRecordKeyIgnoringCase", {"-v", "-Z8,2", "-g"}, false, true},
+    {"LargeGroupShortKey", {"-c1,3"}, Input::LargeGroup},
+    {"LargeGroupIgnoringCase", {"-v", "-g", "-c1,4"}, Input::LargeGroup},
+    {"LargeGroupDescending", {"-v", "-c1,2", "-d"}, Input::LargeGroup},
+    {"FoldedRunShortKey", {"-v", "-g", "-c1,1"}, Input::FoldedRun},
+    {"FoldedRunShortKeyDescending", {"-v", "-g", "-c1,1", "-d"}, Input::FoldedRun},
+    {"ShortRecordKey", {"-Z8,3"}, Input::Records},
+    {"ShortRecordKeyRepeats", {"-v", "-Z8,3", "-E"}, Input::Records},
+    {"ShortRecordKeyIgnoringCase", {"-v", "-Z8,2", "-g"}, Input::Records},
 };
 
 INSTANTIATE_TEST_SUITE_P(Switches, RunsDistribution, ::testing::ValuesIn(DistributionRows),
