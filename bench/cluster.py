@@ -11,10 +11,13 @@ timed round each, with the outputs compared byte for byte:
 
 Every step runs through a small wrapper that adds up the bytes the steps
 write to and read from the shared folder (the pieces of the key ranges, the
-sorted pieces, the lists and counters); the table gives them per input byte.
-Targets: the cluster at least 3x faster than lirk on 2 processors, at most
-1.3x the time of lirk on 8, and at most 2 bytes written and 2 read in the
-shared folder per input byte.
+sorted pieces where a step after the sort needs them, the lists and
+counters); the table gives them per input byte. A plain sort places each
+sorted range straight into the output's temporary file beside the target,
+as lirk on one machine writes its output once: those bytes are the output,
+not the shared folder's. Targets: the cluster at least 3x faster than lirk
+on 2 processors, at most 1.3x the time of lirk on 8, and at most 2 bytes
+written and 2 read in the shared folder per input byte.
 
     python3 bench/cluster.py --lirk build/lirk [--size 4G] [--data DIR] [--quick]
 """
@@ -68,11 +71,15 @@ def size_value(text: str) -> int:
 
 
 def generate(path: Path, size: int, seed: int) -> None:
-    if path.exists() and path.stat().st_size >= size:
+    # The lines come out a little short of size: a file that is there was
+    # made whole, since it gets its name only once complete.
+    if path.exists():
         return
     rng = random.Random(seed)
+    making = path.with_name(path.name + ".part")
     # Random lines of 5 to 60 bytes: 33.5 bytes a line with its line end.
-    gen.WriteChunked(str(path), rng, int(size / 33.5), gen.RandomLines)
+    gen.WriteChunked(str(making), rng, int(size / 33.5), gen.RandomLines)
+    making.rename(path)
 
 
 def timed(command: list[str], folder: Path, env: dict[str, str] | None = None) -> float:

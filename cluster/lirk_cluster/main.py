@@ -10,6 +10,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 from types import FrameType
 
 from lirk_cluster import options as cli
@@ -19,6 +20,10 @@ from lirk_cluster.steps import LIRK_ENVIRONMENT, StepFailed
 # lirk's status after an interrupt; lirk-cluster ends the same way on SIGINT and SIGTERM.
 INTERRUPTED = 2
 FAILED = 1
+# A join told to end unfinished has this long to remove its temporary file.
+JOIN_END_SECONDS = 30
+# Threads that remove the pieces of sorted key ranges beside the sorts.
+REMOVING_THREADS = 2
 
 MSG_NO_LIRK = "Das Programm lirk wurde nicht gefunden: bitte mit --lirk=PFAD angeben.\n"
 MSG_NO_DASK = "lirk-cluster braucht Dask (Debian: python3-distributed).\n"
@@ -94,6 +99,69 @@ def run_lirk_here(lirk: str, arguments: list[str], extra: list[str]) -> int:
         raise
 
 
+class OpenedJoin:
+    """The join's lirk, started first: it opens the output through a
+    temporary file beside it, which the sorts of the key ranges fill in
+    place, and waits for the word that they are done. Its console is this
+    program's. temporary is none where the output cannot take the ranges."""
+
+    def __init__(self, lirk: str, arguments: list[str], joined: str) -> None:
+        answer, told = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                [lirk, *arguments, f"--join-from={joined}", f"--open-first={told}"],
+                stdin=subprocess.PIPE,
+                pass_fds=(told,),
+            )
+        finally:
+            os.close(told)
+        with os.fdopen(answer, "rb") as reply:
+            line = reply.readline()
+        name = line.rstrip(b"\n")
+        self.temporary = os.path.abspath(os.fsdecode(name)) if name else None
+        self.going_on = False
+        # Without its line the join has ended already, its message said.
+        self.ended = None if line.endswith(b"\n") else self.process.wait() or FAILED
+
+    def go_on(self) -> None:
+        """The ranges are in place or in their pieces: the join goes on."""
+        assert self.process.stdin is not None
+        self.going_on = True
+        try:
+            self.process.stdin.write(b"\n")
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    def wait(self) -> int:
+        return self.process.wait()
+
+    def abandon(self) -> None:
+        """Ends the join unfinished: its temporary file goes with it."""
+        if self.process.poll() is None:
+            assert self.process.stdin is not None
+            try:
+                self.process.stdin.close()
+            except BrokenPipeError:
+                pass
+            # Told to go on, it is stopped as lirk is: the target whole or as it was.
+            if self.going_on:
+                self.process.terminate()
+            try:
+                self.process.wait(timeout=JOIN_END_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.process.terminate()
+                self.process.wait()
+
+
+def remove_range_pieces(cuts: list[str], index: int) -> None:
+    for cut in cuts:
+        try:
+            os.unlink(f"{cut}/c.{index}")
+        except FileNotFoundError:
+            pass
+
+
 def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[int], work: str) -> int:
     try:
         from lirk_cluster import spread as dask_steps
@@ -108,14 +176,40 @@ def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[
     write_samples(plan, sizes, ranges * planning.SAMPLES_PER_RANGE, samples)
     environment = {name: os.environ[name] for name in LIRK_ENVIRONMENT if name in os.environ}
     settings = dask_steps.StepSettings(lirk, arguments, os.getcwd(), environment, work)
-    with dask_steps.connect(options.scheduler, options.local) as client:
-        cuts, sorted_ranges = dask_steps.run_steps(
-            client, settings, [piece.argument() for piece in pieces], samples, ranges
-        )
     joined = os.path.join(work, "join")
-    with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
-        out.write(planning.join_list(plan, cuts, sorted_ranges))
-    return run_lirk_here(lirk, arguments, [f"--join-from={joined}"])
+    join = OpenedJoin(lirk, arguments, joined) if plan.placeable else None
+    if join is not None and join.ended is not None:
+        return join.ended
+    # The pieces of a sorted range are removed while the others are sorted.
+    removal = ThreadPoolExecutor(max_workers=REMOVING_THREADS)
+    try:
+        with dask_steps.connect(options.scheduler, options.local) as client:
+            cut = dask_steps.run_cuts(client, settings, [piece.argument() for piece in pieces], samples, ranges)
+            folders = [folder for folder, _ in cut]
+            places = planning.place_ranges([planning.read_sizes(text) for _, text in cut], plan.descending)
+            placed = sum(place.size for place in places) if join is not None and join.temporary else 0
+            range_places = [
+                f"{place.offset}:{place.size}:{join.temporary}" if placed > 0 and place.size > 0 else None
+                for place in places
+            ]
+            sorted_ranges = dask_steps.run_sorts(
+                client, settings, folders, range_places,
+                lambda j: removal.submit(remove_range_pieces, folders, j),
+            )
+            with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
+                out.write(planning.join_list(plan, folders, sorted_ranges, placed))
+            # The join opened first goes on while the cluster is closed.
+            if join is not None:
+                join.go_on()
+        if join is not None:
+            status = join.wait()
+            join = None
+            return status
+        return run_lirk_here(lirk, arguments, [f"--join-from={joined}"])
+    finally:
+        if join is not None:
+            join.abandon()
+        removal.shutdown(wait=True)
 
 
 def main(argv: list[str]) -> int:

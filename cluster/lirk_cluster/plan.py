@@ -24,6 +24,9 @@ class RunPlan:
     deleted: str | None = None
     side: str | None = None
     descending: bool = False
+    # No step after the sort changes or drops a line, and the output is a
+    # file written anew: the sorted ranges can go straight into it.
+    placeable: bool = False
 
     def side_suffix(self) -> str | None:
         return self.side[len(self.output) :] if self.side is not None else None
@@ -44,6 +47,8 @@ def read_plan(text: bytes) -> RunPlan:
             plan.side = value
         elif kind == "order":
             plan.descending = value == "descending"
+        elif kind == "place":
+            plan.placeable = value == "yes"
     return plan
 
 
@@ -108,11 +113,56 @@ def line_at(window: bytes, at_start: bool) -> bytes | None:
     return line or None
 
 
-def join_list(plan: RunPlan, cuts: list[str], ranges: list[str | None]) -> str:
+@dataclass(frozen=True)
+class CutSizes:
+    """What a cut's lines take in the output: its set-aside empty lines, and
+    each key range's lines with their line ends."""
+
+    blank: int
+    ranges: list[int]
+
+
+def read_sizes(text: str) -> CutSizes:
+    """A cut's sizes file: "blank N", then "range N" for each key range in order."""
+    blank = 0
+    ranges = []
+    for line in text.splitlines():
+        kind, _, value = line.partition(" ")
+        if kind == "blank":
+            blank = int(value)
+        elif kind == "range":
+            ranges.append(int(value))
+    return CutSizes(blank, ranges)
+
+
+@dataclass(frozen=True)
+class Placement:
+    """Where one key range's sorted lines go in the output: from offset on, size bytes."""
+
+    offset: int
+    size: int
+
+
+def place_ranges(cuts: list[CutSizes], descending: bool) -> list[Placement]:
+    """The place of every key range in the output, as one run writes it: the
+    empty lines first, then the ranges in key order; descending, the ranges
+    from the last on, the empty lines behind them."""
+    count = max((len(cut.ranges) for cut in cuts), default=0)
+    sizes = [sum(cut.ranges[j] for cut in cuts if j < len(cut.ranges)) for j in range(count)]
+    offset = 0 if descending else sum(cut.blank for cut in cuts)
+    places = [Placement(0, 0)] * count
+    for j in reversed(range(count)) if descending else range(count):
+        places[j] = Placement(offset, sizes[j])
+        offset += sizes[j]
+    return places
+
+
+def join_list(plan: RunPlan, cuts: list[str], ranges: list[str | None], placed: int = 0) -> str:
     """The join's list: the counters of every step, the deleted lines of the
     cuts in input order, then the sorted ranges' deleted lines and side
     lines in key order, and their output in output order. cuts and ranges are the steps' folders
-    (none: a range without lines)."""
+    (none: a range without lines). placed: the bytes of the ranges placed
+    straight into the output, which then has no pieces of its own."""
     lines = [f"cut\t{folder}/c.counts" for folder in cuts]
     sorted_folders = [folder for folder in ranges if folder is not None]
     lines += [f"sorted\t{folder}/s.counts" for folder in sorted_folders]
@@ -123,6 +173,9 @@ def join_list(plan: RunPlan, cuts: list[str], ranges: list[str | None]) -> str:
     suffix = plan.side_suffix()
     if suffix is not None:
         lines += [f"side\t{folder}/s{suffix}" for folder in sorted_folders]
+    if placed > 0:
+        lines.append(f"placed\t{placed}")
+        return "".join(line + "\n" for line in lines)
     if plan.descending:
         sorted_folders.reverse()
     lines += [f"output\t{folder}/s" for folder in sorted_folders]

@@ -8,12 +8,12 @@ from __future__ import annotations
 import logging
 import os
 import warnings
-from collections.abc import Iterator
+from collections.abc import Callable, Iterator
 from contextlib import contextmanager
 from dataclasses import dataclass
 
 import dask
-from distributed import Client, LocalCluster
+from distributed import Client, LocalCluster, as_completed
 
 from lirk_cluster import steps
 
@@ -77,22 +77,49 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
         cluster.close()
 
 
-def run_steps(
+def run_cuts(
     client: Client, settings: StepSettings, pieces: list[str], splitters: str, ranges: int
-) -> tuple[list[str], list[str | None]]:
-    """Cuts every piece and sorts every key range; the folders of the cuts in
-    input order and of the ranges in key order. A failed step raises StepFailed."""
+) -> list[tuple[str, str]]:
+    """Cuts every piece into its key ranges; for each, in input order, the
+    folder of its cut and the text of its sizes. A failed step raises StepFailed."""
     common = (settings.lirk, settings.arguments, settings.folder, settings.environment, settings.work)
     cuts = [
         client.submit(steps.cut_piece, *common, piece, splitters, ranges, key=f"lirk-cut-{i}", pure=False)
         for i, piece in enumerate(pieces)
     ]
-    sorted_ranges = [
-        client.submit(steps.sort_range, *common, j, cuts, key=f"lirk-range-{j}", pure=False) for j in range(ranges)
-    ]
     try:
-        return client.gather(cuts), client.gather(sorted_ranges)
+        return client.gather(cuts)
     except BaseException:
         # The steps still waiting are not started once the run has failed.
-        client.cancel(cuts + sorted_ranges)
+        client.cancel(cuts)
         raise
+
+
+def run_sorts(
+    client: Client,
+    settings: StepSettings,
+    cuts: list[str],
+    places: list[str | None],
+    finished: Callable[[int], None],
+) -> list[str | None]:
+    """Sorts every key range over the pieces of the cuts (their folders in
+    input order), range j placed at places[j] where that is not none; the
+    folders of the ranges in key order. finished(j) is called once range j
+    is sorted, its pieces needed no more."""
+    common = (settings.lirk, settings.arguments, settings.folder, settings.environment, settings.work)
+    ranges = {
+        client.submit(steps.sort_range, *common, j, cuts, place, key=f"lirk-range-{j}", pure=False): j
+        for j, place in enumerate(places)
+    }
+    folders: list[str | None] = [None] * len(places)
+    try:
+        for done in as_completed(ranges):
+            j = ranges[done]
+            folders[j] = done.result()
+            # Its result is here: a lost worker gives Dask no cause to run it again.
+            done.release()
+            finished(j)
+    except BaseException:
+        client.cancel(list(ranges))
+        raise
+    return folders

@@ -69,13 +69,15 @@ def cut_piece(
     piece: str,
     splitters: str,
     ranges: int,
-) -> str:
-    """Cuts one piece into the files of its key ranges; returns the attempt's folder."""
+) -> tuple[str, str]:
+    """Cuts one piece into the files of its key ranges; returns the attempt's
+    folder and the text of its sizes file (what its lines take in the output)."""
     attempt = new_attempt(work, "cut")
     steps = [piece, f"--splitters={splitters}", f"--ranges={ranges}"]
     steps += [f"--output-to={attempt}/c", f"--counts={attempt}/c.counts"]
     run_lirk(lirk, [*arguments, *steps], folder, environment)
-    return attempt
+    with open(f"{attempt}/c.sizes", encoding="ascii") as sizes:
+        return attempt, sizes.read()
 
 
 def sort_range(
@@ -86,9 +88,12 @@ def sort_range(
     work: str,
     index: int,
     cuts: list[str],
+    place: str | None = None,
 ) -> str | None:
     """Sorts key range index over the pieces of all cuts, in input order;
-    returns the attempt's folder, none for a range without lines."""
+    returns the attempt's folder, none for a range without lines. place
+    ("OFFSET:SIZE:FILE"): the sorted lines go into the output's temporary
+    file there instead of a piece of their own."""
     pieces = [f"{cut}/c.{index}" for cut in cuts]
     pieces = [piece for piece in pieces if os.path.exists(piece) and os.path.getsize(piece) > 0]
     if not pieces:
@@ -98,5 +103,7 @@ def sort_range(
     with open(listed, "w", encoding="utf-8", errors="surrogateescape") as out:
         out.write("".join(piece + "\n" for piece in pieces))
     steps = [f"--inputs-from={listed}", f"--output-to={attempt}/s", f"--counts={attempt}/s.counts"]
+    if place is not None:
+        steps.append(f"--place-at={place}")
     run_lirk(lirk, [*arguments, *steps], folder, environment)
     return attempt

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/cluster_placing.h"
 #include "app/input_files.h"
 #include "app/output_names.h"
 #include "app/stream_roles.h"
@@ -51,6 +55,9 @@ constexpr char PlanOutput[] = "output";
 constexpr char PlanDeleted[] = "deleted";
 constexpr char PlanSide[] = "side";
 constexpr char PlanOrder[] = "order";
+constexpr char PlanPlace[] = "place";
+// Behind the name of a cut's key-range files: the file of their sizes in the output.
+constexpr char SizesSuffix[] = ".sizes";
 
 // More key ranges than this make more files than a step may keep open.
 constexpr std::uint64_t MaxKeyRanges = 512;
@@ -95,6 +102,7 @@ int PrintPlan(RunState& state, const TypedArguments& arguments) {
   if (settings.Has(SaveDeleted)) PrintPlanLine(PlanDeleted, run.names.deletedLines);
   if (settings.Has(WriteWithoutPattern | WriteWithPattern)) PrintPlanLine(PlanSide, run.names.sideFile);
   PrintPlanLine(PlanOrder, settings.Has(Ascending) ? "ascending" : "descending");
+  if (OutputCanBePlaced(settings, run.names)) PrintPlanLine(PlanPlace, "yes");
   return ExitNormal;
 }
 
@@ -183,10 +191,15 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
   if (run.lines.first != nullptr && StepAsked(settings, ProcessingStep::PatternDeletion))
     RunLineStep(settings, RemovalTarget{run, state.deleted}, ProcessingStep::PatternDeletion, SortOrder{});
   state.deleted.Finish();
-  if (!WriteKeyRangeFiles(settings, run.lines, run.names.output, ranges)) EndWith(MsgPieceNotWritten, run.names.output);
+  std::vector<std::uint64_t> outputBytes;
+  if (!WriteKeyRangeFiles(settings, run.lines, run.names.output, ranges, &outputBytes))
+    EndWith(MsgPieceNotWritten, run.names.output);
   const std::int64_t stored = counts.stored;
   counts = CountsOfRun(run);
   counts.stored = stored;
+  const std::string sizes = std::string(run.names.output) + SizesSuffix;
+  const auto blankBytes = static_cast<std::uint64_t>(counts.empty) * std::strlen(settings.lineEnd);
+  if (!WriteRangeSizes(sizes, blankBytes, outputBytes)) EndWith(MsgPieceNotWritten, sizes.c_str());
   if (cluster.counts && !WriteStepCounts(*cluster.counts, counts)) EndWith(MsgPieceNotWritten, cluster.counts->c_str());
   return ExitNormal;
 }
@@ -208,6 +221,21 @@ std::vector<JoinEntry> ReadJoinList(const std::string& path) {
     entries.push_back(JoinEntry{line.substr(0, tab), line.substr(tab + 1)});
   }
   return entries;
+}
+
+// The bytes of the key ranges placed straight into the output file opened
+// first, from the list's "placed" line; 0 without one.
+std::uint64_t PlacedBytes(const std::vector<JoinEntry>& entries, const std::string& list) {
+  for (const JoinEntry& entry : entries) {
+    if (entry.kind != "placed") continue;
+    std::uint64_t bytes = 0;
+    const char* end = entry.path.data() + entry.path.size();
+    const auto read = std::from_chars(entry.path.data(), end, bytes);
+    if (read.ec != std::errc{} || read.ptr != end || (bytes > 0 && OutputTemporaryName() == nullptr))
+      EndWith(MsgPieceNotRead, list.c_str());
+    return bytes;
+  }
+  return 0;
 }
 
 bool PieceExists(const std::string& path) {
@@ -301,7 +329,12 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
   SettleInputRoles(run);
   SettleOutputNames(settings, run, arguments);
   SettleOutputRoles(settings, run.names);
+  const std::optional<std::string>& openFirst = arguments.cluster.openFirst;
+  if (openFirst && !OpenOutputFirst(settings, run.names, *openFirst)) return ExitError;
   const std::vector<JoinEntry> entries = ReadJoinList(*arguments.cluster.joinFrom);
+  const std::uint64_t placed = PlacedBytes(entries, *arguments.cluster.joinFrom);
+  // Where the ranges were copied after all, the file opened first is not used.
+  if (placed == 0) AbandonOutputStream();
   StepCounts cut;
   StepCounts sorted;
   bool hasLines = false;
@@ -328,6 +361,7 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
         if (entry.kind == "side") CopyPiece(entry.path);
     });
   });
+  if (placed > 0) return FinishPlacedOutput(settings, run, placed);
   return WriteOutputFileWith(settings, run, hasLines, [&settings, &run, &entries] {
     WriteOpenOutputFileWith(settings, run.names, [&settings, &run, &entries] {
       if (settings.Has(Ascending)) WriteLineEnds(settings, run.counters.emptyLineCount);
@@ -372,6 +406,9 @@ void TakeListedInputs(RunSettings& settings, RunData& run, const ClusterSteps& c
   settings.skipOthers = 0;
   std::snprintf(settings.outputMode, sizeof settings.outputMode, "wb");
   NameOutput(settings, run.names, cluster.outputTo->c_str());
+  // A placed result goes into the joined output; its side files keep the
+  // step's name.
+  if (cluster.placeAt) TakePlacement(settings, run.names, *cluster.placeAt);
 }
 
 int LeaveStepCounts(const RunData& run, const ClusterSteps& cluster, int status) {

@@ -40,10 +40,11 @@ struct ClusterWord {
   std::optional<std::string> ClusterSteps::*value;
 };
 constexpr ClusterWord ClusterWords[] = {
-    {"--piece=", &ClusterSteps::piece},        {"--splitters=", &ClusterSteps::splitters},
-    {"--ranges=", &ClusterSteps::ranges},      {"--inputs-from=", &ClusterSteps::inputsFrom},
-    {"--join-from=", &ClusterSteps::joinFrom}, {"--output-to=", &ClusterSteps::outputTo},
-    {"--counts=", &ClusterSteps::counts},
+    {"--piece=", &ClusterSteps::piece},          {"--splitters=", &ClusterSteps::splitters},
+    {"--ranges=", &ClusterSteps::ranges},        {"--inputs-from=", &ClusterSteps::inputsFrom},
+    {"--join-from=", &ClusterSteps::joinFrom},   {"--output-to=", &ClusterSteps::outputTo},
+    {"--counts=", &ClusterSteps::counts},        {"--place-at=", &ClusterSteps::placeAt},
+    {"--open-first=", &ClusterSteps::openFirst},
 };
 constexpr char ClusterPlanWord[] = "--cluster-plan";
 

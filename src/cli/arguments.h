@@ -48,6 +48,8 @@ struct ClusterSteps {
   std::optional<std::string> joinFrom;    ///< --join-from=FILE: the pieces to join into the targets
   std::optional<std::string> outputTo;    ///< --output-to=NAME: the output name of a step
   std::optional<std::string> counts;      ///< --counts=FILE: where a step leaves its counters
+  std::optional<std::string> placeAt;     ///< --place-at=OFFSET:SIZE:FILE: a sorted range's place in the output
+  std::optional<std::string> openFirst;   ///< --open-first=FD: the join opens the output before the ranges are placed
   bool Any() const { return plan || piece || inputsFrom || joinFrom; }
 };
 

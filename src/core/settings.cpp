@@ -34,6 +34,8 @@ RunSettings DefaultSettings() {
   settings.fieldLast = 0;
   settings.fieldSeparator = NoSeparator;
   settings.collation = nullptr;
+  settings.placedAt = -1;
+  settings.placedSize = 0;
   return settings;
 }
 

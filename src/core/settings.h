@@ -119,6 +119,11 @@ struct RunSettings {
   /// The collation table of the run, read once before the switches are
   /// carried out and owned by the run's state; none: no table.
   const Collation* collation;
+  /// For the sort of one key range of a spread run whose output is placed:
+  /// the output file exists, and the result goes into it from byte placedAt
+  /// on, exactly placedSize bytes. -1: the output is written as ever.
+  std::int64_t placedAt;
+  std::uint64_t placedSize;  ///< the bytes the placed result fills
 
   /// True when any of bits is set in switchFlags.
   bool Has(std::uint32_t bits) const { return (switchFlags & bits) != 0; }

@@ -30,6 +30,7 @@ struct Stream {
   std::size_t used = 0;
   bool failed = false;
   bool toStandardOutput = false;  ///< the stream writes to standard output
+  std::int64_t placedEnd = -1;    ///< a placed stream: where its last byte must end; -1: none
   TargetFile file;                ///< the file it writes, when not standard output
 };
 
@@ -62,7 +63,41 @@ void Flush(Stream& stream) {
   stream.used = 0;
 }
 
+void TakeDescriptor(Stream& stream, int fd, std::size_t bufferSize) {
+  OutputFd = fd;
+  stream.buffer.reset(new (std::nothrow) char[bufferSize]);
+  stream.capacity = stream.buffer ? bufferSize : 0;
+  stream.used = 0;
+  stream.failed = false;
+  stream.fd = fd;
+}
+
 }  // namespace
+
+bool OpenReplacingOutputStream(const char* name, std::size_t bufferSize) {
+  Stream& stream = Out();
+  AbandonOutputStream();
+  stream.toStandardOutput = false;
+  if (NamesStandardOutput(name) || !OpenReplacingTarget(name, &stream.file)) return false;
+  TakeDescriptor(stream, stream.file.fd, bufferSize);
+  return true;
+}
+
+bool OpenPlacedOutputStream(const char* name, std::uint64_t at, std::uint64_t size, std::size_t bufferSize) {
+  Stream& stream = Out();
+  AbandonOutputStream();
+  stream.toStandardOutput = false;
+  if (!OpenPlacedTarget(name, static_cast<off_t>(at), &stream.file)) return false;
+  TakeDescriptor(stream, stream.file.fd, bufferSize);
+  stream.placedEnd = static_cast<std::int64_t>(at + size);
+  return true;
+}
+
+const char* OutputTemporaryName() {
+  const Stream& stream = Out();
+  if (stream.fd < 0 || stream.toStandardOutput || stream.file.slot < 0) return nullptr;
+  return TempNames[stream.file.slot].path;
+}
 
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize) {
   Stream& stream = Out();
@@ -77,17 +112,11 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
     FlushConsole();
     fd = dup(STDOUT_FILENO);
     if (fd < 0) return false;
-    OutputFd = fd;
   } else {
     if (!OpenTarget(name, append, &stream.file)) return false;
     fd = stream.file.fd;
-    OutputFd = fd;
   }
-  stream.buffer.reset(new (std::nothrow) char[bufferSize]);
-  stream.capacity = stream.buffer ? bufferSize : 0;
-  stream.used = 0;
-  stream.failed = false;
-  stream.fd = fd;
+  TakeDescriptor(stream, fd, bufferSize);
   return true;
 }
 
@@ -208,6 +237,10 @@ bool CloseOutputStream() {
   Flush(stream);
   OutputFd = -1;
   bool ok = !stream.failed;
+  // A placed result that filled more or less than its bytes would shift
+  // what others placed behind it.
+  if (ok && stream.placedEnd >= 0 && lseek(stream.fd, 0, SEEK_CUR) != stream.placedEnd) ok = false;
+  stream.placedEnd = -1;
   if (stream.toStandardOutput) {
     if (close(stream.fd) != 0) ok = false;
   } else {
@@ -220,6 +253,7 @@ bool CloseOutputStream() {
 
 void AbandonOutputStream() {
   Stream& stream = Out();
+  stream.placedEnd = -1;
   if (stream.fd >= 0) {
     OutputFd = -1;
     if (stream.toStandardOutput) {

@@ -13,6 +13,19 @@
 /// ends the run as a closed pipe does.
 bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize);
 
+/// Opens name for writing anew like OpenOutputStream, but only through a
+/// temporary file beside it; false, with nothing made or changed, where the
+/// file would be written in place or is standard output.
+bool OpenReplacingOutputStream(const char* name, std::size_t bufferSize);
+
+/// Opens the existing file name for writing exactly size bytes from byte
+/// at on, in place; the close fails when another count was written.
+bool OpenPlacedOutputStream(const char* name, std::uint64_t at, std::uint64_t size, std::size_t bufferSize);
+
+/// The temporary file the open stream writes, which takes the target's name
+/// once complete; none where it writes in place or to standard output.
+const char* OutputTemporaryName();
+
 /// Appends bytes to the open stream; a failure is remembered for the close.
 void OutputBytes(const char* bytes, std::size_t count);
 

@@ -1,5 +1,6 @@
 #include "output/output_target.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,7 +38,14 @@ void PrintNotSaved(const char* name) {
 }
 
 bool OpenOutputFile(const RunSettings& settings, const OutputNames& names) {
+  if (settings.placedAt >= 0)
+    return OpenPlacedOutputStream(names.output, static_cast<std::uint64_t>(settings.placedAt), settings.placedSize,
+                                  OutputBufferSize);
   return OpenOutputStream(names.output, settings.outputMode, OutputBufferSize);
+}
+
+bool OpenReplacingOutputFile(const OutputNames& names) {
+  return OpenReplacingOutputStream(names.output, OutputBufferSize);
 }
 
 void WriteSideFile(const RunSettings& settings, RunData& run) {

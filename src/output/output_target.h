@@ -13,8 +13,15 @@ bool OutputAppends(const RunSettings& settings);
 /// Reports that the file name could not be saved.
 void PrintNotSaved(const char* name);
 
-/// Opens the output file of names for the result; false when it cannot be opened.
+/// Opens the output file of names for the result; false when it cannot be
+/// opened. A placed result (settings.placedAt) goes into the existing file
+/// in place.
 bool OpenOutputFile(const RunSettings& settings, const OutputNames& names);
+
+/// Opens the output file of names anew only through a temporary file beside
+/// it, which others may fill in place before it is finished; false, with
+/// nothing made or changed, where it cannot be.
+bool OpenReplacingOutputFile(const OutputNames& names);
 
 /// Writes run's result to the opened output file, closes it and reports it;
 /// a failed write ends the run with status 1.

@@ -142,6 +142,32 @@ bool OpenTarget(const char* name, bool append, TargetFile* file) {
   return true;
 }
 
+bool OpenReplacingTarget(const char* name, TargetFile* file) {
+  *file = TargetFile{};
+  file->fd = OpenReplacement(name, file);
+  return file->fd >= 0;
+}
+
+bool OpenPlacedTarget(const char* name, off_t at, TargetFile* file) {
+  *file = TargetFile{};
+  const int fd = open(name, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool placed = fstat(fd, &status) == 0;
+  if (placed && !S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+    placed = false;
+  }
+  if (!placed || lseek(fd, at, SEEK_SET) != at) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  }
+  file->fd = fd;
+  return true;
+}
+
 bool CloseTarget(TargetFile* file, bool complete) {
   if (file->fd < 0) return complete;
   bool ok = complete;

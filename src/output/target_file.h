@@ -29,6 +29,15 @@ struct TargetFile {
 /// when name cannot be opened at all.
 bool OpenTarget(const char* name, bool append, TargetFile* file);
 
+/// Opens name for writing anew only where OpenTarget would write a temporary
+/// file beside it; false, with nothing made or changed, where it would write
+/// in place or not at all.
+bool OpenReplacingTarget(const char* name, TargetFile* file);
+
+/// Opens the existing regular file name in place, for writing from byte at
+/// on, neither made nor cut; false (errno set) when it cannot be.
+bool OpenPlacedTarget(const char* name, off_t at, TargetFile* file);
+
 /// Closes the file. complete: the bytes are all written; a temporary file
 /// that replaces a file reaches the disk, then takes its name. Not complete,
 /// or when that fails: the temporary file is removed, an appended file cut

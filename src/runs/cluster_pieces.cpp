@@ -175,40 +175,109 @@ std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line
   return low;
 }
 
+namespace {
+
+// One key range's file, written through a buffer of its own: a piece's
+// lines go to many files, one short line at a time.
+class RangeFile {
+ public:
+  explicit RangeFile(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(RangeBufferSize)) {}
+  RangeFile(const RangeFile&) = delete;
+  RangeFile& operator=(const RangeFile&) = delete;
+  ~RangeFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // The text and a line feed; a failed write is kept for Close.
+  void Put(const char* text, std::size_t length) {
+    if (used_ + length + 1 > RangeBufferSize) {
+      Flush();
+      if (length + 1 > RangeBufferSize) {
+        Write(text, length);
+        Write("\n", 1);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, text, length);
+    buffer_[used_ + length] = '\n';
+    used_ += length + 1;
+  }
+
+  // False with errno set when any write or the close failed.
+  bool Close() {
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && error_ == 0) error_ = errno;
+    errno = error_;
+    return error_ == 0;
+  }
+
+ private:
+  void Flush() {
+    Write(buffer_.get(), used_);
+    used_ = 0;
+  }
+
+  void Write(const char* bytes, std::size_t count) {
+    while (count > 0 && error_ == 0) {
+      const ssize_t written = write(fd_, bytes, count);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error_ = written < 0 ? errno : EIO;
+        return;
+      }
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+    }
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace
+
 bool WriteKeyRangeFiles(const RunSettings& settings, const LineList& lines, const std::string& prefix,
-                        const KeyRanges& ranges) {
-  std::vector<std::FILE*> files(ranges.Count(), nullptr);
-  std::vector<std::unique_ptr<char[]>> buffers(ranges.Count());
+                        const KeyRanges& ranges, std::vector<std::uint64_t>* outputBytes) {
+  outputBytes->assign(ranges.Count(), 0);
+  const std::size_t lineEnd = std::strlen(settings.lineEnd);
+  std::vector<std::unique_ptr<RangeFile>> files;
+  for (std::size_t j = 0; j < ranges.Count(); ++j) {
+    const int fd = open((prefix + "." + std::to_string(j)).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    files.push_back(std::make_unique<RangeFile>(fd));
+  }
+  for (const LineNode* line = lines.first; line != nullptr; line = line->next) {
+    const std::size_t range = ranges.RangeOf(settings, line);
+    const std::size_t length = std::strlen(line->text);
+    files[range]->Put(line->text, length);
+    (*outputBytes)[range] += length + lineEnd;
+  }
   bool written = true;
   int error = 0;
-  for (std::size_t j = 0; j < files.size() && written; ++j) {
-    files[j] = std::fopen((prefix + "." + std::to_string(j)).c_str(), "wb");
-    if (files[j] == nullptr) {
-      written = false;
-      error = errno;
-      break;
-    }
-    buffers[j] = std::make_unique<char[]>(RangeBufferSize);
-    std::setvbuf(files[j], buffers[j].get(), _IOFBF, RangeBufferSize);
-  }
-  for (const LineNode* line = lines.first; line != nullptr && written; line = line->next) {
-    std::FILE* file = files[ranges.RangeOf(settings, line)];
-    std::fputs(line->text, file);
-    std::fputc('\n', file);
-  }
-  for (std::FILE* file : files) {
-    if (file == nullptr) continue;
-    if (std::ferror(file) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-    if (std::fclose(file) != 0 && written) {
+  for (const std::unique_ptr<RangeFile>& file : files) {
+    if (!file->Close() && written) {
       written = false;
       error = errno;
     }
   }
-  if (!written) errno = error != 0 ? error : EIO;
+  errno = error;
   return written;
+}
+
+bool WriteRangeSizes(const std::string& path, std::uint64_t blankBytes, const std::vector<std::uint64_t>& outputBytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "blank " << blankBytes << "\n";
+  for (const std::uint64_t bytes : outputBytes) out << "range " << bytes << "\n";
+  out.close();
+  if (!out) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
 }
 
 StepCounts CountsOfRun(const RunData& run) {

@@ -54,11 +54,17 @@ class KeyRanges {
   std::vector<std::unique_ptr<HeldLine>> splitters_;
 };
 
-/// Writes the lines of lines to the files prefix.0, prefix.1, ... of
-/// their key ranges, each text followed by a line feed. False with errno set
-/// when a file cannot be made or written.
+/// Writes the lines of lines to the files prefix.0, prefix.1, ... of their
+/// key ranges, each text followed by a line feed, and sets outputBytes to
+/// the bytes each range's lines take in the output, with its line ends.
+/// False with errno set when a file cannot be made or written.
 bool WriteKeyRangeFiles(const RunSettings& settings, const LineList& lines, const std::string& prefix,
-                        const KeyRanges& ranges);
+                        const KeyRanges& ranges, std::vector<std::uint64_t>* outputBytes);
+
+/// Writes to path the output bytes of the set-aside empty lines ("blank N")
+/// and of each key range in order ("range N"), for placing the ranges in the
+/// output; false with errno set on failure.
+bool WriteRangeSizes(const std::string& path, std::uint64_t blankBytes, const std::vector<std::uint64_t>& outputBytes);
 
 /// The counters a step leaves for the join.
 struct StepCounts {

@@ -3,6 +3,14 @@
 // hand, whose files and console equal one run on one machine.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +20,7 @@ namespace {
 
 using lirktest::kBanner;
 using lirktest::kEnd;
+using lirktest::LirkProcess;
 using lirktest::RunBinary;
 using lirktest::RunOptions;
 using lirktest::RunResult;
@@ -53,7 +62,16 @@ TEST_P(ClusterPlan, NamesTheFilesOrWhatCannotBeSpread) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClusterPlan,
     ::testing::Values(
-        PlanRow{"Plain", {"-v", "in.txt", "out.txt"}, "input\tin.txt\noutput\tout.txt\norder\tascending\n", 0},
+        PlanRow{
+            "Plain", {"-v", "in.txt", "out.txt"}, "input\tin.txt\noutput\tout.txt\norder\tascending\nplace\tyes\n", 0},
+        PlanRow{"PatternDeletedSaved",
+                {"-v", "-pb", "-W", "in.txt", "out.txt"},
+                "input\tin.txt\noutput\tout.txt\ndeleted\tout.txt.dbl\norder\tascending\nplace\tyes\n",
+                0},
+        PlanRow{"LengthFilter",
+                {"-v", "-U2", "in.txt", "out.txt"},
+                "input\tin.txt\noutput\tout.txt\norder\tascending\n",
+                0},
         PlanRow{"Side",
                 {"-v", "-d", "-qx", "in.txt", "out.txt"},
                 "input\tin.txt\noutput\tout.txt\nside\tout.txt.ohne\norder\tdescending\n",
@@ -68,14 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         PlanRow{"Joined",
                 {"-v", "-j2", "-h1", "in.txt", "in2.txt", "out.txt"},
-                "input\tin.txt\ninput\tin2.txt\noutput\tout.txt\norder\tascending\n",
+                "input\tin.txt\ninput\tin2.txt\noutput\tout.txt\norder\tascending\nplace\tyes\n",
                 0},
         PlanRow{"OutputNameAsked",
                 {"-v", "in.txt"},
                 "\nBitte den Namen des auszugebenden Files\nangeben (Enter -> in.txt.lirk): " +
                     lirktest::NoAnswer(" nach dem Namen der Ausgabedatei"),
                 1},
-        PlanRow{"OverwriteInput", {"-v", "-o", "in.txt"}, "input\tin.txt\noutput\tin.txt\norder\tascending\n", 0},
+        PlanRow{"OverwriteInput",
+                {"-v", "-o", "in.txt"},
+                "input\tin.txt\noutput\tin.txt\norder\tascending\nplace\tyes\n",
+                0},
         PlanRow{"Questions",
                 {"in.txt", "out.txt"},
                 kBanner + "Auf mehreren Rechnern kann lirk keine Fragen stellen: bitte mit -v aufrufen.\n" + kEnd,
@@ -111,14 +132,44 @@ INSTANTIATE_TEST_SUITE_P(
         PlanRow{"StandardInput", {"-v", "-", "out.txt"}, NotSpread("die Standardeingabe (-)"), 1}),
     [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
+constexpr int kRanges = 4;
+
+// A cut's sizes file: the output bytes of its empty lines, then of each range.
+void AddSizes(const std::string& text, std::uint64_t* blank, std::vector<std::uint64_t>* ranges) {
+  std::istringstream in(text);
+  std::string kind;
+  std::uint64_t bytes = 0;
+  for (std::size_t j = 0; in >> kind >> bytes;) {
+    if (kind == "blank") *blank += bytes;
+    if (kind == "range" && j < ranges->size()) (*ranges)[j++] += bytes;
+  }
+}
+
 // Runs the steps as lirk-cluster does, with pieces of at most pieceSize
-// bytes and the lines of samples as splitters, and returns the join's result.
+// bytes and the lines of samples as splitters, and returns the join's
+// result. placed: the join opens the output first and the sorts of the
+// ranges write into its temporary file at their places.
 RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& inputs,
-                   std::size_t pieceSize, bool descending, const std::string& output) {
+                   std::size_t pieceSize, bool descending, const std::string& output, bool placed = false) {
   RunOptions options;
   options.closedInput = true;
+  std::vector<std::string> joinStep = args;
+  for (std::string& arg : joinStep)
+    if (arg == "out.txt") arg = output;
+  joinStep.push_back("--join-from=join");
+  std::optional<LirkProcess> opened;
+  std::string temporary;
+  if (placed) {
+    joinStep.push_back("--open-first=1");
+    opened.emplace(dir, joinStep);
+    temporary = opened->ReadUntil("\n");
+    EXPECT_GT(temporary.size(), 1U) << "no temporary file named";
+    temporary.pop_back();
+  }
   std::vector<std::string> cuts;
   std::string join;
+  std::uint64_t blank = 0;
+  std::vector<std::uint64_t> rangeBytes(kRanges);
   for (std::size_t file = 0; file < inputs.size(); ++file) {
     const std::size_t size = dir.Read(inputs[file]).size();
     for (std::size_t from = 0; from < size; from += pieceSize) {
@@ -127,14 +178,25 @@ RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, con
       std::vector<std::string> step = args;
       step.push_back("--piece=" + std::to_string(file) + ":" + std::to_string(from) + ":" +
                      std::to_string(std::min(size, from + pieceSize)));
-      step.insert(step.end(), {"--splitters=samples", "--ranges=4", "--output-to=" + name, "--counts=" + name + ".n"});
+      step.insert(step.end(), {"--splitters=samples", "--ranges=" + std::to_string(kRanges), "--output-to=" + name,
+                               "--counts=" + name + ".n"});
       EXPECT_EQ(RunBinary(dir, step, "", options).status, 0) << name;
+      AddSizes(dir.Read(name + ".sizes"), &blank, &rangeBytes);
       cuts.push_back(name);
       join += "cut\t" + name + ".n\n";
     }
   }
+  // Where each range goes in the output: behind the empty lines in key
+  // order, or descending from the last range on, the empty lines behind.
+  std::vector<std::uint64_t> offsets(kRanges);
+  std::uint64_t offset = descending ? 0 : blank;
+  for (int k = 0; k < kRanges; ++k) {
+    const int j = descending ? kRanges - 1 - k : k;
+    offsets[j] = offset;
+    offset += rangeBytes[j];
+  }
   std::vector<std::string> sorted;
-  for (int j = 0; j < 4; ++j) {
+  for (int j = 0; j < kRanges; ++j) {
     std::string list;
     for (const std::string& cut : cuts)
       if (!dir.Read(cut + "." + std::to_string(j)).empty()) list += cut + "." + std::to_string(j) + "\n";
@@ -143,6 +205,9 @@ RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, con
     dir.Write(name + ".in", list);
     std::vector<std::string> step = args;
     step.insert(step.end(), {"--inputs-from=" + name + ".in", "--output-to=" + name, "--counts=" + name + ".n"});
+    if (placed)
+      step.push_back("--place-at=" + std::to_string(offsets[j]) + ":" + std::to_string(rangeBytes[j]) + ":" +
+                     temporary);
     EXPECT_EQ(RunBinary(dir, step, "", options).status, 0) << name;
     sorted.push_back(name);
     join += "sorted\t" + name + ".n\n";
@@ -153,19 +218,27 @@ RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, con
   for (const std::string& name : sorted) join += "range-deleted\t" + name + ".dbl\n";
   for (const std::string& name : sorted) join += "side\t" + name + ".ohne\n";
   if (descending) std::reverse(sorted.begin(), sorted.end());
-  for (const std::string& name : sorted) join += "output\t" + name + "\n";
+  if (placed) {
+    join += "placed\t" + std::to_string(offset - (descending ? 0 : blank)) + "\n";
+  } else {
+    for (const std::string& name : sorted) join += "output\t" + name + "\n";
+  }
   dir.Write("join", join);
-  std::vector<std::string> step = args;
-  step.push_back("--join-from=join");
-  for (std::string& arg : step)
-    if (arg == "out.txt") arg = output;
-  return RunBinary(dir, step, "", options);
+  if (!placed) return RunBinary(dir, joinStep, "", options);
+  opened->Type("\n");
+  // Read to the end of the console: no text ends it sooner.
+  opened->ReadUntil(std::string(1, '\0'));
+  RunResult result;
+  result.status = opened->Wait();
+  result.console = opened->console().substr(temporary.size() + 1);
+  return result;
 }
 
 struct StepsRow {
   const char* name;
   std::vector<std::string> switches;
   bool descending;
+  bool placed = false;  ///< the sorted ranges go straight into the output opened first
 };
 
 void PrintTo(const StepsRow& row, std::ostream* os) { *os << row.name; }
@@ -192,7 +265,7 @@ TEST_P(ClusterStepsByHand, GiveTheBytesOfOneRun) {
   std::vector<std::string> args = {"-v"};
   args.insert(args.end(), row.switches.begin(), row.switches.end());
   args.insert(args.end(), {"-j2", "a.txt", "b.txt", "out.txt"});
-  const RunResult spread = RunSteps(dir, args, {"a.txt", "b.txt"}, 700, row.descending, "spread.txt");
+  const RunResult spread = RunSteps(dir, args, {"a.txt", "b.txt"}, 700, row.descending, "spread.txt", row.placed);
   RunOptions options;
   options.closedInput = true;
   const RunResult one = RunBinary(dir, args, "", options);
@@ -217,7 +290,106 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsRow{"SideFileDescending", {"-qx", "-d"}, true}, StepsRow{"ByteOrder", {"-X", "-E"}, false},
                       StepsRow{"KeyAfterPattern", {"-yx", "-t"}, false}, StepsRow{"Column", {"-c3,9", "-E"}, false},
                       StepsRow{"SavedBesideSide", {"-E", "-W", "-qx"}, false},
-                      StepsRow{"SavedBesideSideDosDescending", {"-E", "-W", "-qx", "-OD", "-d"}, true}),
+                      StepsRow{"SavedBesideSideDosDescending", {"-E", "-W", "-qx", "-OD", "-d"}, true},
+                      StepsRow{"PlacedPlain", {}, false, true}, StepsRow{"PlacedDescending", {"-d"}, true, true},
+                      StepsRow{"PlacedHeaderLines", {"-h3,2", "-e"}, false, true},
+                      StepsRow{"PlacedPatternDeletedAndSaved", {"-P3", "-W"}, false, true},
+                      StepsRow{"PlacedKeyAfterPattern", {"-yx", "-t"}, false, true},
+                      StepsRow{"PlacedByteOrderDos", {"-X", "-OD"}, false, true},
+                      StepsRow{"PlacedMacDescending", {"-OM", "-d"}, true, true}),
     [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
+
+struct PlaceRow {
+  const char* name;
+  std::vector<std::string> switches;
+  std::string place;   ///< the value of --place-at
+  std::string target;  ///< the file afterwards; kAbsent: none
+  int status;
+};
+
+void PrintTo(const PlaceRow& row, std::ostream* os) { *os << row.name; }
+
+class ClusterPlacing : public ::testing::TestWithParam<PlaceRow> {};
+
+// The sort of one range writes exactly its bytes at its place, or fails
+// where its result would not fill them: a range that overran its place
+// would shift what others placed behind it.
+TEST_P(ClusterPlacing, WritesExactlyItsBytesAtItsPlace) {
+  const PlaceRow& row = GetParam();
+  TempDir dir;
+  dir.Write("p", "b\na\r\nc\n");
+  dir.Write("l", "p\n");
+  dir.Write("t", std::string(20, 'x'));
+  std::vector<std::string> args = {"-v", "--inputs-from=l", "--output-to=s", "--counts=s.n", "--place-at=" + row.place};
+  args.insert(args.end(), row.switches.begin(), row.switches.end());
+  RunOptions options;
+  options.closedInput = true;
+  const RunResult result = RunBinary(dir, args, "", options);
+  EXPECT_EQ(result.status, row.status);
+  const std::string saved = row.status == 0 ? ""
+                                            : "Die Datei " + row.place.substr(row.place.rfind(':') + 1) +
+                                                  " konnte nicht gespeichert werden.\n";
+  EXPECT_EQ(result.console, lirktest::kNothingDeleted + saved);
+  EXPECT_EQ(dir.Exists("none"), false);
+  EXPECT_EQ(dir.Exists("s"), false);
+  EXPECT_EQ(dir.Read("t"), row.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClusterPlacing,
+                         ::testing::Values(PlaceRow{"Exact", {}, "4:6:t", "xxxxa\nb\nc\nxxxxxxxxxx", 0},
+                                           PlaceRow{"AtTheStart", {}, "0:6:t", "a\nb\nc\nxxxxxxxxxxxxxx", 0},
+                                           PlaceRow{"DosLineEnds", {"-OD"}, "11:9:t", "xxxxxxxxxxxa\r\nb\r\nc\r\n", 0},
+                                           PlaceRow{"Descending", {"-d"}, "2:6:t", "xxc\nb\na\nxxxxxxxxxxxx", 0},
+                                           PlaceRow{"TooFewBytes", {}, "4:7:t", "xxxxa\nb\nc\nxxxxxxxxxx", 1},
+                                           PlaceRow{"TooManyBytes", {}, "4:5:t", "xxxxa\nb\nc\nxxxxxxxxxx", 1},
+                                           PlaceRow{"NoSuchFile", {}, "0:6:none", std::string(20, 'x'), 1}),
+                         [](const ::testing::TestParamInfo<PlaceRow>& info) { return std::string(info.param.name); });
+
+// The join opened first: the temporary file beside the output is gone and
+// the output as it was when the caller gives up, by closing standard input
+// or by a signal, before the ranges are placed.
+TEST(ClusterOpenedFirst, LeavesNothingWhenTheCallerGivesUp) {
+  for (const int signal : {0, SIGTERM, SIGINT}) {
+    TempDir dir;
+    dir.Write("in.txt", kInput);
+    dir.Write("out.txt", "earlier\n");
+    LirkProcess join(dir, {"-v", "in.txt", "out.txt", "--join-from=join", "--open-first=1"});
+    const std::string named = join.ReadUntil("\n");
+    ASSERT_GT(named.size(), 1U) << signal;
+    EXPECT_EQ(access(named.substr(0, named.size() - 1).c_str(), F_OK), 0) << signal;
+    if (signal == 0) {
+      join.CloseInput();
+      EXPECT_EQ(join.Wait(), 1);
+      EXPECT_EQ(join.console(), named);
+    } else {
+      join.Signal(signal);
+      const int status = join.Wait();
+      EXPECT_TRUE(join.EndSignal() == signal || status == 2) << signal << ": " << status;
+    }
+    EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << signal;
+    EXPECT_EQ(dir.Read("out.txt"), "earlier\n") << signal;
+  }
+}
+
+// Where the output cannot take the ranges in place (standard output, an
+// appended file, a step after the sort), the join opens nothing and says so
+// with an empty name.
+TEST(ClusterOpenedFirst, NamesNoFileWhereTheOutputCannotTakeTheRanges) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"-v", "-A", "in.txt", "out.txt"}, {"-v", "-E", "in.txt", "out.txt"}, {"-v", "-qa", "in.txt", "out.txt"}};
+  for (const std::vector<std::string>& row : rows) {
+    TempDir dir;
+    dir.Write("in.txt", kInput);
+    dir.Write("out.txt", "earlier\n");
+    std::vector<std::string> args = row;
+    args.insert(args.end(), {"--join-from=join", "--open-first=1"});
+    LirkProcess join(dir, args);
+    EXPECT_EQ(join.ReadUntil("\n"), "\n") << row[1];
+    EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << row[1];
+    join.CloseInput();
+    EXPECT_EQ(join.Wait(), 1) << row[1];
+    EXPECT_EQ(dir.Read("out.txt"), "earlier\n") << row[1];
+  }
+}
 
 }  // namespace

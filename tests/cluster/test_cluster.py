@@ -43,6 +43,7 @@ INPUTS = {
     "b.txt": lines(4, 900, [b"\r\n"]),
     "c.txt": lines(5, 900, LF),
     "ign.txt": b"ab\nB\n\n",
+    "blank.txt": b"\n" * 3000,
 }
 TABLE = str(SOURCE / "tables" / "de-din1-cp437.chr")
 
@@ -71,6 +72,10 @@ ROWS = {
     "saved-beside-side-dos-descending": ["-E", "-W", "-Qzz", "-OD", "-d", "crlf.txt", "out.txt"],
     "field": ["--field=2", "-E", "in.txt", "out.txt"],
     "field-separator": ["--field=2,3", "--separator=a", "in.txt", "out.txt"],
+    # The output takes no ranges in place: a device, or no line but empty ones.
+    "device-output": ["-d", "in.txt", "/dev/null"],
+    "only-empty-lines": ["-d", "blank.txt", "out.txt"],
+    "placed-mac-descending": ["-OM", "-d", "-j2", "crlf.txt", "a.txt", "out.txt"],
 }
 
 REFUSED = {
@@ -126,18 +131,22 @@ def test_same_bytes_as_one_machine(name, lirk, scheduler, folders):
 
 @pytest.mark.parametrize(
     "arguments",
-    [["-A", "-E", "-W", "in.txt", "out.txt"], ["-E", "in.txt", "-"], ["-qab", "-d", "crlf.txt", "/dev/stdout"]],
-    ids=["append", "standard-output", "side-file-beside-standard-output"],
+    [["-A", "-E", "-W", "in.txt", "out.txt"], ["-E", "in.txt", "-"], ["-qab", "-d", "crlf.txt", "/dev/stdout"],
+     ["-pa", "-W", "in.txt", "out.txt"]],
+    ids=["append", "standard-output", "side-file-beside-standard-output", "placed-over-earlier-files"],
 )
 def test_appending_and_standard_output(arguments, lirk, scheduler, folders):
     one, spread, shared = folders
     for folder in (one, spread):
         (folder / "out.txt").write_bytes(b"earlier\n")
         (folder / "out.txt.dbl").write_bytes(b"earlier deleted\n")
+        # A file written anew keeps its mode.
+        (folder / "out.txt").chmod(0o640)
     expected = run_one(lirk, one, arguments)
     got = run_cluster(lirk, f"--scheduler={scheduler}", spread, shared, ["-v", *arguments])
     assert (got.stdout, got.stderr, got.returncode) == (expected.stdout, expected.stderr, expected.returncode)
     assert files_of(spread) == files_of(one)
+    assert (spread / "out.txt").stat().st_mode == (one / "out.txt").stat().st_mode
     assert list(shared.iterdir()) == []
 
 
@@ -183,14 +192,23 @@ def wrapper(folder: Path, lirk: str, step: str, action: str) -> str:
     return str(path)
 
 
-def test_a_worker_killed_during_its_step_changes_nothing(lirk, folders, tmp_path):
+# The sorts of the key ranges: into pieces of their own (a step after the
+# sort), or placed straight into the output.
+SORTS = {
+    "pieces": ("--inputs-from=", ["-E", "-W", "-j3", "a.txt", "b.txt", "c.txt", "out.txt"]),
+    "placed": ("--place-at=", ["-W", "-pa", "-j3", "a.txt", "b.txt", "c.txt", "out.txt"]),
+}
+
+
+@pytest.mark.parametrize("sort", SORTS)
+def test_a_worker_killed_during_its_step_changes_nothing(sort, lirk, folders, tmp_path):
     one, spread, shared = folders
     marker = tmp_path / "killed"
     # The first sort of a key range kills its worker process and waits to be
     # killed with it; Dask runs the step again on another worker.
     action = f'if mkdir "{marker}" 2>/dev/null; then kill -9 $PPID; exec sleep 600; fi'
-    killing = wrapper(tmp_path, lirk, "--inputs-from=", action)
-    arguments = ["-E", "-W", "-j3", "a.txt", "b.txt", "c.txt", "out.txt"]
+    step, arguments = SORTS[sort]
+    killing = wrapper(tmp_path, lirk, step, action)
     expected = run_one(lirk, one, arguments)
     got = run_cluster(killing, "--local=3", spread, shared, ["-v", *arguments])
     assert marker.exists()
@@ -199,24 +217,29 @@ def test_a_worker_killed_during_its_step_changes_nothing(lirk, folders, tmp_path
     assert list(shared.iterdir()) == []
 
 
-def test_a_failing_step_leaves_the_target_and_no_piece(lirk, folders, tmp_path):
+@pytest.mark.parametrize("sort", SORTS)
+def test_a_failing_step_leaves_the_target_and_no_piece(sort, lirk, folders, tmp_path):
     _, spread, shared = folders
     (spread / "out.txt").write_bytes(b"earlier result\n")
     # A full disk: the sort of a key range may write 1 KiB.
-    failing = wrapper(tmp_path, lirk, "--inputs-from=", "trap '' XFSZ; ulimit -f 2")
-    got = run_cluster(failing, "--local=3", spread, shared, ["-v", "-W", "-E", "in.txt", "out.txt"])
+    step, arguments = SORTS[sort]
+    failing = wrapper(tmp_path, lirk, step, "trap '' XFSZ; ulimit -f 2")
+    arguments = ["-v", *arguments[:2], "in.txt", "out.txt"]
+    got = run_cluster(failing, "--local=3", spread, shared, arguments)
     assert got.returncode == 1
     assert b"konnte nicht gespeichert werden.\n" in got.stdout
     assert files_of(spread) == {**INPUTS, "out.txt": b"earlier result\n"}
     assert list(shared.iterdir()) == []
 
 
+@pytest.mark.parametrize("sort", SORTS)
 @pytest.mark.parametrize("signum", [signal.SIGTERM, signal.SIGINT])
-def test_an_interrupt_removes_every_piece(signum, lirk, folders, tmp_path):
+def test_an_interrupt_removes_every_piece(signum, sort, lirk, folders, tmp_path):
     _, spread, shared = folders
     marker = tmp_path / "sorting"
-    waiting = wrapper(tmp_path, lirk, "--inputs-from=", f'mkdir -p "{marker}"; exec sleep 600')
-    command = cluster_command(waiting, "--local=3", shared, ["-v", "-E", "in.txt", "out.txt"])
+    step, arguments = SORTS[sort]
+    waiting = wrapper(tmp_path, lirk, step, f'mkdir -p "{marker}"; exec sleep 600')
+    command = cluster_command(waiting, "--local=3", shared, ["-v", arguments[0], "in.txt", "out.txt"])
     process = subprocess.Popen(command, cwd=spread, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
     deadline = time.monotonic() + WAIT_SECONDS
     while not marker.exists() and time.monotonic() < deadline and process.poll() is None:

@@ -196,7 +196,9 @@ LirkProcess::LirkProcess(const TempDir& dir, const std::vector<std::string>& arg
   std::string program = PrepareProgram(dir, options);
   int inPipe[2];
   int outPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
+  // The child keeps only the ends it is given: standard input ends for it
+  // when CloseInput closes the other end.
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) std::abort();
   // Standard error goes to a file of its own beside the test folder, which
   // tests list as the user would see it.
   errorsPath_ = (fs::temp_directory_path() / "lirk-stderr-XXXXXX").string();
