@@ -1,5 +1,9 @@
 #include "fuzz_support.h"
 
+#include "cli/console_input.h"
+#include "core/console.h"
+#include "output/output_stream.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -17,6 +21,13 @@ RunData TestRun{};
 void ResetTestRun() {
   ReleaseStore(TestRun);
   TestRun = RunData{};
+}
+
+void StartTestRun() {
+  AbandonOutputStream();
+  ResetTestRun();
+  ResetAnswers();
+  ResetConsole();
 }
 
 namespace lirkfuzz {

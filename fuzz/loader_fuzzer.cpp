@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_state.h"
 #include "cli/command_line.h"
 #include "cli/console_input.h"
 #include "core/line_store.h"
@@ -581,8 +580,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view files[2] = {input.substr(0, split), input.substr(split)};
   const std::size_t fileCount = join ? 2 : 1;
 
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
 
   FreeIgnoreList(SettingsRecord);
 
@@ -603,8 +601,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckLoad(choice, files, fileCount);
   } catch (const ProgramExit&) {
   }
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList(SettingsRecord);
   SettingsRecord = DefaultSettings();
   return 0;

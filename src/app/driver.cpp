@@ -40,7 +40,7 @@ constexpr char MsgSpecialAnswers[] = "? f\x81r Hilfe; ^ zum Abbruch\n";
 // the quiet mode and the stream roles are known from it before the banner.
 TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   InstallBreakHandler();
-  ResetRunState();
+  ResetAnswers();
   StartConsole();
   TypedArguments arguments = ReadArguments(argc, argv);
   ChooseConsoleCode(arguments);

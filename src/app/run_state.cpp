@@ -4,22 +4,8 @@
 #include "core/console.h"
 #include "core/interrupt.h"
 #include "core/line_store.h"
-#include "core/loaded_order.h"
 #include "core/settings.h"
 #include "output/output_stream.h"
-
-void ResetRunState() {
-  AbandonOutputStream();
-  // A list recorded as loaded goes with the store it lies in.
-  ForgetLoadedOrder();
-  // The store starts empty.
-  RunData none{};
-  ReleaseLines(none);
-  ResetAnswers();
-  ResetConsole();
-  InputFd = -1;
-  OutputFd = -1;
-}
 
 void ReleaseAll(RunState& state) {
   AbandonOutputStream();
@@ -27,6 +13,5 @@ void ReleaseAll(RunState& state) {
   TakeAnswersFromTerminal(false);
   FreeIgnoreList(state.settings);
   // Nodes of the list and of the side list live in the store's blocks.
-  ForgetLoadedOrder();
   ReleaseStore(state.run);
 }

@@ -1,5 +1,5 @@
 // Owns the state of one run: the record the driver makes for a run and hands
-// to the stages, the clean start of what still lives beside it, and the end.
+// to the stages, and its end.
 #pragma once
 
 #include "core/line_store.h"
@@ -8,9 +8,9 @@
 #include "sort/collation.h"
 #include "sort/sort_tuning.h"
 
-/// What one run of the program works with beside its settings and its
-/// lines. RunLirk makes one for each run, so a second run in the same
-/// process starts clean; what a signal handler must reach lives apart.
+/// What one run of the program works with. RunLirk makes one for each run,
+/// so a second run in the same process starts clean; what a signal handler
+/// must reach and the console live apart, each with a start of its own.
 struct RunState {
   /// The settings of the run: the defaults, filled by the parser and the
   /// questions before loading, then handed to the stages as fixed.
@@ -22,10 +22,6 @@ struct RunState {
   /// the console in its place.
   DeletedLines deleted{run.names.deletedLines};
 };
-
-/// An empty store, no sort copy, no open stream or pending answer, and the console writing
-/// code page 437 until StartConsole decides.
-void ResetRunState();
 
 /// Frees everything the run holds: the open stream (a temporary file is
 /// removed), the terminal of answers, the ignore list of state's settings,

@@ -28,11 +28,16 @@ constexpr char TopicHelpPauseText[] = " nach der Enter-Taste in der Hilfe";
 // The terminal that answers come from while standard input carries data.
 constexpr char TerminalName[] = "/dev/tty";
 
+// The answers are the console's: one reader of the program's questions for
+// the whole process, which the help's pauses share with the dialogues, so
+// they live beside the run, not in it.
 bool LastAnswerAtEnd = false;
 std::FILE* Terminal = nullptr;
 // Where answers are read from: standard input, the terminal, or the file of
 // strings to ignore while it is read.
 std::FILE* AnswerSource = stdin;
+// The question being answered, named when its source ends without an
+// answer: set by each question, written again with each one.
 AnswerTopic Topic = TopicSwitchValue;
 const char* TopicName = "";
 char TopicLetter = '\0';

@@ -128,14 +128,20 @@ void PrintArg(const ConsoleArg& arg, int width) {
   }
 }
 
+// Whether own texts go out as UTF-8 on the console as it stands.
+void NoteTerminal() { OnTerminal = AsUtf8(ConsoleStream); }
+
 }  // namespace
 
 void SetConsoleCode(ConsoleCode code) {
   ChosenCode = code;
-  StartConsole();
+  NoteTerminal();
 }
 
-void StartConsole() { OnTerminal = AsUtf8(ConsoleStream); }
+void StartConsole() {
+  ResetConsole();
+  NoteTerminal();
+}
 
 void ResetConsole() {
   ChosenCode = ConsoleCode::ByConsole;
@@ -154,7 +160,7 @@ void SendConsoleToErrors(bool errors) {
   BufferErrors(errors);
   ConsoleStream = wanted;
   ConsoleFd = fileno(wanted);
-  StartConsole();
+  NoteTerminal();
 }
 
 bool ConsoleOnErrors() { return ConsoleStream == stderr; }

@@ -38,7 +38,8 @@ enum class ConsoleCode {
 /// Sets how own texts go out from now on, until the console is reset.
 void SetConsoleCode(ConsoleCode code);
 
-/// Decides, once at the start of a run, whether the console is a terminal.
+/// The console's start for a run: standard output, written in code page 437
+/// until the run chooses, then whether it is a terminal decides.
 void StartConsole();
 
 /// Back to the state at start: the console is standard output, own texts go

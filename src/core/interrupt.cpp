@@ -99,6 +99,9 @@ InterruptsHeld::InterruptsHeld() {
 InterruptsHeld::~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 void InstallBreakHandler() {
+  // A run starts with no input or output open for the handler to close.
+  InputFd = -1;
+  OutputFd = -1;
   struct sigaction action {};
   action.sa_handler = OnBreak;
   // One handler at a time: a second signal waits until the first has ended the run.

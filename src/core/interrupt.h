@@ -52,7 +52,8 @@ class InterruptsHeld {
 
 /// Installs OnBreak for SIGINT and the other signals that end a run
 /// (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ), each unless the
-/// run was started with it ignored.
+/// run was started with it ignored. The handler's state starts afresh: no
+/// input or output file open.
 void InstallBreakHandler();
 
 /// Cuts an appended file back, closes the open streams and removes the

@@ -339,4 +339,7 @@ void ReleaseLines(RunData& run) {
   store.nextByte = nullptr;
   run.lines = LineList{};
   run.side = SideLines{};
+  // A list recorded as loaded goes with the store it lies in.
+  std::free(run.loaded.stretches);
+  run.loaded = LoadedOrder{};
 }

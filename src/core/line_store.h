@@ -82,6 +82,27 @@ struct OutputNames {
   char sideFile[SideNameCapacity];      ///< output followed by sideSuffix: where -q/-Q write the moved lines
 };
 
+/// count nodes from first on, one after another in memory and in the list.
+struct NodeStretch {
+  LineNode* first;
+  std::size_t count;
+};
+
+/// The whole list as its loader left it, built up stretch by stretch
+/// (core/loaded_order.h), and the state of its building.
+struct LoadedOrder {
+  NodeStretch* stretches = nullptr;
+  std::size_t stretchCount = 0;
+  std::size_t lines = 0;
+  LineNode* first = nullptr;  ///< first line of the list when it was recorded
+  LineNode* last = nullptr;   ///< last line of the list when it was recorded
+  std::size_t capacity = 0;   ///< stretches the memory at stretches holds
+  bool recording = false;     ///< the record is being built
+  bool finished = false;      ///< the record holds the list as it was loaded
+  /// The node after the last one recorded, when it continues its stretch.
+  LineNode* following = nullptr;
+};
+
 /// The data of one run. The app makes an empty one for each run and hands
 /// it, or the part a stage works on, down by reference, so a second run in
 /// the same process starts clean.
@@ -92,6 +113,8 @@ struct RunData {
   RunCounters counters;
   RunFigures figures;
   OutputNames names;
+  /// The list's order as loaded; it goes with the store the list lies in.
+  LoadedOrder loaded;
 };
 
 enum class Direction { Forward, Backward };
@@ -245,8 +268,9 @@ void FailStoreAllocationsAfter(long count);
 bool StoreAllocationsRanOut();
 /// Frees every node, text, sort copy, file buffer and input-file entry of run.
 void ReleaseStore(RunData& run);
-/// Frees every node, text, sort copy and file buffer and empties the list
-/// and the side list of run; the input files and the counters stay.
+/// Frees every node, text, sort copy and file buffer and empties the list,
+/// the side list and the record of the loaded order of run; the input files
+/// and the counters stay.
 void ReleaseLines(RunData& run);
 
 /// Scratch memory for a sort, filled whole at once; freed with FreeScratch.

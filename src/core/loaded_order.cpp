@@ -2,83 +2,69 @@
 
 #include <cstdlib>
 
-namespace {
-
-LoadedOrder Record;
-bool Recording = false;
-bool Finished = false;
-std::size_t Capacity = 0;
-// The node after the last one recorded, when it continues its stretch.
-LineNode* Following = nullptr;
-
-}  // namespace
-
-void ForgetLoadedOrder() {
-  std::free(Record.stretches);
-  Record = LoadedOrder{};
-  Recording = false;
-  Finished = false;
-  Capacity = 0;
-  Following = nullptr;
+void ForgetLoadedOrder(LoadedOrder& record) {
+  std::free(record.stretches);
+  record = LoadedOrder{};
 }
 
-void StartLoadedOrder() {
-  ForgetLoadedOrder();
-  Recording = true;
+void StartLoadedOrder(LoadedOrder& record) {
+  ForgetLoadedOrder(record);
+  record.recording = true;
 }
 
-bool RecordLoadedNode(LineNode* node) {
-  if (!Recording) return false;
-  if (node == Following && Record.stretchCount > 0) {
-    ++Record.stretches[Record.stretchCount - 1].count;
+bool RecordLoadedNode(LoadedOrder& record, LineNode* node) {
+  if (!record.recording) return false;
+  if (node == record.following && record.stretchCount > 0) {
+    ++record.stretches[record.stretchCount - 1].count;
   } else {
-    if (Record.stretchCount == Capacity) {
-      const std::size_t grown = Capacity == 0 ? 64 : Capacity * 2;
-      void* more = std::realloc(Record.stretches, grown * sizeof(NodeStretch));
+    if (record.stretchCount == record.capacity) {
+      const std::size_t grown = record.capacity == 0 ? 64 : record.capacity * 2;
+      void* more = std::realloc(record.stretches, grown * sizeof(NodeStretch));
       if (more == nullptr) {
-        ForgetLoadedOrder();
+        ForgetLoadedOrder(record);
         return false;
       }
-      Record.stretches = static_cast<NodeStretch*>(more);
-      Capacity = grown;
+      record.stretches = static_cast<NodeStretch*>(more);
+      record.capacity = grown;
     }
-    Record.stretches[Record.stretchCount++] = NodeStretch{node, 1};
+    record.stretches[record.stretchCount++] = NodeStretch{node, 1};
   }
-  if (Record.lines == 0) Record.first = node;
-  Record.last = node;
-  ++Record.lines;
-  Following = node + 1;
+  if (record.lines == 0) record.first = node;
+  record.last = node;
+  ++record.lines;
+  record.following = node + 1;
   return true;
 }
 
-bool RecordLoadedStretch(LineNode* first, std::size_t count) {
-  if (count == 0) return Recording;
+bool RecordLoadedStretch(LoadedOrder& record, LineNode* first, std::size_t count) {
+  if (count == 0) return record.recording;
   // A stretch of its own, even behind one that ends where it begins: its
   // nodes lie one after another from first on.
-  Following = nullptr;
-  if (!RecordLoadedNode(first)) return false;
-  Record.stretches[Record.stretchCount - 1].count = count;
-  Record.lines += count - 1;
-  Record.last = first + (count - 1);
-  Following = nullptr;
+  record.following = nullptr;
+  if (!RecordLoadedNode(record, first)) return false;
+  record.stretches[record.stretchCount - 1].count = count;
+  record.lines += count - 1;
+  record.last = first + (count - 1);
+  record.following = nullptr;
   return true;
 }
 
-bool RecordingLoadedOrder() { return Recording; }
+bool RecordingLoadedOrder(const LoadedOrder& record) { return record.recording; }
 
-void FinishLoadedOrder(const LineList& lines) {
-  if (!Recording) return;
+void FinishLoadedOrder(LoadedOrder& record, const LineList& lines) {
+  if (!record.recording) return;
   // The lines linked behind the recorded ones, by the loader's own loop.
-  LineNode* node = Record.lines > 0 ? Record.last->next : nullptr;
+  LineNode* node = record.lines > 0 ? record.last->next : nullptr;
   for (; node != nullptr; node = node->next) {
-    if (!RecordLoadedNode(node)) return;
+    if (!RecordLoadedNode(record, node)) return;
   }
-  Recording = false;
-  Finished = Record.lines > 0 && Record.first == lines.first && Record.last == lines.last;
-  if (!Finished) ForgetLoadedOrder();
+  record.recording = false;
+  record.finished = record.lines > 0 && record.first == lines.first && record.last == lines.last;
+  if (!record.finished) ForgetLoadedOrder(record);
 }
 
-const LoadedOrder* LoadedOrderOf(const LineList& lines, const LineNode* head, const LineNode* end) {
-  if (!Finished || end != nullptr || head != Record.first || lines.last != Record.last) return nullptr;
-  return &Record;
+const LoadedOrder* LoadedOrderOf(const LoadedOrder& record, const LineList& lines, const LineNode* head,
+                                 const LineNode* end) {
+  if (!record.finished || end != nullptr || head != record.first || lines.last != record.last) return nullptr;
+  return &record;
 }

@@ -61,7 +61,7 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
   if (!started_) {
     started_ = true;
     records_ = before_ == nullptr;
-    if (records_) StartLoadedOrder();
+    if (records_) StartLoadedOrder(run_.loaded);
     try {
       worker_ = std::thread([this] {
         BecomeWorker();
@@ -74,7 +74,7 @@ void ArrivalLoader::Arrived(char* bytes, std::size_t got, std::size_t room) {
       });
     } catch (const std::system_error&) {
       // Without a thread the loader takes every line once the file is in.
-      if (records_) ForgetLoadedOrder();
+      if (records_) ForgetLoadedOrder(run_.loaded);
       records_ = false;
     }
   }
@@ -172,7 +172,7 @@ bool ArrivalLoader::TakeLines(std::size_t limit) {
     }
     char* following = NextLine(lineEnd, stopAt);
     LineNode* node = taken.Take(p, length);
-    if (records_ && !RecordLoadedNode(node)) records_ = false;
+    if (records_ && !RecordLoadedNode(run_.loaded, node)) records_ = false;
     p = following;
   }
   taken.Finish();

@@ -339,11 +339,11 @@ void CheckRead(const RunSettings& settings, const RunCounters& counters, const I
 // The record of the list's order as loaded stands where the arrival loader
 // kept it up (recorded), or the loader of plain lines on threads made it
 // whole; one begun and not kept up is forgotten.
-void SettleLoadedOrder(const LineList& lines, bool recorded) {
+void SettleLoadedOrder(RunData& run, bool recorded) {
   if (recorded) {
-    FinishLoadedOrder(lines);
-  } else if (RecordingLoadedOrder()) {
-    ForgetLoadedOrder();
+    FinishLoadedOrder(run.loaded, run.lines);
+  } else if (RecordingLoadedOrder(run.loaded)) {
+    ForgetLoadedOrder(run.loaded);
   }
 }
 
@@ -359,7 +359,7 @@ LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, InputFile& file,
   ReleaseHeldInput(file);
   if (!KeepContents(&contents)) LineMemoryFailure(file);
   const LoadOutcome loaded = LoadLines(settings, run, file, contents.bytes, contents.size, taken, headerLines);
-  SettleLoadedOrder(run.lines, recorded);
+  SettleLoadedOrder(run, recorded);
   return loaded;
 }
 
@@ -376,7 +376,7 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFil
   // The lines of the first input are taken while the rest still arrives,
   // as LoadFile takes them: the keys are settled first.
   StartLoading(run.figures);
-  ForgetLoadedOrder();
+  ForgetLoadedOrder(run.loaded);
   const bool first = &file == run.inputFiles && run.lines.first == nullptr;
   if (first) run.counters.fileLineCount = 0;
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
@@ -404,7 +404,7 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFil
 LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file) {
   if (HeldInput* held = HeldInputOf(file)) return LoadHeld(settings, run, file, *held);
   // A recorded order holds for the list of the file that began it alone.
-  ForgetLoadedOrder();
+  ForgetLoadedOrder(run.loaded);
   run.counters.fileLineCount = 0;
   // Standard input is read as a pipe is, and stays open.
   const bool standardInput = IsStandardStreamName(file.path);
@@ -424,19 +424,19 @@ LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file)
   CheckRead(settings, run.counters, file, outcome);
   const LoadOutcome loaded =
       LoadLines(settings, run, file, contents.bytes, contents.size, arrivals.Taken(), headerLines);
-  SettleLoadedOrder(run.lines, arrivals.Recorded());
+  SettleLoadedOrder(run, arrivals.Recorded());
   return loaded;
 }
 
 LoadOutcome LoadBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size) {
-  ForgetLoadedOrder();
+  ForgetLoadedOrder(run.loaded);
   run.counters.fileLineCount = 0;
   return LoadLines(settings, run, file, bytes, size, 0, HeaderLinesOfNextFile(settings, run.lines));
 }
 
 LoadOutcome LoadPieceBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size,
                            std::int32_t headerLines) {
-  ForgetLoadedOrder();
+  ForgetLoadedOrder(run.loaded);
   run.counters.fileLineCount = 0;
   return LoadLines(settings, run, file, bytes, size, 0, headerLines);
 }

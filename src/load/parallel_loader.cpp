@@ -136,18 +136,19 @@ void TakeNodes(const NodePlaces& places, std::size_t count) {
 // as loaded: the rest of the newest node block, then whole blocks, each a
 // stretch of nodes one after another. The sort then takes its slots from the
 // record on all threads instead of walking the list.
-void RecordPlacedOrder(const LineList& lines, const NodePlaces& places, std::size_t count) {
-  StartLoadedOrder();
+void RecordPlacedOrder(RunData& run, const NodePlaces& places, std::size_t count) {
+  LoadedOrder& record = run.loaded;
+  StartLoadedOrder(record);
   std::size_t left = count;
   const std::size_t inRest = std::min(left, places.restCount);
-  bool kept = RecordLoadedStretch(places.rest, inRest);
+  bool kept = RecordLoadedStretch(record, places.rest, inRest);
   left -= inRest;
   for (std::size_t b = 0; kept && left > 0; ++b) {
     const std::size_t inBlock = std::min(left, NodesPerBlock);
-    kept = RecordLoadedStretch(places.blocks[b], inBlock);
+    kept = RecordLoadedStretch(record, places.blocks[b], inBlock);
     left -= inBlock;
   }
-  if (kept) FinishLoadedOrder(lines);
+  if (kept) FinishLoadedOrder(record, run.lines);
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ bool LoadPlainLinesInParallel(RunData& run, char* bytes, std::size_t size, bool 
   for (std::size_t i = 0; i < partCount; ++i) {
     if (parts[i].first != nullptr) AppendRun(run.lines, parts[i].first, parts[i].last);
   }
-  if (fresh) RecordPlacedOrder(run.lines, places, total);
+  if (fresh) RecordPlacedOrder(run, places, total);
   TakeNodes(places, total);
   run.counters.lineCount += static_cast<std::int32_t>(total);
   run.counters.fileLineCount += static_cast<std::int32_t>(total);

@@ -183,7 +183,7 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile
 LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part) {
   HeldInput* held = HeldInputOf(file);
   // A recorded order holds for the list of the file that began it alone.
-  ForgetLoadedOrder();
+  ForgetLoadedOrder(run.loaded);
   // The lines taken while the held input arrived are counted already.
   if (held == nullptr || held->taken == 0) run.counters.fileLineCount = 0;
   if (held != nullptr) return LoadHeldInParts(settings, run, file, part, *held);

@@ -51,8 +51,6 @@ constexpr std::size_t MinimumRangeLines = 4096;
 // lines a key range: enough that the ranges come out of about equal size.
 constexpr std::size_t SampleLinesARange = 256;
 
-const BlockOrder NoOrder;
-
 // Lines from to to of the sorted part, of key range range.
 struct Stretch {
   std::size_t range;
@@ -163,7 +161,8 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   if (!CreateRun(run, failure)) return false;
   RunWriter writer(settings_, run->file.Fd(), sizes_.writeBuffer, ranked_);
   // In numeric order the text lines' order follows the numeric block's.
-  const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : NoOrder};
+  const BlockOrder noOrder;
+  const SortedPlaces sorted{order.blocks[0], ranked_ ? order.blocks[1] : noOrder};
   const std::size_t n = sorted.Count();
   const bool inArray = n > 0 && sorted.At(0) == run_.lines.first && sorted.At(n - 1) == run_.lines.last;
   if (inArray && !splittersChosen_) ChooseSplitters(sorted);

@@ -61,25 +61,28 @@ namespace {
 
 // The loader's record of the range, when the range is the list as loaded:
 // only the pattern deletion takes lines out before the first pass.
-const LoadedOrder* LoadedRange(const RunSettings& settings, const ListRange& range, SortPass pass) {
+const LoadedOrder* LoadedRange(const RunSettings& settings, const RunData& run, const ListRange& range, SortPass pass) {
   if (pass != SortPass::First || settings.Has(DeleteWithoutPattern | DeleteWithPattern)) return nullptr;
-  return LoadedOrderOf(*range.list, FirstOf(range), range.end);
+  return LoadedOrderOf(run.loaded, *range.list, FirstOf(range), range.end);
 }
 
 // The record goes with the sort, which relinks the list.
 struct OrderForgetter {
-  OrderForgetter() = default;
+  explicit OrderForgetter(LoadedOrder& record) : record_(record) {}
   OrderForgetter(const OrderForgetter&) = delete;
   OrderForgetter& operator=(const OrderForgetter&) = delete;
-  ~OrderForgetter() { ForgetLoadedOrder(); }
+  ~OrderForgetter() { ForgetLoadedOrder(record_); }
+
+ private:
+  LoadedOrder& record_;
 };
 
 }  // namespace
 
 SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, RunData& run, const ListRange& range,
                     SortPass pass, std::int32_t step) {
-  const OrderForgetter forgetter;
-  const LoadedOrder* loaded = LoadedRange(settings, range, pass);
+  const OrderForgetter forgetter(run.loaded);
+  const LoadedOrder* loaded = LoadedRange(settings, run, range, pass);
   const bool gather = GathersRepeats(settings, pass);
   AnnounceSortPass(settings, pass);
   StartProgress(settings, run.counters, pass == SortPass::Part ? 0 : step);
@@ -136,7 +139,7 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, RunDa
 
 SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, RunData& run, const ListRange& range,
                       const std::vector<BucketSpan>& buckets, std::size_t lines) {
-  const OrderForgetter forgetter;
+  const OrderForgetter forgetter(run.loaded);
   StartProgress(settings, run.counters, 0);
   SortOrder order;
   run.lines.numericBefore = nullptr;

@@ -28,11 +28,11 @@ void LoadRecordAndSwap() {
   sorttest::StartClean();
   SettingsRecord.switchFlags |= WholeLineKey;
   sorttest::LoadLines(kTexts);
-  StartLoadedOrder();
-  ASSERT_TRUE(RecordLoadedNode(TestRun.lines.first));
-  FinishLoadedOrder(TestRun.lines);
-  ASSERT_NE(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr), nullptr);
-  ASSERT_EQ(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr)->lines, kTexts.size());
+  StartLoadedOrder(TestRun.loaded);
+  ASSERT_TRUE(RecordLoadedNode(TestRun.loaded, TestRun.lines.first));
+  FinishLoadedOrder(TestRun.loaded, TestRun.lines);
+  ASSERT_NE(LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr), nullptr);
+  ASSERT_EQ(LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr)->lines, kTexts.size());
   LineNode* before = TestRun.lines.first->next;  // "z"
   LineNode* first = before->next;
   LineNode* second = first->next;
@@ -71,7 +71,7 @@ TEST(LoadedOrder, FirstSortTakesTheRecordOnlyWhileTheListIsAsLoaded) {
     SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), row.pass, 0);
     EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
     EXPECT_EQ(sorttest::ListOrder(), row.order) << row.name;
-    EXPECT_EQ(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr), nullptr)
+    EXPECT_EQ(LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr), nullptr)
         << row.name << ": the sort forgets the record";
   }
 }
@@ -79,7 +79,7 @@ TEST(LoadedOrder, FirstSortTakesTheRecordOnlyWhileTheListIsAsLoaded) {
 TEST(LoadedOrder, ListThatGrewBehindTheRecordIsWalked) {
   LoadRecordAndSwap();
   LineAppended();
-  EXPECT_EQ(LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr), nullptr);
+  EXPECT_EQ(LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr), nullptr);
   SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 0);
   EXPECT_TRUE(sorttest::ListIsConsistent());
   EXPECT_EQ(sorttest::ListTexts(), (std::vector<std::string>{"a0", "b", "b", "c", "d", "z"}));
@@ -91,18 +91,18 @@ TEST(LoadedOrder, ConsecutiveNodesShareAStretch) {
   sorttest::StartClean();
   sorttest::LoadLines({"x", "y", "z"});
   LineNode* first = TestRun.lines.first;
-  StartLoadedOrder();
-  for (LineNode* node = first; node != nullptr; node = node->next) ASSERT_TRUE(RecordLoadedNode(node));
-  FinishLoadedOrder(TestRun.lines);
-  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, first, nullptr);
+  StartLoadedOrder(TestRun.loaded);
+  for (LineNode* node = first; node != nullptr; node = node->next) ASSERT_TRUE(RecordLoadedNode(TestRun.loaded, node));
+  FinishLoadedOrder(TestRun.loaded, TestRun.lines);
+  const LoadedOrder* order = LoadedOrderOf(TestRun.loaded, TestRun.lines, first, nullptr);
   ASSERT_NE(order, nullptr);
   ASSERT_EQ(order->stretchCount, 1U);
   EXPECT_EQ(order->stretches[0].first, first);
   EXPECT_EQ(order->stretches[0].count, 3U);
-  EXPECT_EQ(LoadedOrderOf(TestRun.lines, first->next, nullptr), nullptr);
-  EXPECT_EQ(LoadedOrderOf(TestRun.lines, first, first->next->next), nullptr);
-  ForgetLoadedOrder();
-  EXPECT_EQ(LoadedOrderOf(TestRun.lines, first, nullptr), nullptr);
+  EXPECT_EQ(LoadedOrderOf(TestRun.loaded, TestRun.lines, first->next, nullptr), nullptr);
+  EXPECT_EQ(LoadedOrderOf(TestRun.loaded, TestRun.lines, first, first->next->next), nullptr);
+  ForgetLoadedOrder(TestRun.loaded);
+  EXPECT_EQ(LoadedOrderOf(TestRun.loaded, TestRun.lines, first, nullptr), nullptr);
 }
 
 // A stretch recorded whole stays apart from the one before it, even where
@@ -113,14 +113,14 @@ TEST(LoadedOrder, StretchesRecordedWholeStayApart) {
   sorttest::LoadLines({"v", "w", "x", "y", "z"});
   LineNode* first = TestRun.lines.first;
   ASSERT_EQ(first->next->next, first + 2);
-  StartLoadedOrder();
-  ASSERT_TRUE(RecordLoadedStretch(first, 2));
-  ASSERT_TRUE(RecordLoadedStretch(first + 2, 0));
-  ASSERT_TRUE(RecordLoadedStretch(first + 2, 2));
-  EXPECT_TRUE(RecordingLoadedOrder());
-  FinishLoadedOrder(TestRun.lines);
-  EXPECT_FALSE(RecordingLoadedOrder());
-  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, first, nullptr);
+  StartLoadedOrder(TestRun.loaded);
+  ASSERT_TRUE(RecordLoadedStretch(TestRun.loaded, first, 2));
+  ASSERT_TRUE(RecordLoadedStretch(TestRun.loaded, first + 2, 0));
+  ASSERT_TRUE(RecordLoadedStretch(TestRun.loaded, first + 2, 2));
+  EXPECT_TRUE(RecordingLoadedOrder(TestRun.loaded));
+  FinishLoadedOrder(TestRun.loaded, TestRun.lines);
+  EXPECT_FALSE(RecordingLoadedOrder(TestRun.loaded));
+  const LoadedOrder* order = LoadedOrderOf(TestRun.loaded, TestRun.lines, first, nullptr);
   ASSERT_NE(order, nullptr);
   EXPECT_EQ(order->lines, 5U);
   ASSERT_EQ(order->stretchCount, 3U);
@@ -131,7 +131,7 @@ TEST(LoadedOrder, StretchesRecordedWholeStayApart) {
   EXPECT_EQ(order->stretches[2].first, first + 4);
   EXPECT_EQ(order->stretches[2].count, 1U);
   EXPECT_EQ(order->last, TestRun.lines.last);
-  ForgetLoadedOrder();
+  ForgetLoadedOrder(TestRun.loaded);
 }
 
 }  // namespace

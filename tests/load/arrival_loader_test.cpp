@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/input_files.h"
-#include "app/run_state.h"
 #include "core/line_store.h"
 #include "core/loaded_order.h"
 #include "core/parallel.h"
@@ -212,13 +211,11 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   const std::string bytes = NumberedLines(5 * MiB, {"\n", "\r\n"}, false);
   dir.Write("first.txt", first);
   dir.Write("in.txt", bytes);
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   const std::vector<std::string> fromFile = LoadedTexts({dir.At("first.txt"), dir.At("in.txt")}, 1);
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
@@ -227,8 +224,7 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   const std::vector<std::string> fromPipe = LoadedTexts({dir.At("first.txt"), dir.At("pipe")}, 4);
   writer.join();
   SetReservedRoom(0);
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   ASSERT_EQ(fromPipe.size(), fromFile.size());
@@ -241,7 +237,7 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
 // there is no record for the whole list.
 std::vector<const LineNode*> RecordedNodes() {
   std::vector<const LineNode*> nodes;
-  const LoadedOrder* order = LoadedOrderOf(TestRun.lines, TestRun.lines.first, nullptr);
+  const LoadedOrder* order = LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr);
   if (order == nullptr) return nodes;
   for (std::size_t s = 0; s < order->stretchCount; ++s) {
     for (std::size_t i = 0; i < order->stretches[s].count; ++i) nodes.push_back(order->stretches[s].first + i);
@@ -279,8 +275,7 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
     TempDir dir;
     dir.Write("first.txt", "first\n");
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
-    ResetTestRun();
-    ResetRunState();
+    StartTestRun();
     FreeIgnoreList();
     ResetSettings();
     std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), EveryStep(row.bytes, 200 * KiB));
@@ -293,21 +288,18 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
     if (row.recorded) {
       EXPECT_TRUE(recorded == ListedNodes()) << row.name;
     }
-    ResetTestRun();
-    ResetRunState();
+    StartTestRun();
     FreeIgnoreList();
     ResetSettings();
   }
   TempDir dir;
   dir.Write("in.txt", plain);
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   LoadedTexts({dir.At("in.txt")}, 4);
   EXPECT_TRUE(RecordedNodes().empty()) << "file";
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
 }
@@ -333,8 +325,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
-    ResetTestRun();
-    ResetRunState();
+    StartTestRun();
     FreeIgnoreList();
     ResetSettings();
     SetReservedRoom(Room);
@@ -353,8 +344,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     EXPECT_TRUE(listener.ended) << size;
     EXPECT_EQ(listener.last, std::min(size, Room)) << size;
     EXPECT_EQ(listener.moved, size > Room) << size;
-    ResetTestRun();
-    ResetRunState();
+    StartTestRun();
     FreeIgnoreList();
     ResetSettings();
   }

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/run_state.h"
 #include "core/parallel.h"
 #include "load/file_reader.h"
 #include "support/lirk_runner.h"
@@ -203,8 +202,7 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
     bytes[size - 1] = '\n';
     dir.Write("big", bytes);
     for (const unsigned threads : {1u, 3u, 8u}) {
-      ResetTestRun();
-      ResetRunState();
+      StartTestRun();
       FreeIgnoreList();
       ResetSettings();
       SetWorkerCount(threads);
@@ -219,8 +217,7 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
     }
   }
   SetWorkerCount(0);
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
 }

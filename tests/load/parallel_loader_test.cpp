@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/input_files.h"
-#include "app/run_state.h"
 #include "core/line_store.h"
 #include "core/parallel.h"
 #include "core/settings.h"
@@ -25,8 +24,7 @@ struct Loaded {
 };
 
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   SetWorkerCount(threads);
@@ -47,8 +45,7 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   loaded.lines = TestRun.counters.lineCount;
   loaded.emptyLines = TestRun.counters.emptyLineCount;
   SetWorkerCount(0);
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   return loaded;

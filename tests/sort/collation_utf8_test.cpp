@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "core/line_store.h"
 #include "core/program_folder.h"
 #include "sort/collation.h"
@@ -32,14 +31,12 @@ void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
 class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
  protected:
   void SetUp() override {
-    ResetTestRun();
-    ResetRunState();
+    StartTestRun();
     FreeIgnoreList();
     ResetSettings();
   }
   void TearDown() override {
-    ResetTestRun();
-    ResetRunState();
+    StartTestRun();
     FreeIgnoreList();
     ResetSettings();
   }

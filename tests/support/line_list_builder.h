@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "sort/collation.h"
@@ -18,8 +17,7 @@ namespace edittest {
 /// Defaults, an empty store and an empty collation table, which other tests
 /// of the same process may have filled.
 inline void StartClean() {
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
 }

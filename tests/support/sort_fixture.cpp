@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/run_state.h"
 #include "core/settings.h"
 #include "sort/bucket_sort.h"
 #include "sort/numeric_sort.h"
@@ -38,8 +37,7 @@ void MoveBehind(LineNode* current, LineNode* s) {
 }  // namespace
 
 void StartClean() {
-  ResetTestRun();
-  ResetRunState();
+  StartTestRun();
   FreeIgnoreList();
   ResetSettings();
   SettingsRecord.switchFlags &= ~Verbose;

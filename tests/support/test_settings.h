@@ -26,3 +26,7 @@ inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKe
 extern RunData TestRun;
 /// Frees the store and the input files and empties TestRun.
 void ResetTestRun();
+/// A clean start for a test, as a run of its own has: no open output stream,
+/// an empty TestRun, no pending answer, and the console on standard output
+/// in code page 437.
+void StartTestRun();
