@@ -46,17 +46,16 @@ WORKERS = 4
 THREADS = 2  # each step's lirk; a local worker runs as many steps as it has processors
 
 WRAPPER = """#!/bin/sh
-# Adds up the bytes a step writes to and reads from the shared folder.
+# Adds up the bytes a step writes to and reads from the shared folder, with
+# one stat for each kind: a process a file would cost the step more than
+# what it measures.
 "{lirk}" "$@"
 status=$?
 for a in "$@"; do
   case "$a" in
-    --output-to=*) p=${{a#--output-to=}}; for f in "$p" "$p".*; do [ -f "$f" ] && stat -c 'written %s' "$f"; done ;;
+    --output-to=*) p=${{a#--output-to=}}; stat -c 'written %s' "$p" "$p".* 2>/dev/null ;;
     --inputs-from=*|--join-from=*) l=${{a#*=}}; stat -c 'written %s' "$l"
-      while IFS="$(printf '\\t')" read -r k f; do
-        [ -z "$f" ] && f=$k
-        [ -f "$f" ] && stat -c 'read %s' "$f"
-      done < "$l" ;;
+      cut -f2- "$l" | xargs -r -d '\\n' stat -c 'read %s' 2>/dev/null ;;
     --splitters=*) stat -c 'read %s' "${{a#--splitters=}}" ;;
   esac
 done >> "{log}"
@@ -83,6 +82,7 @@ def generate(path: Path, size: int, seed: int) -> None:
 
 
 def timed(command: list[str], folder: Path, env: dict[str, str] | None = None) -> float:
+    os.sync()
     start = time.monotonic()
     done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     took = time.monotonic() - start
@@ -121,11 +121,15 @@ def main() -> int:
     try:
         t2 = timed(["taskset", "-c", two, lirk, "-v", "--parallel=2", data.name, "out-2.txt"], work)
         t8 = timed(["taskset", "-c", eight, lirk, "-v", data.name, "out-8.txt"], work)
+        # Each round starts with the earlier outputs on the disk and one of
+        # them compared away: their pages are not written back, nor held,
+        # while the next round runs.
+        same = filecmp.cmp(work / "out-2.txt", work / "out-8.txt", shallow=False)
+        (work / "out-2.txt").unlink()
         env = dict(os.environ, LIRK_THREADS=str(THREADS))
         tc = timed(["taskset", "-c", eight, PYTHON, str(CLUSTER), f"--local={WORKERS}", f"--lirk={wrapper}",
                     f"--temp-dir={shared}", "-v", data.name, "out-cluster.txt"], work, env)
-        same = filecmp.cmp(work / "out-2.txt", work / "out-cluster.txt", shallow=False) and filecmp.cmp(
-            work / "out-8.txt", work / "out-cluster.txt", shallow=False)
+        same = same and filecmp.cmp(work / "out-8.txt", work / "out-cluster.txt", shallow=False)
         written = read = 0
         for line in log.read_text().splitlines():
             kind, _, count = line.partition(" ")
