@@ -54,7 +54,7 @@ bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
-  staging->resize(std::max(1u, WorkerCount()));
+  staging->resize(std::max(1u, settings_.workers));
   for (Lane& lane : *staging) {
     lane.file = std::make_shared<TempFile>();
     if (!lane.file->Create(TempFolder(settings_))) {
@@ -223,7 +223,7 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
   }
   // Per segment: 0 when it was read whole, else the errno of its read.
   std::vector<int> errors(to - from, 0);
-  const std::size_t threads = lines >= ReadParallelFrom ? WorkerCount() : 1;
+  const std::size_t threads = lines >= ReadParallelFrom ? settings_.workers : 1;
   RunInParallel(static_cast<unsigned>(threads), to - from, [&](std::size_t s) {
     const Segment& segment = segments[from + s];
     char* at = bytes + starts[s];
