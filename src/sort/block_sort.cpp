@@ -85,16 +85,25 @@ void OverAllLines(const BlockPass& pass, std::size_t n, const Step& step) {
   });
 }
 
+// Links the lines of slots from to to of the n of a to their neighbours in
+// a, the first to before and the last to end. A function of its own, so the
+// walk keeps its bounds in registers while it writes the links, whatever the
+// threads' code around it needs.
+template <typename Slot>
+[[gnu::noinline]] void RelinkSlots(LineNode* before, LineNode* end, const Slot* a, std::size_t n, std::size_t from,
+                                   std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
+    LineNode* line = N(a[i]);
+    line->prev = i > 0 ? N(a[i - 1]) : before;
+    line->next = i + 1 < n ? N(a[i + 1]) : end;
+  }
+}
+
 template <typename Slot>
 void Relink(const BlockPass& pass, LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
-  OverAllLines(pass, n, [before, end, a, n](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
-      LineNode* line = N(a[i]);
-      line->prev = i > 0 ? N(a[i - 1]) : before;
-      line->next = i + 1 < n ? N(a[i + 1]) : end;
-    }
-  });
+  OverAllLines(pass, n,
+               [before, end, a, n](std::size_t from, std::size_t to) { RelinkSlots(before, end, a, n, from, to); });
   LinkBetween(*pass.list, before, end, N(a[0]), N(a[n - 1]));
 }
 
