@@ -226,7 +226,14 @@ def bench_jobs(busybox):
     # processors at a load of 2 to 7: -g 13.1 s beside sortN-f 28.2 s
     # (0.46), -c1,3 12.3 s beside lirk-runs 5.0 s (2.48); peaks 253 and
     # 248 MiB. Before, at a load of 20 to 30: -g 53.7 s beside 32.5 s,
-    # -c1,3 27.0 s beside 6.24 s.
+    # -c1,3 27.0 s beside 6.24 s. With every thread staging into a file of
+    # its own, a large bucket divided by the next position while it is
+    # staged and the lines classified on all threads, in runs taken in
+    # turn on 4 processors at a load of 5 to 12 (medians of 5 pairs):
+    # -c1,3 9.76 s beside lirk-runs 7.99 s (1.28), processor time 24.8 s
+    # beside 21.1 s, peaks 244 and 222 MiB (1.10); before, on the same 4
+    # processors, 14.1 s beside 8.2 s (1.72), 32.2 s beside 23.5 s, peaks
+    # 243 and 222 MiB. -g on those 4 processors: 13.4 s, before 14.0 s.
     jobs.append((RUNS_FOLDED, "random-2g", ["-g", "--memory=" + RUNS_BUDGET], None,
                  [peer_command("sortN-f", runs_sort + ["-f", "-s", "--parallel=%d" % lirk_threads()], False),
                   Command("lirk-mem-g", [[LIRK, "-v", "-g", "--memory=100%"]], None, True, lirk=True)]))

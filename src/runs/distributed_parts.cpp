@@ -31,6 +31,8 @@ constexpr std::size_t ReadParallelFrom = 65536;
 // Each thread writes its pieces through a buffer of at most LaneBuffer
 // bytes: a piece as large goes out whole, smaller ones are gathered.
 constexpr std::size_t LaneBuffer = std::size_t{64} << 10;
+// Lines are classified on all threads in stretches of ClassifyStretch.
+constexpr std::size_t ClassifyStretch = 4096;
 // A bucket of the first position is divided once its staged lines take
 // an eighth of the room of a part held alone: from then on it is sure to
 // be split, and most likely too large to be sorted whole.
@@ -85,11 +87,15 @@ bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
   // the classes of position 1 are then followed along every bucket.
   const bool follow = settings_.Has(IgnoreCase);
   std::vector<std::uint16_t> slots;
-  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
-    const unsigned k = ranks != nullptr ? ranks->PartRank(line) : classes_.Next(line);
-    const bool divided = buckets_[k].divided;
-    const unsigned next = divided || follow ? nextClasses_[k].Next(line) : 0;
-    slots.push_back(static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next : ClassCount)));
+  if (ranks == nullptr && !follow) {
+    SlotsByBytes(&slots);
+  } else {
+    for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) {
+      const unsigned k = ranks != nullptr ? ranks->PartRank(line) : classes_.Next(line);
+      const bool divided = buckets_[k].divided;
+      const unsigned next = divided || follow ? nextClasses_[k].Next(line) : 0;
+      slots.push_back(static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next : ClassCount)));
+    }
   }
   StageList(first_, slots, ClassCount * SlotsPerClass, [this](std::size_t slot) -> StagedBucket& {
     StagedBucket& bucket = buckets_[slot / SlotsPerClass];
@@ -114,6 +120,30 @@ bool DistributedParts::Stage(RunFailure* failure, const SortedRuns* ranks) {
     }
   }
   return true;
+}
+
+void DistributedParts::SlotsByBytes(std::vector<std::uint16_t>* slots) const {
+  // Without folded letters a line's classes are those of its own bytes,
+  // whatever comes before it: the list is cut into stretches, and the
+  // stretches are classified on all threads.
+  std::vector<const LineNode*> stretches;
+  std::size_t n = 0;
+  for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next, ++n) {
+    if (n % ClassifyStretch == 0) stretches.push_back(line);
+  }
+  slots->resize(n);
+  const std::size_t threads = stretches.size() > 1 ? WorkerCount() : 1;
+  RunInParallel(static_cast<unsigned>(threads), stretches.size(), [&](std::size_t s) {
+    DistributionClasses first(settings_, 0);
+    DistributionClasses next(settings_, 1);
+    std::size_t i = s * ClassifyStretch;
+    const std::size_t end = std::min(n, i + ClassifyStretch);
+    for (const LineNode* line = stretches[s]; i < end; line = line->next, ++i) {
+      const unsigned k = first.Next(line);
+      const bool divided = buckets_[k].divided;
+      (*slots)[i] = static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next.Next(line) : ClassCount));
+    }
+  });
 }
 
 void DistributedParts::StageList(Staging& staging, const std::vector<std::uint16_t>& slots, std::size_t slotCount,

@@ -98,6 +98,9 @@ class DistributedParts {
   /// bucketOf names the bucket of a slot.
   void StageList(Staging& staging, const std::vector<std::uint16_t>& slots, std::size_t slotCount,
                  const std::function<StagedBucket&(std::size_t)>& bucketOf);
+  /// The slots of the list's lines where each line's classes depend on
+  /// its own bytes alone.
+  void SlotsByBytes(std::vector<std::uint16_t>* slots) const;
   /// Stages the lines of bucket's segments again by their classes at the
   /// position after level, into children.
   bool Restage(const StagedBucket& bucket, int level, Buckets& children, RunFailure* failure, bool* outOfMemory);
