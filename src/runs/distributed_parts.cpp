@@ -132,7 +132,7 @@ void DistributedParts::SlotsByBytes(std::vector<std::uint16_t>* slots) const {
     if (n % ClassifyStretch == 0) stretches.push_back(line);
   }
   slots->resize(n);
-  const std::size_t threads = stretches.size() > 1 ? WorkerCount() : 1;
+  const std::size_t threads = stretches.size() > 1 ? settings_.workers : 1;
   RunInParallel(static_cast<unsigned>(threads), stretches.size(), [&](std::size_t s) {
     DistributionClasses first(settings_, 0);
     DistributionClasses next(settings_, 1);
