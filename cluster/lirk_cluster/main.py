@@ -80,7 +80,10 @@ def write_samples(plan: planning.RunPlan, sizes: list[int], count: int, path: st
         try:
             for index, at in planning.sample_places(sizes, count):
                 handles[index].seek(at)
-                line = planning.line_at(handles[index].read(planning.SAMPLE_WINDOW), at == 0)
+                line = planning.line_at(handles[index].read(planning.SAMPLE_GLANCE), at == 0)
+                if line is None:
+                    handles[index].seek(at)
+                    line = planning.line_at(handles[index].read(planning.SAMPLE_WINDOW), at == 0)
                 if line is not None:
                     out.write(line + b"\n")
         finally:
@@ -193,7 +196,7 @@ def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[
                 for place in places
             ]
             sorted_ranges = dask_steps.run_sorts(
-                client, settings, folders, range_places,
+                client, settings, folders, range_places, [place.size for place in places],
                 lambda j: removal.submit(remove_range_pieces, folders, j),
             )
             with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:

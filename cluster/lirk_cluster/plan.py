@@ -9,9 +9,13 @@ from dataclasses import dataclass
 
 # More key ranges than this make more files than a cut may keep open (lirk's limit).
 MAX_RANGES = 512
-# Sampled lines for each key range: the more, the more even the ranges.
-SAMPLES_PER_RANGE = 32
-# Bytes read at a sampled place to find a whole line.
+# Sampled lines for each key range: the more, the more even the ranges (a
+# range's share varies by about one over the root of this), and the
+# slowest range's sort ends the run.
+SAMPLES_PER_RANGE = 128
+# Bytes read at a sampled place to find a whole line: a few first, all a
+# line may take where they hold none.
+SAMPLE_GLANCE = 1 << 10
 SAMPLE_WINDOW = 16 << 10
 
 

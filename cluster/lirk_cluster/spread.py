@@ -100,15 +100,19 @@ def run_sorts(
     settings: StepSettings,
     cuts: list[str],
     places: list[str | None],
+    sizes: list[int],
     finished: Callable[[int], None],
 ) -> list[str | None]:
     """Sorts every key range over the pieces of the cuts (their folders in
-    input order), range j placed at places[j] where that is not none; the
+    input order), range j of sizes[j] bytes placed at places[j] where that is not none; the
     folders of the ranges in key order. finished(j) is called once range j
     is sorted, its pieces needed no more."""
     common = (settings.lirk, settings.arguments, settings.folder, settings.environment, settings.work)
+    # The largest ranges first: the last sorts to start are the short ones.
     ranges = {
-        client.submit(steps.sort_range, *common, j, cuts, place, key=f"lirk-range-{j}", pure=False): j
+        client.submit(
+            steps.sort_range, *common, j, cuts, place, key=f"lirk-range-{j}", pure=False, priority=sizes[j]
+        ): j
         for j, place in enumerate(places)
     }
     folders: list[str | None] = [None] * len(places)

@@ -84,8 +84,10 @@ bool OpenOutputFirst(const RunSettings& settings, const OutputNames& names, cons
   std::string name;
   if (OutputCanBePlaced(settings, names) && OpenReplacingOutputFile(names)) {
     const char* temporary = OutputTemporaryName();
-    // A worker names the file in its step as the sort of a range names its output.
-    if (temporary != nullptr && std::strlen(temporary) < sizeof names.output) {
+    // A worker names the file in its step as the sort of a range names its
+    // output, and opens it by that name: a file that took the mode of a
+    // read-only target cannot take the ranges, though this run may write it.
+    if (temporary != nullptr && std::strlen(temporary) < sizeof names.output && access(temporary, W_OK) == 0) {
       name = temporary;
     } else {
       AbandonOutputStream();

@@ -34,7 +34,7 @@ constexpr char RefuseShown[] = "das Anzeigen gel\x94schter Zeilen (-w)";
 constexpr char RefuseNextLine[] = "das Speichern der folgenden Zeile (-W+)";
 
 // Files of key ranges are written through buffers of this size.
-constexpr std::size_t RangeBufferSize = 1 << 18;
+constexpr std::size_t RangeBufferSize = 1 << 16;
 // The bytes read to find where a line starts.
 constexpr std::size_t ScanSize = 1 << 16;
 
@@ -145,6 +145,24 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
   return *size == 0 || ReadAt(fd, *bytes, *size, from);
 }
 
+namespace {
+
+// Whole keys compared as strcmp compares them: then the first eight bytes
+// of two keys, as numbers, order them unless they are equal.
+bool KeysCompareAsBytes(const RunSettings& settings) {
+  return settings.Has(WholeLineKey) && !settings.Has(IgnoreCase | FixedRecords);
+}
+
+// The first eight bytes of key, the first one highest, zeros behind its end.
+std::uint64_t KeyPrefix(const char* key) {
+  std::uint64_t prefix = 0;
+  int taken = 0;
+  for (; taken < 8 && key[taken] != '\0'; ++taken) prefix = prefix << 8 | static_cast<unsigned char>(key[taken]);
+  return taken == 0 ? 0 : prefix << (8 * (8 - taken));
+}
+
+}  // namespace
+
 void KeyRanges::HoldListLines(const RunSettings& settings, const LineList& list, std::size_t count) {
   std::vector<const LineNode*> lines;
   for (const LineNode* line = list.first; line != nullptr; line = line->next) lines.push_back(line);
@@ -157,6 +175,9 @@ void KeyRanges::HoldListLines(const RunSettings& settings, const LineList& list,
     splitters_.push_back(std::make_unique<HeldLine>());
     splitters_.back()->Hold(settings, lines[splitters == n ? j - 1 : n * j / (splitters + 1)]);
   }
+  prefixes_.clear();
+  if (KeysCompareAsBytes(settings))
+    for (const std::unique_ptr<HeldLine>& splitter : splitters_) prefixes_.push_back(KeyPrefix(splitter->Line()->key));
 }
 
 std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line) const {
@@ -164,9 +185,13 @@ std::size_t KeyRanges::RangeOf(const RunSettings& settings, const LineNode* line
   // belongs to the range behind it.
   std::size_t low = 0;
   std::size_t high = splitters_.size();
+  const bool byPrefix = !prefixes_.empty();
+  const std::uint64_t prefix = byPrefix ? KeyPrefix(line->key) : 0;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
-    if (LineOrder(settings, line, splitters_[mid]->Line()) < 0) {
+    const bool before = byPrefix && prefix != prefixes_[mid] ? prefix < prefixes_[mid]
+                                                             : LineOrder(settings, line, splitters_[mid]->Line()) < 0;
+    if (before) {
       high = mid;
     } else {
       low = mid + 1;

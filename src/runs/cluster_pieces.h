@@ -52,6 +52,9 @@ class KeyRanges {
 
  private:
   std::vector<std::unique_ptr<HeldLine>> splitters_;
+  /// Where whole keys are compared as bytes: each splitter's first eight key
+  /// bytes as a number, which decides against a line's unless they are equal.
+  std::vector<std::uint64_t> prefixes_;
 };
 
 /// Writes the lines of lines to the files prefix.0, prefix.1, ... of their

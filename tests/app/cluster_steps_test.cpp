@@ -3,6 +3,7 @@
 // hand, whose files and console equal one run on one machine.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -299,6 +300,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StepsRow{"PlacedMacDescending", {"-OM", "-d"}, true, true}),
     [](const ::testing::TestParamInfo<StepsRow>& info) { return std::string(info.param.name); });
 
+// Keys that share their first eight bytes and more with the splitters: the
+// range of each is decided past its first bytes, as the sort orders them.
+TEST(ClusterStepsByHand, KeysSharingLongBeginningsWithTheSplitters) {
+  for (const bool placed : {false, true}) {
+    TempDir dir;
+    std::string a;
+    std::string samples;
+    for (int i = 0; i < 500; ++i) {
+      std::string line = "shared/pfx: " + std::string(static_cast<std::size_t>(i % 3), 'm');
+      line.push_back(static_cast<char>('a' + (i * 7) % 5));
+      line.append(std::to_string((i * 31) % 17));
+      a.append(line + "\n");
+      if (i % 50 == 7) samples.append(line + "\n");
+    }
+    dir.Write("a.txt", a);
+    dir.Write("samples", samples);
+    const std::vector<std::string> args = {"-v", "-X", "a.txt", "out.txt"};
+    const RunResult spread = RunSteps(dir, args, {"a.txt"}, 900, false, "spread.txt", placed);
+    RunOptions options;
+    options.closedInput = true;
+    const RunResult one = RunBinary(dir, args, "", options);
+    EXPECT_EQ(spread.status, one.status) << placed;
+    EXPECT_EQ(dir.Read("spread.txt"), dir.Read("out.txt")) << placed;
+  }
+}
+
 struct PlaceRow {
   const char* name;
   std::vector<std::string> switches;
@@ -369,6 +396,29 @@ TEST(ClusterOpenedFirst, LeavesNothingWhenTheCallerGivesUp) {
     EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << signal;
     EXPECT_EQ(dir.Read("out.txt"), "earlier\n") << signal;
   }
+}
+
+// A read-only target is replaced by a run as ever, through a temporary file
+// with its mode; the workers could not open that file to place ranges in it.
+TEST(ClusterOpenedFirst, NamesNoFileForAReadOnlyTarget) {
+  TempDir dir;
+  dir.Write("in.txt", kInput);
+  dir.Write("out.txt", "earlier\n");
+  RunOptions options;
+  options.unprivileged = true;
+  constexpr uid_t Nobody = 65534;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.At("out.txt").c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  }
+  ASSERT_EQ(chmod(dir.At("out.txt").c_str(), 0444), 0);
+  LirkProcess join(dir, {"-v", "in.txt", "out.txt", "--join-from=join", "--open-first=1"}, options);
+  EXPECT_EQ(join.ReadUntil("\n"), "\n");
+  EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{});
+  join.CloseInput();
+  EXPECT_EQ(join.Wait(), 1);
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(dir.Read("out.txt"), "earlier\n");
 }
 
 // Where the output cannot take the ranges in place (standard output, an
