@@ -31,7 +31,9 @@ constexpr std::size_t ReadParallelFrom = 65536;
 // Each thread writes its pieces through a buffer of at most LaneBuffer
 // bytes: a piece as large goes out whole, smaller ones are gathered.
 constexpr std::size_t LaneBuffer = std::size_t{64} << 10;
-// Lines are classified on all threads in stretches of ClassifyStretch.
+// Lines are classified on all threads in stretches of ClassifyStretch
+// lines: each stretch costs one node visited ahead, and even the parts of
+// a small budget make several.
 constexpr std::size_t ClassifyStretch = 4096;
 // A bucket of the first position is divided once its staged lines take
 // an eighth of the room of a part held alone: from then on it is sure to
