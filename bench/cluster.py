@@ -21,10 +21,11 @@ written and 2 read in the shared folder per input byte.
 
     python3 bench/cluster.py --lirk build/lirk [--size 4G] [--data DIR] [--quick]
 
-One run of 4 GB on a machine shared with other work (load 9 to 11 on its 15
-processors): lirk on 2 processors 19.24 s, on 8 processors 6.63 s,
-lirk-cluster 8.09 s (2.38x faster than 2 processors, 1.22x the time of 8),
-1.0001 bytes written and 1.0039 read in the shared folder per input byte.
+One run of 4 GB on a machine shared with other work (load 6 to 10 on its 15
+processors): lirk on 2 processors 18.11 s, on 8 processors 8.04 s,
+lirk-cluster 6.98 s (2.59x faster than 2 processors, 0.87x the time of 8),
+1.0001 bytes written and 1.0039 read in the shared folder per input byte;
+under such load lirk on 8 processors took from 4.7 to 8.0 s.
 Before the ranges were placed straight into the output: 28.70 s, 10.85 s and
 13.85 s, 2.0001 and 2.0010 bytes. The phases of the cluster's run, before
 and after: start of the local cluster 0.85 and 0.82 s, cut 3.24 and 1.73 s,
