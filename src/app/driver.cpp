@@ -47,8 +47,8 @@ TypedArguments StartUp(RunState& state, int argc, const char* const* argv) {
   if (arguments.asksForHelp) PrintHelp(0);
   if (arguments.request == LongRequest::Help) PrintLongHelp();
   if (arguments.request == LongRequest::Version) PrintVersion();
-  ChooseThreadCount(arguments);
   RunSettings& settings = state.settings;
+  ChooseThreadCount(settings, arguments);
   if (arguments.quiet) settings.switchFlags &= ~Verbose;
   ForeseeStreamRoles(arguments);
   if (settings.Has(Verbose)) {

@@ -51,16 +51,16 @@ void ChooseConsoleCode(const TypedArguments& arguments) {
   }
 }
 
-void ChooseThreadCount(const TypedArguments& arguments) {
+void ChooseThreadCount(RunSettings& settings, const TypedArguments& arguments) {
   const char* name = nullptr;
   const char* value = Chosen(arguments.threads, ParallelOption, ThreadsVariable, &name);
   if (value == nullptr) {
-    SetWorkerCount(0);
+    settings.workers = WorkersAllowed();
     return;
   }
   std::uint32_t count = 0;
   const char* at = value;
   for (; *at >= '0' && *at <= '9' && count <= MaxThreadCount; ++at) count = count * 10 + (*at - '0');
   if (at == value || *at != '\0' || count == 0 || count > MaxThreadCount) RefuseValue(value, name);
-  SetWorkerLimit(count);
+  settings.workers = WorkersAllowed(count);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "core/settings.h"
 
 /// The environment variable that chooses the console's code without --console=.
 constexpr char ConsoleVariable[] = "LIRK_CONSOLE";
@@ -14,8 +15,8 @@ constexpr char ThreadsVariable[] = "LIRK_THREADS";
 /// value is a usage error that names it.
 void ChooseConsoleCode(const TypedArguments& arguments);
 
-/// Sets the threads of every stage from the last --parallel= or else
-/// LIRK_THREADS when it is set and not empty: a number from 1 on; without
-/// either, the processors decide. Any other value is a usage error that
-/// names it.
-void ChooseThreadCount(const TypedArguments& arguments);
+/// Sets the threads of every stage in settings from the last --parallel= or
+/// else LIRK_THREADS when it is set and not empty: a number from 1 on, held
+/// to the processors; without either, the processors decide. Any other
+/// value is a usage error that names it.
+void ChooseThreadCount(RunSettings& settings, const TypedArguments& arguments);

@@ -10,8 +10,12 @@
 
 namespace {
 
-unsigned ChosenWorkers = 0;
+// Armed by a test for the runs after it (PiecesLeftToWorkers).
 bool LeftToWorkers = false;
+// Whether the calling thread is one the program started: an identity of
+// each thread, asked where the thread's own work differs (the progress is
+// counted on the program's own thread, a test's memory failure strikes
+// workers), so it cannot be a value the run hands down.
 thread_local bool Worker = false;
 
 // The two numbers at the start of the file at path; false when it cannot be
@@ -101,14 +105,7 @@ unsigned ProcessorsAllowed() {
 
 }  // namespace
 
-unsigned WorkerCount() {
-  if (ChosenWorkers == 0) ChosenWorkers = std::min(ProcessorsAllowed(), MaxWorkers);
-  return ChosenWorkers;
-}
-
-void SetWorkerLimit(unsigned most) { ChosenWorkers = std::min({most, ProcessorsAllowed(), MaxWorkers}); }
-
-void SetWorkerCount(unsigned count) { ChosenWorkers = std::min(count, MaxWorkers); }
+unsigned WorkersAllowed(unsigned most) { return std::min({most, ProcessorsAllowed(), MaxWorkers}); }
 
 bool OnWorkerThread() { return Worker; }
 

@@ -13,9 +13,10 @@
 /// Work the threads share at most: more cost memory bandwidth they cannot use.
 constexpr unsigned MaxWorkers = 8;
 
-/// Processors the program may run on (its affinity, within its control
-/// group's CPU quota), at most MaxWorkers.
-unsigned WorkerCount();
+/// The threads a run shares its work among: the processors the program may
+/// run on (its affinity, within its control group's CPU quota), at most
+/// most and MaxWorkers. A run decides it once, into its settings.
+unsigned WorkersAllowed(unsigned most = MaxWorkers);
 
 /// The processors a CPU quota lets the process keep busy, by the list of its
 /// control groups in groupsFile (as /proc/self/cgroup gives it) and the
@@ -23,16 +24,10 @@ unsigned WorkerCount();
 /// folder); UINT_MAX where no group has a quota.
 unsigned ProcessorsOfQuota(const char* groupsFile, const char* mounts);
 
-/// A user's maximum: the workers from now on are as many as the processors
-/// allow, and no more than most.
-void SetWorkerLimit(unsigned most);
-
-/// For tests: the number of workers from now on (0: the processors decide).
-void SetWorkerCount(unsigned count);
-
 /// For tests: the calling thread of RunInParallel leaves the pieces to the
 /// threads it started and only waits for them (when any could be started),
-/// so every piece runs on a worker.
+/// so every piece runs on a worker. Global, as the test arms it for a whole
+/// run made inside RunLirk, whose state it cannot reach.
 void LeavePiecesToWorkers(bool leave);
 bool PiecesLeftToWorkers();
 

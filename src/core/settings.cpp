@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/parallel.h"
+
 RunSettings DefaultSettings() {
   RunSettings settings{};
   settings.switchFlags = DefaultSwitchFlags;
@@ -36,6 +38,7 @@ RunSettings DefaultSettings() {
   settings.collation = nullptr;
   settings.placedAt = -1;
   settings.placedSize = 0;
+  settings.workers = WorkersAllowed();
   return settings;
 }
 

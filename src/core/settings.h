@@ -119,6 +119,9 @@ struct RunSettings {
   /// The collation table of the run, read once before the switches are
   /// carried out and owned by the run's state; none: no table.
   const Collation* collation;
+  /// The threads a step may share its work among, at least 1: as many as
+  /// the processors allow, within the user's maximum (--threads).
+  unsigned workers;
   /// For the sort of one key range of a spread run whose output is placed:
   /// the output file exists, and the result goes into it from byte placedAt
   /// on, exactly placedSize bytes. -1: the output is written as ever.

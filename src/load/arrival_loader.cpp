@@ -36,7 +36,7 @@ constexpr std::size_t NodesPerBlock = std::size_t{1} << NodeBlockBits;
 }  // namespace
 
 bool LoadsWhileArriving(const RunSettings& settings, std::int32_t headerLines) {
-  return headerLines == 0 && !settings.Has(FixedRecords | RangeSet) && KeysAreTexts(settings) && WorkerCount() > 1;
+  return headerLines == 0 && !settings.Has(FixedRecords | RangeSet) && KeysAreTexts(settings) && settings.workers > 1;
 }
 
 ArrivalLoader::ArrivalLoader(RunData& run, bool trim) : run_(run), trim_(trim), before_(run.lines.last) {}

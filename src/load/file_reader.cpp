@@ -281,7 +281,8 @@ void DropContents(FileContents* contents) {
   contents->bytes = nullptr;
 }
 
-ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arriving, const ReadLimit* limit) {
+ReadOutcome ReadWholeFile(int fd, unsigned workers, FileContents* contents, ArrivingBytes* arriving,
+                          const ReadLimit* limit) {
   std::size_t room = FirstRoom;
   struct stat info {};
   // A file handed over part read (standard input, say) is read from where
@@ -305,7 +306,7 @@ ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arrivin
   std::size_t got = 0;
   // The parts read in parallel leave the file's position at its start, so a
   // file that changed under them is read again as any other.
-  const unsigned threads = WorkerCount();
+  const unsigned threads = workers;
   if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
       lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
     got = room;

@@ -64,7 +64,8 @@ bool HasKnownSize(int fd);
 /// With a limit, a file of unknown size is read only while it stays within
 /// it; its bytes (Read or Passed) are then the caller's, to be kept or
 /// dropped, and a NUL and TextSlack zero bytes lie behind them.
-ReadOutcome ReadWholeFile(int fd, FileContents* contents, ArrivingBytes* arriving = nullptr,
+/// A large file of known size is read on up to workers threads.
+ReadOutcome ReadWholeFile(int fd, unsigned workers, FileContents* contents, ArrivingBytes* arriving = nullptr,
                           const ReadLimit* limit = nullptr);
 
 /// The bytes of a read under a limit become the store's; false, with them

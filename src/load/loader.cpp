@@ -111,7 +111,9 @@ class LineLoader {
     const bool plain = !settings_.Has(RangeSet) && keysAreTexts_;
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
-    if (plain && headerLines_ == 0 && LoadPlainLinesInParallel(run_, bytes, size, settings_.Has(TrimTrailing))) return;
+    if (plain && headerLines_ == 0 &&
+        LoadPlainLinesInParallel(run_, settings_.workers, bytes, size, settings_.Has(TrimTrailing)))
+      return;
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
     char* p = bytes;
     while (p < end) {
@@ -381,7 +383,8 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFil
   if (first) run.counters.fileLineCount = 0;
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   const bool arriving = first && LoadsWhileArriving(settings, settings.skipFirst);
-  const ReadOutcome outcome = ReadWholeFile(held.fd, &held.contents, arriving ? &arrivals : nullptr, &limit);
+  const ReadOutcome outcome =
+      ReadWholeFile(held.fd, settings.workers, &held.contents, arriving ? &arrivals : nullptr, &limit);
   arrivals.Ended();
   InputFd = -1;
   if (outcome != ReadOutcome::Read && outcome != ReadOutcome::Passed) {
@@ -417,7 +420,7 @@ LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file)
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   FileContents contents;
   const ReadOutcome outcome =
-      ReadWholeFile(fd, &contents, LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
+      ReadWholeFile(fd, settings.workers, &contents, LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
   arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);

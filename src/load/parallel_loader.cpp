@@ -153,8 +153,8 @@ void RecordPlacedOrder(RunData& run, const NodePlaces& places, std::size_t count
 
 }  // namespace
 
-bool LoadPlainLinesInParallel(RunData& run, char* bytes, std::size_t size, bool trim) {
-  const unsigned threads = WorkerCount();
+bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::size_t size, bool trim) {
+  const unsigned threads = workers;
   if (threads < 2 || size < ParallelLoadFrom) return false;
   char* const end = bytes + size;
   // Parts begin where lines begin: behind a line end near their share.

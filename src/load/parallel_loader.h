@@ -11,6 +11,6 @@
 /// run's list, each a node whose key is its text, as the loader's loop of
 /// plain lines would: the caller loads without a range, header lines, sort
 /// copies or column. Only a large file, with threads to spare, whose every
-/// line is plain (after trimming, when trim) is loaded so; false, with
+/// line is plain (after trimming, when trim) is loaded so, on up to workers threads; false, with
 /// nothing changed, for any other, or without memory for its nodes.
-bool LoadPlainLinesInParallel(RunData& run, char* bytes, std::size_t size, bool trim);
+bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::size_t size, bool trim);

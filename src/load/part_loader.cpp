@@ -42,7 +42,7 @@ class FileParts {
     // The nodes of a part's lines are held to its share of the budget
     // however short the lines are: the part ends behind its last line then.
     const bool emptyApart = settings_.Has(SortEnabled | DeleteEmpty) && !settings_.Has(RangeSet);
-    const std::size_t byLines = CutBehindLines(bytes, cut, part_.lines, emptyApart);
+    const std::size_t byLines = CutBehindLines(bytes, cut, part_.lines, emptyApart, settings_.workers);
     return byLines > 0 ? byLines : cut;
   }
 
@@ -163,7 +163,7 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile
   LoadOutcome outcome = LoadOutcome::Loaded;
   std::uint64_t bytesRead = 0;
   {
-    PartReader reader(closer.fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));
+    PartReader reader(closer.fd, std::max<std::size_t>(part.bytes, RecordLength(settings)), settings.workers);
     const std::size_t rest = contents.size - at;
     if (rest > part.maxBytes) return LoadOutcome::TooLong;
     if (!reader.Allocated() || !reader.Preload(bytes + at, rest)) LineMemoryFailure(file);
@@ -199,7 +199,7 @@ LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, InputFile
   FileParts parts(settings, run, file, part);
   {
     // The reader ends before the file is closed: its read ahead has ended.
-    PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)));
+    PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)), settings.workers);
     if (!reader.Allocated()) LineMemoryFailure(file);
     if (!reader.Fill()) LineMemoryFailure(file);
     if (reader.Filled() == 0) {

@@ -32,14 +32,14 @@ std::unique_ptr<char[]> PartBuffer(std::size_t capacity) {
 
 }  // namespace
 
-long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset) {
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset, unsigned workers) {
   const std::size_t pieces = std::max<std::size_t>(1, (count + PartReadPiece - 1) / PartReadPiece);
   // The bytes of piece i: a whole piece, but the last.
   const auto pieceBytes = [count](std::size_t i) {
     return std::min(PartReadPiece, count - std::min(count, i * PartReadPiece));
   };
   std::vector<long long> got(pieces, 0);
-  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
+  RunInParallel(workers, pieces, [&](std::size_t i) {
     const std::size_t from = i * PartReadPiece;
     const std::size_t n = pieceBytes(i);
     std::size_t done = 0;
@@ -86,12 +86,13 @@ bool CanSeek(int fd) {
 
 }  // namespace
 
-PartReader::PartReader(int fd, std::size_t capacity) : fd_(fd), sequential_(!CanSeek(fd)), capacity_(capacity) {
+PartReader::PartReader(int fd, std::size_t capacity, unsigned workers)
+    : fd_(fd), workers_(workers), sequential_(!CanSeek(fd)), capacity_(capacity) {
   buffers_[0] = PartBuffer(capacity);
 }
 
 long long PartReader::ReadBytes(char* at, std::size_t count, std::uint64_t offset) const {
-  return sequential_ ? ReadOn(fd_, at, count) : ReadPart(fd_, at, count, offset);
+  return sequential_ ? ReadOn(fd_, at, count) : ReadPart(fd_, at, count, offset, workers_);
 }
 
 bool PartReader::Preload(const char* bytes, std::size_t count) {
@@ -160,7 +161,7 @@ void PartReader::ReadAhead() {
   const std::uint64_t offset = offset_;
   aheadPending_ = true;
   // A run held to one thread reads the next part when it needs it.
-  if (WorkerCount() <= 1) {
+  if (workers_ <= 1) {
     aheadGot_ = ReadBytes(at, count, offset);
     return;
   }
@@ -190,7 +191,7 @@ void PartReader::Next() {
   carried_ = 0;
 }
 
-std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart) {
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart, unsigned workers) {
   if (size == 0) return 0;
   // The first line starts at 0 (when it counts): each piece counts the
   // lines that start behind its first byte.
@@ -199,7 +200,7 @@ std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t line
   const std::size_t pieces = (size - 1 + CountPiece - 1) / CountPiece;
   std::vector<std::size_t> counts(pieces, 0);
   const auto pieceEnd = [size](std::size_t i) { return std::min(size, 1 + (i + 1) * CountPiece); };
-  RunInParallel(WorkerCount(), pieces, [&](std::size_t i) {
+  RunInParallel(workers, pieces, [&](std::size_t i) {
     counts[i] = CountLineStarts(bytes, 1 + i * CountPiece, pieceEnd(i), emptyApart);
   });
   for (std::size_t i = 0; i < pieces; ++i) {

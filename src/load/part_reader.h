@@ -17,7 +17,8 @@
 /// that cannot seek (a pipe, a device) is read on from where it stands.
 class PartReader {
  public:
-  PartReader(int fd, std::size_t capacity);
+  /// workers: the threads a part is read on, and whether it is read ahead.
+  PartReader(int fd, std::size_t capacity, unsigned workers);
   /// Waits for the read ahead.
   ~PartReader();
   PartReader(const PartReader&) = delete;
@@ -61,6 +62,7 @@ class PartReader {
   void Join();
 
   int fd_;
+  unsigned workers_;
   bool sequential_;  // the file cannot seek: it is read on from where it stands
   std::unique_ptr<char[]> buffers_[2];
   std::size_t current_ = 0;
@@ -79,14 +81,15 @@ class PartReader {
 
 /// Reads the count bytes of fd from offset on into at, in pieces on several
 /// threads for a large part; the bytes read up to the first piece that the
-/// end of the file cut short, or -1 when a read fails.
-long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset);
+/// end of the file cut short, or -1 when a read fails. workers: the threads
+/// that may share the read.
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset, unsigned workers);
 
 /// Where a part of the size bytes at bytes ends when it may store at most
 /// lines lines: in front of the first line beyond them, or size when it
 /// holds no more. Where emptyApart is set, empty lines are set aside and
-/// not counted. Counted on several threads for a large part.
-std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart);
+/// not counted. Counted on up to workers threads for a large part.
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart, unsigned workers);
 
 /// Reads count bytes of fd into at from where it stands, to its end at
 /// most: the bytes read, or -1 when a read fails.

@@ -186,7 +186,7 @@ void CopyLines(const PieceCopy copy, Piece& piece, std::size_t from, std::size_t
 
 LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
                           const SortOrder& order) {
-  const unsigned threads = WorkerCount();
+  const unsigned threads = settings.workers;
   const bool forward = direction == Direction::Forward;
   if (threads < 2 || from == nullptr || from == stop) return from;
   const BlockOrder* block = BlockAt(order, from, forward);

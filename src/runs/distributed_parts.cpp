@@ -31,7 +31,9 @@ constexpr std::size_t ReadParallelFrom = 65536;
 // Each thread writes its pieces through a buffer of at most LaneBuffer
 // bytes: a piece as large goes out whole, smaller ones are gathered.
 constexpr std::size_t LaneBuffer = std::size_t{64} << 10;
-// Lines are classified on all threads in stretches of ClassifyStretch.
+// Lines are classified on all threads in stretches of ClassifyStretch
+// lines: each stretch costs one node visited ahead, and even the parts of
+// a small budget make several.
 constexpr std::size_t ClassifyStretch = 4096;
 // A bucket of the first position is divided once its staged lines take
 // an eighth of the room of a part held alone: from then on it is sure to
@@ -56,7 +58,7 @@ bool DistributedParts::Needed(const RunSettings& settings, bool sorting) {
 }
 
 bool DistributedParts::StartStaging(Staging* staging, RunFailure* failure) const {
-  staging->resize(std::max(1u, WorkerCount()));
+  staging->resize(std::max(1u, settings_.workers));
   for (Lane& lane : *staging) {
     lane.file = std::make_shared<TempFile>();
     if (!lane.file->Create(TempFolder(settings_))) {
@@ -132,7 +134,7 @@ void DistributedParts::SlotsByBytes(std::vector<std::uint16_t>* slots) const {
     if (n % ClassifyStretch == 0) stretches.push_back(line);
   }
   slots->resize(n);
-  const std::size_t threads = stretches.size() > 1 ? WorkerCount() : 1;
+  const std::size_t threads = stretches.size() > 1 ? settings_.workers : 1;
   RunInParallel(static_cast<unsigned>(threads), stretches.size(), [&](std::size_t s) {
     DistributionClasses first(settings_, 0);
     DistributionClasses next(settings_, 1);
@@ -253,7 +255,7 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
   }
   // Per segment: 0 when it was read whole, else the errno of its read.
   std::vector<int> errors(to - from, 0);
-  const std::size_t threads = lines >= ReadParallelFrom ? WorkerCount() : 1;
+  const std::size_t threads = lines >= ReadParallelFrom ? settings_.workers : 1;
   RunInParallel(static_cast<unsigned>(threads), to - from, [&](std::size_t s) {
     const Segment& segment = segments[from + s];
     char* at = bytes + starts[s];

@@ -35,10 +35,10 @@ constexpr std::size_t CountChunk = std::size_t{1} << 20;
 constexpr std::uint64_t ShortestStoredLine = 2;
 
 // The lines of the size bytes of fd, empty lines apart or not, counted on
-// all threads; false when a read fails.
-bool CountLines(int fd, std::uint64_t size, bool emptyApart, std::uint64_t* lines) {
+// up to workers threads; false when a read fails.
+bool CountLines(int fd, std::uint64_t size, bool emptyApart, unsigned workers, std::uint64_t* lines) {
   const std::size_t chunks = static_cast<std::size_t>((size + CountChunk - 1) / CountChunk);
-  const unsigned threads = std::max(1u, WorkerCount());
+  const unsigned threads = std::max(1u, workers);
   std::vector<std::uint64_t> counts(threads, 0);
   std::vector<char> failed(threads, 0);
   RunInParallel(threads, threads, [&](std::size_t t) {
@@ -130,7 +130,7 @@ void MeasureInput(const RunSettings& settings, InputFile* files, std::uint64_t b
     if (settings.Has(FixedRecords)) {
       *lines += size / static_cast<std::uint64_t>(std::max(settings.recordLength, 1));
     } else if (*bytes <= budget && *bytes + (*lines + most) * StoreCostPerLine > budget &&
-               CountLines(fd, size, false, &counted)) {
+               CountLines(fd, size, false, settings.workers, &counted)) {
       *lines += counted;
     } else {
       std::uint64_t sampled = 0;

@@ -116,7 +116,7 @@ RunSizes SizesForBudget(std::uint64_t budget, double averageLine) {
 void SortedRuns::ChooseSplitters(const SortedPlaces& sorted) {
   splittersChosen_ = true;
   const std::size_t n = sorted.Count();
-  const std::size_t ranges = WorkerCount();
+  const std::size_t ranges = settings_.workers;
   if (ranges < 2 || n < ranges * MinimumRangeLines) return;
   splitters_.resize(ranges - 1);
   for (std::size_t j = 1; j < ranges; ++j) {
@@ -130,7 +130,7 @@ void SortedRuns::SampleSplitters() {
   splittersChosen_ = true;
   std::size_t n = 0;
   for (const LineNode* line = run_.lines.first; line != nullptr; line = line->next) ++n;
-  const std::size_t ranges = WorkerCount();
+  const std::size_t ranges = settings_.workers;
   if (ranges < 2 || n < ranges * MinimumRangeLines) return;
   // Lines at even places of the list, sorted, stand for the part.
   const std::size_t step = std::max<std::size_t>(n / (ranges * SampleLinesARange), 1);
@@ -167,7 +167,7 @@ bool SortedRuns::WriteRun(Run* run, const SortOrder& order, RunFailure* failure)
   const bool inArray = n > 0 && sorted.At(0) == run_.lines.first && sorted.At(n - 1) == run_.lines.last;
   if (inArray && !splittersChosen_) ChooseSplitters(sorted);
   rangeOutput_.resize(Ranges());
-  if (inArray && n >= ParallelEncodeFrom && WorkerCount() > 1) {
+  if (inArray && n >= ParallelEncodeFrom && settings_.workers > 1) {
     EncodeInParallel(run, sorted, writer);
   } else {
     // The sorted lines are fetched ahead along the order the sort left.
@@ -227,7 +227,7 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
   }
   // Round by round, the threads encode a piece each into one set while one
   // of them writes the pieces of the round before from the other set.
-  const std::size_t threads = WorkerCount();
+  const std::size_t threads = settings_.workers;
   const std::size_t endLength = OutputLineEndLength(settings_);
   std::vector<EncodedPiece> sets[2] = {std::vector<EncodedPiece>(threads), std::vector<EncodedPiece>(threads)};
   std::size_t counts[2] = {0, 0};

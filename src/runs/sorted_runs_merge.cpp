@@ -29,7 +29,7 @@ std::vector<RunReader*> HeadsOf(const std::vector<std::unique_ptr<RunReader>>& r
 bool SortedRuns::MergeTail(std::size_t from, LineCompare compare, RunFailure* failure) {
   Run merged;
   if (!CreateRun(&merged, failure)) return false;
-  if (Ranges() > 1 && WorkerCount() > 1) return MergeTailInParallel(from, compare, &merged, failure);
+  if (Ranges() > 1 && settings_.workers > 1) return MergeTailInParallel(from, compare, &merged, failure);
   RunWriter writer(settings_, merged.file.Fd(), sizes_.writeBuffer, ranked_);
   bool read = true;
   // Range by range, so the merged run keeps the ranges of its runs.
@@ -65,7 +65,7 @@ bool SortedRuns::MergeTailInParallel(std::size_t from, LineCompare compare, Run*
   const std::size_t buffer =
       std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(count, 1)));
   std::vector<int> errors(ranges, 0);
-  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+  RunInParallel(settings_.workers, ranges, [&](std::size_t j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer, from);
     const std::vector<RunReader*> heads = HeadsOf(readers);
     RunWriter writer(settings_, merged->file.Fd(), sizes_.writeBuffer, ranked_,
@@ -129,7 +129,7 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, LineCompar
     }
   }
   std::vector<char> read(ranges, 1);
-  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+  RunInParallel(settings_.workers, ranges, [&](std::size_t j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
     const std::vector<RunReader*> heads = HeadsOf(readers);
     OutputLines lines(gathered[j]);
@@ -173,7 +173,7 @@ bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, LineCompare compare
   }
   std::vector<int> errors(ranges, 0);
   std::vector<char> outputFailed(ranges, 0);
-  RunInParallel(WorkerCount(), ranges, [&](std::size_t j) {
+  RunInParallel(settings_.workers, ranges, [&](std::size_t j) {
     const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
     const std::vector<RunReader*> heads = HeadsOf(readers);
     BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));

@@ -253,7 +253,7 @@ void PlaceScratch(BucketScratch& s, unsigned char* scratch, std::size_t local, s
 // and each thread has scratch of its own, taken here before they start.
 // False, with nothing split, when the scratch could not be had.
 bool SplitSpans(const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets, std::size_t lines,
-                std::size_t parallelFrom) {
+                std::size_t parallelFrom, unsigned workers) {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> split;
   std::size_t at = 0;
@@ -263,8 +263,7 @@ bool SplitSpans(const BucketScratch& model, LineNode** nodes, const std::vector<
     if (SpanSplit(buckets[i])) split.push_back(i);
   }
   if (split.empty()) return true;
-  const std::size_t threads =
-      lines >= parallelFrom ? std::min<std::size_t>(WorkerCount(), split.size()) : std::size_t{1};
+  const std::size_t threads = lines >= parallelFrom ? std::min<std::size_t>(workers, split.size()) : std::size_t{1};
   std::stable_sort(split.begin(), split.end(),
                    [&buckets](std::size_t a, std::size_t b) { return buckets[a].lines > buckets[b].lines; });
   struct Share {
@@ -362,7 +361,7 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
       nodes[next[deeper ? 1 : classes.Next(KeptKey(line))]++] = line;
     }
   }
-  if (deeper && !SplitSpans(s, nodes, *buckets, n, tuning.parallelBucketsFrom)) {
+  if (deeper && !SplitSpans(s, nodes, *buckets, n, tuning.parallelBucketsFrom, settings.workers)) {
     FreeScratch(nodes);
     RestoreLinks(lines);
     return false;

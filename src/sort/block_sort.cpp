@@ -70,7 +70,7 @@ constexpr std::size_t ParallelPiece = 65536;
 // it would keep one thread busy long after the others ran out of parts.
 constexpr std::size_t SharedParts = 4;
 
-bool SortsInParallel(const BlockPass& pass, std::size_t n) { return n >= pass.parallelFrom && WorkerCount() > 1; }
+bool SortsInParallel(const BlockPass& pass, std::size_t n) { return n >= pass.parallelFrom && pass.workers > 1; }
 
 // Runs step(from, to) over the lines 0 to n, in pieces on several threads
 // for a large block.
@@ -80,21 +80,30 @@ void OverAllLines(const BlockPass& pass, std::size_t n, const Step& step) {
     step(std::size_t{0}, n);
     return;
   }
-  RunInParallel(WorkerCount(), (n + ParallelPiece - 1) / ParallelPiece, [&step, n](std::size_t piece) {
+  RunInParallel(pass.workers, (n + ParallelPiece - 1) / ParallelPiece, [&step, n](std::size_t piece) {
     step(piece * ParallelPiece, std::min(n, (piece + 1) * ParallelPiece));
   });
 }
 
+// Links the lines of slots from to to of the n of a to their neighbours in
+// a, the first to before and the last to end. A function of its own, so the
+// walk keeps its bounds in registers while it writes the links, whatever the
+// threads' code around it needs.
+template <typename Slot>
+[[gnu::noinline]] void RelinkSlots(LineNode* before, LineNode* end, const Slot* a, std::size_t n, std::size_t from,
+                                   std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
+    LineNode* line = N(a[i]);
+    line->prev = i > 0 ? N(a[i - 1]) : before;
+    line->next = i + 1 < n ? N(a[i + 1]) : end;
+  }
+}
+
 template <typename Slot>
 void Relink(const BlockPass& pass, LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
-  OverAllLines(pass, n, [before, end, a, n](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
-      LineNode* line = N(a[i]);
-      line->prev = i > 0 ? N(a[i - 1]) : before;
-      line->next = i + 1 < n ? N(a[i + 1]) : end;
-    }
-  });
+  OverAllLines(pass, n,
+               [before, end, a, n](std::size_t from, std::size_t to) { RelinkSlots(before, end, a, n, from, to); });
   LinkBetween(*pass.list, before, end, N(a[0]), N(a[n - 1]));
 }
 
@@ -121,7 +130,7 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
     return;
   }
   Part split[256];
-  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split, WorkerCount());
+  const std::size_t count = SplitGroup(pass, a, bytes, n, 0, split, pass.workers);
   Part parts[256 + SharedParts * SampleParts];
   std::size_t total = 0;
   std::size_t resplit = 0;
@@ -133,14 +142,14 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
     }
     ++resplit;
     const std::size_t from = total;
-    total += SplitAmongSamples(pass, a + part.start, bytes + part.start, part.size, part.depth, WorkerCount(),
-                               parts + total);
+    total +=
+        SplitAmongSamples(pass, a + part.start, bytes + part.start, part.size, part.depth, pass.workers, parts + total);
     for (std::size_t p = from; p < total; ++p) parts[p].start += part.start;
   }
   std::sort(parts, parts + total, [](const Part& x, const Part& y) { return x.size > y.size; });
   std::atomic<std::int64_t> placed{0};
-  RunInParallel(WorkerCount(), total, [&pass, &placed, a, bytes, &parts](std::size_t i) {
-    BlockPass shared{pass.rules, 0, &placed, pass.parallelFrom, pass.list, nullptr};
+  RunInParallel(pass.workers, total, [&pass, &placed, a, bytes, &parts](std::size_t i) {
+    BlockPass shared{pass.rules, 0, &placed, pass.parallelFrom, pass.workers, pass.list, nullptr};
     RadixSort(shared, a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
     if (!OnWorkerThread()) CountPlaced(pass, placed.exchange(0));
   });
@@ -207,7 +216,7 @@ inline std::uint32_t SlotAfter(const NodeStretch&, std::uint32_t first, std::siz
 // slots left to TakeLoadedSlots, where a stretch's slots do not follow from
 // its first or memory for the stretches' places is out.
 template <typename Slot>
-bool TakeLoadedSlotsInParallel(Slot* a, const LoadedOrder& loaded) {
+bool TakeLoadedSlotsInParallel(Slot* a, const LoadedOrder& loaded, unsigned workers) {
   struct Place {
     std::size_t at;  ///< the slot of the stretch's first line
     Slot first;
@@ -221,7 +230,7 @@ bool TakeLoadedSlotsInParallel(Slot* a, const LoadedOrder& loaded) {
     places[s] = Place{taken, first};
     taken += loaded.stretches[s].count;
   }
-  RunInParallel(WorkerCount(), loaded.stretchCount, [&](std::size_t s) {
+  RunInParallel(workers, loaded.stretchCount, [&](std::size_t s) {
     const NodeStretch& stretch = loaded.stretches[s];
     Slot* to = a + places[s].at;
     for (std::size_t i = 0; i < stretch.count; ++i) to[i] = SlotAfter(stretch, places[s].first, i);
@@ -243,7 +252,8 @@ BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* bef
   std::size_t taken = 0;
   bool named = true;
   if (loaded != nullptr) {
-    named = (SortsInParallel(pass, n) && TakeLoadedSlotsInParallel(a, *loaded)) || TakeLoadedSlots(a, *loaded);
+    named = (SortsInParallel(pass, n) && TakeLoadedSlotsInParallel(a, *loaded, pass.workers)) ||
+            TakeLoadedSlots(a, *loaded);
     taken = n;
   } else {
     for (LineNode* line = head; taken < n && line != end; ++taken, line = line->next) {
@@ -328,7 +338,7 @@ BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning, R
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = rules.words;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, &run.lines, &run.counters};
+  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, settings.workers, &run.lines, &run.counters};
 }
 
 // The pass of the numeric block: the number, then the rest of the key.
@@ -343,7 +353,7 @@ BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = false;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, &list, nullptr};
+  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, settings.workers, &list, nullptr};
 }
 
 // Sorts the n lines of nodes, in the order of their block, and links them

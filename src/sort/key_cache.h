@@ -57,6 +57,7 @@ struct BlockPass {
   /// for the program's own thread to count. None: counted at once.
   std::atomic<std::int64_t>* placedShared;
   std::size_t parallelFrom;  ///< blocks of this many lines or more are sorted on several threads
+  unsigned workers;          ///< the threads such a block is sorted on
   LineList* list;            ///< the list the block is linked into
   RunCounters* progress;     ///< the counters the placed lines advance; none: no progress
 };

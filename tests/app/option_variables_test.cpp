@@ -1,5 +1,5 @@
 // The thread count of a run from --parallel= or LIRK_THREADS, the option
-// first; every stage asks WorkerCount.
+// first, into the settings every stage takes it from.
 #include "app/option_variables.h"
 
 #include <gtest/gtest.h>
@@ -19,27 +19,27 @@ TypedArguments WithThreads(const char* value) {
 
 TEST(ChooseThreadCount, OptionFirstThenVariableThenProcessors) {
   unsetenv(ThreadsVariable);
-  SetWorkerCount(0);
-  const unsigned processors = WorkerCount();
-  ChooseThreadCount(WithThreads("1"));
-  EXPECT_EQ(WorkerCount(), 1u);
+  RunSettings settings = DefaultSettings();
+  const unsigned processors = settings.workers;
+  settings.workers = 0;
+  ChooseThreadCount(settings, WithThreads("1"));
+  EXPECT_EQ(settings.workers, 1u);
   // A count is a maximum: never more than the processors allow, nor more
   // than the stages can share (processors is both limits at once).
-  ChooseThreadCount(WithThreads("3"));
-  EXPECT_EQ(WorkerCount(), std::min(3u, processors));
-  ChooseThreadCount(WithThreads("100"));
-  EXPECT_EQ(WorkerCount(), processors);
-  EXPECT_LE(WorkerCount(), MaxWorkers);
+  ChooseThreadCount(settings, WithThreads("3"));
+  EXPECT_EQ(settings.workers, std::min(3u, processors));
+  ChooseThreadCount(settings, WithThreads("100"));
+  EXPECT_EQ(settings.workers, processors);
+  EXPECT_LE(settings.workers, MaxWorkers);
   setenv(ThreadsVariable, "2", 1);
-  ChooseThreadCount(WithThreads(nullptr));
-  EXPECT_EQ(WorkerCount(), std::min(2u, processors));
-  ChooseThreadCount(WithThreads("1"));
-  EXPECT_EQ(WorkerCount(), 1u);
+  ChooseThreadCount(settings, WithThreads(nullptr));
+  EXPECT_EQ(settings.workers, std::min(2u, processors));
+  ChooseThreadCount(settings, WithThreads("1"));
+  EXPECT_EQ(settings.workers, 1u);
   setenv(ThreadsVariable, "", 1);
-  ChooseThreadCount(WithThreads(nullptr));
-  EXPECT_EQ(WorkerCount(), processors);
+  ChooseThreadCount(settings, WithThreads(nullptr));
+  EXPECT_EQ(settings.workers, processors);
   unsetenv(ThreadsVariable);
-  SetWorkerCount(0);
 }
 
 }  // namespace

@@ -200,12 +200,10 @@ unsigned AffinityProcessors() {
 
 // A user's count is a maximum: never more threads than the processors allow.
 TEST(WorkerLimit, AtMostTheUsersCountAndTheProcessors) {
-  SetWorkerLimit(1);
-  EXPECT_EQ(WorkerCount(), 1U);
-  SetWorkerLimit(1000);
-  EXPECT_GE(WorkerCount(), 1U);
-  EXPECT_LE(WorkerCount(), std::min(AffinityProcessors(), MaxWorkers));
-  SetWorkerCount(0);
+  EXPECT_EQ(WorkersAllowed(1), 1U);
+  EXPECT_GE(WorkersAllowed(1000), 1U);
+  EXPECT_LE(WorkersAllowed(1000), std::min(AffinityProcessors(), MaxWorkers));
+  EXPECT_EQ(WorkersAllowed(), WorkersAllowed(1000));
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ArrivingPipe, ::testing::ValuesIn(ArrivalCases()
 
 // The lines loaded in this process from the inputs at paths, with threads.
 std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsigned threads) {
-  SetWorkerCount(threads);
+  SettingsRecord.workers = threads;
   SettingsRecord.switchFlags &= ~Verbose;
   SettingsRecord.switchFlags |= JoinFiles;
   for (const std::string& path : paths) {
@@ -198,7 +198,7 @@ std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsi
   }
   texts.emplace_back("lines " + std::to_string(TestRun.counters.lineCount) + ", empty " +
                      std::to_string(TestRun.counters.emptyLineCount));
-  SetWorkerCount(0);
+  SettingsRecord.workers = WorkersAllowed();
   return texts;
 }
 
@@ -334,7 +334,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     ASSERT_GE(fd, 0);
     Listener listener;
     FileContents contents;
-    EXPECT_EQ(ReadWholeFile(fd, &contents, &listener), ReadOutcome::Read) << size;
+    EXPECT_EQ(ReadWholeFile(fd, SettingsRecord.workers, &contents, &listener), ReadOutcome::Read) << size;
     close(fd);
     writer.join();
     SetReservedRoom(0);

@@ -205,18 +205,18 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
       StartTestRun();
       FreeIgnoreList();
       ResetSettings();
-      SetWorkerCount(threads);
+      SettingsRecord.workers = threads;
       const int fd = open(dir.At("big").c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);
       FileContents contents;
-      EXPECT_EQ(ReadWholeFile(fd, &contents), ReadOutcome::Read);
+      EXPECT_EQ(ReadWholeFile(fd, SettingsRecord.workers, &contents), ReadOutcome::Read);
       close(fd);
       ASSERT_EQ(contents.size, size) << threads << " threads";
       EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes, " << threads << " threads";
       EXPECT_EQ(contents.bytes[size], '\0');
     }
   }
-  SetWorkerCount(0);
+  SettingsRecord.workers = WorkersAllowed();
   StartTestRun();
   FreeIgnoreList();
   ResetSettings();

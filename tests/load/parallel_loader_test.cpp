@@ -27,7 +27,7 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   StartTestRun();
   FreeIgnoreList();
   ResetSettings();
-  SetWorkerCount(threads);
+  SettingsRecord.workers = threads;
   SettingsRecord.switchFlags &= ~Verbose;
   if (trim) SettingsRecord.switchFlags |= TrimTrailing;
   if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
@@ -44,7 +44,7 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   loaded.linked = loaded.linked && TestRun.lines.last == prev;
   loaded.lines = TestRun.counters.lineCount;
   loaded.emptyLines = TestRun.counters.emptyLineCount;
-  SetWorkerCount(0);
+  SettingsRecord.workers = WorkersAllowed();
   StartTestRun();
   FreeIgnoreList();
   ResetSettings();

@@ -36,7 +36,7 @@ std::string ReadInParts(const std::string& path, const PartCase& row, std::size_
   EXPECT_GE(fd, 0);
   std::string read;
   {
-    PartReader reader(fd, row.capacity);
+    PartReader reader(fd, row.capacity, WorkersAllowed());
     EXPECT_TRUE(reader.Allocated());
     *parts = 0;
     while (!reader.Ended() || reader.Filled() > 0) {
@@ -111,7 +111,7 @@ TEST_P(LinesCut, EndsInFrontOfTheLineBeyond) {
   const LinesCutCase& row = GetParam();
   std::string bytes = row.bytes;
   bytes.append(64, '\0');
-  EXPECT_EQ(CutBehindLines(bytes.data(), row.bytes.size(), row.lines, row.emptyApart), row.cut);
+  EXPECT_EQ(CutBehindLines(bytes.data(), row.bytes.size(), row.lines, row.emptyApart, WorkersAllowed()), row.cut);
 }
 
 const LinesCutCase LinesCutCases[] = {
@@ -139,8 +139,8 @@ TEST(LinesCutOnThreads, CountsAcrossPieces) {
   for (int i = 0; i < 6000000; ++i) bytes += "a\n";
   const std::size_t size = bytes.size();
   bytes.append(64, '\0');
-  EXPECT_EQ(CutBehindLines(bytes.data(), size, 4000001, false), 70001u + 2u * 4000000u);
-  EXPECT_EQ(CutBehindLines(bytes.data(), size, 7000000, false), size);
+  EXPECT_EQ(CutBehindLines(bytes.data(), size, 4000001, false, WorkersAllowed()), 70001u + 2u * 4000000u);
+  EXPECT_EQ(CutBehindLines(bytes.data(), size, 7000000, false, WorkersAllowed()), size);
 }
 
 // Memory that runs out on the thread of the read ahead ends the Fill that
@@ -151,10 +151,10 @@ TEST(PartReadAhead, FailureReachesTheFill) {
   const int fd = open(dir.At("in.txt").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   // Two workers, whatever the processors: the next part is read on a thread.
-  SetWorkerCount(2);
+  const unsigned workers = 2;
   bool thrown = false;
   {
-    PartReader reader(fd, 1024);
+    PartReader reader(fd, 1024, workers);
     ASSERT_TRUE(reader.Fill());
     lirktest::FailWorkerNewAfter(0);
     reader.Cut(reader.Filled());
@@ -167,7 +167,6 @@ TEST(PartReadAhead, FailureReachesTheFill) {
     EXPECT_TRUE(lirktest::WorkerMemoryRanOut());
     lirktest::FailWorkerNewAfter(-1);
   }
-  SetWorkerCount(0);
   close(fd);
   EXPECT_TRUE(thrown);
 }

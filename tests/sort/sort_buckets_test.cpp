@@ -93,7 +93,7 @@ std::vector<int> MergedBuckets(const Keys& keys, const std::vector<std::string>&
 
 TEST(SortBuckets, SameAsEachBucketSortedAloneAndMerged) {
   std::mt19937 random(4711);
-  SetWorkerCount(4);
+  SettingsRecord.workers = 4;
   for (int round = 0; round < 40 && !HasFailure(); ++round) {
     std::vector<std::string> texts;
     std::vector<BucketSpan> buckets;
@@ -119,7 +119,7 @@ TEST(SortBuckets, SameAsEachBucketSortedAloneAndMerged) {
       }
     }
   }
-  SetWorkerCount(0);
+  SettingsRecord.workers = WorkersAllowed();
 }
 
 }  // namespace

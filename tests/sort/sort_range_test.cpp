@@ -174,9 +174,9 @@ TEST(SortOracle, RandomLinesThroughLargeBuckets) {
 TEST(SortOracle, RandomLinesOnSeveralThreads) {
   SortTuning tuning;
   tuning.parallelSortFrom = 2;
-  SetWorkerCount(4);
+  SettingsRecord.workers = 4;
   RandomRounds(1231, 250, tuning);
-  SetWorkerCount(0);
+  SettingsRecord.workers = WorkersAllowed();
 }
 
 void PrefixChainRounds(unsigned seed, const SortTuning& tuning = SortTuning{});
@@ -186,7 +186,7 @@ TEST(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
 // A chain leaves nearly all its lines in one part after the first split;
 // on several threads that part is split again among sampled lines.
 TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
-  SetWorkerCount(4);
+  SettingsRecord.workers = 4;
   // Through node addresses and through node numbers.
   for (const std::size_t from : {SortTuning{}.numberedSortFrom, std::size_t{0}}) {
     SortTuning tuning;
@@ -194,7 +194,7 @@ TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
     tuning.numberedSortFrom = from;
     PrefixChainRounds(17, tuning);
   }
-  SetWorkerCount(0);
+  SettingsRecord.workers = WorkersAllowed();
 }
 
 void PrefixChainRounds(unsigned seed, const SortTuning& tuning) {
