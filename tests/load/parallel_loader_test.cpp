@@ -129,7 +129,7 @@ TEST(LineCounts, GoOnPastTwoBillion) {
     StartTestRun();
     FreeIgnoreList();
     ResetSettings();
-    SetWorkerCount(threads);
+    SettingsRecord.workers = threads;
     SettingsRecord.switchFlags &= ~Verbose;
     TestRun.counters.lineCount = before;
     TestRun.counters.fileLineCount = before;
@@ -139,7 +139,7 @@ TEST(LineCounts, GoOnPastTwoBillion) {
     LoadInputFiles(Settings, TestRun);
     EXPECT_EQ(TestRun.counters.lineCount, before + lines) << threads << " threads";
     EXPECT_EQ(TestRun.counters.emptyLineCount, before + lines / 1000) << threads << " threads";
-    SetWorkerCount(0);
+    SettingsRecord.workers = WorkersAllowed();
     StartTestRun();
     FreeIgnoreList();
     ResetSettings();
