@@ -20,6 +20,16 @@ on 2 processors, at most 1.3x the time of lirk on 8, and at most 2 bytes
 written and 2 read in the shared folder per input byte.
 
     python3 bench/cluster.py --lirk build/lirk [--size 4G] [--data DIR] [--quick]
+
+One run of 4 GB on a machine shared with other work (load 9 to 11 on its 15
+processors): lirk on 2 processors 19.24 s, on 8 processors 6.63 s,
+lirk-cluster 8.09 s (2.38x faster than 2 processors, 1.22x the time of 8),
+1.0001 bytes written and 1.0039 read in the shared folder per input byte.
+Before the ranges were placed straight into the output: 28.70 s, 10.85 s and
+13.85 s, 2.0001 and 2.0010 bytes. The phases of the cluster's run, before
+and after: start of the local cluster 0.85 and 0.82 s, cut 3.24 and 1.73 s,
+sort 4.19 and 3.90 s, join 4.24 and 0.01 s, removal of the pieces and end
+1.93 and 0.40 s.
 """
 
 from __future__ import annotations
@@ -46,17 +56,16 @@ WORKERS = 4
 THREADS = 2  # each step's lirk; a local worker runs as many steps as it has processors
 
 WRAPPER = """#!/bin/sh
-# Adds up the bytes a step writes to and reads from the shared folder.
+# Adds up the bytes a step writes to and reads from the shared folder, with
+# one stat for each kind: a process a file would cost the step more than
+# what it measures.
 "{lirk}" "$@"
 status=$?
 for a in "$@"; do
   case "$a" in
-    --output-to=*) p=${{a#--output-to=}}; for f in "$p" "$p".*; do [ -f "$f" ] && stat -c 'written %s' "$f"; done ;;
+    --output-to=*) p=${{a#--output-to=}}; stat -c 'written %s' "$p" "$p".* 2>/dev/null ;;
     --inputs-from=*|--join-from=*) l=${{a#*=}}; stat -c 'written %s' "$l"
-      while IFS="$(printf '\\t')" read -r k f; do
-        [ -z "$f" ] && f=$k
-        [ -f "$f" ] && stat -c 'read %s' "$f"
-      done < "$l" ;;
+      cut -f2- "$l" | xargs -r -d '\\n' stat -c 'read %s' 2>/dev/null ;;
     --splitters=*) stat -c 'read %s' "${{a#--splitters=}}" ;;
   esac
 done >> "{log}"
@@ -83,6 +92,7 @@ def generate(path: Path, size: int, seed: int) -> None:
 
 
 def timed(command: list[str], folder: Path, env: dict[str, str] | None = None) -> float:
+    os.sync()
     start = time.monotonic()
     done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     took = time.monotonic() - start
@@ -121,11 +131,15 @@ def main() -> int:
     try:
         t2 = timed(["taskset", "-c", two, lirk, "-v", "--parallel=2", data.name, "out-2.txt"], work)
         t8 = timed(["taskset", "-c", eight, lirk, "-v", data.name, "out-8.txt"], work)
+        # Each round starts with the earlier outputs on the disk and one of
+        # them compared away: their pages are not written back, nor held,
+        # while the next round runs.
+        same = filecmp.cmp(work / "out-2.txt", work / "out-8.txt", shallow=False)
+        (work / "out-2.txt").unlink()
         env = dict(os.environ, LIRK_THREADS=str(THREADS))
         tc = timed(["taskset", "-c", eight, PYTHON, str(CLUSTER), f"--local={WORKERS}", f"--lirk={wrapper}",
                     f"--temp-dir={shared}", "-v", data.name, "out-cluster.txt"], work, env)
-        same = filecmp.cmp(work / "out-2.txt", work / "out-cluster.txt", shallow=False) and filecmp.cmp(
-            work / "out-8.txt", work / "out-cluster.txt", shallow=False)
+        same = same and filecmp.cmp(work / "out-8.txt", work / "out-cluster.txt", shallow=False)
         written = read = 0
         for line in log.read_text().splitlines():
             kind, _, count = line.partition(" ")

@@ -118,8 +118,14 @@ class OpenedJoin:
             )
         finally:
             os.close(told)
-        with os.fdopen(answer, "rb") as reply:
-            line = reply.readline()
+        try:
+            with os.fdopen(answer, "rb") as reply:
+                line = reply.readline()
+        except BaseException:
+            # Stopped before it named its file: it goes with its file.
+            self.process.terminate()
+            self.process.wait()
+            raise
         name = line.rstrip(b"\n")
         self.temporary = os.path.abspath(os.fsdecode(name)) if name else None
         self.going_on = False
@@ -180,12 +186,15 @@ def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[
     environment = {name: os.environ[name] for name in LIRK_ENVIRONMENT if name in os.environ}
     settings = dask_steps.StepSettings(lirk, arguments, os.getcwd(), environment, work)
     joined = os.path.join(work, "join")
-    join = OpenedJoin(lirk, arguments, joined) if plan.placeable else None
-    if join is not None and join.ended is not None:
-        return join.ended
+    join: OpenedJoin | None = None
     # The pieces of a sorted range are removed while the others are sorted.
     removal = ThreadPoolExecutor(max_workers=REMOVING_THREADS)
     try:
+        if plan.placeable:
+            join = OpenedJoin(lirk, arguments, joined)
+            if join.ended is not None:
+                status, join = join.ended, None
+                return status
         with dask_steps.connect(options.scheduler, options.local) as client:
             cut = dask_steps.run_cuts(client, settings, [piece.argument() for piece in pieces], samples, ranges)
             folders = [folder for folder, _ in cut]
