@@ -102,7 +102,7 @@ bool OpenOutputFirst(const RunSettings& settings, const OutputNames& names, cons
 }
 
 int FinishPlacedOutput(const RunSettings& settings, RunData& run, std::uint64_t placedBytes) {
-  const std::int32_t emptyLines = run.counters.emptyLineCount;
+  const std::int64_t emptyLines = run.counters.emptyLineCount;
   WriteOpenOutputFileWith(settings, run.names, [&settings, emptyLines, placedBytes] {
     if (settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
     int fd = -1;

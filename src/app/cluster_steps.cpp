@@ -343,11 +343,11 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
     if (entry.kind == "sorted" && !AddStepCounts(entry.path, &sorted)) EndWith(MsgPieceNotRead, entry.path.c_str());
     if (entry.kind == "output" && PieceExists(entry.path)) hasLines = true;
   }
-  run.counters.lineCount = static_cast<std::int32_t>(cut.lines + cut.headers);
-  run.figures.headerTotal = static_cast<std::int32_t>(cut.headers);
-  run.counters.emptyLineCount = static_cast<std::int32_t>(cut.empty);
-  run.counters.deletedCount = static_cast<std::int32_t>(cut.deleted + sorted.deleted);
-  run.counters.movedCount = static_cast<std::int32_t>(sorted.moved);
+  run.counters.lineCount = static_cast<std::int64_t>(cut.lines + cut.headers);
+  run.figures.headerTotal = static_cast<std::int64_t>(cut.headers);
+  run.counters.emptyLineCount = static_cast<std::int64_t>(cut.empty);
+  run.counters.deletedCount = static_cast<std::int64_t>(cut.deleted + sorted.deleted);
+  run.counters.movedCount = static_cast<std::int64_t>(sorted.moved);
   ReportLoad(settings, run);
   const bool processed = cut.stored > 0;
   if (processed) {

@@ -102,7 +102,7 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
   LineList& lines = run.lines;
   const auto hasLines = [&lines] { return lines.first != nullptr; };
   const RemovalTarget removal{run, state.deleted};
-  const std::int32_t step = ProgressStep(run.counters);
+  const std::int64_t step = ProgressStep(run.counters);
   const LineNode* start = RangeStart(lines);
   const bool sortable = start->next != nullptr && start->next != lines.rangeEnd;
   for (const ProcessingStep processing : ProcessingOrder) {

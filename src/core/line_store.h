@@ -44,21 +44,23 @@ struct InputFile {
   std::int32_t size;             ///< byte size; filled in fixed-record mode only
 };
 
+/// Counts of lines and characters: 64 bits wide, since an input sorted in
+/// runs on disk can hold more than two billion lines.
 struct RunCounters {
-  std::int32_t lineCount;         ///< lines read over all files
-  std::int32_t fileLineCount;     ///< lines read from the current file; sort progress
+  std::int64_t lineCount;         ///< lines read over all files
+  std::int64_t fileLineCount;     ///< lines read from the current file; sort progress
   std::int64_t progressStep;      ///< lines between two progress figures of a sort pass; 0: none shown
-  std::int32_t emptyLineCount;    ///< empty lines set aside while loading
-  std::int32_t missingFileCount;  ///< failed attempts to open an input file
-  std::int32_t deletedCount;      ///< lines taken out and freed
-  std::int32_t movedCount;        ///< lines moved to the side list
-  std::int32_t replacedCount;     ///< characters removed or replaced
+  std::int64_t emptyLineCount;    ///< empty lines set aside while loading
+  std::int64_t missingFileCount;  ///< failed attempts to open an input file
+  std::int64_t deletedCount;      ///< lines taken out and freed
+  std::int64_t movedCount;        ///< lines moved to the side list
+  std::int64_t replacedCount;     ///< characters removed or replaced
 };
 
 /// What the run works out from the settings as it goes; the settings
 /// themselves stay as the parser left them.
 struct RunFigures {
-  std::int32_t headerTotal;  ///< header lines skipped over all files
+  std::int64_t headerTotal;  ///< header lines skipped over all files
   std::int32_t rangeFirst;   ///< first line of the range as reported; 0: from the start
   std::int32_t rangeLast;    ///< last line of the range as reported; 0: to the end
   bool keysRewritten;        ///< a line loaded has got a sort copy, at load or after an edit

@@ -59,11 +59,8 @@ void SetUpKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* l
   Terminate(ExitError);
 }
 
-// The count stops at its largest value instead of wrapping over into the
-// negative on an input of more than two billion occurrences.
 void AddToCount(RunCounters& counters, std::size_t count) {
-  const std::int64_t sum = static_cast<std::int64_t>(counters.replacedCount) + static_cast<std::int64_t>(count);
-  counters.replacedCount = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+  counters.replacedCount += static_cast<std::int64_t>(count);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ RangeBounds SettleRangeBounds(const RunSettings& settings, RunData& run) {
   return bounds;
 }
 
-std::int32_t ProgressStep(const RunCounters& counters) {
+std::int64_t ProgressStep(const RunCounters& counters) {
   return counters.lineCount < ProgressMinimum ? ProgressMinimum : counters.lineCount / ProgressParts;
 }
 

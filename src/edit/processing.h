@@ -56,7 +56,7 @@ struct RangeBounds {
 RangeBounds SettleRangeBounds(const RunSettings& settings, RunData& run);
 
 /// The progress step of the sort passes for the lines read.
-std::int32_t ProgressStep(const RunCounters& counters);
+std::int64_t ProgressStep(const RunCounters& counters);
 
 /// Whether the first sort pass runs: sorting is on, and a bound is in force
 /// (lastInForce: the last bound that stays in force, plus 1; 0 for none) or

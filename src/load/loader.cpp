@@ -66,7 +66,7 @@ constexpr char MsgOnlyLoaded[] = "Es wurden nur %ld Zeilen geladen.\n";
 namespace {
 
 // Stores node, the line numbered number, as a bound of the range.
-void MarkRangeBounds(RunData& run, LineNode* node, std::int32_t number, std::int32_t rangeFirst,
+void MarkRangeBounds(RunData& run, LineNode* node, std::int64_t number, std::int32_t rangeFirst,
                      std::int32_t rangeLast) {
   if (number == rangeFirst) {
     run.lines.rangeBefore = node;
@@ -153,7 +153,7 @@ class LineLoader {
 
   bool LineInRange() const {
     if (!settings_.Has(RangeSet)) return true;
-    std::int32_t number = run_.counters.lineCount + 1;
+    const std::int64_t number = run_.counters.lineCount + 1;
     return (settings_.rangeFirst == 0 || run_.figures.rangeOpened) && !run_.figures.rangeClosed &&
            number != settings_.rangeLast;
   }

@@ -209,7 +209,7 @@ bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::
   }
   if (fresh) RecordPlacedOrder(run, places, total);
   TakeNodes(places, total);
-  run.counters.lineCount += static_cast<std::int32_t>(total);
-  run.counters.fileLineCount += static_cast<std::int32_t>(total);
+  run.counters.lineCount += static_cast<std::int64_t>(total);
+  run.counters.fileLineCount += static_cast<std::int64_t>(total);
   return true;
 }

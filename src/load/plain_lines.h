@@ -22,7 +22,7 @@ class PlainLines {
   /// Nodes left in the newest node block.
   std::size_t Left() const { return left_; }
   /// Lines read over all files, the lines taken among them.
-  std::int32_t LineCount() const { return lines_; }
+  std::int64_t LineCount() const { return lines_; }
   /// Takes the count nodes from first on as the newest node block's.
   void TakeBlock(LineNode* first, std::size_t count) {
     next_ = first;
@@ -54,6 +54,6 @@ class PlainLines {
   SideLines taken_{nullptr, nullptr};
   LineNode* next_;
   std::size_t left_;
-  std::int32_t lines_;
-  std::int32_t fileLines_;
+  std::int64_t lines_;
+  std::int64_t fileLines_;
 };

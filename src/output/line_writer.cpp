@@ -61,9 +61,9 @@ void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* sto
   ReturnOutputRoom(free);
 }
 
-void WriteLineEnds(const RunSettings& settings, std::int32_t n) {
+void WriteLineEnds(const RunSettings& settings, std::int64_t n) {
   const std::size_t lineEndLength = std::strlen(settings.lineEnd);
-  for (std::int32_t i = 0; i < n; ++i) OutputBytes(settings.lineEnd, lineEndLength);
+  for (std::int64_t i = 0; i < n; ++i) OutputBytes(settings.lineEnd, lineEndLength);
 }
 
 // The list is always ascending (or in loading order); descending output and

@@ -14,7 +14,7 @@ void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* sto
                 const SortOrder& order);
 
 /// Writes the line end n times; n of 0 or less writes nothing.
-void WriteLineEnds(const RunSettings& settings, std::int32_t n);
+void WriteLineEnds(const RunSettings& settings, std::int64_t n);
 
 /// The range the operations worked on, as one sentence (nothing without a
 /// bound in force), as figures hold it.

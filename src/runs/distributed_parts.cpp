@@ -403,7 +403,7 @@ bool DistributedParts::WriteGroup(SortedRuns& runs, RunFailure* failure, bool* o
   Group group = std::move(group_);
   group_ = Group{};
   if (!LoadSegments(group.segments, 0, group.segments.size(), failure, outOfMemory)) return false;
-  const std::int32_t progress = run_.counters.fileLineCount;
+  const std::int64_t progress = run_.counters.fileLineCount;
   const SortOrder order = SortBuckets(settings_, tuning_, run_, ListRange{nullptr, nullptr, &run_.lines}, group.buckets,
                                       static_cast<std::size_t>(group.lines));
   run_.counters.fileLineCount = progress;

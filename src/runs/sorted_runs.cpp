@@ -284,7 +284,7 @@ bool SortedRuns::AddPart(const RemovalTarget& removal, bool sort, RunFailure* fa
   if (sort) {
     // The part is sorted as the whole input is after loading, quietly and
     // without moving the progress counter of the whole.
-    const std::int32_t progress = run_.counters.fileLineCount;
+    const std::int64_t progress = run_.counters.fileLineCount;
     if (ranked_ && stage_) {
       order = numeric_.SortPart(settings_, tuning_, run_, storedBefore, true);
       run_.counters.fileLineCount = progress;

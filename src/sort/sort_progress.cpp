@@ -14,7 +14,7 @@ constexpr std::int32_t QuietLineCount = 1000;
 
 }  // namespace
 
-void StartProgress(const RunSettings& settings, RunCounters& counters, std::int32_t step) {
+void StartProgress(const RunSettings& settings, RunCounters& counters, std::int64_t step) {
   const bool shown = settings.Has(Verbose) && counters.lineCount > QuietLineCount && step > 0;
   counters.progressStep = shown ? step : 0;
 }
@@ -34,5 +34,5 @@ void AdvanceProgress(RunCounters& counters, std::int64_t lines) {
     FlushConsole();
     next += step;
   }
-  counters.fileLineCount = static_cast<std::int32_t>(target);
+  counters.fileLineCount = target;
 }

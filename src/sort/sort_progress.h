@@ -9,7 +9,7 @@
 
 /// Arms the display for one sort pass: it shows only with Verbose set and
 /// more than 1000 lines read.
-void StartProgress(const RunSettings& settings, RunCounters& counters, std::int32_t step);
+void StartProgress(const RunSettings& settings, RunCounters& counters, std::int64_t step);
 
 /// Counts lines placed by the final pass; prints "%3d%%\r" at every multiple
 /// of the step the counter reaches, in order, and flushes.

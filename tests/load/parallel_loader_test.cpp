@@ -116,4 +116,34 @@ const FileCase kFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, ParallelLoad, ::testing::ValuesIn(kFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An input sorted in runs on disk can hold more than two billion lines: the
+// counts go on past the largest 32-bit number, on one thread and on several.
+TEST(LineCounts, GoOnPastTwoBillion) {
+  std::string bytes;
+  const int lines = 800000;
+  for (int i = 0; i < lines; ++i) bytes += (i % 1000 == 0 ? std::string() : "line " + std::to_string(i)) + "\n";
+  lirktest::TempDir dir;
+  dir.Write("in.txt", bytes);
+  const std::int64_t before = std::int64_t{INT32_MAX} - 10;
+  for (const unsigned threads : {1U, 4U}) {
+    StartTestRun();
+    FreeIgnoreList();
+    ResetSettings();
+    SettingsRecord.workers = threads;
+    SettingsRecord.switchFlags &= ~Verbose;
+    TestRun.counters.lineCount = before;
+    TestRun.counters.fileLineCount = before;
+    TestRun.counters.emptyLineCount = before;
+    InputFile* entry = AppendInputFile(TestRun);
+    std::snprintf(entry->path, sizeof entry->path, "%s", dir.At("in.txt").c_str());
+    LoadInputFiles(Settings, TestRun);
+    EXPECT_EQ(TestRun.counters.lineCount, before + lines) << threads << " threads";
+    EXPECT_EQ(TestRun.counters.emptyLineCount, before + lines / 1000) << threads << " threads";
+    SettingsRecord.workers = WorkersAllowed();
+    StartTestRun();
+    FreeIgnoreList();
+    ResetSettings();
+  }
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ struct Sorted {
   Texts texts;
   std::string numericEnd;  // text of the line after the block; "-" none
   bool numericBefore = false;
-  std::int32_t deleted = 0;
+  std::int64_t deleted = 0;
 };
 
 Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
