@@ -13,6 +13,10 @@
 
 #include "core/settings.h"
 
+// The store of the process: its nodes are numbered by their block, and the
+// sort's arrays of numbers turn each back into its node in their inner loops
+// on every thread (NumberedNode), so the table and the blocks behind it are
+// reached there, not handed down; the lines of a run are released with it.
 NodeSupply FreeNodes;
 NodeBlockTable NodeBlocks;
 
@@ -40,7 +44,8 @@ std::size_t StoredBytes = 0;
 // The store is expected to grow large before StoredBytes says so.
 bool LargeStoreAhead = false;
 std::size_t ExpectedNodes = UnknownNodeCount;
-// Allocations the store makes before one fails; negative: none fails.
+// Allocations the store makes before one fails; negative: none fails. A test
+// arms it before a run that RunLirk makes, whose state it cannot reach.
 long AllocationsBeforeFailure = -1;
 bool AllocationsRanOut = false;
 

@@ -32,7 +32,9 @@ constexpr std::size_t ReservedRoomMost = std::size_t{1} << 30;
 // A read into the reserved room asks for at most this much, so the bytes
 // of a device that has them all at once are still told of in pieces.
 constexpr std::size_t ArrivalPiece = std::size_t{1} << 20;
-// The room of tests; 0: as the address space allows.
+// The room of tests; 0: as the address space allows. Set by a test of the
+// reader for the loads after it, whichever of them reads an input of
+// unknown size.
 std::size_t ReservedRoomOfTests = 0;
 
 // A read under a limit asks for at most this much at once beyond the

@@ -7,6 +7,8 @@
 namespace {
 
 // The inputs held, in the order they were read; few, so looked through.
+// Each belongs to an input file of the run, and every run ends by
+// releasing them (ReleaseHeldInputs), whichever way it ends.
 std::vector<HeldInput>& Held() {
   static std::vector<HeldInput> held;
   return held;

@@ -34,6 +34,10 @@ struct Stream {
   TargetFile file;                ///< the file it writes, when not standard output
 };
 
+// The one output stream open at a time: the output file, the side file or
+// a file of the runs, written by the walks and the merges of every stage;
+// every run ends by abandoning it (a temporary file is removed), whichever
+// way it ends.
 Stream TheStream;
 
 inline Stream& Out() { return TheStream; }
