@@ -105,7 +105,10 @@ unsigned ProcessorsAllowed() {
 
 }  // namespace
 
-unsigned WorkersAllowed(unsigned most) { return std::min({most, ProcessorsAllowed(), MaxWorkers}); }
+// Pieces left to workers (a test's run) need workers even on one processor.
+unsigned WorkersAllowed(unsigned most) {
+  return std::min({most, LeftToWorkers ? MaxWorkers : ProcessorsAllowed(), MaxWorkers});
+}
 
 bool OnWorkerThread() { return Worker; }
 
