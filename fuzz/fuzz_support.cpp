@@ -2,7 +2,6 @@
 
 #include "cli/console_input.h"
 #include "core/console.h"
-#include "output/output_stream.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,7 +23,6 @@ void ResetTestRun() {
 }
 
 void StartTestRun() {
-  AbandonOutputStream();
   ResetTestRun();
   ResetAnswers();
   ResetConsole();

@@ -140,7 +140,9 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
         break;
     }
   }
-  EndProcessing(settings, run, state.deleted, true, [&settings, &run] { WriteSideFile(settings, run); });
+  OutputStream& stream = state.stream;
+  EndProcessing(settings, run, state.deleted, true,
+                [&settings, &stream, &run] { WriteSideFile(settings, stream, run); });
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
@@ -148,13 +150,14 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
   const RunSettings& settings = state.settings;
   RunData& run = state.run;
+  OutputStream& stream = state.stream;
   const RunsDialogue dialogue{[&settings, &run](const std::function<LoadOutcome(InputFile&)>& load) {
                                 LoadInputFilesWith(settings, run, load);
                               },
-                              [&settings, &run](bool hasLines, const std::function<void()>& writeOpenFile) {
-                                return WriteOutputFileWith(settings, run, hasLines, writeOpenFile);
+                              [&settings, &stream, &run](bool hasLines, const std::function<void()>& writeOpenFile) {
+                                return WriteOutputFileWith(settings, stream, run, hasLines, writeOpenFile);
                               }};
-  const RunsOutcome outcome = SortInRuns(settings, run, plan, state.tuning, state.deleted, dialogue);
+  const RunsOutcome outcome = SortInRuns(settings, stream, run, plan, state.tuning, state.deleted, dialogue);
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
@@ -187,7 +190,7 @@ int SortAndWrite(RunState& state) {
   SortOrder order;
   if (start != nullptr && start != run.lines.rangeEnd) Process(state, order, plan);
   ReportCharacters(settings, run.counters, run.lines.first != nullptr);
-  return WriteOutputFile(settings, run, order);
+  return WriteOutputFile(settings, state.stream, run, order);
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "output/output_stream.h"
 #include "runs/run_file.h"
 #include "runs/sorted_runs.h"
 #include "runs/stream_passes.h"
@@ -17,13 +18,13 @@
 bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,
                   const std::function<void(const char*, std::size_t)>& put);
 
-/// Writes the gathered bytes to the open output stream.
-void OutputGathered(const RunSettings& settings, GatheredBytes& bytes);
+/// Writes the gathered bytes to stream.
+void OutputGathered(const RunSettings& settings, OutputStream& stream, GatheredBytes& bytes);
 
 /// Writes the lines of the gathered output backward: by the lengths it
 /// kept, or else the lines end in the line end (texts hold no CR or LF),
 /// records are of their fixed length.
-void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes);
+void OutputGatheredBackward(const RunSettings& settings, OutputStream& stream, GatheredBytes& bytes);
 
 /// Passes each line on and advances the progress of the sort in counters.
 class ProgressLines : public LineSink {
@@ -43,12 +44,13 @@ class ProgressLines : public LineSink {
   std::int64_t pending_ = 0;
 };
 
-/// Writes lines straight to the open output stream.
+/// Writes lines straight to stream.
 class StreamLines : public LineSink {
  public:
-  explicit StreamLines(const RunSettings& settings) : settings_(settings) {}
+  StreamLines(const RunSettings& settings, OutputStream& stream) : settings_(settings), stream_(stream) {}
   void Take(const LineNode* line) override;
 
  private:
   const RunSettings& settings_;
+  OutputStream& stream_;
 };

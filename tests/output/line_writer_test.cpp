@@ -44,22 +44,24 @@ class LineWriter : public ::testing::Test {
 
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  WriteLines(Settings, TestRun.lines.first, TestRun.lines.first, Direction::Forward, SortOrder{});
-  WriteLineEnds(Settings, 0);
-  WriteLineEnds(Settings, -2);
-  WriteLines(Settings, TestRun.lines.last, nullptr, Direction::Backward, SortOrder{});
-  WriteLineEnds(Settings, 2);
-  ASSERT_TRUE(CloseOutputStream());
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
+  WriteLines(Settings, stream, TestRun.lines.first, TestRun.lines.first, Direction::Forward, SortOrder{});
+  WriteLineEnds(Settings, stream, 0);
+  WriteLineEnds(Settings, stream, -2);
+  WriteLines(Settings, stream, TestRun.lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLineEnds(Settings, stream, 2);
+  ASSERT_TRUE(CloseOutputStream(stream));
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
 }
 
 TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  WriteLines(Settings, TestRun.lines.first, nullptr, Direction::Forward, SortOrder{});
-  ASSERT_TRUE(CloseOutputStream());
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 16));
+  WriteLines(Settings, stream, TestRun.lines.first, nullptr, Direction::Forward, SortOrder{});
+  ASSERT_TRUE(CloseOutputStream(stream));
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }
 
@@ -81,11 +83,12 @@ std::vector<OutputStretch> StretchesOf(const std::vector<std::string>& texts) {
 TEST_F(LineWriter, StretchesFollowTheBufferInTheirOrder) {
   const std::vector<std::string> texts = ManyStretches();
   const std::vector<OutputStretch> stretches = StretchesOf(texts);
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  OutputBytes("head\n", 5);
-  OutputStretches(stretches.data(), stretches.size());
-  OutputBytes("tail\n", 5);
-  ASSERT_TRUE(CloseOutputStream());
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
+  OutputBytes(stream, "head\n", 5);
+  OutputStretches(stream, stretches.data(), stretches.size());
+  OutputBytes(stream, "tail\n", 5);
+  ASSERT_TRUE(CloseOutputStream(stream));
   std::string expected = "head\n";
   for (const std::string& text : texts) expected += text;
   EXPECT_EQ(dir_.Read("out"), expected + "tail\n");
@@ -102,13 +105,14 @@ TEST_F(LineWriter, StretchesCutShortByAFullFileFail) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
   dir_.Write("out", "");
   ASSERT_EQ(link(dir_.At("out").c_str(), dir_.At("out.link").c_str()), 0);
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
   void (*signalKept)(int) = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = kept;
   limited.rlim_cur = 1000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  OutputStretches(stretches.data(), stretches.size());
-  const bool closed = CloseOutputStream();
+  OutputStretches(stream, stretches.data(), stretches.size());
+  const bool closed = CloseOutputStream(stream);
   setrlimit(RLIMIT_FSIZE, &kept);
   std::signal(SIGXFSZ, signalKept);
   EXPECT_FALSE(closed);

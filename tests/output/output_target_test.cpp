@@ -70,9 +70,10 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   TestRun.counters.movedCount = 2;
   TestRun.counters.emptyLineCount = 2;
   int status = -1;
+  OutputStream stream;
   ::testing::internal::CaptureStdout();
   try {
-    WriteSideFile(Settings, TestRun);
+    WriteSideFile(Settings, stream, TestRun);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

@@ -2,7 +2,6 @@
 
 #include "cli/console_input.h"
 #include "core/console.h"
-#include "output/output_stream.h"
 
 RunSettings SettingsRecord = DefaultSettings();
 
@@ -18,7 +17,6 @@ void ResetTestRun() {
 }
 
 void StartTestRun() {
-  AbandonOutputStream();
   ResetTestRun();
   ResetAnswers();
   ResetConsole();
