@@ -8,6 +8,7 @@
 #include "output/output_stream.h"
 
 void ReleaseAll(RunState& state) {
+  state.held.ReleaseAll();
   AbandonOutputStream(state.stream);
   // Answers come from standard input again; a terminal opened for them closes.
   TakeAnswersFromTerminal(false);

@@ -167,3 +167,13 @@ void StreamLines::Take(const LineNode* line) {
   OutputBytes(stream_, line->text, TextLength(settings_, line));
   if (!settings_.Has(FixedRecords)) OutputBytes(stream_, settings_.lineEnd, std::strlen(settings_.lineEnd));
 }
+
+void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize) {
+  if (!bytes->Start(settings, bufferSize)) TempFailed(settings, RunFailure{false, errno});
+}
+
+void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all) {
+  for (GatheredBytes* bytes : all) {
+    if (!bytes->Finish()) TempFailed(settings, RunFailure{true, bytes->Error()});
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "output/output_stream.h"
 #include "runs/run_file.h"
@@ -13,6 +14,15 @@
 /// Ends the program with the message for a temporary file that could not be
 /// made or written, status 1.
 [[noreturn]] void TempFailed(const RunSettings& settings, const RunFailure& failure);
+
+/// Starts gathering into bytes through a buffer of bufferSize bytes; a file
+/// that cannot be made ends the run.
+void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize);
+
+/// Every temporary result is written whole before the first file of the
+/// result is opened: one that cannot take its last bytes ends the run while
+/// every target is as it was.
+void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all);
 
 /// Hands the gathered bytes to put in pieces.
 bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,

@@ -82,19 +82,6 @@ void PutRemovedLines(const RunSettings& settings, DeletedLines& deleted, const s
   for (GatheredBytes* bytes : removed) CopyGathered(settings, *bytes, put);
 }
 
-void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize) {
-  if (!bytes->Start(settings, bufferSize)) TempFailed(settings, RunFailure{false, errno});
-}
-
-// Every temporary result is written whole before the first file of the
-// result is opened: one that cannot take its last bytes ends the run while
-// every target is as it was.
-void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all) {
-  for (GatheredBytes* bytes : all) {
-    if (!bytes->Finish()) TempFailed(settings, RunFailure{true, bytes->Error()});
-  }
-}
-
 // One step of the processing that runs on the merged stream, with the
 // removed lines it gathers.
 struct StreamStep {
@@ -108,7 +95,7 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunSettings& settings, OutputStream& stream, RunData& run, const RunsPlan& plan,
+  RunsScript(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs, const RunsPlan& plan,
              const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue);
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
@@ -147,6 +134,7 @@ class RunsScript {
   const RunSettings& settings_;
   OutputStream& stream_;
   RunData& run_;
+  HeldInputs& inputs_;
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
   const RunSizes sizes_;
@@ -176,11 +164,13 @@ class RunsScript {
   LineCompare compare_;
 };
 
-RunsScript::RunsScript(const RunSettings& settings, OutputStream& stream, RunData& run, const RunsPlan& plan,
-                       const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue)
+RunsScript::RunsScript(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs,
+                       const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue)
     : settings_(settings),
       stream_(stream),
       run_(run),
+      inputs_(inputs),
       dialogue_(dialogue),
       deleted_(deleted),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
@@ -218,7 +208,7 @@ RangeBounds RunsScript::LoadParts() {
                         gathering_.SetAfterInPart(nullptr);
                       }};
   dialogue_.loadInputFiles([this, &part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(settings_, run_, file, part);
+    const LoadOutcome outcome = LoadFileInParts(settings_, run_, inputs_, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
@@ -479,8 +469,9 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunData& run, const RunsPlan& plan,
-                       const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue) {
+RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs,
+                       const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue) {
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold
@@ -491,7 +482,7 @@ RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunDat
   // stretch of address space, so a limited address space holds the budget.
   mallopt(M_ARENA_MAX, RunsArenas);
 #endif
-  RunsScript script(settings, stream, run, plan, tuning, deleted, dialogue);
+  RunsScript script(settings, stream, run, inputs, plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();

@@ -27,7 +27,9 @@ struct RunsOutcome {
 };
 
 /// Everything from loading to the output, in runs on disk, with the data of
-/// run, written through stream. tuning: the thresholds of the sort of every
-/// part; deleted: the run's deleted-lines file.
-RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunData& run, const RunsPlan& plan,
-                       const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue);
+/// run, read with the inputs held in inputs and written through stream.
+/// tuning: the thresholds of the sort of every part; deleted: the run's
+/// deleted-lines file.
+RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs,
+                       const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue);

@@ -33,7 +33,8 @@ class LineStore : public ::testing::Test {
       std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At(name).c_str());
     }
     std::fflush(stdout);
-    LoadInputFiles(Settings, TestRun);
+    HeldInputs held;
+    LoadInputFiles(Settings, TestRun, held);
   }
 
   static std::vector<std::string> Texts() {

@@ -189,7 +189,8 @@ std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsi
     InputFile* entry = AppendInputFile(TestRun);
     std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   }
-  LoadInputFiles(Settings, TestRun);
+  HeldInputs held;
+  LoadInputFiles(Settings, TestRun, held);
   std::vector<std::string> texts;
   const LineNode* prev = nullptr;
   for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {

@@ -33,7 +33,8 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
   InputFile* entry = AppendInputFile(TestRun);
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
-  LoadInputFiles(Settings, TestRun);
+  HeldInputs held;
+  LoadInputFiles(Settings, TestRun, held);
   Loaded loaded;
   const LineNode* prev = nullptr;
   for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
@@ -136,7 +137,8 @@ TEST(LineCounts, GoOnPastTwoBillion) {
     TestRun.counters.emptyLineCount = before;
     InputFile* entry = AppendInputFile(TestRun);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir.At("in.txt").c_str());
-    LoadInputFiles(Settings, TestRun);
+    HeldInputs held;
+    LoadInputFiles(Settings, TestRun, held);
     EXPECT_EQ(TestRun.counters.lineCount, before + lines) << threads << " threads";
     EXPECT_EQ(TestRun.counters.emptyLineCount, before + lines / 1000) << threads << " threads";
     SettingsRecord.workers = WorkersAllowed();

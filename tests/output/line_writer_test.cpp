@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ class LineWriter : public ::testing::Test {
     InputFile* entry = AppendInputFile(TestRun);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
-    LoadInputFiles(Settings, TestRun);
+    HeldInputs held;
+    LoadInputFiles(Settings, TestRun, held);
   }
 
   TempDir dir_;
@@ -119,6 +121,33 @@ TEST_F(LineWriter, StretchesCutShortByAFullFileFail) {
   std::string expected;
   for (const std::string& text : texts) expected += text;
   EXPECT_EQ(dir_.Read("out"), expected.substr(0, 1000));
+}
+
+// A stream that goes before it is closed leaves its target as it was, and
+// no temporary file beside it.
+TEST_F(LineWriter, StreamGoneUnfinishedLeavesTheTargetAsItWas) {
+  struct Row {
+    const char* name;
+    bool exists;
+  };
+  const Row rows[] = {{"new", false}, {"old", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.exists) dir_.Write(row.name, "kept\n");
+    {
+      OutputStream stream;
+      ASSERT_TRUE(OpenOutputStream(stream, dir_.At(row.name).c_str(), "wb", 16));
+      ASSERT_NE(OutputTemporaryName(stream), nullptr);
+      OutputBytes(stream, "written but never closed\n", 26);
+    }
+    EXPECT_EQ(dir_.Exists(row.name), row.exists);
+    if (row.exists) {
+      EXPECT_EQ(dir_.Read(row.name), "kept\n");
+    }
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path())) ++entries;
+  EXPECT_EQ(entries, 1U);
 }
 
 }  // namespace

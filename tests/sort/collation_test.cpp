@@ -183,7 +183,8 @@ std::vector<std::pair<std::string, std::string>> LoadWithTable(Collation& collat
   LoadTable(collation, dir, table);
   dir.Write("in.txt", input);
   std::snprintf(AppendInputFile(TestRun)->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
-  LoadInputFiles(Settings, TestRun);
+  HeldInputs held;
+  LoadInputFiles(Settings, TestRun, held);
   std::vector<std::pair<std::string, std::string>> lines;
   for (LineNode* node = TestRun.lines.first; node != nullptr; node = node->next)
     lines.emplace_back(node->text, node->key);
