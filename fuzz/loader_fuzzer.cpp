@@ -490,7 +490,7 @@ void WriteAll(const SortOrder& order) {
 // A copy of bytes in a buffer of the store, as a file read whole leaves it:
 // a NUL and TextSlack zero bytes behind them.
 char* InStore(std::string_view bytes) {
-  char* buffer = AllocateFileBuffer(bytes.size() + 1 + TextSlack);
+  char* buffer = AllocateFileBuffer(TestRun.store, bytes.size() + 1 + TextSlack);
   Check(buffer != nullptr, "no memory for the input");
   std::memcpy(buffer, bytes.data(), bytes.size());
   std::memset(buffer + bytes.size(), 0, 1 + TextSlack);

@@ -335,7 +335,8 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     ASSERT_GE(fd, 0);
     Listener listener;
     FileContents contents;
-    EXPECT_EQ(ReadWholeFile(fd, SettingsRecord.workers, &contents, &listener), ReadOutcome::Read) << size;
+    EXPECT_EQ(ReadWholeFile(TestRun.store, fd, SettingsRecord.workers, &contents, &listener), ReadOutcome::Read)
+        << size;
     close(fd);
     writer.join();
     SetReservedRoom(0);

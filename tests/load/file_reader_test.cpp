@@ -209,7 +209,7 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
       const int fd = open(dir.At("big").c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);
       FileContents contents;
-      EXPECT_EQ(ReadWholeFile(fd, SettingsRecord.workers, &contents), ReadOutcome::Read);
+      EXPECT_EQ(ReadWholeFile(TestRun.store, fd, SettingsRecord.workers, &contents), ReadOutcome::Read);
       close(fd);
       ASSERT_EQ(contents.size, size) << threads << " threads";
       EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes, " << threads << " threads";

@@ -21,7 +21,7 @@ using lirktest::kWriting;
 // A text kept as the loader keeps it: in the store, with its slack behind it.
 char* StoredText(const char* text) {
   const std::size_t size = std::strlen(text) + 1;
-  char* stored = AllocateBytes(size);
+  char* stored = AllocateBytes(TestRun.store, size);
   std::memcpy(stored, text, size);
   return stored;
 }
@@ -60,8 +60,8 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   SettingsRecord.switchFlags = (SettingsRecord.switchFlags & ~Verbose) | row.flags;
   std::snprintf(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "%s", row.mode);
   std::snprintf(TestRun.names.sideFile, sizeof TestRun.names.sideFile, "%s", path.c_str());
-  LineNode* b = AllocateNode();
-  LineNode* c = AllocateNode();
+  LineNode* b = AllocateNode(TestRun.store);
+  LineNode* c = AllocateNode(TestRun.store);
   char* textB = StoredText("b");
   char* textC = StoredText("c");
   *b = LineNode{c, nullptr, textB, textB};

@@ -162,7 +162,7 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   for (const Case& row : cases) {
     LoadTable(table_, dir, row.table);
     ResetTestRun();
-    char* result = ReserveBytes(SortCopyRoom(row.text.size()));
+    char* result = ReserveBytes(TestRun.store, SortCopyRoom(row.text.size()));
     ASSERT_NE(result, nullptr);
     std::memset(result, '#', SortCopyRoom(row.text.size()));
     bool expands = !row.expands;

@@ -49,7 +49,7 @@ TEST_P(Utf8Table, CopyOfTheText) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", row.table);
   table_.Read(OpenCollationTable(dir.At("prog").c_str()));
-  char* room = ReserveBytes(SortCopyRoom(row.text.size()));
+  char* room = ReserveBytes(TestRun.store, SortCopyRoom(row.text.size()));
   ASSERT_NE(room, nullptr);
   bool expands = !row.expands;
   // Stored texts have readable slack behind their end; so has this one.

@@ -33,11 +33,11 @@ inline void KeysAtColumn(int column) {
 inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts) {
   std::vector<LineNode*> nodes;
   for (const std::string& text : texts) {
-    LineNode* node = AllocateNode();
-    node->text = AllocateBytes(text.size() + 1);
+    LineNode* node = AllocateNode(TestRun.store);
+    node->text = AllocateBytes(TestRun.store, text.size() + 1);
     std::memcpy(node->text, text.data(), text.size());
     node->text[text.size()] = '\0';
-    SetKey(Settings, TestRun.figures, node, true);
+    SetKey(Settings, TestRun.figures, TestRun.store, node, true);
     AppendNode(TestRun.lines, node);
     nodes.push_back(node);
     ++TestRun.counters.lineCount;
@@ -51,11 +51,11 @@ inline std::vector<LineNode*> AppendLines(const std::vector<std::string>& texts)
 inline std::vector<LineNode*> AppendRecords(const std::string& bytes, int recordLength) {
   SettingsRecord.switchFlags |= FixedRecords;
   SettingsRecord.recordLength = recordLength;
-  char* buffer = AllocateFileBuffer(bytes.size());
+  char* buffer = AllocateFileBuffer(TestRun.store, bytes.size());
   std::memcpy(buffer, bytes.data(), bytes.size());
   std::vector<LineNode*> nodes;
   for (std::size_t at = 0; at + static_cast<std::size_t>(recordLength) <= bytes.size(); at += recordLength) {
-    LineNode* node = AllocateNode();
+    LineNode* node = AllocateNode(TestRun.store);
     node->text = buffer + at;
     node->key = node->text;
     AppendNode(TestRun.lines, node);

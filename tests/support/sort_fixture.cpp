@@ -48,9 +48,9 @@ void LoadLines(const std::vector<std::string>& texts, std::size_t column) {
   loaded.clear();
   const bool records = HasFlag(FixedRecords);
   for (const std::string& text : texts) {
-    LineNode* node = AllocateNode();
+    LineNode* node = AllocateNode(TestRun.store);
     const std::size_t size = records ? static_cast<std::size_t>(SettingsRecord.recordLength) : text.size() + 1;
-    char* bytes = AllocateBytes(size);
+    char* bytes = AllocateBytes(TestRun.store, size);
     std::memset(bytes, 0, size);
     std::memcpy(bytes, text.data(), std::min(text.size(), size));
     node->text = bytes;
