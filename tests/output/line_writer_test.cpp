@@ -25,31 +25,27 @@ using lirktest::TempDir;
 
 class LineWriter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetTestRun();
-  }
-  void TearDown() override { ReleaseStore(TestRun); }
-
   void Load(const std::string& contents) {
     dir_.Write("in", contents);
-    InputFile* entry = AppendInputFile(TestRun);
+    InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
-    LoadInputFiles(Settings, TestRun);
+    LoadInputFiles(settings, run);
   }
 
   TempDir dir_;
+  lirktest::TestSettings settings;
+  lirktest::TestRunData run;
 };
 
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  WriteLines(Settings, TestRun.lines.first, TestRun.lines.first, Direction::Forward, SortOrder{});
-  WriteLineEnds(Settings, 0);
-  WriteLineEnds(Settings, -2);
-  WriteLines(Settings, TestRun.lines.last, nullptr, Direction::Backward, SortOrder{});
-  WriteLineEnds(Settings, 2);
+  WriteLines(settings, run.lines.first, run.lines.first, Direction::Forward, SortOrder{});
+  WriteLineEnds(settings, 0);
+  WriteLineEnds(settings, -2);
+  WriteLines(settings, run.lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLineEnds(settings, 2);
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
 }
@@ -58,7 +54,7 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
   ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  WriteLines(Settings, TestRun.lines.first, nullptr, Direction::Forward, SortOrder{});
+  WriteLines(settings, run.lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream());
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }

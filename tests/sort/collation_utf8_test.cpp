@@ -30,17 +30,7 @@ void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
 
 class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
  protected:
-  void SetUp() override {
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
-  }
-  void TearDown() override {
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
-  }
-
+  lirktest::TestRunData run;  ///< the store the copies are reserved in
   Collation table_;
 };
 

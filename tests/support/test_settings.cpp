@@ -4,22 +4,20 @@
 #include "core/console.h"
 #include "output/output_stream.h"
 
-RunSettings SettingsRecord = DefaultSettings();
+namespace lirktest {
 
-void ResetSettings() { SettingsRecord = DefaultSettings(); }
+RunSettings DefaultTestSettings() { return DefaultSettings(); }
 
-void FreeIgnoreList() { FreeIgnoreList(SettingsRecord); }
+TestRunData::TestRunData() : RunData{} { Restart(); }
 
-RunData TestRun{};
+TestRunData::~TestRunData() { ReleaseStore(*this); }
 
-void ResetTestRun() {
-  ReleaseStore(TestRun);
-  TestRun = RunData{};
-}
-
-void StartTestRun() {
+void TestRunData::Restart() {
+  ReleaseStore(*this);
+  static_cast<RunData&>(*this) = RunData{};
   AbandonOutputStream();
-  ResetTestRun();
   ResetAnswers();
   ResetConsole();
 }
+
+}  // namespace lirktest
