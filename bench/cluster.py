@@ -21,16 +21,17 @@ written and 2 read in the shared folder per input byte.
 
     python3 bench/cluster.py --lirk build/lirk [--size 4G] [--data DIR] [--quick]
 
-One run of 4 GB on a machine shared with other work (load 6 to 10 on its 15
-processors): lirk on 2 processors 18.11 s, on 8 processors 8.04 s,
-lirk-cluster 6.98 s (2.59x faster than 2 processors, 0.87x the time of 8),
-1.0001 bytes written and 1.0039 read in the shared folder per input byte;
-under such load lirk on 8 processors took from 4.7 to 8.0 s.
-Before the ranges were placed straight into the output: 28.70 s, 10.85 s and
-13.85 s, 2.0001 and 2.0010 bytes. The phases of the cluster's run, before
-and after: start of the local cluster 0.85 and 0.82 s, cut 3.24 and 1.73 s,
-sort 4.19 and 3.90 s, join 4.24 and 0.01 s, removal of the pieces and end
-1.93 and 0.40 s.
+One run of 4 GB on a machine shared with other work (load 4 to 5 on its 15
+processors): lirk on 2 processors 21.95 s, on 8 processors 8.95 s,
+lirk-cluster 8.08 s (2.71x faster than 2 processors, 0.90x the time of 8),
+1.0001 bytes written and 1.0000 read in the shared folder per input byte;
+under such load lirk on 8 processors took from 4.7 to 9.0 s in other runs.
+Before the ranges were placed straight into the output the bench gave
+28.70 s, 10.85 s and 13.85 s, 2.0001 and 2.0010 bytes. The phases of one
+cluster run before and after, back to back at load 7.5: start of the local
+cluster 0.97 and 1.14 s, cut 2.90 and 1.78 s, sort 4.27 and 4.07 s, join
+5.78 and 0.01 s, removal of the pieces and end 2.32 and 0.52 s; 16.53 and
+7.58 s in all.
 """
 
 from __future__ import annotations

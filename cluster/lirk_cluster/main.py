@@ -73,22 +73,23 @@ def spreadable_sizes(plan: planning.RunPlan) -> list[int] | None:
     return sizes
 
 
-def write_samples(plan: planning.RunPlan, sizes: list[int], count: int, path: str) -> None:
+def read_samples(plan: planning.RunPlan, sizes: list[int], count: int) -> bytes:
     """Lines read at places spread evenly over the input, for lirk to order into splitters."""
-    with open(path, "wb") as out:
-        handles = [open(name, "rb") for name in plan.inputs]
-        try:
-            for index, at in planning.sample_places(sizes, count):
+    out = bytearray()
+    handles = [open(name, "rb") for name in plan.inputs]
+    try:
+        for index, at in planning.sample_places(sizes, count):
+            handles[index].seek(at)
+            line = planning.line_at(handles[index].read(planning.SAMPLE_GLANCE), at == 0)
+            if line is None:
                 handles[index].seek(at)
-                line = planning.line_at(handles[index].read(planning.SAMPLE_GLANCE), at == 0)
-                if line is None:
-                    handles[index].seek(at)
-                    line = planning.line_at(handles[index].read(planning.SAMPLE_WINDOW), at == 0)
-                if line is not None:
-                    out.write(line + b"\n")
-        finally:
-            for handle in handles:
-                handle.close()
+                line = planning.line_at(handles[index].read(planning.SAMPLE_WINDOW), at == 0)
+            if line is not None:
+                out += line + b"\n"
+    finally:
+        for handle in handles:
+            handle.close()
+    return bytes(out)
 
 
 def run_lirk_here(lirk: str, arguments: list[str], extra: list[str]) -> int:
@@ -181,8 +182,7 @@ def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[
     pieces = planning.cut_pieces(sizes, options.piece_size)
     workers = options.local or 1
     ranges = planning.range_count(sum(sizes), options.piece_size, workers)
-    samples = os.path.join(work, "samples")
-    write_samples(plan, sizes, ranges * planning.SAMPLES_PER_RANGE, samples)
+    samples = read_samples(plan, sizes, ranges * planning.SAMPLES_PER_RANGE)
     environment = {name: os.environ[name] for name in LIRK_ENVIRONMENT if name in os.environ}
     settings = dask_steps.StepSettings(lirk, arguments, os.getcwd(), environment, work)
     joined = os.path.join(work, "join")

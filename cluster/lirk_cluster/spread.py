@@ -78,13 +78,16 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
 
 
 def run_cuts(
-    client: Client, settings: StepSettings, pieces: list[str], splitters: str, ranges: int
+    client: Client, settings: StepSettings, pieces: list[str], samples: bytes, ranges: int
 ) -> list[tuple[str, str]]:
-    """Cuts every piece into its key ranges; for each, in input order, the
-    folder of its cut and the text of its sizes. A failed step raises StepFailed."""
+    """Cuts every piece into its key ranges, bounded by the sampled lines;
+    for each, in input order, the folder of its cut and the text of its
+    sizes. A failed step raises StepFailed."""
     common = (settings.lirk, settings.arguments, settings.folder, settings.environment, settings.work)
+    # The samples reach every worker once, through Dask, not the shared folder.
+    [shared] = client.scatter([samples], broadcast=True, hash=False)
     cuts = [
-        client.submit(steps.cut_piece, *common, piece, splitters, ranges, key=f"lirk-cut-{i}", pure=False)
+        client.submit(steps.cut_piece, *common, piece, shared, ranges, key=f"lirk-cut-{i}", pure=False)
         for i, piece in enumerate(pieces)
     ]
     try:

@@ -35,8 +35,11 @@ def _die_with_parent() -> None:
         pass
 
 
-def run_lirk(lirk: str, arguments: list[str], folder: str, environment: dict[str, str]) -> None:
-    """Runs lirk in folder (where the run's names lie); StepFailed when it fails."""
+def run_lirk(
+    lirk: str, arguments: list[str], folder: str, environment: dict[str, str], given: bytes | None = None
+) -> None:
+    """Runs lirk in folder (where the run's names lie), given on its standard
+    input; StepFailed when it fails."""
     env = dict(os.environ)
     for name in LIRK_ENVIRONMENT:
         env.pop(name, None)
@@ -45,7 +48,7 @@ def run_lirk(lirk: str, arguments: list[str], folder: str, environment: dict[str
         [lirk, *arguments],
         cwd=folder,
         env=env,
-        stdin=subprocess.DEVNULL,
+        input=given if given is not None else b"",
         stdout=subprocess.PIPE,
         stderr=subprocess.STDOUT,
         preexec_fn=_die_with_parent,
@@ -67,15 +70,16 @@ def cut_piece(
     environment: dict[str, str],
     work: str,
     piece: str,
-    splitters: str,
+    samples: bytes,
     ranges: int,
 ) -> tuple[str, str]:
-    """Cuts one piece into the files of its key ranges; returns the attempt's
-    folder and the text of its sizes file (what its lines take in the output)."""
+    """Cuts one piece into the files of its key ranges, bounded by the lines
+    of samples; returns the attempt's folder and the text of its sizes file
+    (what its lines take in the output)."""
     attempt = new_attempt(work, "cut")
-    steps = [piece, f"--splitters={splitters}", f"--ranges={ranges}"]
+    steps = [piece, "--splitters=-", f"--ranges={ranges}"]
     steps += [f"--output-to={attempt}/c", f"--counts={attempt}/c.counts"]
-    run_lirk(lirk, [*arguments, *steps], folder, environment)
+    run_lirk(lirk, [*arguments, *steps], folder, environment, samples)
     with open(f"{attempt}/c.sizes", encoding="ascii") as sizes:
         return attempt, sizes.read()
 

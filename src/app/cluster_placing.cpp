@@ -1,6 +1,5 @@
 #include "app/cluster_placing.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,15 +104,11 @@ int FinishPlacedOutput(const RunSettings& settings, RunData& run, std::uint64_t 
   const std::int64_t emptyLines = run.counters.emptyLineCount;
   WriteOpenOutputFileWith(settings, run.names, [&settings, emptyLines, placedBytes] {
     if (settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
+    // Each range's step wrote exactly its bytes or failed the run; the size
+    // of a file that other machines wrote may show here only later.
     int fd = -1;
     std::uint64_t at = 0;
-    if (LendOutputFile(&fd, &at)) {
-      // Every range ends where the next begins: the last one's end shows
-      // that the file holds them all.
-      struct stat info {};
-      if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < at + placedBytes) FailOutput();
-      ReturnOutputFile(placedBytes);
-    }
+    if (LendOutputFile(&fd, &at)) ReturnOutputFile(placedBytes);
     if (!settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
   });
   return ExitNormal;

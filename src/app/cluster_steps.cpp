@@ -127,7 +127,11 @@ void HoldSplitters(const RunSettings& settings, RunData& run, const std::string&
   std::size_t size = 0;
   PieceBounds whole;
   whole.to = UINT64_MAX;
-  if (!ReadPiece(path.c_str(), whole, &bytes, &size)) EndWith(MsgPieceNotRead, path.c_str());
+  // "-": the lines come on standard input, from the program that spreads
+  // the run, not through the shared folder.
+  const bool read = IsStandardStreamName(path.c_str()) ? ReadStandardInput(&bytes, &size)
+                                                       : ReadPiece(path.c_str(), whole, &bytes, &size);
+  if (!read) EndWith(MsgPieceNotRead, path.c_str());
   StartLoading(run.figures);
   if (size > 0) LoadPieceBytes(settings, run, file, bytes, size, 0);
   PositionFirstKeys(settings, run.lines);

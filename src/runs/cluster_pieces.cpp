@@ -163,6 +163,27 @@ std::uint64_t KeyPrefix(const char* key) {
 
 }  // namespace
 
+bool ReadStandardInput(char** bytes, std::size_t* size) {
+  std::string read;
+  char block[ScanSize];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    read.append(block, static_cast<std::size_t>(got));
+  }
+  *size = read.size();
+  *bytes = AllocateFileBuffer(*size + TextSlack);
+  if (*bytes == nullptr) {
+    errno = ENOMEM;
+    return false;
+  }
+  std::memcpy(*bytes, read.data(), *size);
+  std::memset(*bytes + *size, 0, TextSlack);
+  return true;
+}
+
 void KeyRanges::HoldListLines(const RunSettings& settings, const LineList& list, std::size_t count) {
   std::vector<const LineNode*> lines;
   for (const LineNode* line = list.first; line != nullptr; line = line->next) lines.push_back(line);

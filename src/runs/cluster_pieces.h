@@ -39,6 +39,11 @@ bool LineStartFrom(int fd, std::uint64_t at, std::uint64_t size, std::uint64_t* 
 /// be read, or memory is out (ENOMEM).
 bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::size_t* size);
 
+/// Reads standard input to its end into a buffer of the store, with a NUL
+/// and TextSlack bytes behind it; false with errno set when it cannot be
+/// read, or memory is out (ENOMEM).
+bool ReadStandardInput(char** bytes, std::size_t* size);
+
 /// The key ranges of a spread run: range j holds the lines from splitter
 /// j - 1 on that come before splitter j, so equal keys share a range.
 class KeyRanges {

@@ -179,14 +179,20 @@ RunResult RunSteps(const TempDir& dir, const std::vector<std::string>& args, con
       std::vector<std::string> step = args;
       step.push_back("--piece=" + std::to_string(file) + ":" + std::to_string(from) + ":" +
                      std::to_string(std::min(size, from + pieceSize)));
-      step.insert(step.end(), {"--splitters=samples", "--ranges=" + std::to_string(kRanges), "--output-to=" + name,
-                               "--counts=" + name + ".n"});
-      EXPECT_EQ(RunBinary(dir, step, "", options).status, 0) << name;
+      // As lirk-cluster runs them, the placed runs get the samples on
+      // standard input; the others read them from their file.
+      step.insert(step.end(), {placed ? "--splitters=-" : "--splitters=samples", "--ranges=" + std::to_string(kRanges),
+                               "--output-to=" + name, "--counts=" + name + ".n"});
+      RunOptions given;
+      given.closedInput = !placed;
+      EXPECT_EQ(RunBinary(dir, step, placed ? dir.Read("samples") : "", given).status, 0) << name;
       AddSizes(dir.Read(name + ".sizes"), &blank, &rangeBytes);
       cuts.push_back(name);
       join += "cut\t" + name + ".n\n";
     }
   }
+  // The splitters were taken: the lines spread over more than one range.
+  EXPECT_GT(std::count_if(rangeBytes.begin(), rangeBytes.end(), [](std::uint64_t bytes) { return bytes > 0; }), 1);
   // Where each range goes in the output: behind the empty lines in key
   // order, or descending from the last range on, the empty lines behind.
   std::vector<std::uint64_t> offsets(kRanges);
