@@ -2,7 +2,6 @@
 
 #include "cli/console_input.h"
 #include "core/console.h"
-#include "output/output_stream.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +22,6 @@ namespace {
 void CleanStart(RunData& run) {
   ReleaseStore(run);
   static_cast<RunData&>(run) = RunData{};
-  AbandonOutputStream();
   ResetAnswers();
   ResetConsole();
 }

@@ -13,9 +13,9 @@
 namespace lirkfuzz {
 
 /// The data of one case's run, with the clean start a run of its own has:
-/// no open output stream, no pending answer, and the console on standard
-/// output in code page 437. The store and the input files are freed with
-/// it, and the clean start is made again, so no case leaves anything open.
+/// an empty store, no pending answer, and the console on standard output in
+/// code page 437. The store and the input files are freed with it, and the
+/// clean start is made again, so no case leaves anything behind.
 struct CaseRun : RunData {
   CaseRun();
   ~CaseRun();

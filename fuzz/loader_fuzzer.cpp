@@ -486,9 +486,10 @@ class LoadCheck {
     const int memory = memfd_create("out", 0);
     Check(memory >= 0, "cannot make the output in memory");
     const std::string output = "/proc/self/fd/" + std::to_string(memory);
-    Check(OpenOutputStream(output.c_str(), "wb", SmallBuffer), "cannot open the output");
-    WriteResult(settings, run, order);
-    Check(CloseOutputStream(), "writing the output failed");
+    OutputStream stream;
+    Check(OpenOutputStream(stream, output.c_str(), "wb", SmallBuffer), "cannot open the output");
+    WriteResult(settings, stream, run, order);
+    Check(CloseOutputStream(stream), "writing the output failed");
     const std::string written = lirkfuzz::ReadFile(output);
     close(memory);
     const std::string expected = OutputOrder();

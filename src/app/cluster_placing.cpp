@@ -75,21 +75,22 @@ void TakePlacement(RunSettings& settings, OutputNames& names, const std::string&
   std::snprintf(names.output, sizeof names.output, "%.*s", static_cast<int>(end - at), at);
 }
 
-bool OpenOutputFirst(const RunSettings& settings, const OutputNames& names, const std::string& fdText) {
+bool OpenOutputFirst(const RunSettings& settings, OutputStream& stream, const OutputNames& names,
+                     const std::string& fdText) {
   const char* at = fdText.data();
   std::uint64_t fd = 0;
   if (!ReadNumber(at, fdText.data() + fdText.size(), &fd) || at != fdText.data() + fdText.size() || fd > INT32_MAX)
     ReportUsageError(InvalidValues);
   std::string name;
-  if (OutputCanBePlaced(settings, names) && OpenReplacingOutputFile(names)) {
-    const char* temporary = OutputTemporaryName();
+  if (OutputCanBePlaced(settings, names) && OpenReplacingOutputFile(stream, names)) {
+    const char* temporary = OutputTemporaryName(stream);
     // A worker names the file in its step as the sort of a range names its
     // output, and opens it by that name: a file that took the mode of a
     // read-only target cannot take the ranges, though this run may write it.
     if (temporary != nullptr && std::strlen(temporary) < sizeof names.output && access(temporary, W_OK) == 0) {
       name = temporary;
     } else {
-      AbandonOutputStream();
+      AbandonOutputStream(stream);
     }
   }
   name.push_back('\n');
@@ -100,16 +101,16 @@ bool OpenOutputFirst(const RunSettings& settings, const OutputNames& names, cons
   return told && AwaitLine();
 }
 
-int FinishPlacedOutput(const RunSettings& settings, RunData& run, std::uint64_t placedBytes) {
+int FinishPlacedOutput(const RunSettings& settings, OutputStream& stream, RunData& run, std::uint64_t placedBytes) {
   const std::int64_t emptyLines = run.counters.emptyLineCount;
-  WriteOpenOutputFileWith(settings, run.names, [&settings, emptyLines, placedBytes] {
-    if (settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
+  WriteOpenOutputFileWith(settings, stream, run.names, [&settings, &stream, emptyLines, placedBytes] {
+    if (settings.Has(Ascending)) WriteLineEnds(settings, stream, emptyLines);
     // Each range's step wrote exactly its bytes or failed the run; the size
     // of a file that other machines wrote may show here only later.
     int fd = -1;
     std::uint64_t at = 0;
-    if (LendOutputFile(&fd, &at)) ReturnOutputFile(placedBytes);
-    if (!settings.Has(Ascending)) WriteLineEnds(settings, emptyLines);
+    if (LendOutputFile(stream, &fd, &at)) ReturnOutputFile(stream, placedBytes);
+    if (!settings.Has(Ascending)) WriteLineEnds(settings, stream, emptyLines);
   });
   return ExitNormal;
 }

@@ -8,6 +8,7 @@
 
 #include "core/line_store.h"
 #include "core/settings.h"
+#include "output/output_stream.h"
 
 /// Whether the sorted key ranges of a spread run can go straight into the
 /// output: the output is written anew to a file, and no step after the
@@ -21,15 +22,16 @@ bool OutputCanBePlaced(const RunSettings& settings, const OutputNames& names);
 /// of another form ends the run as a usage error.
 void TakePlacement(RunSettings& settings, OutputNames& names, const std::string& value);
 
-/// For the join: opens the output first, through a temporary file beside it
+/// For the join: opens the output first on stream, through a temporary file beside it
 /// where the run allows it, writes that file's name and a line feed to the
 /// descriptor named by fdText (a line feed alone where it cannot), and waits
 /// for a line on standard input, the sign that the ranges are placed. False
 /// when standard input ended first: the run's end removes the temporary file.
-bool OpenOutputFirst(const RunSettings& settings, const OutputNames& names, const std::string& fdText);
+bool OpenOutputFirst(const RunSettings& settings, OutputStream& stream, const OutputNames& names,
+                     const std::string& fdText);
 
 /// For the join: writes the output whose key ranges, placedBytes in all,
 /// others have placed in the temporary file opened first, with the empty
 /// lines before or behind them; replaces the target once complete. Returns
 /// the exit status.
-int FinishPlacedOutput(const RunSettings& settings, RunData& run, std::uint64_t placedBytes);
+int FinishPlacedOutput(const RunSettings& settings, OutputStream& stream, RunData& run, std::uint64_t placedBytes);

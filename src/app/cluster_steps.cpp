@@ -229,13 +229,13 @@ std::vector<JoinEntry> ReadJoinList(const std::string& path) {
 
 // The bytes of the key ranges placed straight into the output file opened
 // first, from the list's "placed" line; 0 without one.
-std::uint64_t PlacedBytes(const std::vector<JoinEntry>& entries, const std::string& list) {
+std::uint64_t PlacedBytes(const OutputStream& stream, const std::vector<JoinEntry>& entries, const std::string& list) {
   for (const JoinEntry& entry : entries) {
     if (entry.kind != "placed") continue;
     std::uint64_t bytes = 0;
     const char* end = entry.path.data() + entry.path.size();
     const auto read = std::from_chars(entry.path.data(), end, bytes);
-    if (read.ec != std::errc{} || read.ptr != end || (bytes > 0 && OutputTemporaryName() == nullptr))
+    if (read.ec != std::errc{} || read.ptr != end || (bytes > 0 && OutputTemporaryName(stream) == nullptr))
       EndWith(MsgPieceNotRead, list.c_str());
     return bytes;
   }
@@ -247,16 +247,16 @@ bool PieceExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// Appends the piece at path to the open output stream; a piece that is not
+// Appends the piece at path to stream; a piece that is not
 // there adds nothing.
-void CopyPiece(const std::string& path) {
+void CopyPiece(OutputStream& stream, const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return;
     EndWith(MsgPieceNotRead, path.c_str());
   }
   struct stat info {};
-  const bool copied = fstat(fd, &info) == 0 && OutputFileBytes(fd, 0, static_cast<std::uint64_t>(info.st_size));
+  const bool copied = fstat(fd, &info) == 0 && OutputFileBytes(stream, fd, 0, static_cast<std::uint64_t>(info.st_size));
   close(fd);
   if (!copied) EndWith(MsgPieceNotRead, path.c_str());
 }
@@ -328,17 +328,18 @@ void CopyRangeDeletions(const RunSettings& settings, DeletedLines& deleted, cons
 // complete, as one run writes them.
 int JoinPieces(RunState& state, const TypedArguments& arguments) {
   RunData& run = state.run;
+  OutputStream& stream = state.stream;
   CollectInputNames(state.settings, run, arguments);
   const RunSettings& settings = state.settings;
   SettleInputRoles(run);
   SettleOutputNames(settings, run, arguments);
   SettleOutputRoles(settings, run.names);
   const std::optional<std::string>& openFirst = arguments.cluster.openFirst;
-  if (openFirst && !OpenOutputFirst(settings, run.names, *openFirst)) return ExitError;
+  if (openFirst && !OpenOutputFirst(settings, stream, run.names, *openFirst)) return ExitError;
   const std::vector<JoinEntry> entries = ReadJoinList(*arguments.cluster.joinFrom);
-  const std::uint64_t placed = PlacedBytes(entries, *arguments.cluster.joinFrom);
+  const std::uint64_t placed = PlacedBytes(stream, entries, *arguments.cluster.joinFrom);
   // Where the ranges were copied after all, the file opened first is not used.
-  if (placed == 0) AbandonOutputStream();
+  if (placed == 0) AbandonOutputStream(stream);
   StepCounts cut;
   StepCounts sorted;
   bool hasLines = false;
@@ -359,19 +360,19 @@ int JoinPieces(RunState& state, const TypedArguments& arguments) {
       if (entry.kind == "deleted" && PieceExists(entry.path)) CopyToDeletedLines(settings, state.deleted, entry.path);
     CopyRangeDeletions(settings, state.deleted, entries);
   }
-  EndProcessing(settings, run, state.deleted, processed, [&settings, &run, &entries] {
-    WriteSideFileWith(settings, run, [&entries] {
+  EndProcessing(settings, run, state.deleted, processed, [&settings, &stream, &run, &entries] {
+    WriteSideFileWith(settings, stream, run, [&stream, &entries] {
       for (const JoinEntry& entry : entries)
-        if (entry.kind == "side") CopyPiece(entry.path);
+        if (entry.kind == "side") CopyPiece(stream, entry.path);
     });
   });
-  if (placed > 0) return FinishPlacedOutput(settings, run, placed);
-  return WriteOutputFileWith(settings, run, hasLines, [&settings, &run, &entries] {
-    WriteOpenOutputFileWith(settings, run.names, [&settings, &run, &entries] {
-      if (settings.Has(Ascending)) WriteLineEnds(settings, run.counters.emptyLineCount);
+  if (placed > 0) return FinishPlacedOutput(settings, stream, run, placed);
+  return WriteOutputFileWith(settings, stream, run, hasLines, [&settings, &stream, &run, &entries] {
+    WriteOpenOutputFileWith(settings, stream, run.names, [&settings, &stream, &run, &entries] {
+      if (settings.Has(Ascending)) WriteLineEnds(settings, stream, run.counters.emptyLineCount);
       for (const JoinEntry& entry : entries)
-        if (entry.kind == "output") CopyPiece(entry.path);
-      if (!settings.Has(Ascending)) WriteLineEnds(settings, run.counters.emptyLineCount);
+        if (entry.kind == "output") CopyPiece(stream, entry.path);
+      if (!settings.Has(Ascending)) WriteLineEnds(settings, stream, run.counters.emptyLineCount);
     });
   });
 }

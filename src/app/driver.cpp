@@ -73,8 +73,8 @@ void RefuseSurplusNames(const RunSettings& settings, const TypedArguments& argum
   if (surplus != nullptr) ReportSurplusName(surplus->text.c_str());
 }
 
-Plan LoadAndCheck(const RunSettings& settings, RunData& run) {
-  LoadInputFiles(settings, run);
+Plan LoadAndCheck(const RunSettings& settings, RunData& run, HeldInputs& inputs) {
+  LoadInputFiles(settings, run, inputs);
   LineList& lines = run.lines;
   Plan plan{settings.Has(IgnoreStringsSecond), settings.rangeLast};
   if (lines.first != nullptr) {
@@ -140,7 +140,9 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
         break;
     }
   }
-  EndProcessing(settings, run, state.deleted, true, [&settings, &run] { WriteSideFile(settings, run); });
+  OutputStream& stream = state.stream;
+  EndProcessing(settings, run, state.deleted, true,
+                [&settings, &stream, &run] { WriteSideFile(settings, stream, run); });
 }
 
 // An input larger than the memory budget is sorted in parts on disk, loaded
@@ -148,13 +150,15 @@ void Process(RunState& state, SortOrder& order, const Plan& plan) {
 int SortOnDisk(RunState& state, const RunsPlan& plan) {
   const RunSettings& settings = state.settings;
   RunData& run = state.run;
+  OutputStream& stream = state.stream;
   const RunsDialogue dialogue{[&settings, &run](const std::function<LoadOutcome(InputFile&)>& load) {
                                 LoadInputFilesWith(settings, run, load);
                               },
-                              [&settings, &run](bool hasLines, const std::function<void()>& writeOpenFile) {
-                                return WriteOutputFileWith(settings, run, hasLines, writeOpenFile);
+                              [&settings, &stream, &run](bool hasLines, const std::function<void()>& writeOpenFile) {
+                                return WriteOutputFileWith(settings, stream, run, hasLines, writeOpenFile);
                               }};
-  const RunsOutcome outcome = SortInRuns(settings, run, plan, state.tuning, state.deleted, dialogue);
+  const RunsOutcome outcome =
+      SortInRuns(settings, stream, run, state.held, plan, state.tuning, state.deleted, dialogue);
   if (outcome.rangeBehindLines) ReportUsageError(InvalidValues);
   return outcome.status;
 }
@@ -179,15 +183,15 @@ int SortAndWrite(RunState& state) {
   const RunSettings& settings = state.settings;
   RunData& run = state.run;
   RunsPlan runs;
-  const RunsDecision decision = PlanRuns(settings, run, &runs);
+  const RunsDecision decision = PlanRuns(settings, run, state.held, &runs);
   if (decision == RunsDecision::BudgetNoSize) ReportUsageError(InvalidValues);
   if (decision == RunsDecision::InRuns) return SortOnDisk(state, runs);
-  const Plan plan = LoadAndCheck(settings, run);
+  const Plan plan = LoadAndCheck(settings, run, state.held);
   LineNode* start = RangeStart(run.lines);
   SortOrder order;
   if (start != nullptr && start != run.lines.rangeEnd) Process(state, order, plan);
   ReportCharacters(settings, run.counters, run.lines.first != nullptr);
-  return WriteOutputFile(settings, run, order);
+  return WriteOutputFile(settings, state.stream, run, order);
 }
 
 int Run(RunState& state, int argc, const char* const* argv) {
@@ -211,7 +215,6 @@ int RunLirk(int argc, char** argv) {
   try {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
-    ReleaseHeldInputs();
     ReleaseAll(state);
     FlushConsole();
     return exit.status;
@@ -220,12 +223,10 @@ int RunLirk(int argc, char** argv) {
     // settled before loading): the run ends as a failed load does.
     Print(MsgOutOfMemory);
     Print(MsgEndProgram);
-    ReleaseHeldInputs();
     ReleaseAll(state);
     FlushConsole();
     return ExitError;
   }
-  ReleaseHeldInputs();
   ReleaseAll(state);
   FlushConsole();
   return status;

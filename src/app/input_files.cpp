@@ -74,8 +74,9 @@ void CollectInputNames(const RunSettings& settings, RunData& run, const TypedArg
   }
 }
 
-void LoadInputFiles(const RunSettings& settings, RunData& run) {
-  LoadInputFilesWith(settings, run, [&settings, &run](InputFile& file) { return LoadFile(settings, run, file); });
+void LoadInputFiles(const RunSettings& settings, RunData& run, HeldInputs& inputs) {
+  LoadInputFilesWith(settings, run,
+                     [&settings, &run, &inputs](InputFile& file) { return LoadFile(settings, run, inputs, file); });
 }
 
 void LoadInputFilesWith(const RunSettings& settings, RunData& run, const std::function<LoadOutcome(InputFile&)>& load) {

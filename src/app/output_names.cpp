@@ -129,12 +129,12 @@ void CheckOutputTarget(const RunSettings& settings, const char* name) {
   Terminate(ExitNormal);
 }
 
-int WriteOutputFile(const RunSettings& settings, RunData& run, const SortOrder& order) {
-  return WriteOutputFileWith(settings, run, run.lines.first != nullptr,
-                             [&settings, &run, &order] { WriteOpenOutputFile(settings, run, order); });
+int WriteOutputFile(const RunSettings& settings, OutputStream& stream, RunData& run, const SortOrder& order) {
+  return WriteOutputFileWith(settings, stream, run, run.lines.first != nullptr,
+                             [&settings, &stream, &run, &order] { WriteOpenOutputFile(settings, stream, run, order); });
 }
 
-int WriteOutputFileWith(const RunSettings& settings, RunData& run, bool hasLines,
+int WriteOutputFileWith(const RunSettings& settings, OutputStream& stream, RunData& run, bool hasLines,
                         const std::function<void()>& writeOpenFile) {
   const char* const output = run.names.output;
   for (;;) {
@@ -145,7 +145,7 @@ int WriteOutputFileWith(const RunSettings& settings, RunData& run, bool hasLines
       }
       return ExitNormal;
     }
-    if (OpenOutputFile(settings, run.names)) break;
+    if (OpenOutputFile(settings, stream, run.names)) break;
     // Standard output has no other name to give, and without questions the
     // run ends: that it failed is said in every mode.
     if (NamesStandardOutput(output) || !settings.Has(Verbose)) {
@@ -160,7 +160,7 @@ int WriteOutputFileWith(const RunSettings& settings, RunData& run, bool hasLines
   if (hasLines) {
     writeOpenFile();
   } else {
-    WriteEmptyOutputFile(settings, run.names);
+    WriteEmptyOutputFile(settings, stream, run.names);
   }
   return ExitNormal;
 }

@@ -7,6 +7,7 @@
 
 #include "cli/arguments.h"
 #include "core/line_store.h"
+#include "output/output_stream.h"
 #include "sort/sort_order.h"
 
 /// Settles the output name of run and the side-file names and asks about
@@ -25,8 +26,8 @@ void CheckOutputTarget(const RunSettings& settings, const char* name);
 /// Opens the output file of run (offering another name when it cannot be
 /// opened, which then names it) and writes the result; returns the run's
 /// exit status.
-int WriteOutputFile(const RunSettings& settings, RunData& run, const SortOrder& order);
+int WriteOutputFile(const RunSettings& settings, OutputStream& stream, RunData& run, const SortOrder& order);
 /// The same for a result held elsewhere: hasLines tells whether there is
 /// one, writeOpenFile writes it to the opened file and reports it.
-int WriteOutputFileWith(const RunSettings& settings, RunData& run, bool hasLines,
+int WriteOutputFileWith(const RunSettings& settings, OutputStream& stream, RunData& run, bool hasLines,
                         const std::function<void()>& writeOpenFile);

@@ -8,7 +8,8 @@
 #include "output/output_stream.h"
 
 void ReleaseAll(RunState& state) {
-  AbandonOutputStream();
+  state.held.ReleaseAll();
+  AbandonOutputStream(state.stream);
   // Answers come from standard input again; a terminal opened for them closes.
   TakeAnswersFromTerminal(false);
   FreeIgnoreList(state.settings);

@@ -5,6 +5,8 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "edit/deletion.h"
+#include "load/held_input.h"
+#include "output/output_stream.h"
 #include "sort/collation.h"
 #include "sort/sort_tuning.h"
 
@@ -21,9 +23,11 @@ struct RunState {
   /// The deleted-lines file, at the run's name for it, and the lines shown on
   /// the console in its place.
   DeletedLines deleted{run.names.deletedLines};
+  OutputStream stream;  ///< the stream the output file, the side file and the files of the runs are written through
+  HeldInputs held;      ///< the inputs of unknown size read before loading, until the loader takes them
 };
 
-/// Frees everything the run holds: the open stream (a temporary file is
+/// Frees everything the run holds: its held inputs, its open stream (a temporary file is
 /// removed), the terminal of answers, the ignore list of state's settings,
 /// the input files and the store's blocks.
 void ReleaseAll(RunState& state);

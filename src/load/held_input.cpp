@@ -2,17 +2,7 @@
 
 #include <unistd.h>
 
-#include <vector>
-
 namespace {
-
-// The inputs held, in the order they were read; few, so looked through.
-// Each belongs to an input file of the run, and every run ends by
-// releasing them (ReleaseHeldInputs), whichever way it ends.
-std::vector<HeldInput>& Held() {
-  static std::vector<HeldInput> held;
-  return held;
-}
 
 void Release(HeldInput& input) {
   DropContents(&input.contents);
@@ -22,27 +12,24 @@ void Release(HeldInput& input) {
 
 }  // namespace
 
-void HoldInput(const HeldInput& input) { Held().push_back(input); }
-
-HeldInput* HeldInputOf(const InputFile& file) {
-  for (HeldInput& input : Held()) {
+HeldInput* HeldInputs::Of(const InputFile& file) {
+  for (HeldInput& input : held_) {
     if (input.file == &file) return &input;
   }
   return nullptr;
 }
 
-void ReleaseHeldInput(const InputFile& file) {
-  std::vector<HeldInput>& held = Held();
-  for (auto at = held.begin(); at != held.end(); ++at) {
+void HeldInputs::Release(const InputFile& file) {
+  for (auto at = held_.begin(); at != held_.end(); ++at) {
     if (at->file == &file) {
-      Release(*at);
-      held.erase(at);
+      ::Release(*at);
+      held_.erase(at);
       return;
     }
   }
 }
 
-void ReleaseHeldInputs() {
-  for (HeldInput& input : Held()) Release(input);
-  Held().clear();
+void HeldInputs::ReleaseAll() {
+  for (HeldInput& input : held_) ::Release(input);
+  held_.clear();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/line_store.h"
 #include "load/file_reader.h"
@@ -18,15 +19,30 @@ struct HeldInput {
   bool complete = false;       ///< the input ended within the limit
 };
 
-/// Holds input: it belongs to its file from now on.
-void HoldInput(const HeldInput& input);
+/// The inputs a run holds, in the order they were read; few, so looked
+/// through. Each belongs to an input file of the run. The app makes one for
+/// each run and hands it to what reads; what it still holds is released
+/// when it goes.
+class HeldInputs {
+ public:
+  HeldInputs() = default;
+  HeldInputs(const HeldInputs&) = delete;
+  HeldInputs& operator=(const HeldInputs&) = delete;
+  ~HeldInputs() { ReleaseAll(); }
 
-/// The held input of file, or none.
-HeldInput* HeldInputOf(const InputFile& file);
+  /// Holds input: it belongs to its file from now on.
+  void Hold(const HeldInput& input) { held_.push_back(input); }
 
-/// The loader has taken the held input of file: its file is closed (but
-/// standard input) and the bytes that are not the store's are freed.
-void ReleaseHeldInput(const InputFile& file);
+  /// The held input of file, or none.
+  HeldInput* Of(const InputFile& file);
 
-/// Every held input is released.
-void ReleaseHeldInputs();
+  /// The loader has taken the held input of file: its file is closed (but
+  /// standard input) and the bytes that are not the store's are freed.
+  void Release(const InputFile& file);
+
+  /// Every held input is released.
+  void ReleaseAll();
+
+ private:
+  std::vector<HeldInput> held_;
+};

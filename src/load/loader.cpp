@@ -350,7 +350,7 @@ void SettleLoadedOrder(RunData& run, bool recorded) {
 }
 
 // Loads the held input of file, which ended within the budget.
-LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, InputFile& file, HeldInput& held) {
+LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file, HeldInput& held) {
   // The lines taken while it arrived began the list: no header lines.
   const std::int32_t headerLines = held.taken > 0 ? 0 : HeaderLinesOfNextFile(settings, run.lines);
   if (held.taken == 0) run.counters.fileLineCount = 0;
@@ -358,7 +358,7 @@ LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, InputFile& file,
   const bool recorded = held.recorded;
   const std::size_t taken = held.taken;
   held.contents.bytes = nullptr;
-  ReleaseHeldInput(file);
+  inputs.Release(file);
   if (!KeepContents(&contents)) LineMemoryFailure(file);
   const LoadOutcome loaded = LoadLines(settings, run, file, contents.bytes, contents.size, taken, headerLines);
   SettleLoadedOrder(run, recorded);
@@ -367,8 +367,8 @@ LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, InputFile& file,
 
 }  // namespace
 
-HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFile& file, const ReadLimit& limit,
-                             std::uint64_t* size, std::uint64_t* lines) {
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file,
+                             const ReadLimit& limit, std::uint64_t* size, std::uint64_t* lines) {
   HeldInput held;
   held.file = &file;
   held.standardInput = IsStandardStreamName(file.path);
@@ -400,12 +400,12 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFil
   }
   *size = held.contents.size;
   *lines = held.contents.lines;
-  HoldInput(held);
+  inputs.Hold(held);
   return held.complete ? HoldOutcome::Held : HoldOutcome::Passed;
 }
 
-LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file) {
-  if (HeldInput* held = HeldInputOf(file)) return LoadHeld(settings, run, file, *held);
+LoadOutcome LoadFile(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file) {
+  if (HeldInput* held = inputs.Of(file)) return LoadHeld(settings, run, inputs, file, *held);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder(run.loaded);
   run.counters.fileLineCount = 0;

@@ -7,6 +7,7 @@
 
 #include "core/line_store.h"
 #include "load/file_reader.h"
+#include "load/held_input.h"
 
 /// What became of a file the loader was given.
 enum class LoadOutcome {
@@ -28,17 +29,17 @@ enum class HoldOutcome {
 };
 
 /// Reads file, an input of unknown size (standard input, a pipe, a FIFO, a
-/// device), while it stays within limit, and holds what it read for
+/// device), while it stays within limit, and holds what it read in inputs for
 /// LoadFile or LoadFileInParts; the lines of the first input are taken into
 /// run's list as they arrive. A read that fails, or memory that runs out,
 /// ends the run with status 1. *size and *lines get what it holds.
-HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, InputFile& file, const ReadLimit& limit,
-                             std::uint64_t* size, std::uint64_t* lines);
+HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file,
+                             const ReadLimit& limit, std::uint64_t* size, std::uint64_t* lines);
 
-/// Reads file behind the lines of run loaded so far; the header lines it
-/// skips are added to its figures' headerTotal. A file that cannot be read,
-/// or memory that runs out, ends the run with status 1.
-LoadOutcome LoadFile(const RunSettings& settings, RunData& run, InputFile& file);
+/// Reads file behind the lines of run loaded so far, from what inputs holds
+/// of it where it holds it; the header lines it skips are added to its figures' headerTotal. A file that cannot be
+/// read, or memory that runs out, ends the run with status 1.
+LoadOutcome LoadFile(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file);
 
 /// Loads the size bytes at bytes as the contents of file, as LoadFile does
 /// once it has read them. The bytes are split in place and must stay until

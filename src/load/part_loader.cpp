@@ -117,12 +117,12 @@ struct FileCloser {
 
 // Loads the held input of file: the lines taken while it arrived, the
 // bytes held in parts where they lie, then the rest of the input.
-LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part,
-                            HeldInput& held) {
+LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file,
+                            const PartLoad& part, HeldInput& held) {
   FileParts parts(settings, run, file, part);
   FileContents& contents = held.contents;
   if (contents.size == 0) {
-    ReleaseHeldInput(file);
+    inputs.Release(file);
     Print(MsgEmptyFile, Data(file.path));
     return LoadOutcome::Empty;
   }
@@ -153,7 +153,7 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile
   const std::uint64_t heldBytes = contents.size;
   if (held.complete) {
     if (settings.Has(FixedRecords)) CheckRecordSize(settings, file, heldBytes);
-    ReleaseHeldInput(file);
+    inputs.Release(file);
     parts.End();
     return LoadOutcome::Loaded;
   }
@@ -168,7 +168,7 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile
     if (rest > part.maxBytes) return LoadOutcome::TooLong;
     if (!reader.Allocated() || !reader.Preload(bytes + at, rest)) LineMemoryFailure(file);
     // What the reader holds now is no longer held twice.
-    ReleaseHeldInput(file);
+    inputs.Release(file);
     outcome = parts.ReadOn(reader);
     bytesRead = reader.BytesRead();
   }
@@ -180,13 +180,14 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, InputFile
 
 }  // namespace
 
-LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part) {
-  HeldInput* held = HeldInputOf(file);
+LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file,
+                            const PartLoad& part) {
+  HeldInput* held = inputs.Of(file);
   // A recorded order holds for the list of the file that began it alone.
   ForgetLoadedOrder(run.loaded);
   // The lines taken while the held input arrived are counted already.
   if (held == nullptr || held->taken == 0) run.counters.fileLineCount = 0;
-  if (held != nullptr) return LoadHeldInParts(settings, run, file, part, *held);
+  if (held != nullptr) return LoadHeldInParts(settings, run, inputs, file, part, *held);
   const bool standardInput = IsStandardStreamName(file.path);
   const int fd = standardInput ? STDIN_FILENO : open(file.path, O_RDONLY);
   if (fd < 0) return LoadOutcome::Missing;

@@ -22,7 +22,8 @@ struct PartLoad {
 /// after whole records): each part's lines are loaded into run's emptied list
 /// and handed to part.loaded, and the list is emptied again afterwards.
 /// Line numbers, header lines, empty lines and reports run on over the
-/// parts as over one whole file. An input held by HoldUnsizedInput gives
+/// parts as over one whole file. An input held in inputs gives
 /// its lines taken while it arrived as the first part, then the bytes
 /// held, then what it still has to read.
-LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, InputFile& file, const PartLoad& part);
+LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, HeldInputs& inputs, InputFile& file,
+                            const PartLoad& part);

@@ -35,8 +35,8 @@ void PrintRangeReport(const RunFigures& figures) {
   }
 }
 
-void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
-                const SortOrder& order) {
+void WriteLines(const RunSettings& settings, OutputStream& stream, LineNode* from, const LineNode* stop,
+                Direction direction, const SortOrder& order) {
   const bool records = settings.Has(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(settings.recordLength) : 0;
   const char* lineEnd = settings.lineEnd;
@@ -46,57 +46,58 @@ void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* sto
   // The walk keeps the free part of the output buffer in registers and
   // hands it back to the stream before every call into it.
   // A long stretch of sorted lines is copied on several threads first.
-  LineNode* const rest = WriteAlongOrder(settings, from, stop, direction, order);
-  OutputRoom free = BorrowOutputRoom();
+  LineNode* const rest = WriteAlongOrder(settings, stream, from, stop, direction, order);
+  OutputRoom free = BorrowOutputRoom(stream);
   for (LineNode* node = rest; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
     ahead.At(node);
     const bool put =
         records ? PutBytes(free, node->text, recordLength) : PutText(free, node->text, lineEnd, lineEndLength);
     if (put) continue;
-    ReturnOutputRoom(free);
-    OutputBytes(node->text, records ? recordLength : std::strlen(node->text));
-    if (!records) OutputBytes(lineEnd, lineEndLength);
-    free = BorrowOutputRoom();
+    ReturnOutputRoom(stream, free);
+    OutputBytes(stream, node->text, records ? recordLength : std::strlen(node->text));
+    if (!records) OutputBytes(stream, lineEnd, lineEndLength);
+    free = BorrowOutputRoom(stream);
   }
-  ReturnOutputRoom(free);
+  ReturnOutputRoom(stream, free);
 }
 
-void WriteLineEnds(const RunSettings& settings, std::int64_t n) {
+void WriteLineEnds(const RunSettings& settings, OutputStream& stream, std::int64_t n) {
   const std::size_t lineEndLength = std::strlen(settings.lineEnd);
-  for (std::int64_t i = 0; i < n; ++i) OutputBytes(settings.lineEnd, lineEndLength);
+  for (std::int64_t i = 0; i < n; ++i) OutputBytes(stream, settings.lineEnd, lineEndLength);
 }
 
 // The list is always ascending (or in loading order); descending output and
 // reversal come from writing the range backward.
-void WriteResult(const RunSettings& settings, RunData& run, const SortOrder& order) {
+void WriteResult(const RunSettings& settings, OutputStream& stream, RunData& run, const SortOrder& order) {
   LineList& lines = run.lines;
   LineNode* start = RangeStart(lines);
   LineNode* end = lines.rangeEnd;
   if (settings.rangeFirst > 0 && lines.rangeBefore != nullptr)
-    WriteLines(settings, lines.first, lines.rangeBefore->next, Direction::Forward, order);
+    WriteLines(settings, stream, lines.first, lines.rangeBefore->next, Direction::Forward, order);
   const bool split = settings.Has(NumericSort | NumericDeleteOther) && lines.numericBefore != nullptr;
   const bool rangeHasLines = start != nullptr && start != end;
   if (settings.Has(Ascending)) {
     if (split) {
-      WriteLines(settings, start, lines.numericEnd, Direction::Forward, order);
-      WriteLineEnds(settings, run.counters.emptyLineCount);
-      if (lines.numericEnd != nullptr) WriteLines(settings, lines.numericEnd, nullptr, Direction::Forward, order);
+      WriteLines(settings, stream, start, lines.numericEnd, Direction::Forward, order);
+      WriteLineEnds(settings, stream, run.counters.emptyLineCount);
+      if (lines.numericEnd != nullptr)
+        WriteLines(settings, stream, lines.numericEnd, nullptr, Direction::Forward, order);
     } else {
-      WriteLineEnds(settings, run.counters.emptyLineCount);
-      if (start != nullptr) WriteLines(settings, start, nullptr, Direction::Forward, order);
+      WriteLineEnds(settings, stream, run.counters.emptyLineCount);
+      if (start != nullptr) WriteLines(settings, stream, start, nullptr, Direction::Forward, order);
     }
   } else {
     LineNode* rangeLast = end != nullptr ? end->prev : lines.last;
     if (split) {
       LineNode* blockLast = lines.numericEnd != nullptr ? lines.numericEnd->prev : lines.last;
-      WriteLines(settings, blockLast, lines.numericBefore, Direction::Backward, order);
+      WriteLines(settings, stream, blockLast, lines.numericBefore, Direction::Backward, order);
       if (lines.numericEnd != nullptr && lines.numericEnd != end)
-        WriteLines(settings, rangeLast, lines.numericEnd->prev, Direction::Backward, order);
+        WriteLines(settings, stream, rangeLast, lines.numericEnd->prev, Direction::Backward, order);
     } else if (rangeHasLines) {
-      WriteLines(settings, rangeLast, start->prev, Direction::Backward, order);
+      WriteLines(settings, stream, rangeLast, start->prev, Direction::Backward, order);
     }
-    WriteLineEnds(settings, run.counters.emptyLineCount);
-    if (end != nullptr) WriteLines(settings, end, nullptr, Direction::Forward, order);
+    WriteLineEnds(settings, stream, run.counters.emptyLineCount);
+    if (end != nullptr) WriteLines(settings, stream, end, nullptr, Direction::Forward, order);
   }
   if (settings.Has(Verbose)) PrintRangeReport(run.figures);
 }

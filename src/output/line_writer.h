@@ -5,16 +5,17 @@
 #include <cstdint>
 
 #include "core/line_store.h"
+#include "output/output_stream.h"
 #include "sort/sort_order.h"
 
 /// Writes the lines from from on, walking in direction, up to stop (not
 /// written; none: the list's end) to the output stream, fetching them ahead
 /// along order.
-void WriteLines(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
-                const SortOrder& order);
+void WriteLines(const RunSettings& settings, OutputStream& stream, LineNode* from, const LineNode* stop,
+                Direction direction, const SortOrder& order);
 
 /// Writes the line end n times; n of 0 or less writes nothing.
-void WriteLineEnds(const RunSettings& settings, std::int64_t n);
+void WriteLineEnds(const RunSettings& settings, OutputStream& stream, std::int64_t n);
 
 /// The range the operations worked on, as one sentence (nothing without a
 /// bound in force), as figures hold it.
@@ -22,4 +23,4 @@ void PrintRangeReport(const RunFigures& figures);
 
 /// Writes run's list in output order to the open output stream, then the
 /// range report (verbose mode).
-void WriteResult(const RunSettings& settings, RunData& run, const SortOrder& order);
+void WriteResult(const RunSettings& settings, OutputStream& stream, RunData& run, const SortOrder& order);

@@ -23,25 +23,6 @@
 
 namespace {
 
-struct Stream {
-  int fd = -1;
-  std::unique_ptr<char[]> buffer;
-  std::size_t capacity = 0;
-  std::size_t used = 0;
-  bool failed = false;
-  bool toStandardOutput = false;  ///< the stream writes to standard output
-  std::int64_t placedEnd = -1;    ///< a placed stream: where its last byte must end; -1: none
-  TargetFile file;                ///< the file it writes, when not standard output
-};
-
-// The one output stream open at a time: the output file, the side file or
-// a file of the runs, written by the walks and the merges of every stage;
-// every run ends by abandoning it (a temporary file is removed), whichever
-// way it ends.
-Stream TheStream;
-
-inline Stream& Out() { return TheStream; }
-
 bool WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     ssize_t written = write(fd, bytes, count);
@@ -57,17 +38,17 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
 
 // A reader of standard output that has gone wants no more: the run ends
 // there at once. Every other failure is remembered for the close.
-void WriteFailed(Stream& stream) {
+void WriteFailed(OutputStream& stream) {
   if (stream.toStandardOutput && errno == EPIPE) EndAtClosedPipe();
   stream.failed = true;
 }
 
-void Flush(Stream& stream) {
+void Flush(OutputStream& stream) {
   if (stream.used > 0 && !stream.failed && !WriteAll(stream.fd, stream.buffer.get(), stream.used)) WriteFailed(stream);
   stream.used = 0;
 }
 
-void TakeDescriptor(Stream& stream, int fd, std::size_t bufferSize) {
+void TakeDescriptor(OutputStream& stream, int fd, std::size_t bufferSize) {
   OutputFd = fd;
   stream.buffer.reset(new (std::nothrow) char[bufferSize]);
   stream.capacity = stream.buffer ? bufferSize : 0;
@@ -78,18 +59,19 @@ void TakeDescriptor(Stream& stream, int fd, std::size_t bufferSize) {
 
 }  // namespace
 
-bool OpenReplacingOutputStream(const char* name, std::size_t bufferSize) {
-  Stream& stream = Out();
-  AbandonOutputStream();
+OutputStream::~OutputStream() { AbandonOutputStream(*this); }
+
+bool OpenReplacingOutputStream(OutputStream& stream, const char* name, std::size_t bufferSize) {
+  AbandonOutputStream(stream);
   stream.toStandardOutput = false;
   if (NamesStandardOutput(name) || !OpenReplacingTarget(name, &stream.file)) return false;
   TakeDescriptor(stream, stream.file.fd, bufferSize);
   return true;
 }
 
-bool OpenPlacedOutputStream(const char* name, std::uint64_t at, std::uint64_t size, std::size_t bufferSize) {
-  Stream& stream = Out();
-  AbandonOutputStream();
+bool OpenPlacedOutputStream(OutputStream& stream, const char* name, std::uint64_t at, std::uint64_t size,
+                            std::size_t bufferSize) {
+  AbandonOutputStream(stream);
   stream.toStandardOutput = false;
   if (!OpenPlacedTarget(name, static_cast<off_t>(at), &stream.file)) return false;
   TakeDescriptor(stream, stream.file.fd, bufferSize);
@@ -97,15 +79,13 @@ bool OpenPlacedOutputStream(const char* name, std::uint64_t at, std::uint64_t si
   return true;
 }
 
-const char* OutputTemporaryName() {
-  const Stream& stream = Out();
+const char* OutputTemporaryName(const OutputStream& stream) {
   if (stream.fd < 0 || stream.toStandardOutput || stream.file.slot < 0) return nullptr;
   return TempNames[stream.file.slot].path;
 }
 
-bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize) {
-  Stream& stream = Out();
-  AbandonOutputStream();
+bool OpenOutputStream(OutputStream& stream, const char* name, const char* mode, std::size_t bufferSize) {
+  AbandonOutputStream(stream);
   const bool append = mode[0] == 'a';
   int fd = -1;
   stream.toStandardOutput = NamesStandardOutput(name);
@@ -126,7 +106,7 @@ bool OpenOutputStream(const char* name, const char* mode, std::size_t bufferSize
 
 namespace {
 
-void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
+void AppendBytes(OutputStream& stream, const char* bytes, std::size_t count) {
   if (stream.fd < 0 || stream.failed) return;
   if (stream.used + count > stream.capacity) {
     Flush(stream);
@@ -141,10 +121,9 @@ void AppendBytes(Stream& stream, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-void OutputBytes(const char* bytes, std::size_t count) { AppendBytes(Out(), bytes, count); }
+void OutputBytes(OutputStream& stream, const char* bytes, std::size_t count) { AppendBytes(stream, bytes, count); }
 
-void OutputStretches(const OutputStretch* stretches, std::size_t count) {
-  Stream& stream = Out();
+void OutputStretches(OutputStream& stream, const OutputStretch* stretches, std::size_t count) {
   if (stream.fd < 0 || stream.failed) return;
   Flush(stream);
   // As many stretches a call as the system takes; a short write goes on
@@ -177,8 +156,7 @@ void OutputStretches(const OutputStretch* stretches, std::size_t count) {
   }
 }
 
-bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count) {
-  Stream& stream = Out();
+bool OutputFileBytes(OutputStream& stream, int fd, std::uint64_t offset, std::uint64_t count) {
   if (stream.fd < 0 || stream.failed) return true;
   Flush(stream);
   auto from = static_cast<off_t>(offset);
@@ -205,8 +183,7 @@ bool OutputFileBytes(int fd, std::uint64_t offset, std::uint64_t count) {
   return true;
 }
 
-bool LendOutputFile(int* fd, std::uint64_t* at) {
-  Stream& stream = Out();
+bool LendOutputFile(OutputStream& stream, int* fd, std::uint64_t* at) {
   if (stream.fd < 0 || stream.failed) return false;
   if ((fcntl(stream.fd, F_GETFL) & O_APPEND) != 0) return false;
   Flush(stream);
@@ -217,26 +194,22 @@ bool LendOutputFile(int* fd, std::uint64_t* at) {
   return true;
 }
 
-void ReturnOutputFile(std::uint64_t count) {
-  Stream& stream = Out();
+void ReturnOutputFile(OutputStream& stream, std::uint64_t count) {
   if (stream.fd >= 0 && lseek(stream.fd, static_cast<off_t>(count), SEEK_CUR) < 0) stream.failed = true;
 }
 
-void FailOutput() { Out().failed = true; }
+void FailOutput(OutputStream& stream) { stream.failed = true; }
 
-OutputRoom BorrowOutputRoom() {
-  const Stream& stream = Out();
+OutputRoom BorrowOutputRoom(const OutputStream& stream) {
   if (stream.fd < 0 || stream.failed || !stream.buffer) return OutputRoom{nullptr, 0};
   return OutputRoom{stream.buffer.get() + stream.used, stream.capacity - stream.used};
 }
 
-void ReturnOutputRoom(OutputRoom left) {
-  Stream& stream = Out();
+void ReturnOutputRoom(OutputStream& stream, OutputRoom left) {
   if (left.at != nullptr) stream.used = static_cast<std::size_t>(left.at - stream.buffer.get());
 }
 
-bool CloseOutputStream() {
-  Stream& stream = Out();
+bool CloseOutputStream(OutputStream& stream) {
   if (stream.fd < 0) return true;
   Flush(stream);
   OutputFd = -1;
@@ -255,8 +228,7 @@ bool CloseOutputStream() {
   return ok;
 }
 
-void AbandonOutputStream() {
-  Stream& stream = Out();
+void AbandonOutputStream(OutputStream& stream) {
   stream.placedEnd = -1;
   if (stream.fd >= 0) {
     OutputFd = -1;

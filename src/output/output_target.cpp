@@ -37,28 +37,29 @@ void PrintNotSaved(const char* name) {
   PrintReport(MsgCouldNot, Own(MsgSaved));
 }
 
-bool OpenOutputFile(const RunSettings& settings, const OutputNames& names) {
+bool OpenOutputFile(const RunSettings& settings, OutputStream& stream, const OutputNames& names) {
   if (settings.placedAt >= 0)
-    return OpenPlacedOutputStream(names.output, static_cast<std::uint64_t>(settings.placedAt), settings.placedSize,
-                                  OutputBufferSize);
-  return OpenOutputStream(names.output, settings.outputMode, OutputBufferSize);
+    return OpenPlacedOutputStream(stream, names.output, static_cast<std::uint64_t>(settings.placedAt),
+                                  settings.placedSize, OutputBufferSize);
+  return OpenOutputStream(stream, names.output, settings.outputMode, OutputBufferSize);
 }
 
-bool OpenReplacingOutputFile(const OutputNames& names) {
-  return OpenReplacingOutputStream(names.output, OutputBufferSize);
+bool OpenReplacingOutputFile(OutputStream& stream, const OutputNames& names) {
+  return OpenReplacingOutputStream(stream, names.output, OutputBufferSize);
 }
 
-void WriteSideFile(const RunSettings& settings, RunData& run) {
-  WriteSideFileWith(settings, run, [&settings, &run] {
-    WriteLines(settings, run.side.first, nullptr, Direction::Forward, SortOrder{});
+void WriteSideFile(const RunSettings& settings, OutputStream& stream, RunData& run) {
+  WriteSideFileWith(settings, stream, run, [&settings, &stream, &run] {
+    WriteLines(settings, stream, run.side.first, nullptr, Direction::Forward, SortOrder{});
   });
 }
 
-void WriteSideFileWith(const RunSettings& settings, RunData& run, const std::function<void()>& writeMoved) {
+void WriteSideFileWith(const RunSettings& settings, OutputStream& stream, RunData& run,
+                       const std::function<void()>& writeMoved) {
   const char* const sideName = run.names.sideFile;
   RunCounters& counters = run.counters;
   Print(MsgSideFileStart);
-  if (!OpenOutputStream(sideName, settings.outputMode, SideFileBufferSize)) {
+  if (!OpenOutputStream(stream, sideName, settings.outputMode, SideFileBufferSize)) {
     // The moved lines have no other place: stop before the output file is
     // written without them, as when the side file cannot be written whole.
     PrintNotSaved(sideName);
@@ -68,12 +69,12 @@ void WriteSideFileWith(const RunSettings& settings, RunData& run, const std::fun
   if (settings.Has(WriteWithoutPattern)) {
     // An empty line holds no pattern: the set-aside empty lines lead the side
     // file and leave the output.
-    WriteLineEnds(settings, counters.emptyLineCount);
+    WriteLineEnds(settings, stream, counters.emptyLineCount);
     counters.movedCount += counters.emptyLineCount;
     counters.emptyLineCount = 0;
   }
   writeMoved();
-  if (!CloseOutputStream()) {
+  if (!CloseOutputStream(stream)) {
     // Lines were lost: stop before the output file can replace any input.
     PrintNotSaved(sideName);
     Terminate(ExitError);
@@ -81,8 +82,8 @@ void WriteSideFileWith(const RunSettings& settings, RunData& run, const std::fun
   Print(MsgSideFileWritten, Number(counters.movedCount), Data(sideName));
 }
 
-void WriteEmptyOutputFile(const RunSettings& settings, const OutputNames& names) {
-  if (!CloseOutputStream()) {
+void WriteEmptyOutputFile(const RunSettings& settings, OutputStream& stream, const OutputNames& names) {
+  if (!CloseOutputStream(stream)) {
     PrintNotSaved(names.output);
     Terminate(ExitError);
   }
@@ -92,15 +93,16 @@ void WriteEmptyOutputFile(const RunSettings& settings, const OutputNames& names)
   }
 }
 
-void WriteOpenOutputFile(const RunSettings& settings, RunData& run, const SortOrder& order) {
-  WriteOpenOutputFileWith(settings, run.names, [&settings, &run, &order] { WriteResult(settings, run, order); });
+void WriteOpenOutputFile(const RunSettings& settings, OutputStream& stream, RunData& run, const SortOrder& order) {
+  WriteOpenOutputFileWith(settings, stream, run.names,
+                          [&settings, &stream, &run, &order] { WriteResult(settings, stream, run, order); });
 }
 
-void WriteOpenOutputFileWith(const RunSettings& settings, const OutputNames& names,
+void WriteOpenOutputFileWith(const RunSettings& settings, OutputStream& stream, const OutputNames& names,
                              const std::function<void()>& writeResult) {
   if (settings.Has(Verbose)) Print(MsgWriting);
   writeResult();
-  if (!CloseOutputStream()) {
+  if (!CloseOutputStream(stream)) {
     PrintNotSaved(names.output);
     Terminate(ExitError);
   }

@@ -184,8 +184,8 @@ void CopyLines(const PieceCopy copy, Piece& piece, std::size_t from, std::size_t
 
 }  // namespace
 
-LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
-                          const SortOrder& order) {
+LineNode* WriteAlongOrder(const RunSettings& settings, OutputStream& stream, LineNode* from, const LineNode* stop,
+                          Direction direction, const SortOrder& order) {
   const unsigned threads = settings.workers;
   const bool forward = direction == Direction::Forward;
   if (threads < 2 || from == nullptr || from == stop) return from;
@@ -256,7 +256,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const Lin
         }
         last = after;
       }
-      OutputStretches(ready, last - p + 1);
+      OutputStretches(stream, ready, last - p + 1);
       if (!buffers[last % bufferCount].complete) break;
       p = last;
       freed.store(p + 1, std::memory_order_release);

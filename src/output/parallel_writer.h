@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/line_store.h"
+#include "output/output_stream.h"
 #include "sort/sort_order.h"
 
 /// Writes the lines from from on, walking in direction, as far as the list
@@ -11,5 +12,5 @@
 /// the line behind them. Does nothing and returns from for a short stretch,
 /// without threads, or when no block of order starts at from; the walk that
 /// follows writes the rest.
-LineNode* WriteAlongOrder(const RunSettings& settings, LineNode* from, const LineNode* stop, Direction direction,
-                          const SortOrder& order);
+LineNode* WriteAlongOrder(const RunSettings& settings, OutputStream& stream, LineNode* from, const LineNode* stop,
+                          Direction direction, const SortOrder& order);

@@ -48,9 +48,9 @@ bool CopyGathered(const RunSettings& settings, GatheredBytes& bytes,
   return true;
 }
 
-void OutputGathered(const RunSettings& settings, GatheredBytes& bytes) {
+void OutputGathered(const RunSettings& settings, OutputStream& stream, GatheredBytes& bytes) {
   if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
-  if (!OutputFileBytes(bytes.Fd(), 0, bytes.Size())) TempFailed(settings, RunFailure{true, EIO});
+  if (!OutputFileBytes(stream, bytes.Fd(), 0, bytes.Size())) TempFailed(settings, RunFailure{true, EIO});
 }
 
 namespace {
@@ -70,7 +70,7 @@ constexpr std::size_t LengthsPiece = 1 << 16;
 
 // The lines backward by their kept lengths: blocks of lengths from the end,
 // and for each the lines behind them in pieces of about CopyPiece bytes.
-void OutputByLengths(const RunSettings& settings, GatheredBytes& bytes) {
+void OutputByLengths(const RunSettings& settings, OutputStream& stream, GatheredBytes& bytes) {
   const int lengthsFd = bytes.Lengths()->Fd();
   std::uint64_t lengthsAt = bytes.LengthsSize();
   std::uint64_t dataAt = bytes.Size();
@@ -94,7 +94,7 @@ void OutputByLengths(const RunSettings& settings, GatheredBytes& bytes) {
       std::size_t at = data.size();
       for (std::size_t i = end; i-- > begin;) {
         at -= lengths[i];
-        OutputBytes(data.data() + at, lengths[i]);
+        OutputBytes(stream, data.data() + at, lengths[i]);
       }
       end = begin;
     }
@@ -103,10 +103,10 @@ void OutputByLengths(const RunSettings& settings, GatheredBytes& bytes) {
 
 }  // namespace
 
-void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes) {
+void OutputGatheredBackward(const RunSettings& settings, OutputStream& stream, GatheredBytes& bytes) {
   if (!bytes.Finish()) TempFailed(settings, RunFailure{true, bytes.Error()});
   if (bytes.Lengths() != nullptr) {
-    OutputByLengths(settings, bytes);
+    OutputByLengths(settings, stream, bytes);
     return;
   }
   const bool records = settings.Has(FixedRecords);
@@ -151,7 +151,7 @@ void OutputGatheredBackward(const RunSettings& settings, GatheredBytes& bytes) {
     }
     std::size_t stop = data.size();
     for (std::size_t i = starts.size(); i-- > 0;) {
-      OutputBytes(data.data() + starts[i], stop - starts[i]);
+      OutputBytes(stream, data.data() + starts[i], stop - starts[i]);
       stop = starts[i];
     }
     carried.assign(data, 0, first);
@@ -164,6 +164,16 @@ void ProgressLines::Flush() {
 }
 
 void StreamLines::Take(const LineNode* line) {
-  OutputBytes(line->text, TextLength(settings_, line));
-  if (!settings_.Has(FixedRecords)) OutputBytes(settings_.lineEnd, std::strlen(settings_.lineEnd));
+  OutputBytes(stream_, line->text, TextLength(settings_, line));
+  if (!settings_.Has(FixedRecords)) OutputBytes(stream_, settings_.lineEnd, std::strlen(settings_.lineEnd));
+}
+
+void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize) {
+  if (!bytes->Start(settings, bufferSize)) TempFailed(settings, RunFailure{false, errno});
+}
+
+void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all) {
+  for (GatheredBytes* bytes : all) {
+    if (!bytes->Finish()) TempFailed(settings, RunFailure{true, bytes->Error()});
+  }
 }

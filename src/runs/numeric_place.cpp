@@ -13,11 +13,11 @@ void BlockApart::Take(const LineNode* line) { (RankOf(line) == NumericClass ? bl
 
 void EmptyLinesBehindBlock::Take(const LineNode* line) {
   if (!written_ && RankOf(line) != NumericClass) Finish();
-  StreamLines(settings_).Take(line);
+  StreamLines(settings_, stream_).Take(line);
 }
 
 void EmptyLinesBehindBlock::Finish() {
   if (written_) return;
   written_ = true;
-  WriteLineEnds(settings_, counters_.emptyLineCount);
+  WriteLineEnds(settings_, stream_, counters_.emptyLineCount);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "output/output_stream.h"
 #include "runs/run_file.h"
 
 /// Whether the numeric block of the merged range takes a place of its own in
@@ -24,20 +25,21 @@ class BlockApart : public LineSink {
   LineSink& text_;
 };
 
-/// Writes the lines of ranked runs straight to the open output stream, with
+/// Writes the lines of ranked runs straight to stream, with
 /// the empty lines behind the numeric block: in front of the first text
 /// line, or behind the last line when no text line comes; counters: the
 /// run's, which count the empty lines.
 class EmptyLinesBehindBlock : public LineSink {
  public:
-  EmptyLinesBehindBlock(const RunSettings& settings, const RunCounters& counters)
-      : settings_(settings), counters_(counters) {}
+  EmptyLinesBehindBlock(const RunSettings& settings, OutputStream& stream, const RunCounters& counters)
+      : settings_(settings), stream_(stream), counters_(counters) {}
   void Take(const LineNode* line) override;
   /// The end of the stream.
   void Finish();
 
  private:
   const RunSettings& settings_;
+  OutputStream& stream_;
   const RunCounters& counters_;
   bool written_ = false;
 };

@@ -144,7 +144,7 @@ void MeasureInput(const RunSettings& settings, InputFile* files, std::uint64_t b
 
 }  // namespace
 
-RunsDecision PlanRuns(const RunSettings& settings, RunData& run, RunsPlan* plan) {
+RunsDecision PlanRuns(const RunSettings& settings, RunData& run, HeldInputs& inputs, RunsPlan* plan) {
   const char* variable = std::getenv(MemoryVariable);
   std::uint64_t budget = settings.memoryBudget;
   if (budget == 0 && !ResolveMemoryBudget(nullptr, variable, PhysicalMemory(), AvailableMemory(), &budget))
@@ -166,7 +166,7 @@ RunsDecision PlanRuns(const RunSettings& settings, RunData& run, RunsPlan* plan)
     const ReadLimit limit{budget - need, StoreCostPerLine, false, recordLength};
     std::uint64_t size = 0;
     std::uint64_t count = 0;
-    const HoldOutcome outcome = HoldUnsizedInput(settings, run, *file, limit, &size, &count);
+    const HoldOutcome outcome = HoldUnsizedInput(settings, run, inputs, *file, limit, &size, &count);
     if (outcome == HoldOutcome::Missing) continue;
     bytes += size;
     lines += count;

@@ -4,6 +4,7 @@
 
 #include "core/line_store.h"
 #include "core/settings.h"
+#include "load/held_input.h"
 
 #include <cstdint>
 
@@ -21,5 +22,6 @@ enum class RunsDecision {
 };
 
 /// Resolves the budget and measures the input files of run against it. An
-/// input of unknown size is read as far as the budget allows (HoldUnsizedInput).
-RunsDecision PlanRuns(const RunSettings& settings, RunData& run, RunsPlan* plan);
+/// input of unknown size is read as far as the budget allows and held in
+/// inputs (HoldUnsizedInput).
+RunsDecision PlanRuns(const RunSettings& settings, RunData& run, HeldInputs& inputs, RunsPlan* plan);

@@ -167,10 +167,10 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
   return true;
 }
 
-void RangeParts::WriteBefore() {
-  if (set_ && !beforeRejoined_) OutputGathered(settings_, before_);
+void RangeParts::WriteBefore(OutputStream& stream) {
+  if (set_ && !beforeRejoined_) OutputGathered(settings_, stream, before_);
 }
 
-void RangeParts::WriteAfter() {
-  if (set_ && !afterRejoined_) OutputGathered(settings_, after_);
+void RangeParts::WriteAfter(OutputStream& stream) {
+  if (set_ && !afterRejoined_) OutputGathered(settings_, stream, after_);
 }

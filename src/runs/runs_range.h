@@ -9,6 +9,7 @@
 #include "core/line_store.h"
 #include "core/settings.h"
 #include "edit/processing.h"
+#include "output/output_stream.h"
 #include "runs/stream_passes.h"
 
 class RangeParts {
@@ -62,8 +63,8 @@ class RangeParts {
   bool LinesAfter() const { return afterLines_ > 0; }
 
   /// Writes the lines before, or after, the range to the open output stream.
-  void WriteBefore();
-  void WriteAfter();
+  void WriteBefore(OutputStream& stream);
+  void WriteAfter(OutputStream& stream);
 
  private:
   void PutOut(LineNode* from, const LineNode* stop, bool after);

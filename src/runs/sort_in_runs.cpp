@@ -82,19 +82,6 @@ void PutRemovedLines(const RunSettings& settings, DeletedLines& deleted, const s
   for (GatheredBytes* bytes : removed) CopyGathered(settings, *bytes, put);
 }
 
-void StartGathering(const RunSettings& settings, GatheredBytes* bytes, std::size_t bufferSize) {
-  if (!bytes->Start(settings, bufferSize)) TempFailed(settings, RunFailure{false, errno});
-}
-
-// Every temporary result is written whole before the first file of the
-// result is opened: one that cannot take its last bytes ends the run while
-// every target is as it was.
-void FinishGathered(const RunSettings& settings, const std::vector<GatheredBytes*>& all) {
-  for (GatheredBytes* bytes : all) {
-    if (!bytes->Finish()) TempFailed(settings, RunFailure{true, bytes->Error()});
-  }
-}
-
 // One step of the processing that runs on the merged stream, with the
 // removed lines it gathers.
 struct StreamStep {
@@ -108,8 +95,8 @@ struct StreamStep {
 // the passes and write the gathered result.
 class RunsScript {
  public:
-  RunsScript(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
-             DeletedLines& deleted, const RunsDialogue& dialogue);
+  RunsScript(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs, const RunsPlan& plan,
+             const SortTuning& tuning, DeletedLines& deleted, const RunsDialogue& dialogue);
   RunsScript(const RunsScript&) = delete;
   RunsScript& operator=(const RunsScript&) = delete;
 
@@ -145,7 +132,9 @@ class RunsScript {
   int WriteGathered(GatheredBytes& result, GatheredBytes& text, std::uint64_t lines);
 
   const RunSettings& settings_;
+  OutputStream& stream_;
   RunData& run_;
+  HeldInputs& inputs_;
   const RunsDialogue& dialogue_;
   DeletedLines& deleted_;
   const RunSizes sizes_;
@@ -175,10 +164,13 @@ class RunsScript {
   LineCompare compare_;
 };
 
-RunsScript::RunsScript(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
-                       DeletedLines& deleted, const RunsDialogue& dialogue)
+RunsScript::RunsScript(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs,
+                       const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue)
     : settings_(settings),
+      stream_(stream),
       run_(run),
+      inputs_(inputs),
       dialogue_(dialogue),
       deleted_(deleted),
       sizes_(SizesForBudget(plan.budget, plan.averageLine)),
@@ -216,7 +208,7 @@ RangeBounds RunsScript::LoadParts() {
                         gathering_.SetAfterInPart(nullptr);
                       }};
   dialogue_.loadInputFiles([this, &part](InputFile& file) {
-    const LoadOutcome outcome = LoadFileInParts(settings_, run_, file, part);
+    const LoadOutcome outcome = LoadFileInParts(settings_, run_, inputs_, file, part);
     if (outcome == LoadOutcome::TooLong) OutOfMemory();
     return outcome;
   });
@@ -304,11 +296,11 @@ int RunsScript::MergeStraight() {
   const bool hasLines = runs_.LinesWritten() + outside_ > 0;
   ReportCharacters(settings_, run_.counters, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith(settings_, run_.names, [&] {
-      rangeParts_.WriteBefore();
-      if (!emptyInside) WriteLineEnds(settings_, run_.counters.emptyLineCount);
+    WriteOpenOutputFileWith(settings_, stream_, run_.names, [&] {
+      rangeParts_.WriteBefore(stream_);
+      if (!emptyInside) WriteLineEnds(settings_, stream_, run_.counters.emptyLineCount);
       WriteMerged(gathered, parallel, emptyInside, ranges);
-      rangeParts_.WriteAfter();
+      rangeParts_.WriteAfter(stream_);
       if (settings_.Has(Verbose)) PrintRangeReport(run_.figures);
     });
   });
@@ -317,32 +309,32 @@ int RunsScript::MergeStraight() {
 void RunsScript::WriteMerged(bool gathered, bool parallel, bool emptyInside, std::vector<GatheredBytes>& ranges) {
   int fd = -1;
   std::uint64_t at = 0;
-  if (!gathered && parallel && LendOutputFile(&fd, &at)) {
+  if (!gathered && parallel && LendOutputFile(stream_, &fd, &at)) {
     std::uint64_t written = 0;
     if (!runs_.MergeInParallelTo(fd, at, compare_, &written, &failure_)) {
       // A failed write of the output is reported as the close finds it.
-      FailOutput();
+      FailOutput(stream_);
       if (!failure_.output) TempFailed(settings_, failure_);
       return;
     }
-    ReturnOutputFile(written);
+    ReturnOutputFile(stream_, written);
     AdvanceProgress(run_.counters, static_cast<std::int64_t>(runs_.LinesWritten()));
     return;
   }
   if (gathered) {
     AdvanceProgress(run_.counters, static_cast<std::int64_t>(runs_.LinesWritten()));
-    for (GatheredBytes& keyRange : ranges) OutputGathered(settings_, keyRange);
+    for (GatheredBytes& keyRange : ranges) OutputGathered(settings_, stream_, keyRange);
     return;
   }
   if (emptyInside) {
-    EmptyLinesBehindBlock out(settings_, run_.counters);
+    EmptyLinesBehindBlock out(settings_, stream_, run_.counters);
     ProgressLines progress(out, run_.counters);
     if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
     progress.Flush();
     out.Finish();
     return;
   }
-  StreamLines out(settings_);
+  StreamLines out(settings_, stream_);
   ProgressLines progress(out, run_.counters);
   if (!runs_.MergeInto(progress, compare_, &failure_)) TempFailed(settings_, failure_);
   progress.Flush();
@@ -441,7 +433,7 @@ int RunsScript::MergeThroughPasses() {
   if (keeping_ && !shownFirst)
     PutRemovedLines(settings_, deleted_, removed, processing_ && (patternDeletion_ || passesRan));
   EndProcessing(settings_, run_, deleted_, processing_, [this, &side] {
-    WriteSideFileWith(settings_, run_, [this, &side] { OutputGathered(settings_, side); });
+    WriteSideFileWith(settings_, stream_, run_, [this, &side] { OutputGathered(settings_, stream_, side); });
   });
   return WriteGathered(result, text, resultLines.Count() + textLines.Count());
 }
@@ -452,24 +444,24 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
   const bool hasLines = lines + outside_ > 0;
   ReportCharacters(settings_, run_.counters, hasLines);
   return dialogue_.writeOutputFile(hasLines, [&] {
-    WriteOpenOutputFileWith(settings_, run_.names, [&] {
-      rangeParts_.WriteBefore();
+    WriteOpenOutputFileWith(settings_, stream_, run_.names, [&] {
+      rangeParts_.WriteBefore(stream_);
       if (blockApart_ && settings_.Has(Ascending)) {
-        OutputGathered(settings_, result);
-        WriteLineEnds(settings_, run_.counters.emptyLineCount);
-        OutputGathered(settings_, text);
+        OutputGathered(settings_, stream_, result);
+        WriteLineEnds(settings_, stream_, run_.counters.emptyLineCount);
+        OutputGathered(settings_, stream_, text);
       } else if (blockApart_) {
-        OutputGatheredBackward(settings_, result);
-        OutputGatheredBackward(settings_, text);
-        WriteLineEnds(settings_, run_.counters.emptyLineCount);
+        OutputGatheredBackward(settings_, stream_, result);
+        OutputGatheredBackward(settings_, stream_, text);
+        WriteLineEnds(settings_, stream_, run_.counters.emptyLineCount);
       } else if (settings_.Has(Ascending)) {
-        WriteLineEnds(settings_, run_.counters.emptyLineCount);
-        OutputGathered(settings_, result);
+        WriteLineEnds(settings_, stream_, run_.counters.emptyLineCount);
+        OutputGathered(settings_, stream_, result);
       } else {
-        OutputGatheredBackward(settings_, result);
-        WriteLineEnds(settings_, run_.counters.emptyLineCount);
+        OutputGatheredBackward(settings_, stream_, result);
+        WriteLineEnds(settings_, stream_, run_.counters.emptyLineCount);
       }
-      rangeParts_.WriteAfter();
+      rangeParts_.WriteAfter(stream_);
       if (settings_.Has(Verbose)) PrintRangeReport(run_.figures);
     });
   });
@@ -477,8 +469,9 @@ int RunsScript::WriteGathered(GatheredBytes& result, GatheredBytes& text, std::u
 
 }  // namespace
 
-RunsOutcome SortInRuns(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
-                       DeletedLines& deleted, const RunsDialogue& dialogue) {
+RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs,
+                       const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue) {
 #if defined(__GLIBC__)
   // Every part takes and frees the same large blocks: each goes back to the
   // system when it is freed, instead of raising the allocator's threshold
@@ -489,7 +482,7 @@ RunsOutcome SortInRuns(const RunSettings& settings, RunData& run, const RunsPlan
   // stretch of address space, so a limited address space holds the budget.
   mallopt(M_ARENA_MAX, RunsArenas);
 #endif
-  RunsScript script(settings, run, plan, tuning, deleted, dialogue);
+  RunsScript script(settings, stream, run, inputs, plan, tuning, deleted, dialogue);
   const RangeBounds bounds = script.LoadParts();
   if (bounds.startsBehindLines) return RunsOutcome{true, 0};
   script.RejoinRange();

@@ -6,6 +6,7 @@
 
 #include "edit/deletion.h"
 #include "load/loader.h"
+#include "output/output_stream.h"
 #include "runs/runs_plan.h"
 #include "sort/sort_tuning.h"
 
@@ -26,7 +27,9 @@ struct RunsOutcome {
 };
 
 /// Everything from loading to the output, in runs on disk, with the data of
-/// run. tuning: the thresholds of the sort of every part; deleted: the
-/// run's deleted-lines file.
-RunsOutcome SortInRuns(const RunSettings& settings, RunData& run, const RunsPlan& plan, const SortTuning& tuning,
-                       DeletedLines& deleted, const RunsDialogue& dialogue);
+/// run, read with the inputs held in inputs and written through stream.
+/// tuning: the thresholds of the sort of every part; deleted: the run's
+/// deleted-lines file.
+RunsOutcome SortInRuns(const RunSettings& settings, OutputStream& stream, RunData& run, HeldInputs& inputs,
+                       const RunsPlan& plan, const SortTuning& tuning, DeletedLines& deleted,
+                       const RunsDialogue& dialogue);

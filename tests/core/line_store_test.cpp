@@ -27,7 +27,8 @@ class LineStore : public ::testing::Test {
       std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At(name).c_str());
     }
     std::fflush(stdout);
-    LoadInputFiles(settings, run);
+    HeldInputs held;
+    LoadInputFiles(settings, run, held);
   }
 
   std::vector<std::string> Texts() const {

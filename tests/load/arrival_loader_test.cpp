@@ -190,7 +190,8 @@ std::vector<std::string> LoadedTexts(RunData& run, const std::vector<std::string
     InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   }
-  LoadInputFiles(settings, run);
+  HeldInputs held;
+  LoadInputFiles(settings, run, held);
   std::vector<std::string> texts;
   const LineNode* prev = nullptr;
   for (const LineNode* node = run.lines.first; node != nullptr; node = node->next) {

@@ -32,7 +32,8 @@ Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted)
   if (!sorted) settings.switchFlags &= ~SortEnabled;
   InputFile* entry = AppendInputFile(run);
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
-  LoadInputFiles(settings, run);
+  HeldInputs held;
+  LoadInputFiles(settings, run, held);
   Loaded loaded;
   const LineNode* prev = nullptr;
   for (const LineNode* node = run.lines.first; node != nullptr; node = node->next) {
@@ -130,7 +131,8 @@ TEST(LineCounts, GoOnPastTwoBillion) {
     run.counters.emptyLineCount = before;
     InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir.At("in.txt").c_str());
-    LoadInputFiles(settings, run);
+    HeldInputs held;
+    LoadInputFiles(settings, run, held);
     EXPECT_EQ(run.counters.lineCount, before + lines) << threads << " threads";
     EXPECT_EQ(run.counters.emptyLineCount, before + lines / 1000) << threads << " threads";
   }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ class LineWriter : public ::testing::Test {
     InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
-    LoadInputFiles(settings, run);
+    HeldInputs held;
+    LoadInputFiles(settings, run, held);
   }
 
   TempDir dir_;
@@ -40,22 +42,24 @@ class LineWriter : public ::testing::Test {
 
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  WriteLines(settings, run.lines.first, run.lines.first, Direction::Forward, SortOrder{});
-  WriteLineEnds(settings, 0);
-  WriteLineEnds(settings, -2);
-  WriteLines(settings, run.lines.last, nullptr, Direction::Backward, SortOrder{});
-  WriteLineEnds(settings, 2);
-  ASSERT_TRUE(CloseOutputStream());
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
+  WriteLines(settings, stream, run.lines.first, run.lines.first, Direction::Forward, SortOrder{});
+  WriteLineEnds(settings, stream, 0);
+  WriteLineEnds(settings, stream, -2);
+  WriteLines(settings, stream, run.lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLineEnds(settings, stream, 2);
+  ASSERT_TRUE(CloseOutputStream(stream));
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
 }
 
 TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   std::string longLine(1000, 'q');
   Load(longLine + "\nz\n");
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 16));
-  WriteLines(settings, run.lines.first, nullptr, Direction::Forward, SortOrder{});
-  ASSERT_TRUE(CloseOutputStream());
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 16));
+  WriteLines(settings, stream, run.lines.first, nullptr, Direction::Forward, SortOrder{});
+  ASSERT_TRUE(CloseOutputStream(stream));
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }
 
@@ -77,11 +81,12 @@ std::vector<OutputStretch> StretchesOf(const std::vector<std::string>& texts) {
 TEST_F(LineWriter, StretchesFollowTheBufferInTheirOrder) {
   const std::vector<std::string> texts = ManyStretches();
   const std::vector<OutputStretch> stretches = StretchesOf(texts);
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
-  OutputBytes("head\n", 5);
-  OutputStretches(stretches.data(), stretches.size());
-  OutputBytes("tail\n", 5);
-  ASSERT_TRUE(CloseOutputStream());
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
+  OutputBytes(stream, "head\n", 5);
+  OutputStretches(stream, stretches.data(), stretches.size());
+  OutputBytes(stream, "tail\n", 5);
+  ASSERT_TRUE(CloseOutputStream(stream));
   std::string expected = "head\n";
   for (const std::string& text : texts) expected += text;
   EXPECT_EQ(dir_.Read("out"), expected + "tail\n");
@@ -98,19 +103,47 @@ TEST_F(LineWriter, StretchesCutShortByAFullFileFail) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
   dir_.Write("out", "");
   ASSERT_EQ(link(dir_.At("out").c_str(), dir_.At("out.link").c_str()), 0);
-  ASSERT_TRUE(OpenOutputStream(dir_.At("out").c_str(), "wb", 64));
+  OutputStream stream;
+  ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
   void (*signalKept)(int) = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = kept;
   limited.rlim_cur = 1000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  OutputStretches(stretches.data(), stretches.size());
-  const bool closed = CloseOutputStream();
+  OutputStretches(stream, stretches.data(), stretches.size());
+  const bool closed = CloseOutputStream(stream);
   setrlimit(RLIMIT_FSIZE, &kept);
   std::signal(SIGXFSZ, signalKept);
   EXPECT_FALSE(closed);
   std::string expected;
   for (const std::string& text : texts) expected += text;
   EXPECT_EQ(dir_.Read("out"), expected.substr(0, 1000));
+}
+
+// A stream that goes before it is closed leaves its target as it was, and
+// no temporary file beside it.
+TEST_F(LineWriter, StreamGoneUnfinishedLeavesTheTargetAsItWas) {
+  struct Row {
+    const char* name;
+    bool exists;
+  };
+  const Row rows[] = {{"new", false}, {"old", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.exists) dir_.Write(row.name, "kept\n");
+    {
+      OutputStream stream;
+      ASSERT_TRUE(OpenOutputStream(stream, dir_.At(row.name).c_str(), "wb", 16));
+      ASSERT_NE(OutputTemporaryName(stream), nullptr);
+      OutputBytes(stream, "written but never closed\n", 26);
+    }
+    EXPECT_EQ(dir_.Exists(row.name), row.exists);
+    if (row.exists) {
+      EXPECT_EQ(dir_.Read(row.name), "kept\n");
+    }
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path())) ++entries;
+  EXPECT_EQ(entries, 1U);
 }
 
 }  // namespace

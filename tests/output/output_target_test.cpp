@@ -70,9 +70,10 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   run.counters.movedCount = 2;
   run.counters.emptyLineCount = 2;
   int status = -1;
+  OutputStream stream;
   ::testing::internal::CaptureStdout();
   try {
-    WriteSideFile(settings, run);
+    WriteSideFile(settings, stream, run);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

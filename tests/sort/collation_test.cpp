@@ -180,7 +180,8 @@ std::vector<std::pair<std::string, std::string>> LoadWithTable(const RunSettings
   LoadTable(collation, dir, table);
   dir.Write("in.txt", input);
   std::snprintf(AppendInputFile(run)->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
-  LoadInputFiles(settings, run);
+  HeldInputs held;
+  LoadInputFiles(settings, run, held);
   std::vector<std::pair<std::string, std::string>> lines;
   for (LineNode* node = run.lines.first; node != nullptr; node = node->next) lines.emplace_back(node->text, node->key);
   return lines;

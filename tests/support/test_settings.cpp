@@ -2,7 +2,6 @@
 
 #include "cli/console_input.h"
 #include "core/console.h"
-#include "output/output_stream.h"
 
 namespace lirktest {
 
@@ -15,7 +14,6 @@ TestRunData::~TestRunData() { ReleaseStore(*this); }
 void TestRunData::Restart() {
   ReleaseStore(*this);
   static_cast<RunData&>(*this) = RunData{};
-  AbandonOutputStream();
   ResetAnswers();
   ResetConsole();
 }

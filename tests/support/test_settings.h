@@ -25,8 +25,8 @@ struct TestSettings : RunSettings {
 };
 
 /// The data of one test's run, with the clean start a run of its own has:
-/// no open output stream, no pending answer, and the console on standard
-/// output in code page 437. The store and the input files are freed with it.
+/// an empty store, no pending answer, and the console on standard output in
+/// code page 437. The store and the input files are freed with it.
 struct TestRunData : RunData {
   TestRunData();
   ~TestRunData();
