@@ -17,8 +17,6 @@ constexpr char TempFilePattern[] = "%s/lirk-XXXXXX";
 // Readable and writable by the owner only, as mkstemp makes its files.
 constexpr mode_t UnnamedFileMode = 0600;
 
-std::size_t OpenCount = 0;
-
 }  // namespace
 
 const char* TempFolder(const RunSettings& settings) {
@@ -45,7 +43,6 @@ bool TempFile::Create(const char* folder) {
   const int unnamed = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, UnnamedFileMode);
   if (unnamed >= 0) {
     fd_ = unnamed;
-    ++OpenCount;
     return true;
   }
   char path[4096 + sizeof TempFilePattern];
@@ -68,7 +65,6 @@ bool TempFile::Create(const char* folder) {
     return false;
   }
   fd_ = fd;
-  ++OpenCount;
   return true;
 }
 
@@ -76,7 +72,4 @@ void TempFile::Close() {
   if (fd_ < 0) return;
   close(fd_);
   fd_ = -1;
-  --OpenCount;
 }
-
-std::size_t OpenTempFiles() { return OpenCount; }

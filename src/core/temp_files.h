@@ -4,8 +4,6 @@
 
 #include "core/settings.h"
 
-#include <cstddef>
-
 /// The folder temporary files are made in: the --temp-dir folder, else
 /// TMPDIR when it is set and not empty, else /tmp.
 const char* TempFolder(const RunSettings& settings);
@@ -36,6 +34,3 @@ class TempFile {
  private:
   int fd_ = -1;
 };
-
-/// For tests: how many temporary files the process holds open.
-std::size_t OpenTempFiles();

@@ -9,8 +9,8 @@
 
 #include "core/messages.h"
 #include "core/parallel.h"
-#include "core/temp_files.h"
 #include "support/in_process.h"
+#include "support/open_temp_files.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST_P(MemoryRunsOutOnWorkers, RunEndsWithTheMemoryMessage) {
     const lirktest::InProcessResult result = lirktest::RunInProcess(dir, row.args, -1, -1, at);
     const std::string where = "worker new call " + std::to_string(at);
     ASSERT_EQ(result.escaped, "") << where;
-    EXPECT_EQ(OpenTempFiles(), 0u) << where;
+    EXPECT_EQ(lirktest::OpenTempFiles(), 0u) << where;
     EXPECT_EQ(lirktest::TemporaryFiles(dir), std::vector<std::string>{}) << where;
     finished = !result.ranOut;
     if (result.status == 0) {

@@ -13,10 +13,12 @@
 
 #include "core/settings.h"
 #include "support/lirk_runner.h"
+#include "support/open_temp_files.h"
 #include "support/test_settings.h"
 
 namespace {
 
+using lirktest::OpenTempFiles;
 using lirktest::TempDir;
 
 int EntriesIn(const std::string& folder) {
