@@ -205,13 +205,10 @@ int Run(RunState& state, int argc, const char* const* argv) {
   return arguments.cluster.inputsFrom ? LeaveStepCounts(state.run, arguments.cluster, status) : status;
 }
 
-}  // namespace
-
-int RunLirk(int argc, char** argv) {
+// Runs with state and releases what it holds after the console's last
+// texts, whichever way the run ends.
+int RunAndRelease(RunState& state, int argc, char** argv) {
   int status = ExitNormal;
-  // Made for this run and handed to its stages; what it holds is released
-  // after the console's last texts, whichever way the run ends.
-  RunState state;
   try {
     status = Run(state, argc, argv);
   } catch (const ProgramExit& exit) {
@@ -229,5 +226,16 @@ int RunLirk(int argc, char** argv) {
   }
   ReleaseAll(state);
   FlushConsole();
+  return status;
+}
+
+}  // namespace
+
+int RunLirk(int argc, char** argv, RunTestSettings* testing) {
+  // Made for this run and handed to its stages.
+  RunState state;
+  if (testing != nullptr) state.run.store.testing = testing->store;
+  const int status = RunAndRelease(state, argc, argv);
+  if (testing != nullptr) testing->store = state.run.store.testing;
   return status;
 }

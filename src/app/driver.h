@@ -2,5 +2,14 @@
 // units, and the driver only calls them in order.
 #pragma once
 
-/// The whole run; returns the exit status.
-int RunLirk(int argc, char** argv);
+#include "core/line_store.h"
+
+/// What a test sets for a run it makes inside its own process: the store's
+/// countdown of allocations, given to the run's store and handed back with
+/// whether it ran out. The program's own run has none.
+struct RunTestSettings {
+  StoreTestSettings store{};
+};
+
+/// The whole run; returns the exit status. testing: none in the program.
+int RunLirk(int argc, char** argv, RunTestSettings* testing = nullptr);

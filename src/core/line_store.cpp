@@ -33,27 +33,24 @@ struct FreeBlock {
 };
 using Block = std::unique_ptr<char, FreeBlock>;
 
-// Allocations the store makes before one fails; negative: none fails. A test
-// arms it before a run that RunLirk makes, whose state it cannot reach.
-long AllocationsBeforeFailure = -1;
-bool AllocationsRanOut = false;
-
 // Every block of the store comes through these, so a test can make any of
-// them fail.
-bool AllocationRefused() {
-  if (AllocationsBeforeFailure < 0) return false;
-  if (AllocationsBeforeFailure == 0) {
-    AllocationsRanOut = true;
+// them fail by the store's countdown.
+bool AllocationRefused(LineStore& store) {
+  if (store.testing.allocationsBeforeFailure < 0) return false;
+  if (store.testing.allocationsBeforeFailure == 0) {
+    store.testing.allocationsRanOut = true;
     return true;
   }
-  --AllocationsBeforeFailure;
+  --store.testing.allocationsBeforeFailure;
   return false;
 }
 
-void* StoreMalloc(std::size_t count) { return AllocationRefused() ? nullptr : std::malloc(count); }
+void* StoreMalloc(LineStore& store, std::size_t count) {
+  return AllocationRefused(store) ? nullptr : std::malloc(count);
+}
 
-void* StoreAlignedAlloc(std::size_t alignment, std::size_t count) {
-  return AllocationRefused() ? nullptr : std::aligned_alloc(alignment, count);
+void* StoreAlignedAlloc(LineStore& store, std::size_t alignment, std::size_t count) {
+  return AllocationRefused(store) ? nullptr : std::aligned_alloc(alignment, count);
 }
 
 // A buffer that is filled whole at once (a file, a sort order) takes huge
@@ -61,10 +58,10 @@ void* StoreAlignedAlloc(std::size_t alignment, std::size_t count) {
 // reading a 32 MB file into ordinary pages costs eight thousand page faults.
 // Its tail, less than a huge page, keeps ordinary pages, so nothing beyond
 // its size is ever touched.
-char* AllocateFilledBlock(std::size_t count) {
-  if (count < HugePage) return static_cast<char*>(StoreMalloc(count));
+char* AllocateFilledBlock(LineStore& store, std::size_t count) {
+  if (count < HugePage) return static_cast<char*>(StoreMalloc(store, count));
   std::size_t rounded = (count + HugePage - 1) / HugePage * HugePage;
-  void* block = StoreAlignedAlloc(HugePage, rounded);
+  void* block = StoreAlignedAlloc(store, HugePage, rounded);
   if (block != nullptr) madvise(block, count / HugePage * HugePage, MADV_HUGEPAGE);
   return static_cast<char*>(block);
 }
@@ -74,8 +71,8 @@ char* AllocateFilledBlock(std::size_t count) {
 char* AllocateBlock(LineStore& store, std::size_t count, bool fills = true) {
   store.storedBytes += count;
   if ((store.storedBytes < HugeStoreFrom && !store.largeStoreAhead) || !fills)
-    return static_cast<char*>(StoreMalloc(count));
-  return AllocateFilledBlock(count);
+    return static_cast<char*>(StoreMalloc(store, count));
+  return AllocateFilledBlock(store, count);
 }
 
 }  // namespace
@@ -200,18 +197,18 @@ void KeepBytes(LineStore& store, std::size_t count) {
 }
 
 char* AllocateFileBuffer(LineStore& store, std::size_t count) {
-  char* bytes = StartFileBuffer(count);
+  char* bytes = StartFileBuffer(store, count);
   if (bytes == nullptr || !KeepFileBuffer(store, bytes, count)) return nullptr;
   return bytes;
 }
 
-char* StartFileBuffer(std::size_t count) { return AllocateFilledBlock(count); }
+char* StartFileBuffer(LineStore& store, std::size_t count) { return AllocateFilledBlock(store, count); }
 
-char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count) {
-  if (AllocationRefused()) return nullptr;
+char* GrowFileBuffer(LineStore& store, char* bytes, std::size_t used, std::size_t count) {
+  if (AllocationRefused(store)) return nullptr;
   // The larger buffer takes huge pages as the first did; a copy of what is
   // in costs less than the page faults of a buffer grown in place.
-  char* larger = AllocateFilledBlock(count);
+  char* larger = AllocateFilledBlock(store, count);
   if (larger == nullptr) return nullptr;
   std::memcpy(larger, bytes, used);
   std::free(bytes);
@@ -234,8 +231,8 @@ std::size_t ReservedSpace(std::size_t count) { return (count + HugePage - 1) / H
 
 }  // namespace
 
-char* ReserveFileBuffer(std::size_t count) {
-  if (AllocationRefused()) return nullptr;
+char* ReserveFileBuffer(LineStore& store, std::size_t count) {
+  if (AllocationRefused(store)) return nullptr;
   const std::size_t space = ReservedSpace(count);
   // One huge page more, so the buffer can start on a huge page's bound.
   void* mapped =
@@ -282,12 +279,10 @@ void HavePages(char* bytes, std::size_t count) {
 
 void ExpectLargeStore(LineStore& store) { store.largeStoreAhead = true; }
 
-void FailStoreAllocationsAfter(long count) {
-  AllocationsBeforeFailure = count;
-  AllocationsRanOut = false;
+void FailStoreAllocationsAfter(LineStore& store, long count) {
+  store.testing.allocationsBeforeFailure = count;
+  store.testing.allocationsRanOut = false;
 }
-
-bool StoreAllocationsRanOut() { return AllocationsRanOut; }
 
 std::uint32_t NodeNumber(LineStore& line, const LineNode* node) {
   if (!line.blocks) return NoNodeNumber;
@@ -321,7 +316,7 @@ std::uint32_t NodeNumber(LineStore& line, const LineNode* node) {
   return numbered(store.lastBlock);
 }
 
-void* AllocateScratch(std::size_t count) { return AllocateFilledBlock(count); }
+void* AllocateScratch(LineStore& store, std::size_t count) { return AllocateFilledBlock(store, count); }
 
 void FreeScratch(void* block) { std::free(block); }
 
@@ -336,7 +331,9 @@ void ReleaseStore(RunData& run) {
 
 void ReleaseLines(RunData& run) {
   LineStore& store = run.store;
+  const StoreTestSettings testing = store.testing;
   store = LineStore{};
+  store.testing = testing;
   run.lines = LineList{};
   run.side = SideLines{};
   // A list recorded as loaded goes with the store it lies in.

@@ -136,6 +136,17 @@ struct DropStoreBlocks {
 
 /// The memory the lines of a run live in: node blocks, byte blocks, file
 /// buffers, released together (ReleaseLines).
+/// What a test sets for a store, to reach its failures and bounds; a run's
+/// store keeps the defaults.
+struct StoreTestSettings {
+  /// Allocations of blocks before one fails; negative: none fails.
+  long allocationsBeforeFailure = -1;
+  bool allocationsRanOut = false;  ///< an allocation failed by the countdown
+  /// The room a file of unknown size is read into; 0: as the address space
+  /// allows.
+  std::size_t reservedRoom = 0;
+};
+
 struct LineStore {
   NodeSupply freeNodes{};        ///< the loaders take nodes from here in bulk
   NodeBlockTable nodeBlocks{};   ///< the node blocks by number; the table stays where it is while the store lives
@@ -143,6 +154,9 @@ struct LineStore {
   bool largeStoreAhead = false;  ///< the store is expected to grow large before storedBytes says so
   std::size_t expectedNodes = UnknownNodeCount;          ///< nodes the loader expects still
   std::unique_ptr<StoreBlocks, DropStoreBlocks> blocks;  ///< made with the first block
+  /// What a test set for the store; it stays when the store's lines are
+  /// released, for the whole run.
+  StoreTestSettings testing{};
 };
 
 /// The data of one run. The app makes an empty one for each run and hands
@@ -265,8 +279,8 @@ char* AllocateFileBuffer(LineStore& store, std::size_t count);
 /// bytes keeping its first used bytes (none on failure: the old one stays valid),
 /// then kept by the store (count: its size), or dropped. KeepFileBuffer
 /// frees the buffer and returns false when it cannot be kept.
-char* StartFileBuffer(std::size_t count);
-char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count);
+char* StartFileBuffer(LineStore& store, std::size_t count);
+char* GrowFileBuffer(LineStore& store, char* bytes, std::size_t used, std::size_t count);
 bool KeepFileBuffer(LineStore& store, char* bytes, std::size_t count);
 void DropFileBuffer(char* bytes);
 /// A buffer that never moves while it fills, for a file of unknown size:
@@ -274,7 +288,7 @@ void DropFileBuffer(char* bytes);
 /// only as they are written; none when the space cannot be reserved. Kept
 /// by the store with its first used bytes (the rest of the space is given
 /// back), or dropped; count is the count it was reserved with.
-char* ReserveFileBuffer(std::size_t count);
+char* ReserveFileBuffer(LineStore& store, std::size_t count);
 bool KeepReservedFileBuffer(LineStore& store, char* bytes, std::size_t count, std::size_t used);
 void DropReservedFileBuffer(char* bytes, std::size_t count);
 /// Has the pages of the count bytes at bytes (in a reserved buffer) ahead
@@ -286,11 +300,9 @@ void HavePages(char* bytes, std::size_t count);
 /// as in a large store.
 void ExpectLargeStore(LineStore& store);
 
-/// For tests: after count more allocations of the store, every further one
+/// For tests: after count more allocations of store, every further one
 /// fails, as when memory runs out; a negative count lets all succeed.
-void FailStoreAllocationsAfter(long count);
-/// For tests: true when an allocation failed since the countdown was set.
-bool StoreAllocationsRanOut();
+void FailStoreAllocationsAfter(LineStore& store, long count);
 /// Frees every node, text, sort copy, file buffer and input-file entry of run.
 void ReleaseStore(RunData& run);
 /// Frees every node, text, sort copy and file buffer and empties the list,
@@ -298,8 +310,9 @@ void ReleaseStore(RunData& run);
 /// and the counters stay.
 void ReleaseLines(RunData& run);
 
-/// Scratch memory for a sort, filled whole at once; freed with FreeScratch.
-void* AllocateScratch(std::size_t count);
+/// Scratch memory for a sort, filled whole at once, counted as a block of
+/// store; freed with FreeScratch.
+void* AllocateScratch(LineStore& store, std::size_t count);
 void FreeScratch(void* block);
 
 /// Asks the cache for the memory at address, ahead of its use. Written as an

@@ -32,10 +32,6 @@ constexpr std::size_t ReservedRoomMost = std::size_t{1} << 30;
 // A read into the reserved room asks for at most this much, so the bytes
 // of a device that has them all at once are still told of in pieces.
 constexpr std::size_t ArrivalPiece = std::size_t{1} << 20;
-// The room of tests; 0: as the address space allows. Set by a test of the
-// reader for the loads after it, whichever of them reads an input of
-// unknown size.
-std::size_t ReservedRoomOfTests = 0;
 
 // A read under a limit asks for at most this much at once beyond the
 // reserved room, so the limit is looked at often enough.
@@ -125,9 +121,10 @@ bool ReadInto(int fd, char* into, std::size_t room, std::size_t* got) {
   return true;
 }
 
-// The room reserved for a file of unknown size.
-std::size_t ReservedRoom() {
-  if (ReservedRoomOfTests != 0) return ReservedRoomOfTests;
+// The room reserved for a file of unknown size: the store's when a test set
+// one.
+std::size_t ReservedRoom(const LineStore& store) {
+  if (store.testing.reservedRoom != 0) return store.testing.reservedRoom;
   struct rlimit limit {};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     return std::min<std::size_t>(ReservedRoomMost, static_cast<std::size_t>(limit.rlim_cur / 8));
@@ -139,9 +136,9 @@ std::size_t GrownRoom(std::size_t room) { return room <= SIZE_MAX / 4 ? 2 * room
 
 // The got bytes at bytes in a new buffer of count bytes, arriving told of
 // the move; none when memory is out, and bytes stays as it is.
-char* MovedBuffer(char* bytes, std::size_t got, std::size_t count, ArrivingBytes* arriving) {
-  if (arriving == nullptr) return GrowFileBuffer(bytes, got, count);
-  char* larger = StartFileBuffer(count);
+char* MovedBuffer(LineStore& store, char* bytes, std::size_t got, std::size_t count, ArrivingBytes* arriving) {
+  if (arriving == nullptr) return GrowFileBuffer(store, bytes, got, count);
+  char* larger = StartFileBuffer(store, count);
   if (larger == nullptr) return nullptr;
   std::memcpy(larger, bytes, got);
   arriving->Moved(bytes, larger);
@@ -178,7 +175,7 @@ ReadOutcome ReadGrowing(LineStore& store, int fd, char* bytes, std::size_t got, 
     }
     if (more == 0) break;
     const std::size_t grown = GrownRoom(room);
-    char* larger = grown > room ? MovedBuffer(bytes, got, grown + Tail, arriving) : nullptr;
+    char* larger = grown > room ? MovedBuffer(store, bytes, got, grown + Tail, arriving) : nullptr;
     if (larger == nullptr) {
       DropFileBuffer(bytes);
       return ReadOutcome::OutOfMemory;
@@ -205,8 +202,8 @@ ReadOutcome ReadGrowing(LineStore& store, int fd, char* bytes, std::size_t got, 
 // no room can be reserved.
 ReadOutcome ReadIntoReservedRoom(LineStore& store, int fd, FileContents* contents, ArrivingBytes* arriving,
                                  LimitWatch& watch, bool* reserved) {
-  const std::size_t room = ReservedRoom();
-  char* bytes = room >= FirstRoom ? ReserveFileBuffer(room + Tail) : nullptr;
+  const std::size_t room = ReservedRoom(store);
+  char* bytes = room >= FirstRoom ? ReserveFileBuffer(store, room + Tail) : nullptr;
   *reserved = bytes != nullptr;
   if (bytes == nullptr) return ReadOutcome::OutOfMemory;
   std::size_t got = 0;
@@ -238,7 +235,7 @@ ReadOutcome ReadIntoReservedRoom(LineStore& store, int fd, FileContents* content
   }
   if (more > 0) {
     const std::size_t grown = GrownRoom(room);
-    char* larger = grown > room ? StartFileBuffer(grown + Tail) : nullptr;
+    char* larger = grown > room ? StartFileBuffer(store, grown + Tail) : nullptr;
     if (larger != nullptr) {
       std::memcpy(larger, bytes, got);
       if (arriving != nullptr) arriving->Moved(bytes, larger);
@@ -261,7 +258,7 @@ ReadOutcome ReadIntoReservedRoom(LineStore& store, int fd, FileContents* content
 
 }  // namespace
 
-void SetReservedRoom(std::size_t bytes) { ReservedRoomOfTests = bytes; }
+void SetReservedRoom(LineStore& store, std::size_t bytes) { store.testing.reservedRoom = bytes; }
 
 bool HasKnownSize(int fd) {
   struct stat info {};
@@ -304,7 +301,7 @@ ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, FileConten
     const ReadOutcome outcome = ReadIntoReservedRoom(store, fd, contents, arriving, watch, &reserved);
     if (reserved) return outcome;
   }
-  char* bytes = StartFileBuffer(room + Tail);
+  char* bytes = StartFileBuffer(store, room + Tail);
   if (bytes == nullptr) return ReadOutcome::OutOfMemory;
   std::size_t got = 0;
   // The parts read in parallel leave the file's position at its start, so a

@@ -77,6 +77,6 @@ bool KeepContents(LineStore& store, FileContents* contents);
 /// The bytes of a read under a limit are freed.
 void DropContents(FileContents* contents);
 
-/// For tests: the room reserved for a file of unknown size (0: as the
-/// address space allows).
-void SetReservedRoom(std::size_t bytes);
+/// For tests: the room reserved in store for a file of unknown size (0: as
+/// the address space allows).
+void SetReservedRoom(LineStore& store, std::size_t bytes);

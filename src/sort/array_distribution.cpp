@@ -252,7 +252,7 @@ void PlaceScratch(BucketScratch& s, unsigned char* scratch, std::size_t local, s
 // shared out over the threads, largest first to the one with least work,
 // and each thread has scratch of its own, taken here before they start.
 // False, with nothing split, when the scratch could not be had.
-bool SplitSpans(const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets, std::size_t lines,
+bool SplitSpans(LineStore& store, const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets, std::size_t lines,
                 std::size_t parallelFrom, unsigned workers) {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> split;
@@ -285,7 +285,7 @@ bool SplitSpans(const BucketScratch& model, LineNode** nodes, const std::vector<
   }
   bool held = true;
   for (Share& share : shares) {
-    share.scratch = static_cast<unsigned char*>(AllocateScratch(ScratchBytes(share.local, share.large)));
+    share.scratch = static_cast<unsigned char*>(AllocateScratch(store, ScratchBytes(share.local, share.large)));
     held = held && share.scratch != nullptr;
   }
   if (held) {
@@ -305,8 +305,8 @@ bool SplitSpans(const BucketScratch& model, LineNode** nodes, const std::vector<
 
 }  // namespace
 
-bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, const ListRange& lines,
-                             DistributedRange* range, const std::vector<BucketSpan>* buckets) {
+bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, LineStore& store,
+                             const ListRange& lines, DistributedRange* range, const std::vector<BucketSpan>* buckets) {
   BucketScratch s{};
   s.localUpTo = tuning.localSplitUpTo;
   s.local.fold = settings.Has(IgnoreCase);
@@ -342,10 +342,10 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
   // One block serves both: a bucket is split in its own arrays only after
   // any larger one around it has been split through the spare nodes.
   // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers to lines.
-  LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(n * sizeof(LineNode*))) : nullptr;
+  LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(store, n * sizeof(LineNode*))) : nullptr;
   const std::size_t scratchBytes = ScratchBytes(local, large);
   auto* scratch =
-      nodes != nullptr && scratchBytes > 0 ? static_cast<unsigned char*>(AllocateScratch(scratchBytes)) : nullptr;
+      nodes != nullptr && scratchBytes > 0 ? static_cast<unsigned char*>(AllocateScratch(store, scratchBytes)) : nullptr;
   if (nodes == nullptr || (scratchBytes > 0 && scratch == nullptr)) {
     FreeScratch(nodes);
     RestoreLinks(lines);
@@ -361,7 +361,7 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
       nodes[next[deeper ? 1 : classes.Next(KeptKey(line))]++] = line;
     }
   }
-  if (deeper && !SplitSpans(s, nodes, *buckets, n, tuning.parallelBucketsFrom, settings.workers)) {
+  if (deeper && !SplitSpans(store, s, nodes, *buckets, n, tuning.parallelBucketsFrom, settings.workers)) {
     FreeScratch(nodes);
     RestoreLinks(lines);
     return false;

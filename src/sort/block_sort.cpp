@@ -249,8 +249,8 @@ template <typename Slot>
 BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* before, LineNode* end, LineNode* head,
                      std::size_t n, const LoadedOrder* loaded) {
   // A slot is a node's address or its number.
-  auto* a = static_cast<Slot*>(AllocateScratch(n * sizeof(Slot)));  // NOLINT(bugprone-sizeof-expression)
-  auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
+  auto* a = static_cast<Slot*>(AllocateScratch(*pass.store, n * sizeof(Slot)));  // NOLINT(bugprone-sizeof-expression)
+  auto* bytes = a != nullptr ? static_cast<unsigned char*>(AllocateScratch(*pass.store, n)) : nullptr;
   if (bytes == nullptr) {
     FreeScratch(a);
     MergeBlock(settings, pass, before, end, head, n);
@@ -381,7 +381,7 @@ BlockOrder SortGivenArray(const RunSettings& settings, BlockPass& pass, LineNode
     LinkBetween(*pass.list, before, end, nullptr, nullptr);
     return BlockOrder{};
   }
-  auto* bytes = n > 1 ? static_cast<unsigned char*>(AllocateScratch(n)) : nullptr;
+  auto* bytes = n > 1 ? static_cast<unsigned char*>(AllocateScratch(*pass.store, n)) : nullptr;
   if (bytes == nullptr) {
     // The list takes the block's order; one line needs no sorting, and
     // without memory for the bytes the block is merge sorted.

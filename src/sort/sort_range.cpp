@@ -97,7 +97,7 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, RunDa
     // them; numeric order, which needs no memory of its own there, and a
     // range without memory for the arrays are distributed on the list.
     DistributedRange distributed;
-    if (!numeric && DistributeRangeInArrays(settings, tuning, range, &distributed)) {
+    if (!numeric && DistributeRangeInArrays(settings, tuning, run.store, range, &distributed)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
       order.blocks[0] =
           SortTextArray(settings, tuning, run, range.before, range.end, distributed.nodes, distributed.count);
@@ -152,7 +152,7 @@ SortOrder SortBuckets(const RunSettings& settings, const SortTuning& tuning, Run
     // distribution knows that rule.
     DistributedRange distributed;
     if (!settings.Has(NumericSort | NumericDeleteOther) && lines >= 2 &&
-        DistributeRangeInArrays(settings, tuning, range, &distributed, &buckets)) {
+        DistributeRangeInArrays(settings, tuning, run.store, range, &distributed, &buckets)) {
       order.arrays = BlockOrder(distributed.nodes, distributed.count);
       order.blocks[0] =
           SortTextArray(settings, tuning, run, range.before, range.end, distributed.nodes, distributed.count);

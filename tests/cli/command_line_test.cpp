@@ -58,7 +58,7 @@ class Parser {
     std::vector<const char*> argv{"lirk"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     arguments_ = ReadArguments(static_cast<int>(argv.size()), argv.data());
-    const lirktest::MemoryRunsOut memory(newCalls, -1);
+    const lirktest::MemoryRunsOut memory(newCalls);
     ParseCommandLine(settings, arguments_);
   }
 

@@ -216,11 +216,11 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   const std::vector<std::string> fromFile = LoadedTexts(run, {dir.At("first.txt"), dir.At("in.txt")}, 1);
   run.Restart();
   ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
-  SetReservedRoom(2 * MiB);
+  SetReservedRoom(run.store, 2 * MiB);
   std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), EveryStep(bytes, 200 * KiB));
   const std::vector<std::string> fromPipe = LoadedTexts(run, {dir.At("first.txt"), dir.At("pipe")}, 4);
   writer.join();
-  SetReservedRoom(0);
+  SetReservedRoom(run.store, 0);
   run.Restart();
   ASSERT_EQ(fromPipe.size(), fromFile.size());
   for (std::size_t i = 0; i < fromFile.size(); ++i) {
@@ -313,7 +313,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
     lirktest::TestRunData run;
-    SetReservedRoom(Room);
+    SetReservedRoom(run.store, Room);
     std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), std::vector<std::size_t>{MiB});
     const int fd = open(dir.At("pipe").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -322,7 +322,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, &contents, &listener), ReadOutcome::Read) << size;
     close(fd);
     writer.join();
-    SetReservedRoom(0);
+    SetReservedRoom(run.store, 0);
     ASSERT_EQ(contents.size, size);
     EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes";
     EXPECT_EQ(contents.bytes[size], '\0') << size;

@@ -65,9 +65,9 @@ class SortBuckets : public sorttest::SortFixture {
                                    const std::vector<BucketSpan>& buckets, const SortTuning& tuning, long allocations) {
     Start(keys);
     LoadLines(texts);
-    FailStoreAllocationsAfter(allocations);
+    FailStoreAllocationsAfter(run.store, allocations);
     ::SortBuckets(settings, tuning, run, ListRange{nullptr, nullptr, &run.lines}, buckets, texts.size());
-    FailStoreAllocationsAfter(-1);
+    FailStoreAllocationsAfter(run.store, -1);
     EXPECT_TRUE(ListIsConsistent());
     return ListOrder();
   }

@@ -52,9 +52,9 @@ class SortOracle : public sorttest::SortFixture {
     if (literal) {
       LiteralSortRange();
     } else {
-      FailStoreAllocationsAfter(SortBlocksLeft);
+      FailStoreAllocationsAfter(run.store, SortBlocksLeft);
       SortRange(settings, tuning, run, ProcessingRange(run.lines), SortPass::First, 1000);
-      FailStoreAllocationsAfter(-1);
+      FailStoreAllocationsAfter(run.store, -1);
     }
     Outcome outcome;
     outcome.order = ListOrder();

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/line_store.h"
 #include "core/parallel.h"
 
 namespace lirktest {
@@ -58,17 +57,15 @@ void FailWorkerNewAfter(long count) {
 
 bool WorkerMemoryRanOut() { return WorkerNewRanOut.load(); }
 
-bool MemoryRanOut() { return NewRanOut || StoreAllocationsRanOut() || WorkerMemoryRanOut(); }
+bool MemoryRanOut() { return NewRanOut || WorkerMemoryRanOut(); }
 
-MemoryRunsOut::MemoryRunsOut(long newCalls, long storeBlocks, long workerNewCalls) {
+MemoryRunsOut::MemoryRunsOut(long newCalls, long workerNewCalls) {
   FailNewAfter(newCalls);
-  FailStoreAllocationsAfter(storeBlocks);
   FailWorkerNewAfter(workerNewCalls);
 }
 
 MemoryRunsOut::~MemoryRunsOut() {
   NewCallsLeft = -1;
-  FailStoreAllocationsAfter(-1);
   WorkerNewCallsLeft.store(-1);
 }
 

@@ -1,6 +1,6 @@
 // Lets a test make memory run out: every operator new of the test binary
-// counts down, those of the worker threads alone can, and the store's own
-// blocks have a countdown of their own.
+// counts down, and those of the worker threads alone can (the store's own
+// blocks count down in the store).
 #pragma once
 
 namespace lirktest {
@@ -17,15 +17,15 @@ void FailWorkerNewAfter(long count);
 /// True when the countdown of the worker threads reached zero since it was set.
 bool WorkerMemoryRanOut();
 
-/// True when a countdown of any kind reached zero since it was set:
-/// memory ran out.
+/// True when the countdown of operator new, or that of the worker threads,
+/// reached zero since it was set: memory ran out.
 bool MemoryRanOut();
 
 /// Arms the countdowns while it lives, and lets every allocation succeed
 /// again when it ends.
 class MemoryRunsOut {
  public:
-  MemoryRunsOut(long newCalls, long storeBlocks, long workerNewCalls = -1);
+  MemoryRunsOut(long newCalls, long workerNewCalls = -1);
   ~MemoryRunsOut();
   MemoryRunsOut(const MemoryRunsOut&) = delete;
   MemoryRunsOut& operator=(const MemoryRunsOut&) = delete;

@@ -31,16 +31,18 @@ InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>&
   std::vector<char*> argv;
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  RunTestSettings testing;
+  testing.store.allocationsBeforeFailure = storeBlocks;
   {
-    const MemoryRunsOut memory(newCalls, storeBlocks, workerNewCalls);
+    const MemoryRunsOut memory(newCalls, workerNewCalls);
     try {
-      result.status = ::RunLirk(static_cast<int>(storage.size()), argv.data());
+      result.status = ::RunLirk(static_cast<int>(storage.size()), argv.data(), &testing);
     } catch (const std::bad_alloc&) {
       result.escaped = "std::bad_alloc";
     } catch (...) {
       result.escaped = "an exception";
     }
-    result.ranOut = MemoryRanOut();
+    result.ranOut = MemoryRanOut() || testing.store.allocationsRanOut;
   }
   std::fflush(stdout);
   std::filesystem::current_path(before);
