@@ -252,8 +252,8 @@ void PlaceScratch(BucketScratch& s, unsigned char* scratch, std::size_t local, s
 // shared out over the threads, largest first to the one with least work,
 // and each thread has scratch of its own, taken here before they start.
 // False, with nothing split, when the scratch could not be had.
-bool SplitSpans(LineStore& store, const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets, std::size_t lines,
-                std::size_t parallelFrom, unsigned workers) {
+bool SplitSpans(LineStore& store, const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets,
+                std::size_t lines, std::size_t parallelFrom, unsigned workers) {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> split;
   std::size_t at = 0;
@@ -344,8 +344,9 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
   // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers to lines.
   LineNode** nodes = n >= 2 ? static_cast<LineNode**>(AllocateScratch(store, n * sizeof(LineNode*))) : nullptr;
   const std::size_t scratchBytes = ScratchBytes(local, large);
-  auto* scratch =
-      nodes != nullptr && scratchBytes > 0 ? static_cast<unsigned char*>(AllocateScratch(store, scratchBytes)) : nullptr;
+  auto* scratch = nodes != nullptr && scratchBytes > 0
+                      ? static_cast<unsigned char*>(AllocateScratch(store, scratchBytes))
+                      : nullptr;
   if (nodes == nullptr || (scratchBytes > 0 && scratch == nullptr)) {
     FreeScratch(nodes);
     RestoreLinks(lines);

@@ -29,7 +29,8 @@ struct BucketSpan {
 /// the arrays could not be had. With buckets, lines are those buckets one
 /// after the other, each distributed alone from its own position on.
 bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuning, LineStore& store,
-                             const ListRange& lines, DistributedRange* range, const std::vector<BucketSpan>* buckets = nullptr);
+                             const ListRange& lines, DistributedRange* range,
+                             const std::vector<BucketSpan>* buckets = nullptr);
 
 /// The classes the distribution gives the lines of one bucket's chain at
 /// one key position above 0, line by line in the chain's order: each run

@@ -41,6 +41,7 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
   std::set<std::string> endings;
   for (const bool store : {false, true}) {
     bool finished = false;
+    long failed = 0;
     for (long at = 0; at < 20000 && !finished; ++at) {
       TempDir dir;
       for (const FileSpec& file : row.files) dir.Write(file.name, file.bytes);
@@ -55,6 +56,7 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
           EXPECT_EQ(lirktest::Visible(dir.Read(file.name)), lirktest::Visible(file.bytes)) << where;
         continue;
       }
+      ++failed;
       EXPECT_EQ(result.status, 1) << where << ": " << lirktest::Visible(result.console);
       EXPECT_TRUE(result.ranOut) << where;
       for (const FileSpec& file : row.expect) EXPECT_FALSE(dir.Exists(file.name)) << where << ": " << file.name;
@@ -64,6 +66,8 @@ TEST_P(MemoryRunsOutAt, EveryAllocation) {
       endings.insert(result.console);
     }
     EXPECT_TRUE(finished) << (store ? "store blocks" : "new calls") << " never had enough";
+    // The first allocation of either kind is one the run cannot do without.
+    EXPECT_GT(failed, 0) << "no run ran out of " << (store ? "store blocks" : "new calls");
   }
   // Every failed run ends with one of the messages of memory running out.
   for (const std::string& ending : endings) {
