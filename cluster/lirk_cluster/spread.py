@@ -20,6 +20,10 @@ from lirk_cluster import steps
 # A step whose worker dies is run again on another one, this many times at
 # most: a lost worker costs its steps' time, not the run.
 ALLOWED_FAILURES = 3
+# Local workers are forked from a server that has Dask loaded already: they
+# start sooner than fresh interpreters, and end at once when the run ends
+# (a fresh interpreter's worker takes a quarter of a second to go).
+WORKER_START = "forkserver"
 
 
 @dataclass
@@ -59,6 +63,8 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
         with Client(scheduler) as client:
             yield client
         return
+    # Set for the whole program: a worker restarted after its loss starts as the first ones did.
+    dask.config.set({"distributed.worker.multiprocessing-method": WORKER_START})
     with dask.config.set({"distributed.scheduler.allowed-failures": ALLOWED_FAILURES}):
         cluster = LocalCluster(
             n_workers=local,
