@@ -9,7 +9,8 @@ import logging
 import os
 import warnings
 from collections.abc import Callable, Iterator
-from contextlib import contextmanager
+from concurrent.futures import ThreadPoolExecutor
+from contextlib import ExitStack, contextmanager
 from dataclasses import dataclass
 
 import dask
@@ -81,6 +82,25 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
             yield client
     finally:
         cluster.close()
+
+
+class StartingCluster:
+    """A client connected in the background, while this program reads the
+    samples and opens the output, which need no worker: a local cluster's
+    start overlaps them. close() waits for the start and ends the cluster
+    (from whichever end the run takes)."""
+
+    def __init__(self, scheduler: str | None, local: int | None) -> None:
+        self._ends = ExitStack()
+        self._starting = ThreadPoolExecutor(max_workers=1)
+        self._client = self._starting.submit(self._ends.enter_context, connect(scheduler, local))
+
+    def client(self) -> Client:
+        return self._client.result()
+
+    def close(self) -> None:
+        self._starting.shutdown(wait=True)
+        self._ends.close()
 
 
 def run_cuts(
