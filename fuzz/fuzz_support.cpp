@@ -14,21 +14,23 @@
 #include <cstring>
 #include <filesystem>
 
-RunSettings SettingsRecord = DefaultSettings();
-RunData TestRun{};
+namespace lirkfuzz {
 
-void ResetTestRun() {
-  ReleaseStore(TestRun);
-  TestRun = RunData{};
-}
+namespace {
 
-void StartTestRun() {
-  ResetTestRun();
+// Frees what a run holds and makes the clean start of a new one.
+void CleanStart(RunData& run) {
+  ReleaseStore(run);
+  static_cast<RunData&>(run) = RunData{};
   ResetAnswers();
   ResetConsole();
 }
 
-namespace lirkfuzz {
+}  // namespace
+
+CaseRun::CaseRun() : RunData{} { CleanStart(*this); }
+
+CaseRun::~CaseRun() { CleanStart(*this); }
 
 namespace {
 

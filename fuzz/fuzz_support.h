@@ -1,5 +1,5 @@
-// Owns what the fuzz targets share: the private temporary folder of the
-// process, files written from fuzz bytes, and the sections of a case.
+// Owns what the fuzz targets share: the run of a case, the private temporary
+// folder of the process, files written from fuzz bytes, and the sections of a case.
 #pragma once
 
 #include <cstddef>
@@ -9,26 +9,19 @@
 #include <vector>
 
 #include "core/line_store.h"
-#include "core/settings.h"
-
-/// The settings record a target fills and hands to the stages, as the
-/// parser fills a run's; the program keeps its own in the run.
-extern RunSettings SettingsRecord;
-/// The same record as the stages see it: fixed.
-inline const RunSettings& Settings = SettingsRecord;
-inline bool HasFlag(std::uint32_t bits) { return SettingsRecord.Has(bits); }
-inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKeyOrFilter(bits); }
-/// The data of the run a target hands to the stages, as RunLirk hands the
-/// stages its own.
-extern RunData TestRun;
-/// Frees the store and the input files and empties TestRun.
-void ResetTestRun();
-/// A clean start for a case, as a run of its own has: no open output stream,
-/// an empty TestRun, no pending answer, and the console on standard output
-/// in code page 437.
-void StartTestRun();
 
 namespace lirkfuzz {
+
+/// The data of one case's run, with the clean start a run of its own has:
+/// an empty store, no pending answer, and the console on standard output in
+/// code page 437. The store and the input files are freed with it, and the
+/// clean start is made again, so no case leaves anything behind.
+struct CaseRun : RunData {
+  CaseRun();
+  ~CaseRun();
+  CaseRun(const CaseRun&) = delete;
+  CaseRun& operator=(const CaseRun&) = delete;
+};
 
 /// A folder of this process under the system's temporary folder, made on
 /// first use and removed when the process ends normally.

@@ -176,15 +176,15 @@ struct Model {
 // The loading rules, read from the settings the parser left.
 class ModelLoader {
  public:
-  explicit ModelLoader(Model& model) : m_(model) {}
+  ModelLoader(const RunSettings& settings, Model& model) : settings_(settings), m_(model) {}
 
   void File(std::string_view bytes, std::size_t file) {
     m_.fileLineCount = 0;
     if (bytes.empty()) return;
-    headers_ = m_.lines.empty() ? SettingsRecord.skipFirst : SettingsRecord.skipOthers;
+    headers_ = m_.lines.empty() ? settings_.skipFirst : settings_.skipOthers;
     file_ = file;
-    if (HasFlag(FixedRecords)) {
-      const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
+    if (settings_.Has(FixedRecords)) {
+      const auto length = static_cast<std::size_t>(settings_.recordLength);
       for (std::size_t at = 0; at + length <= bytes.size(); at += length) {
         if (Header()) continue;
         Store(std::string(bytes.substr(at, length)), true, at);
@@ -205,10 +205,9 @@ class ModelLoader {
 
  private:
   bool InRange() const {
-    if (!HasFlag(RangeSet)) return true;
+    if (!settings_.Has(RangeSet)) return true;
     const std::int64_t number = m_.lineCount + 1;
-    return (SettingsRecord.rangeFirst == 0 || m_.rangeBefore >= 0) && m_.rangeEnd < 0 &&
-           number != SettingsRecord.rangeLast;
+    return (settings_.rangeFirst == 0 || m_.rangeBefore >= 0) && m_.rangeEnd < 0 && number != settings_.rangeLast;
   }
 
   bool Header() {
@@ -223,11 +222,11 @@ class ModelLoader {
   void Line(std::string_view line) {
     const bool inRange = InRange();
     if (Header()) return;
-    if (HasFlag(TrimTrailing) && inRange) {
+    if (settings_.Has(TrimTrailing) && inRange) {
       while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     }
     if (line.size() >= MaxLineLength) line = line.substr(0, MaxLineLength);
-    if ((line.empty() || line[0] == '\0') && HasFlag(SortEnabled | DeleteEmpty) && inRange) {
+    if ((line.empty() || line[0] == '\0') && settings_.Has(SortEnabled | DeleteEmpty) && inRange) {
       ++m_.emptyLineCount;
       ++m_.fileLineCount;
       ++m_.lineCount;
@@ -240,322 +239,334 @@ class ModelLoader {
     m_.lines.push_back(ModelLine{std::move(text), inRange, file_, offset});
     ++m_.fileLineCount;
     ++m_.lineCount;
-    if (m_.lineCount == SettingsRecord.rangeFirst) m_.rangeBefore = static_cast<long>(m_.lines.size() - 1);
-    if (m_.lineCount == SettingsRecord.rangeLast) m_.rangeEnd = static_cast<long>(m_.lines.size() - 1);
+    if (m_.lineCount == settings_.rangeFirst) m_.rangeBefore = static_cast<long>(m_.lines.size() - 1);
+    if (m_.lineCount == settings_.rangeLast) m_.rangeEnd = static_cast<long>(m_.lines.size() - 1);
   }
 
+  const RunSettings& settings_;
   Model& m_;
   std::int32_t headers_ = 0;
   std::size_t file_ = 0;
 };
-
-// The sort copy of text through the loaded table, and whether any byte had an entry.
-std::string SortCopy(const std::string& text, bool* expands) {
-  std::string copy;
-  *expands = false;
-  for (char c : text) {
-    const CollationEntry& entry = Settings.collation->Entry(static_cast<unsigned char>(c));
-    if (entry.count == 0) {
-      copy += c;
-    } else {
-      copy.append(reinterpret_cast<const char*>(entry.bytes), entry.count);
-      *expands = true;
-    }
-  }
-  return copy;
-}
-
-bool Readable(const void* at, std::size_t count) {
-  return __asan_region_is_poisoned(const_cast<void*>(at), count) == nullptr;
-}
-
-std::vector<LineNode*> CheckLinks(std::size_t most) {
-  std::vector<LineNode*> nodes;
-  LineNode* prev = nullptr;
-  for (LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
-    Check(nodes.size() < most, "the list holds more nodes than lines were stored (or a cycle)");
-    Check(node->prev == prev, "a node's prev is not the node before it", [&] { return std::to_string(nodes.size()); });
-    nodes.push_back(node);
-    prev = node;
-  }
-  Check(TestRun.lines.last == prev, "last is not the last node");
-  return nodes;
-}
-
-void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, const std::string_view files[]) {
-  const auto where = [&] { return "line " + std::to_string(index) + " " + Visible(line.text); };
-  if (HasFlag(FixedRecords)) {
-    const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
-    Check(Readable(node->text, length), "a record is not readable whole", where);
-    Check(std::string_view(node->text, length) == line.text, "a record differs from its bytes", where);
-    Check(node->text != nullptr && node->key == node->text, "a record's key is not its text", where);
-    Check(std::string_view(node->text, length) == files[line.file].substr(line.offset, length),
-          "a record is not where its file holds it", where);
-    return;
-  }
-  Check(Readable(node->text, line.text.size() + 1 + TextSlack), "a text lacks readable bytes behind its NUL", where);
-  Check(std::string_view(node->text) == line.text, "a text differs from the loading rules",
-        [&] { return where() + ": loaded " + Visible(node->text); });
-  const std::size_t column = SettingsRecord.sortColumn > 0 ? static_cast<std::size_t>(SettingsRecord.sortColumn) : 0;
-  bool expands = false;
-  const std::string copy = line.inRange && HasKeyOrFilterFlag(LexicalOrder) && Settings.collation->InUse()
-                               ? SortCopy(line.text, &expands)
-                               : line.text;
-  if (!expands) {
-    Check(node->key == node->text + std::min(column, line.text.size()), "a key is not at the column of its text",
-          where);
-    return;
-  }
-  const std::size_t at = std::min(column, copy.size());
-  const char* base = node->key - at;
-  Check(node->key < node->text || node->key > node->text + line.text.size(), "a rewritten line's key is in its text",
-        where);
-  Check(Readable(base, copy.size() + 1 + TextSlack), "a sort copy lacks readable bytes behind its NUL", where);
-  Check(std::memcmp(base, copy.c_str(), copy.size() + 1) == 0, "a key does not lie in the sort copy of its line",
-        [&] { return where() + ": copy " + Visible(copy) + ", key " + Visible(node->key); });
-}
-
-// The comparisons and key moves read each key, with everything behind each
-// file's last record closed to reads.
-void ReadKeys(const std::vector<LineNode*>& nodes) {
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    LineNode* node = nodes[i];
-    const LineNode* other = nodes[i + 1 < nodes.size() ? i + 1 : 0];
-    const char* end = KeyEnd(Settings, node);
-    Check(node->key <= end, "a key starts past its end");
-    (void)LineOrder(Settings, node, other);
-    (void)NumericOrder(Settings, node, other);
-    (void)LinesRepeat(Settings, node, other);
-    (void)LineContained(Settings, other, node);
-    (void)ReadKeyNumber(Settings, node);
-    for (int position = 0; position < LevelCount; ++position) (void)KeyByteAt(Settings, node, position);
-    const char* before = node->key;
-    PositionLineKey(Settings, node, AfterPattern | SkipIgnoreStrings);
-    Check(node->key >= before && node->key <= KeyEnd(Settings, node), "a moved key left its line");
-  }
-}
-
-// After the character step every key lies in its line again: in its text
-// or sort copy, with readable bytes behind its NUL, or in its record.
-void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const LineNode* node = nodes[i];
-    const auto where = [&] { return "line " + std::to_string(i) + " " + Visible(node->text); };
-    if (HasFlag(FixedRecords)) {
-      const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
-      Check(node->key >= node->text && node->key <= node->text + length, "an edited record's key left it", where);
-      continue;
-    }
-    const std::size_t keyLength = std::strlen(node->key);
-    Check(Readable(node->key, keyLength + 1 + TextSlack), "an edited line's key lacks readable bytes behind it", where);
-    const std::size_t textLength = std::strlen(node->text);
-    const bool inText = node->key >= node->text && node->key <= node->text + textLength;
-    Check(inText || keyLength <= SortCopyRoom(textLength), "an edited line's key is longer than its copy can be",
-          where);
-  }
-}
-
-// Sorts the range as the first pass does and checks that the lines outside
-// it kept their places and the range is in order.
-SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
-  // The tie column as the parser works it out from the sort column.
-  SettingsRecord.tieColumn = SettingsRecord.sortColumn != 0 ? SettingsRecord.sortColumn - 1 : 0;
-  if (TestRun.counters.lineCount < SettingsRecord.rangeFirst) return SortOrder{};
-  if (TestRun.counters.lineCount < SettingsRecord.rangeLast) {
-    SettingsRecord.rangeLast = 0;
-    TestRun.lines.rangeEnd = nullptr;
-  }
-  LineNode* start = RangeStart(TestRun.lines);
-  if (!HasFlag(SortEnabled) || start == nullptr || start == TestRun.lines.last) return SortOrder{};
-  const auto startAt = static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), start) - loaded.begin());
-  const auto endAt =
-      TestRun.lines.rangeEnd != nullptr
-          ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), TestRun.lines.rangeEnd) - loaded.begin())
-          : loaded.size();
-  Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
-  SortTuning tuning;
-  if ((sortChoice & UseNodeNumbers) != 0) tuning.numberedSortFrom = 0;
-  SortOrder order = SortRange(Settings, tuning, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
-  const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
-  Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
-  for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
-  for (std::size_t i = endAt; i < loaded.size(); ++i)
-    Check(sorted[i] == loaded[i], "the sort moved a line after the range");
-  std::vector<LineNode*> before(loaded.begin() + startAt, loaded.begin() + endAt);
-  std::vector<LineNode*> after(sorted.begin() + startAt, sorted.begin() + endAt);
-  // In numeric order the range is the numeric block, in the order of its
-  // numbers, then the other lines; in text order it is all other lines.
-  std::size_t numbersEnd = 0;
-  if (HasFlag(NumericSort)) {
-    numbersEnd = 1;
-    while (numbersEnd < after.size() && NumericOrder(Settings, after[numbersEnd - 1], after[numbersEnd]) <= 0)
-      ++numbersEnd;
-  }
-  std::size_t textStart = after.size() > 0 ? after.size() - 1 : 0;
-  while (textStart > 0 && LineOrder(Settings, after[textStart - 1], after[textStart]) <= 0) --textStart;
-  Check(textStart <= numbersEnd, "the range is not in order after the sort", [&] {
-    return "in order by number up to " + std::to_string(numbersEnd) + ", by text from " + std::to_string(textStart);
-  });
-  // Equal lines keep the order they were loaded in, unless folded letters,
-  // numbers or keys shorter than the distribution's positions let the
-  // bucket distribution decide between them.
-  const bool distributionDecides =
-      HasFlag(NumericSort | NumericDeleteOther | IgnoreCase) ||
-      (!HasFlag(WholeLineKey) && LimitedLength(Settings) < static_cast<std::size_t>(LevelCount));
-  if (!distributionDecides) {
-    std::vector<std::pair<const LineNode*, std::size_t>> loadedAt;
-    for (std::size_t i = 0; i < loaded.size(); ++i) loadedAt.emplace_back(loaded[i], i);
-    std::sort(loadedAt.begin(), loadedAt.end());
-    auto indexOf = [&](const LineNode* node) {
-      return std::lower_bound(loadedAt.begin(), loadedAt.end(), std::make_pair(node, std::size_t{0}))->second;
-    };
-    for (std::size_t i = 1; i < after.size(); ++i) {
-      if (LineOrder(Settings, after[i - 1], after[i]) != 0) continue;
-      Check(indexOf(after[i - 1]) < indexOf(after[i]), "equal lines changed their order in the sort",
-            [&] { return Visible(after[i]->text); });
-    }
-  }
-  std::sort(before.begin(), before.end());
-  std::sort(after.begin(), after.end());
-  Check(before == after, "the sort lost or repeated a line");
-  return order;
-}
-
-// The bytes of the lines from from up to stop (not included; none: the end
-// of the list), walking forward or backward, each with the line end.
-std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
-  std::string bytes;
-  for (const LineNode* node = from; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
-    if (HasFlag(FixedRecords)) {
-      bytes.append(node->text, static_cast<std::size_t>(SettingsRecord.recordLength));
-    } else {
-      bytes += node->text;
-      bytes += SettingsRecord.lineEnd;
-    }
-  }
-  return bytes;
-}
-
-// The output order of the rules: the lines before the range, the range
-// forward (ascending) or backward, the numeric block apart when there is one
-// behind a line before the range, the set-aside empty lines, the rest.
-std::string OutputOrder() {
-  std::string empties;
-  for (std::int32_t i = 0; i < TestRun.counters.emptyLineCount; ++i) empties += SettingsRecord.lineEnd;
-  const LineNode* start = RangeStart(TestRun.lines);
-  const LineNode* end = TestRun.lines.rangeEnd;
-  std::string bytes;
-  if (SettingsRecord.rangeFirst > 0 && TestRun.lines.rangeBefore != nullptr)
-    bytes += Stretch(TestRun.lines.first, start, true);
-  const bool split = HasFlag(NumericSort | NumericDeleteOther) && TestRun.lines.numericBefore != nullptr;
-  if (HasFlag(Ascending)) {
-    if (split)
-      return bytes + Stretch(start, TestRun.lines.numericEnd, true) + empties +
-             Stretch(TestRun.lines.numericEnd, nullptr, true);
-    return bytes + empties + Stretch(start, nullptr, true);
-  }
-  const LineNode* rangeLast = end != nullptr ? end->prev : TestRun.lines.last;
-  if (split) {
-    const LineNode* blockLast =
-        TestRun.lines.numericEnd != nullptr ? TestRun.lines.numericEnd->prev : TestRun.lines.last;
-    bytes += Stretch(blockLast, TestRun.lines.numericBefore, false);
-    if (TestRun.lines.numericEnd != nullptr && TestRun.lines.numericEnd != end)
-      bytes += Stretch(rangeLast, TestRun.lines.numericEnd->prev, false);
-  } else if (start != nullptr && start != end) {
-    bytes += Stretch(rangeLast, start->prev, false);
-  }
-  return bytes + empties + Stretch(end, nullptr, true);
-}
-
-// Writes the list through a small buffer, so long lines take the stream's
-// own path too, and compares the file with the output order.
-// The output goes to a file in memory, reached by its descriptor's name.
-void WriteAll(const SortOrder& order) {
-  constexpr std::size_t SmallBuffer = 4096;
-  const int memory = memfd_create("out", 0);
-  Check(memory >= 0, "cannot make the output in memory");
-  const std::string output = "/proc/self/fd/" + std::to_string(memory);
-  OutputStream stream;
-  Check(OpenOutputStream(stream, output.c_str(), "wb", SmallBuffer), "cannot open the output");
-  WriteResult(Settings, stream, TestRun, order);
-  Check(CloseOutputStream(stream), "writing the output failed");
-  const std::string written = lirkfuzz::ReadFile(output);
-  close(memory);
-  const std::string expected = OutputOrder();
-  Check(written == expected, "the output differs from the output order", [&] {
-    return "written " + Visible(written.substr(0, 300)) + "\nexpected " + Visible(expected.substr(0, 300));
-  });
-}
-
-// A copy of bytes in a buffer of the store, as a file read whole leaves it:
-// a NUL and TextSlack zero bytes behind them.
-char* InStore(std::string_view bytes) {
-  char* buffer = AllocateFileBuffer(bytes.size() + 1 + TextSlack);
-  Check(buffer != nullptr, "no memory for the input");
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  std::memset(buffer + bytes.size(), 0, 1 + TextSlack);
-  return buffer;
-}
 
 std::FILE* NoAnswers() {
   static std::FILE* source = std::fopen("/dev/null", "rb");
   return source;
 }
 
-void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t fileCount) {
-  Model model;
-  ModelLoader rules(model);
-  for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
-  StartLoading(TestRun.figures);
-  InputFile* file = TestRun.inputFiles;
-  for (std::size_t f = 0; f < fileCount; ++f, file = file->next)
-    LoadBytes(Settings, TestRun, *file, InStore(files[f]), files[f].size());
-  Check(TestRun.counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
-    return std::string(std::to_string(TestRun.counters.lineCount) + " instead of " + std::to_string(model.lineCount));
-  });
-  Check(TestRun.counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
-  Check(TestRun.counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
-  Check(TestRun.counters.missingFileCount == 0 && TestRun.counters.deletedCount == 0,
-        "a counter moved that loading leaves alone");
-  Check(TestRun.figures.headerTotal == model.headerTotal, "the header total is not that of the header lines skipped");
-  const std::vector<LineNode*> nodes = CheckLinks(model.lines.size() + 1);
-  Check(nodes.size() == model.lines.size(), "the number of stored lines differs from the loading rules", [&] {
-    return std::string(std::to_string(nodes.size()) + " instead of " + std::to_string(model.lines.size()));
-  });
-  for (std::size_t i = 0; i < nodes.size(); ++i) CheckLine(nodes[i], model.lines[i], i, files);
-  Check(TestRun.lines.rangeBefore ==
-            (model.rangeBefore >= 0 ? nodes[static_cast<std::size_t>(model.rangeBefore)] : nullptr),
-        "rangeBefore is not the line numbered by the range start");
-  Check(TestRun.lines.rangeEnd == (model.rangeEnd >= 0 ? nodes[static_cast<std::size_t>(model.rangeEnd)] : nullptr),
-        "rangeEnd is not the line numbered by the range end");
-  if (HasFlag(FixedRecords)) {
-    std::size_t f = 0;
-    for (InputFile* file = TestRun.inputFiles; file != nullptr; file = file->next, ++f)
-      Check(file->size == static_cast<std::int32_t>(files[f].size()), "a file's size is not recorded");
+// The sort copy of text through the loaded table, and whether any byte had an entry.
+// The checks of one case, on the settings the parser left and the run the
+// case loads into.
+class LoadCheck {
+ public:
+  LoadCheck(RunSettings& settings, RunData& run) : settings(settings), run(run) {}
+
+  std::string SortCopy(const std::string& text, bool* expands) {
+    std::string copy;
+    *expands = false;
+    for (char c : text) {
+      const CollationEntry& entry = settings.collation->Entry(static_cast<unsigned char>(c));
+      if (entry.count == 0) {
+        copy += c;
+      } else {
+        copy.append(reinterpret_cast<const char*>(entry.bytes), entry.count);
+        *expands = true;
+      }
+    }
+    return copy;
   }
-  // Everything behind the last record of each file is closed to reads.
-  std::vector<std::pair<char*, std::size_t>> closed;
-  if (HasFlag(FixedRecords)) {
-    const auto length = static_cast<std::size_t>(SettingsRecord.recordLength);
+
+  bool Readable(const void* at, std::size_t count) {
+    return __asan_region_is_poisoned(const_cast<void*>(at), count) == nullptr;
+  }
+
+  std::vector<LineNode*> CheckLinks(std::size_t most) {
+    std::vector<LineNode*> nodes;
+    LineNode* prev = nullptr;
+    for (LineNode* node = run.lines.first; node != nullptr; node = node->next) {
+      Check(nodes.size() < most, "the list holds more nodes than lines were stored (or a cycle)");
+      Check(node->prev == prev, "a node's prev is not the node before it",
+            [&] { return std::to_string(nodes.size()); });
+      nodes.push_back(node);
+      prev = node;
+    }
+    Check(run.lines.last == prev, "last is not the last node");
+    return nodes;
+  }
+
+  void CheckLine(const LineNode* node, const ModelLine& line, std::size_t index, const std::string_view files[]) {
+    const auto where = [&] { return "line " + std::to_string(index) + " " + Visible(line.text); };
+    if (settings.Has(FixedRecords)) {
+      const auto length = static_cast<std::size_t>(settings.recordLength);
+      Check(Readable(node->text, length), "a record is not readable whole", where);
+      Check(std::string_view(node->text, length) == line.text, "a record differs from its bytes", where);
+      Check(node->text != nullptr && node->key == node->text, "a record's key is not its text", where);
+      Check(std::string_view(node->text, length) == files[line.file].substr(line.offset, length),
+            "a record is not where its file holds it", where);
+      return;
+    }
+    Check(Readable(node->text, line.text.size() + 1 + TextSlack), "a text lacks readable bytes behind its NUL", where);
+    Check(std::string_view(node->text) == line.text, "a text differs from the loading rules",
+          [&] { return where() + ": loaded " + Visible(node->text); });
+    const std::size_t column = settings.sortColumn > 0 ? static_cast<std::size_t>(settings.sortColumn) : 0;
+    bool expands = false;
+    const std::string copy = line.inRange && settings.HasKeyOrFilter(LexicalOrder) && settings.collation->InUse()
+                                 ? SortCopy(line.text, &expands)
+                                 : line.text;
+    if (!expands) {
+      Check(node->key == node->text + std::min(column, line.text.size()), "a key is not at the column of its text",
+            where);
+      return;
+    }
+    const std::size_t at = std::min(column, copy.size());
+    const char* base = node->key - at;
+    Check(node->key < node->text || node->key > node->text + line.text.size(), "a rewritten line's key is in its text",
+          where);
+    Check(Readable(base, copy.size() + 1 + TextSlack), "a sort copy lacks readable bytes behind its NUL", where);
+    Check(std::memcmp(base, copy.c_str(), copy.size() + 1) == 0, "a key does not lie in the sort copy of its line",
+          [&] { return where() + ": copy " + Visible(copy) + ", key " + Visible(node->key); });
+  }
+
+  // The comparisons and key moves read each key, with everything behind each
+  // file's last record closed to reads.
+  void ReadKeys(const std::vector<LineNode*>& nodes) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const ModelLine& line = model.lines[i];
-      if (i + 1 < nodes.size() && model.lines[i + 1].file == line.file) continue;
-      const std::size_t behind = files[line.file].size() - line.offset - length + 1 + TextSlack;
-      closed.emplace_back(nodes[i]->text + length, behind);
+      LineNode* node = nodes[i];
+      const LineNode* other = nodes[i + 1 < nodes.size() ? i + 1 : 0];
+      const char* end = KeyEnd(settings, node);
+      Check(node->key <= end, "a key starts past its end");
+      (void)LineOrder(settings, node, other);
+      (void)NumericOrder(settings, node, other);
+      (void)LinesRepeat(settings, node, other);
+      (void)LineContained(settings, other, node);
+      (void)ReadKeyNumber(settings, node);
+      for (int position = 0; position < LevelCount; ++position) (void)KeyByteAt(settings, node, position);
+      const char* before = node->key;
+      PositionLineKey(settings, node, AfterPattern | SkipIgnoreStrings);
+      Check(node->key >= before && node->key <= KeyEnd(settings, node), "a moved key left its line");
     }
   }
-  for (const auto& [at, count] : closed) __asan_poison_memory_region(at, count);
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%c",
-                choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
-  ReadKeys(nodes);
-  if (HasFlag(RemoveChar | ReplaceChar)) {
-    ReplaceCharacters(Settings, TestRun, ProcessingRange(TestRun.lines));
-    CheckEditedKeys(nodes);
+
+  // After the character step every key lies in its line again: in its text
+  // or sort copy, with readable bytes behind its NUL, or in its record.
+  void CheckEditedKeys(const std::vector<LineNode*>& nodes) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const LineNode* node = nodes[i];
+      const auto where = [&] { return "line " + std::to_string(i) + " " + Visible(node->text); };
+      if (settings.Has(FixedRecords)) {
+        const auto length = static_cast<std::size_t>(settings.recordLength);
+        Check(node->key >= node->text && node->key <= node->text + length, "an edited record's key left it", where);
+        continue;
+      }
+      const std::size_t keyLength = std::strlen(node->key);
+      Check(Readable(node->key, keyLength + 1 + TextSlack), "an edited line's key lacks readable bytes behind it",
+            where);
+      const std::size_t textLength = std::strlen(node->text);
+      const bool inText = node->key >= node->text && node->key <= node->text + textLength;
+      Check(inText || keyLength <= SortCopyRoom(textLength), "an edited line's key is longer than its copy can be",
+            where);
+    }
   }
-  const SortOrder order = SortAndCheck(nodes, choice.sort);
-  WriteAll(order);
-  for (const auto& [at, count] : closed) __asan_unpoison_memory_region(at, count);
-}
+
+  // Sorts the range as the first pass does and checks that the lines outside
+  // it kept their places and the range is in order.
+  SortOrder SortAndCheck(const std::vector<LineNode*>& loaded, std::uint8_t sortChoice) {
+    // The tie column as the parser works it out from the sort column.
+    settings.tieColumn = settings.sortColumn != 0 ? settings.sortColumn - 1 : 0;
+    if (run.counters.lineCount < settings.rangeFirst) return SortOrder{};
+    if (run.counters.lineCount < settings.rangeLast) {
+      settings.rangeLast = 0;
+      run.lines.rangeEnd = nullptr;
+    }
+    LineNode* start = RangeStart(run.lines);
+    if (!settings.Has(SortEnabled) || start == nullptr || start == run.lines.last) return SortOrder{};
+    const auto startAt = static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), start) - loaded.begin());
+    const auto endAt =
+        run.lines.rangeEnd != nullptr
+            ? static_cast<std::size_t>(std::find(loaded.begin(), loaded.end(), run.lines.rangeEnd) - loaded.begin())
+            : loaded.size();
+    Check(startAt <= endAt && endAt <= loaded.size(), "the range anchors are out of order");
+    SortTuning tuning;
+    if ((sortChoice & UseNodeNumbers) != 0) tuning.numberedSortFrom = 0;
+    SortOrder order = SortRange(settings, tuning, run, ProcessingRange(run.lines), SortPass::First, 1000);
+    const std::vector<LineNode*> sorted = CheckLinks(loaded.size() + 1);
+    Check(sorted.size() == loaded.size(), "the sort changed the number of lines");
+    for (std::size_t i = 0; i < startAt; ++i) Check(sorted[i] == loaded[i], "the sort moved a line before the range");
+    for (std::size_t i = endAt; i < loaded.size(); ++i)
+      Check(sorted[i] == loaded[i], "the sort moved a line after the range");
+    std::vector<LineNode*> before(loaded.begin() + startAt, loaded.begin() + endAt);
+    std::vector<LineNode*> after(sorted.begin() + startAt, sorted.begin() + endAt);
+    // In numeric order the range is the numeric block, in the order of its
+    // numbers, then the other lines; in text order it is all other lines.
+    std::size_t numbersEnd = 0;
+    if (settings.Has(NumericSort)) {
+      numbersEnd = 1;
+      while (numbersEnd < after.size() && NumericOrder(settings, after[numbersEnd - 1], after[numbersEnd]) <= 0)
+        ++numbersEnd;
+    }
+    std::size_t textStart = after.size() > 0 ? after.size() - 1 : 0;
+    while (textStart > 0 && LineOrder(settings, after[textStart - 1], after[textStart]) <= 0) --textStart;
+    Check(textStart <= numbersEnd, "the range is not in order after the sort", [&] {
+      return "in order by number up to " + std::to_string(numbersEnd) + ", by text from " + std::to_string(textStart);
+    });
+    // Equal lines keep the order they were loaded in, unless folded letters,
+    // numbers or keys shorter than the distribution's positions let the
+    // bucket distribution decide between them.
+    const bool distributionDecides =
+        settings.Has(NumericSort | NumericDeleteOther | IgnoreCase) ||
+        (!settings.Has(WholeLineKey) && LimitedLength(settings) < static_cast<std::size_t>(LevelCount));
+    if (!distributionDecides) {
+      std::vector<std::pair<const LineNode*, std::size_t>> loadedAt;
+      for (std::size_t i = 0; i < loaded.size(); ++i) loadedAt.emplace_back(loaded[i], i);
+      std::sort(loadedAt.begin(), loadedAt.end());
+      auto indexOf = [&](const LineNode* node) {
+        return std::lower_bound(loadedAt.begin(), loadedAt.end(), std::make_pair(node, std::size_t{0}))->second;
+      };
+      for (std::size_t i = 1; i < after.size(); ++i) {
+        if (LineOrder(settings, after[i - 1], after[i]) != 0) continue;
+        Check(indexOf(after[i - 1]) < indexOf(after[i]), "equal lines changed their order in the sort",
+              [&] { return Visible(after[i]->text); });
+      }
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    Check(before == after, "the sort lost or repeated a line");
+    return order;
+  }
+
+  // The bytes of the lines from from up to stop (not included; none: the end
+  // of the list), walking forward or backward, each with the line end.
+  std::string Stretch(const LineNode* from, const LineNode* stop, bool forward) {
+    std::string bytes;
+    for (const LineNode* node = from; node != stop && node != nullptr; node = forward ? node->next : node->prev) {
+      if (settings.Has(FixedRecords)) {
+        bytes.append(node->text, static_cast<std::size_t>(settings.recordLength));
+      } else {
+        bytes += node->text;
+        bytes += settings.lineEnd;
+      }
+    }
+    return bytes;
+  }
+
+  // The output order of the rules: the lines before the range, the range
+  // forward (ascending) or backward, the numeric block apart when there is one
+  // behind a line before the range, the set-aside empty lines, the rest.
+  std::string OutputOrder() {
+    std::string empties;
+    for (std::int32_t i = 0; i < run.counters.emptyLineCount; ++i) empties += settings.lineEnd;
+    const LineNode* start = RangeStart(run.lines);
+    const LineNode* end = run.lines.rangeEnd;
+    std::string bytes;
+    if (settings.rangeFirst > 0 && run.lines.rangeBefore != nullptr) bytes += Stretch(run.lines.first, start, true);
+    const bool split = settings.Has(NumericSort | NumericDeleteOther) && run.lines.numericBefore != nullptr;
+    if (settings.Has(Ascending)) {
+      if (split)
+        return bytes + Stretch(start, run.lines.numericEnd, true) + empties +
+               Stretch(run.lines.numericEnd, nullptr, true);
+      return bytes + empties + Stretch(start, nullptr, true);
+    }
+    const LineNode* rangeLast = end != nullptr ? end->prev : run.lines.last;
+    if (split) {
+      const LineNode* blockLast = run.lines.numericEnd != nullptr ? run.lines.numericEnd->prev : run.lines.last;
+      bytes += Stretch(blockLast, run.lines.numericBefore, false);
+      if (run.lines.numericEnd != nullptr && run.lines.numericEnd != end)
+        bytes += Stretch(rangeLast, run.lines.numericEnd->prev, false);
+    } else if (start != nullptr && start != end) {
+      bytes += Stretch(rangeLast, start->prev, false);
+    }
+    return bytes + empties + Stretch(end, nullptr, true);
+  }
+
+  // Writes the list through a small buffer, so long lines take the stream's
+  // own path too, and compares the file with the output order.
+  // The output goes to a file in memory, reached by its descriptor's name.
+  void WriteAll(const SortOrder& order) {
+    constexpr std::size_t SmallBuffer = 4096;
+    const int memory = memfd_create("out", 0);
+    Check(memory >= 0, "cannot make the output in memory");
+    const std::string output = "/proc/self/fd/" + std::to_string(memory);
+    OutputStream stream;
+    Check(OpenOutputStream(stream, output.c_str(), "wb", SmallBuffer), "cannot open the output");
+    WriteResult(settings, stream, run, order);
+    Check(CloseOutputStream(stream), "writing the output failed");
+    const std::string written = lirkfuzz::ReadFile(output);
+    close(memory);
+    const std::string expected = OutputOrder();
+    Check(written == expected, "the output differs from the output order", [&] {
+      return "written " + Visible(written.substr(0, 300)) + "\nexpected " + Visible(expected.substr(0, 300));
+    });
+  }
+
+  // A copy of bytes in a buffer of the store, as a file read whole leaves it:
+  // a NUL and TextSlack zero bytes behind them.
+  char* InStore(std::string_view bytes) {
+    char* buffer = AllocateFileBuffer(run.store, bytes.size() + 1 + TextSlack);
+    Check(buffer != nullptr, "no memory for the input");
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    std::memset(buffer + bytes.size(), 0, 1 + TextSlack);
+    return buffer;
+  }
+
+  void CheckLoad(const Choice& choice, const std::string_view files[], std::size_t fileCount) {
+    Model model;
+    ModelLoader rules(settings, model);
+    for (std::size_t f = 0; f < fileCount; ++f) rules.File(files[f], f);
+    StartLoading(run.figures);
+    InputFile* file = run.inputFiles;
+    for (std::size_t f = 0; f < fileCount; ++f, file = file->next)
+      LoadBytes(settings, run, *file, InStore(files[f]), files[f].size());
+    Check(run.counters.lineCount == model.lineCount, "lineCount differs from the loading rules", [&] {
+      return std::string(std::to_string(run.counters.lineCount) + " instead of " + std::to_string(model.lineCount));
+    });
+    Check(run.counters.emptyLineCount == model.emptyLineCount, "emptyLineCount differs from the loading rules");
+    Check(run.counters.fileLineCount == model.fileLineCount, "fileLineCount differs from the loading rules");
+    Check(run.counters.missingFileCount == 0 && run.counters.deletedCount == 0,
+          "a counter moved that loading leaves alone");
+    Check(run.figures.headerTotal == model.headerTotal, "the header total is not that of the header lines skipped");
+    const std::vector<LineNode*> nodes = CheckLinks(model.lines.size() + 1);
+    Check(nodes.size() == model.lines.size(), "the number of stored lines differs from the loading rules", [&] {
+      return std::string(std::to_string(nodes.size()) + " instead of " + std::to_string(model.lines.size()));
+    });
+    for (std::size_t i = 0; i < nodes.size(); ++i) CheckLine(nodes[i], model.lines[i], i, files);
+    Check(run.lines.rangeBefore ==
+              (model.rangeBefore >= 0 ? nodes[static_cast<std::size_t>(model.rangeBefore)] : nullptr),
+          "rangeBefore is not the line numbered by the range start");
+    Check(run.lines.rangeEnd == (model.rangeEnd >= 0 ? nodes[static_cast<std::size_t>(model.rangeEnd)] : nullptr),
+          "rangeEnd is not the line numbered by the range end");
+    if (settings.Has(FixedRecords)) {
+      std::size_t f = 0;
+      for (InputFile* file = run.inputFiles; file != nullptr; file = file->next, ++f)
+        Check(file->size == static_cast<std::int32_t>(files[f].size()), "a file's size is not recorded");
+    }
+    // Everything behind the last record of each file is closed to reads.
+    std::vector<std::pair<char*, std::size_t>> closed;
+    if (settings.Has(FixedRecords)) {
+      const auto length = static_cast<std::size_t>(settings.recordLength);
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const ModelLine& line = model.lines[i];
+        if (i + 1 < nodes.size() && model.lines[i + 1].file == line.file) continue;
+        const std::size_t behind = files[line.file].size() - line.offset - length + 1 + TextSlack;
+        closed.emplace_back(nodes[i]->text + length, behind);
+      }
+    }
+    for (const auto& [at, count] : closed) __asan_poison_memory_region(at, count);
+    std::snprintf(settings.keyPattern, sizeof settings.keyPattern, "%c",
+                  choice.pattern[0] != 0 ? choice.pattern[0] : 'e');
+    ReadKeys(nodes);
+    if (settings.Has(RemoveChar | ReplaceChar)) {
+      ReplaceCharacters(settings, run, ProcessingRange(run.lines));
+      CheckEditedKeys(nodes);
+    }
+    const SortOrder order = SortAndCheck(nodes, choice.sort);
+    WriteAll(order);
+    for (const auto& [at, count] : closed) __asan_unpoison_memory_region(at, count);
+  }
+
+ private:
+  RunSettings& settings;  ///< the settings of the case, as the parser left them
+  RunData& run;           ///< the run the case loads into
+};
 
 }  // namespace
 
@@ -581,29 +592,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view files[2] = {input.substr(0, split), input.substr(split)};
   const std::size_t fileCount = join ? 2 : 1;
 
-  StartTestRun();
-
-  FreeIgnoreList(SettingsRecord);
-
-  SettingsRecord = DefaultSettings();
-  SettingsRecord.switchFlags &= ~Verbose;
+  lirkfuzz::CaseRun run;
+  RunSettings settings = DefaultSettings();
+  settings.switchFlags &= ~Verbose;
   SetAnswerSource(NoAnswers());
   const std::string program = lirkfuzz::PrivateFolder() + "/t" + std::to_string(choice.more & TableBits) + "/lirk";
   Collation table;
   table.Read(OpenCollationTable(program.c_str()));
-  SettingsRecord.collation = &table;
+  settings.collation = &table;
   std::vector<std::string> args = Arguments(choice);
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
-    ParseCommandLine(SettingsRecord, ReadArguments(static_cast<int>(argv.size()), argv.data()));
+    ParseCommandLine(settings, ReadArguments(static_cast<int>(argv.size()), argv.data()));
     for (std::size_t f = 0; f < fileCount; ++f)
-      std::snprintf(AppendInputFile(TestRun)->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
-    CheckLoad(choice, files, fileCount);
+      std::snprintf(AppendInputFile(run)->path, sizeof(InputFile::path), "%s", f == 0 ? "a" : "b");
+    LoadCheck(settings, run).CheckLoad(choice, files, fileCount);
   } catch (const ProgramExit&) {
   }
-  StartTestRun();
-  FreeIgnoreList(SettingsRecord);
-  SettingsRecord = DefaultSettings();
+  FreeIgnoreList(settings);
   return 0;
 }

@@ -132,9 +132,6 @@ void CheckRunLeftNothing(const std::map<std::string, std::string>& files, std::s
   Check(OutputFd == -1, "the output descriptor is still marked open");
   for (const TempName& name : TempNames) Check(name.active == 0, "a temporary output file is still marked active");
   Check(AppendFd == -1, "an appended file is still marked open");
-  Check(TestRun.lines.first == nullptr && TestRun.lines.last == nullptr, "the line list was not released");
-  Check(TestRun.side.first == nullptr, "the side list was not released");
-  Check(TestRun.inputFiles == nullptr, "the input files were not released");
   Check(CurrentAnswerSource() == stdin, "answers are still read from another source");
   const std::string left = lirkfuzz::DescriptorsUnder(lirkfuzz::PrivateFolder());
   Check(left.empty(), "a run left a file open", [&] { return left; });

@@ -129,8 +129,8 @@ void HoldSplitters(const RunSettings& settings, RunData& run, const std::string&
   whole.to = UINT64_MAX;
   // "-": the lines come on standard input, from the program that spreads
   // the run, not through the shared folder.
-  const bool read = IsStandardStreamName(path.c_str()) ? ReadStandardInput(&bytes, &size)
-                                                       : ReadPiece(path.c_str(), whole, &bytes, &size);
+  const bool read = IsStandardStreamName(path.c_str()) ? ReadStandardInput(run.store, &bytes, &size)
+                                                       : ReadPiece(run.store, path.c_str(), whole, &bytes, &size);
   if (!read) EndWith(MsgPieceNotRead, path.c_str());
   StartLoading(run.figures);
   if (size > 0) LoadPieceBytes(settings, run, file, bytes, size, 0);
@@ -174,7 +174,7 @@ int CutPiece(RunState& state, const TypedArguments& arguments) {
   if (cluster.splitters) HoldSplitters(settings, run, *cluster.splitters, static_cast<std::size_t>(count), &ranges);
   char* bytes = nullptr;
   std::size_t size = 0;
-  if (!ReadPiece(file->path, bounds, &bytes, &size)) {
+  if (!ReadPiece(run.store, file->path, bounds, &bytes, &size)) {
     if (errno == ENOMEM) {
       Print(MsgOutOfMemory);
       Print(MsgEndProgram);

@@ -13,13 +13,6 @@
 
 #include "core/settings.h"
 
-// The store of the process: its nodes are numbered by their block, and the
-// sort's arrays of numbers turn each back into its node in their inner loops
-// on every thread (NumberedNode), so the table and the blocks behind it are
-// reached there, not handed down; the lines of a run are released with it.
-NodeSupply FreeNodes;
-NodeBlockTable NodeBlocks;
-
 namespace {
 
 // Nodes come from blocks of this many; a block is 2 MiB, so a million lines
@@ -40,10 +33,6 @@ struct FreeBlock {
 };
 using Block = std::unique_ptr<char, FreeBlock>;
 
-std::size_t StoredBytes = 0;
-// The store is expected to grow large before StoredBytes says so.
-bool LargeStoreAhead = false;
-std::size_t ExpectedNodes = UnknownNodeCount;
 // Allocations the store makes before one fails; negative: none fails. A test
 // arms it before a run that RunLirk makes, whose state it cannot reach.
 long AllocationsBeforeFailure = -1;
@@ -82,13 +71,16 @@ char* AllocateFilledBlock(std::size_t count) {
 
 // A block of the node or byte storage, which may stay partly used: huge
 // pages only in a large store and when it is expected to fill.
-char* AllocateBlock(std::size_t count, bool fills = true) {
-  StoredBytes += count;
-  if ((StoredBytes < HugeStoreFrom && !LargeStoreAhead) || !fills) return static_cast<char*>(StoreMalloc(count));
+char* AllocateBlock(LineStore& store, std::size_t count, bool fills = true) {
+  store.storedBytes += count;
+  if ((store.storedBytes < HugeStoreFrom && !store.largeStoreAhead) || !fills)
+    return static_cast<char*>(StoreMalloc(count));
   return AllocateFilledBlock(count);
 }
 
-struct Storage {
+}  // namespace
+
+struct StoreBlocks {
   std::vector<Block> nodeBlocks;
   std::vector<LineNode*> nodeBases;  // the blocks' first nodes, by number
   // The blocks by address, with their numbers, for NodeNumber.
@@ -101,16 +93,26 @@ struct Storage {
   char* nextByte = nullptr;
 };
 
-Storage& Store() {
-  static Storage storage;
-  return storage;
+void DropStoreBlocks::operator()(StoreBlocks* blocks) const {
+  for (const auto& [bytes, count] : blocks->mappings) munmap(bytes, count);
+  delete blocks;
+}
+
+namespace {
+
+// The blocks of store, made with its first block; none when memory is out.
+StoreBlocks* Blocks(LineStore& store) {
+  if (!store.blocks) store.blocks.reset(new (std::nothrow) StoreBlocks);
+  return store.blocks.get();
 }
 
 // Hands a block to the byte storage, which frees it at the end; false, with
 // the block freed, when even the list of blocks cannot grow.
-bool KeepBlock(Block block) {
+bool KeepBlock(LineStore& store, Block block) {
+  StoreBlocks* blocks = Blocks(store);
+  if (blocks == nullptr) return false;
   try {
-    Store().byteBlocks.push_back(std::move(block));
+    blocks->byteBlocks.push_back(std::move(block));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -134,64 +136,72 @@ InputFile* AppendInputFile(RunData& run) {
   return entry;
 }
 
-void ExpectNodes(std::size_t count) { ExpectedNodes = count; }
+void ExpectNodes(LineStore& store, std::size_t count) { store.expectedNodes = count; }
 
-LineNode* AllocateNodeBlock() {
-  Storage& store = Store();
-  Block block(AllocateBlock(NodesPerBlock * sizeof(LineNode), ExpectedNodes >= NodesPerBlock));
+LineNode* AllocateNodeBlock(LineStore& line) {
+  StoreBlocks* found = Blocks(line);
+  if (found == nullptr) return nullptr;
+  StoreBlocks& store = *found;
+  Block block(AllocateBlock(line, NodesPerBlock * sizeof(LineNode), line.expectedNodes >= NodesPerBlock));
   if (!block) return nullptr;
   auto* nodes = reinterpret_cast<LineNode*>(block.get());
   // Numbers are 32 bits: a store holds at most 2^32 nodes.
-  if (store.nodeBases.size() >= (std::size_t{1} << (32 - NodeBlockBits))) return nullptr;
+  constexpr std::size_t MostBlocks = std::size_t{1} << (32 - NodeBlockBits);
+  if (store.nodeBases.size() >= MostBlocks) return nullptr;
   try {
+    // The table has room for every block a store can take from the start,
+    // so it never moves while the store lives: an order of node numbers
+    // keeps its address for as long as the lines it names.
+    if (store.nodeBases.empty()) store.nodeBases.reserve(MostBlocks);
     store.nodeBases.push_back(nodes);
     store.nodeBlocks.push_back(std::move(block));
   } catch (const std::bad_alloc&) {
     if (!store.nodeBases.empty() && store.nodeBases.back() == nodes) store.nodeBases.pop_back();
     return nullptr;
   }
-  NodeBlocks = NodeBlockTable{store.nodeBases.data(), store.nodeBases.size()};
-  FreeNodes.next = nodes + 1;
-  FreeNodes.left = NodesPerBlock - 1;
+  line.nodeBlocks = NodeBlockTable{store.nodeBases.data(), store.nodeBases.size()};
+  line.freeNodes.next = nodes + 1;
+  line.freeNodes.left = NodesPerBlock - 1;
   return nodes;
 }
 
-char* AllocateBytes(std::size_t count) {
+char* AllocateBytes(LineStore& store, std::size_t count) {
   if (count > BytesPerBlock / 4) {
-    char* bytes = AllocateFileBuffer(count + TextSlack);
+    char* bytes = AllocateFileBuffer(store, count + TextSlack);
     if (bytes != nullptr) std::memset(bytes + count, 0, TextSlack);
     return bytes;
   }
-  char* bytes = ReserveBytes(count);
-  if (bytes != nullptr) KeepBytes(count);
+  char* bytes = ReserveBytes(store, count);
+  if (bytes != nullptr) KeepBytes(store, count);
   return bytes;
 }
 
-char* ReserveBytes(std::size_t count) {
-  Storage& store = Store();
+char* ReserveBytes(LineStore& store, std::size_t count) {
   if (count > BytesPerBlock / 4) return nullptr;
+  StoreBlocks* blocks = Blocks(store);
+  if (blocks == nullptr) return nullptr;
   // The last TextSlack bytes of a block are never handed out.
-  if (store.bytesLeft < count + TextSlack) {
-    Block block(AllocateBlock(BytesPerBlock));
+  if (blocks->bytesLeft < count + TextSlack) {
+    Block block(AllocateBlock(store, BytesPerBlock));
     if (!block) return nullptr;
     std::memset(block.get() + BytesPerBlock - TextSlack, 0, TextSlack);
     char* bytes = block.get();
-    if (!KeepBlock(std::move(block))) return nullptr;
-    store.nextByte = bytes;
-    store.bytesLeft = BytesPerBlock;
+    if (!KeepBlock(store, std::move(block))) return nullptr;
+    blocks->nextByte = bytes;
+    blocks->bytesLeft = BytesPerBlock;
   }
-  return store.nextByte;
+  return blocks->nextByte;
 }
 
-void KeepBytes(std::size_t count) {
-  Storage& store = Store();
-  store.nextByte += count;
-  store.bytesLeft -= count;
+void KeepBytes(LineStore& store, std::size_t count) {
+  StoreBlocks& blocks = *store.blocks;
+  blocks.nextByte += count;
+  blocks.bytesLeft -= count;
 }
 
-char* AllocateFileBuffer(std::size_t count) {
+char* AllocateFileBuffer(LineStore& store, std::size_t count) {
   char* bytes = StartFileBuffer(count);
-  if (bytes == nullptr || !KeepFileBuffer(bytes, count)) return nullptr;
+  if (bytes == nullptr || !KeepFileBuffer(store, bytes, count)) return nullptr;
   return bytes;
 }
 
@@ -208,11 +218,11 @@ char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count) {
   return larger;
 }
 
-bool KeepFileBuffer(char* bytes, std::size_t count) {
+bool KeepFileBuffer(LineStore& store, char* bytes, std::size_t count) {
   // The buffer counts towards the store's size, which decides on huge pages
   // for later blocks.
-  StoredBytes += count;
-  return KeepBlock(Block(bytes));
+  store.storedBytes += count;
+  return KeepBlock(store, Block(bytes));
 }
 
 void DropFileBuffer(char* bytes) { std::free(bytes); }
@@ -241,15 +251,17 @@ char* ReserveFileBuffer(std::size_t count) {
   return bytes;
 }
 
-bool KeepReservedFileBuffer(char* bytes, std::size_t count, std::size_t used) {
+bool KeepReservedFileBuffer(LineStore& store, char* bytes, std::size_t count, std::size_t used) {
   // The space behind the used bytes goes back: a later block may need it
   // where the address space is limited.
   const std::size_t space = ReservedSpace(count);
   const std::size_t kept = std::min(space, ReservedSpace(used));
   if (kept < space) munmap(bytes + kept, space - kept);
-  StoredBytes += used;
+  store.storedBytes += used;
+  StoreBlocks* blocks = Blocks(store);
   try {
-    Store().mappings.emplace_back(bytes, kept);
+    if (blocks == nullptr) throw std::bad_alloc();
+    blocks->mappings.emplace_back(bytes, kept);
   } catch (const std::bad_alloc&) {
     munmap(bytes, kept);
     return false;
@@ -268,7 +280,7 @@ void HavePages(char* bytes, std::size_t count) {
 #endif
 }
 
-void ExpectLargeStore() { LargeStoreAhead = true; }
+void ExpectLargeStore(LineStore& store) { store.largeStoreAhead = true; }
 
 void FailStoreAllocationsAfter(long count) {
   AllocationsBeforeFailure = count;
@@ -277,8 +289,9 @@ void FailStoreAllocationsAfter(long count) {
 
 bool StoreAllocationsRanOut() { return AllocationsRanOut; }
 
-std::uint32_t NodeNumber(const LineNode* node) {
-  Storage& store = Store();
+std::uint32_t NodeNumber(LineStore& line, const LineNode* node) {
+  if (!line.blocks) return NoNodeNumber;
+  StoreBlocks& store = *line.blocks;
   const std::size_t blocks = store.nodeBases.size();
   auto inBlock = [node](const LineNode* first) {
     return !std::less<const LineNode*>()(node, first) && std::less<const LineNode*>()(node, first + NodesPerBlock);
@@ -322,26 +335,8 @@ void ReleaseStore(RunData& run) {
 }
 
 void ReleaseLines(RunData& run) {
-  StoredBytes = 0;
-  LargeStoreAhead = false;
-  ExpectedNodes = UnknownNodeCount;
-  Storage& store = Store();
-  store.nodeBlocks.clear();
-  store.nodeBlocks.shrink_to_fit();
-  FreeNodes = NodeSupply{};
-  store.nodeBases.clear();
-  store.nodeBases.shrink_to_fit();
-  store.blocksByAddress.clear();
-  store.blocksByAddress.shrink_to_fit();
-  store.lastBlock = 0;
-  NodeBlocks = NodeBlockTable{};
-  store.byteBlocks.clear();
-  store.byteBlocks.shrink_to_fit();
-  for (const auto& [bytes, count] : store.mappings) munmap(bytes, count);
-  store.mappings.clear();
-  store.mappings.shrink_to_fit();
-  store.bytesLeft = 0;
-  store.nextByte = nullptr;
+  LineStore& store = run.store;
+  store = LineStore{};
   run.lines = LineList{};
   run.side = SideLines{};
   // A list recorded as loaded goes with the store it lies in.

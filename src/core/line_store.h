@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/settings.h"
 
@@ -105,6 +106,45 @@ struct LoadedOrder {
   LineNode* following = nullptr;
 };
 
+/// The unused nodes of the newest node block.
+struct NodeSupply {
+  LineNode* next;
+  std::size_t left;
+};
+
+/// How many more nodes the loader expects (UnknownNodeCount: no estimate). A
+/// new block of a large store takes huge pages only when it is expected to
+/// fill: a huge page is resident whole as soon as it is touched.
+constexpr std::size_t UnknownNodeCount = SIZE_MAX;
+
+/// Every node of the store has a 32-bit number: its block (blocks numbered
+/// in the order they were taken) and its place in the block. A sort array of
+/// numbers takes half the memory of one of pointers.
+constexpr unsigned NodeBlockBits = 16;
+constexpr std::uint32_t NoNodeNumber = UINT32_MAX;
+struct NodeBlockTable {
+  LineNode* const* blocks;  ///< first node of each block
+  std::size_t count;
+};
+
+/// The blocks the store holds, known to the store alone; the record of a
+/// run needs no more than their name.
+struct StoreBlocks;
+struct DropStoreBlocks {
+  void operator()(StoreBlocks* blocks) const;
+};
+
+/// The memory the lines of a run live in: node blocks, byte blocks, file
+/// buffers, released together (ReleaseLines).
+struct LineStore {
+  NodeSupply freeNodes{};        ///< the loaders take nodes from here in bulk
+  NodeBlockTable nodeBlocks{};   ///< the node blocks by number; the table stays where it is while the store lives
+  std::size_t storedBytes = 0;   ///< bytes taken so far, which decide on huge pages
+  bool largeStoreAhead = false;  ///< the store is expected to grow large before storedBytes says so
+  std::size_t expectedNodes = UnknownNodeCount;          ///< nodes the loader expects still
+  std::unique_ptr<StoreBlocks, DropStoreBlocks> blocks;  ///< made with the first block
+};
+
 /// The data of one run. The app makes an empty one for each run and hands
 /// it, or the part a stage works on, down by reference, so a second run in
 /// the same process starts clean.
@@ -117,6 +157,7 @@ struct RunData {
   OutputNames names;
   /// The list's order as loaded; it goes with the store the list lies in.
   LoadedOrder loaded;
+  LineStore store;  ///< the memory the lines live in
 };
 
 enum class Direction { Forward, Backward };
@@ -188,55 +229,37 @@ InputFile* AppendInputFile(RunData& run);
 /// up to this many bytes.
 constexpr std::size_t TextSlack = 64;
 
-/// The unused nodes of the newest node block.
-struct NodeSupply {
-  LineNode* next;
-  std::size_t left;
-};
-extern NodeSupply FreeNodes;
+/// Starts a new node block of store and takes its first node; none when
+/// memory is out.
+LineNode* AllocateNodeBlock(LineStore& store);
 
-/// Starts a new node block and takes its first node; none when memory is out.
-LineNode* AllocateNodeBlock();
+/// How many more nodes the loader expects of store (UnknownNodeCount).
+void ExpectNodes(LineStore& store, std::size_t count);
 
-/// How many more nodes the loader expects (UnknownNodeCount: no estimate). A
-/// new block of a large store takes huge pages only when it is expected to
-/// fill: a huge page is resident whole as soon as it is touched.
-constexpr std::size_t UnknownNodeCount = SIZE_MAX;
-void ExpectNodes(std::size_t count);
-
-/// Every node of the store has a 32-bit number: its block (blocks numbered
-/// in the order they were taken) and its place in the block. A sort array of
-/// numbers takes half the memory of one of pointers.
-constexpr unsigned NodeBlockBits = 16;
-constexpr std::uint32_t NoNodeNumber = UINT32_MAX;
-struct NodeBlockTable {
-  LineNode* const* blocks;  ///< first node of each block
-  std::size_t count;
-};
-extern NodeBlockTable NodeBlocks;
-
-inline LineNode* NumberedNode(std::uint32_t number) {
-  return NodeBlocks.blocks[number >> NodeBlockBits] + (number & ((std::uint32_t{1} << NodeBlockBits) - 1));
+/// The node of number in the node blocks of a store (NodeBlockTable::blocks).
+inline LineNode* NumberedNode(LineNode* const* blocks, std::uint32_t number) {
+  return blocks[number >> NodeBlockBits] + (number & ((std::uint32_t{1} << NodeBlockBits) - 1));
 }
 
-/// The number of a node of the store; NoNodeNumber for any other address.
-std::uint32_t NodeNumber(const LineNode* node);
+/// The number of a node of store; NoNodeNumber for any other address.
+std::uint32_t NodeNumber(LineStore& store, const LineNode* node);
 
 /// Node and byte storage: large blocks, released together at the end.
-inline LineNode* AllocateNode() {
-  if (FreeNodes.left == 0) return AllocateNodeBlock();
-  --FreeNodes.left;
-  return FreeNodes.next++;
+inline LineNode* AllocateNode(LineStore& store) {
+  NodeSupply& free = store.freeNodes;
+  if (free.left == 0) return AllocateNodeBlock(store);
+  --free.left;
+  return free.next++;
 }
-char* AllocateBytes(std::size_t count);
+char* AllocateBytes(LineStore& store, std::size_t count);
 /// Room for up to count bytes at the end of the byte storage, taken only by
 /// KeepBytes; none when count is too large for a block or memory is out.
-char* ReserveBytes(std::size_t count);
+char* ReserveBytes(LineStore& store, std::size_t count);
 /// Takes the first count bytes of the last reservation.
-void KeepBytes(std::size_t count);
+void KeepBytes(LineStore& store, std::size_t count);
 /// Keeps a whole-file buffer alive until ReleaseStore; it has exactly count
 /// bytes, the caller adds TextSlack where texts of line mode will lie.
-char* AllocateFileBuffer(std::size_t count);
+char* AllocateFileBuffer(LineStore& store, std::size_t count);
 /// The same in steps, for a buffer that may grow while it is filled: a
 /// buffer of count bytes (huge pages for every whole 2 MiB), grown to count
 /// bytes keeping its first used bytes (none on failure: the old one stays valid),
@@ -244,7 +267,7 @@ char* AllocateFileBuffer(std::size_t count);
 /// frees the buffer and returns false when it cannot be kept.
 char* StartFileBuffer(std::size_t count);
 char* GrowFileBuffer(char* bytes, std::size_t used, std::size_t count);
-bool KeepFileBuffer(char* bytes, std::size_t count);
+bool KeepFileBuffer(LineStore& store, char* bytes, std::size_t count);
 void DropFileBuffer(char* bytes);
 /// A buffer that never moves while it fills, for a file of unknown size:
 /// count bytes of address space (huge pages advised), whose pages are had
@@ -252,7 +275,7 @@ void DropFileBuffer(char* bytes);
 /// by the store with its first used bytes (the rest of the space is given
 /// back), or dropped; count is the count it was reserved with.
 char* ReserveFileBuffer(std::size_t count);
-bool KeepReservedFileBuffer(char* bytes, std::size_t count, std::size_t used);
+bool KeepReservedFileBuffer(LineStore& store, char* bytes, std::size_t count, std::size_t used);
 void DropReservedFileBuffer(char* bytes, std::size_t count);
 /// Has the pages of the count bytes at bytes (in a reserved buffer) ahead
 /// of their writing, changing no byte; where the system cannot, they come
@@ -261,7 +284,7 @@ void HavePages(char* bytes, std::size_t count);
 /// The store is expected to grow large (a file still arrives after its
 /// first mebibytes): a block expected to fill takes huge pages from now on,
 /// as in a large store.
-void ExpectLargeStore();
+void ExpectLargeStore(LineStore& store);
 
 /// For tests: after count more allocations of the store, every further one
 /// fails, as when memory runs out; a negative count lets all succeed.

@@ -52,8 +52,8 @@ std::size_t RemoveFrom(char* bytes, std::size_t length, char c) {
 
 // The sort sees the edited text: the key is set again as loading and the
 // first key positioning set it.
-void SetUpKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* line) {
-  if (SetKeyAgain(settings, figures, line)) return;
+void SetUpKeyAgain(const RunSettings& settings, RunFigures& figures, LineStore& store, LineNode* line) {
+  if (SetKeyAgain(settings, figures, store, line)) return;
   Print(MsgOutOfMemory);
   Print(MsgEndProgram);
   Terminate(ExitError);
@@ -77,7 +77,7 @@ void ReplaceCharacters(const RunSettings& settings, RunData& run, const ListRang
     const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
     if (count == 0) continue;
     AddToCount(run.counters, count);
-    if (by != c || !replacing) SetUpKeyAgain(settings, run.figures, line);
+    if (by != c || !replacing) SetUpKeyAgain(settings, run.figures, run.store, line);
   }
 }
 

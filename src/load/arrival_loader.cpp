@@ -108,7 +108,7 @@ void ArrivalLoader::Moved(const char* from, char* to) {
 void ArrivalLoader::Work() {
   // A file that still arrives after its first mebibyte fills node blocks
   // of huge pages, as a large file loaded whole does.
-  ExpectLargeStore();
+  ExpectLargeStore(run_.store);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wakeAt_ = taken_ + TextSlack + ArrivalPiece;
@@ -163,7 +163,7 @@ bool ArrivalLoader::TakeLines(std::size_t limit) {
     }
     if (taken.Left() == 0) {
       // A new block's first node is handed out with it: it goes back.
-      LineNode* block = AllocateNodeBlock();
+      LineNode* block = AllocateNodeBlock(run_.store);
       if (block == nullptr) {
         goOn = false;
         break;

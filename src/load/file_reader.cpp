@@ -152,8 +152,8 @@ char* MovedBuffer(char* bytes, std::size_t got, std::size_t count, ArrivingBytes
 // Reads on into bytes, of which got are in and room may be filled, until
 // the file ends, growing the buffer (it moves, arriving told of it, when
 // given) whenever it is full; under a limit, until the bytes pass it.
-ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, FileContents* contents,
-                        ArrivingBytes* arriving, LimitWatch& watch) {
+ReadOutcome ReadGrowing(LineStore& store, int fd, char* bytes, std::size_t got, std::size_t room,
+                        FileContents* contents, ArrivingBytes* arriving, LimitWatch& watch) {
   for (;;) {
     std::size_t read = 0;
     const std::size_t want = watch.Active() ? std::min(room - got, LimitedPiece) : room - got;
@@ -193,7 +193,7 @@ ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, 
     HandOver(bytes, got, room + Tail, false, watch, contents);
     return ReadOutcome::Read;
   }
-  if (!KeepFileBuffer(bytes, room + Tail)) return ReadOutcome::OutOfMemory;
+  if (!KeepFileBuffer(store, bytes, room + Tail)) return ReadOutcome::OutOfMemory;
   contents->bytes = bytes;
   contents->size = got;
   return ReadOutcome::Read;
@@ -203,8 +203,8 @@ ReadOutcome ReadGrowing(int fd, char* bytes, std::size_t got, std::size_t room, 
 // every read; a file larger than the room moves into a buffer of twice its
 // size and is read on there. *reserved is false, with nothing read, when
 // no room can be reserved.
-ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* arriving, LimitWatch& watch,
-                                 bool* reserved) {
+ReadOutcome ReadIntoReservedRoom(LineStore& store, int fd, FileContents* contents, ArrivingBytes* arriving,
+                                 LimitWatch& watch, bool* reserved) {
   const std::size_t room = ReservedRoom();
   char* bytes = room >= FirstRoom ? ReserveFileBuffer(room + Tail) : nullptr;
   *reserved = bytes != nullptr;
@@ -246,14 +246,14 @@ ReadOutcome ReadIntoReservedRoom(int fd, FileContents* contents, ArrivingBytes* 
     }
     DropReservedFileBuffer(bytes, room + Tail);
     if (larger == nullptr) return ReadOutcome::OutOfMemory;
-    return ReadGrowing(fd, larger, got + more, grown, contents, arriving, watch);
+    return ReadGrowing(store, fd, larger, got + more, grown, contents, arriving, watch);
   }
   std::memset(bytes + got, 0, Tail);
   if (watch.Active()) {
     HandOver(bytes, got, room + Tail, true, watch, contents);
     return ReadOutcome::Read;
   }
-  if (!KeepReservedFileBuffer(bytes, room + Tail, got + Tail)) return ReadOutcome::OutOfMemory;
+  if (!KeepReservedFileBuffer(store, bytes, room + Tail, got + Tail)) return ReadOutcome::OutOfMemory;
   contents->bytes = bytes;
   contents->size = got;
   return ReadOutcome::Read;
@@ -268,9 +268,10 @@ bool HasKnownSize(int fd) {
   return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0;
 }
 
-bool KeepContents(FileContents* contents) {
-  if (contents->reserved) return KeepReservedFileBuffer(contents->bytes, contents->bufferSize, contents->size + Tail);
-  return KeepFileBuffer(contents->bytes, contents->bufferSize);
+bool KeepContents(LineStore& store, FileContents* contents) {
+  if (contents->reserved)
+    return KeepReservedFileBuffer(store, contents->bytes, contents->bufferSize, contents->size + Tail);
+  return KeepFileBuffer(store, contents->bytes, contents->bufferSize);
 }
 
 void DropContents(FileContents* contents) {
@@ -283,7 +284,7 @@ void DropContents(FileContents* contents) {
   contents->bytes = nullptr;
 }
 
-ReadOutcome ReadWholeFile(int fd, unsigned workers, FileContents* contents, ArrivingBytes* arriving,
+ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, FileContents* contents, ArrivingBytes* arriving,
                           const ReadLimit* limit) {
   std::size_t room = FirstRoom;
   struct stat info {};
@@ -300,7 +301,7 @@ ReadOutcome ReadWholeFile(int fd, unsigned workers, FileContents* contents, Arri
   LimitWatch watch(sized ? nullptr : limit);
   if (!sized) {
     bool reserved = false;
-    const ReadOutcome outcome = ReadIntoReservedRoom(fd, contents, arriving, watch, &reserved);
+    const ReadOutcome outcome = ReadIntoReservedRoom(store, fd, contents, arriving, watch, &reserved);
     if (reserved) return outcome;
   }
   char* bytes = StartFileBuffer(room + Tail);
@@ -312,5 +313,5 @@ ReadOutcome ReadWholeFile(int fd, unsigned workers, FileContents* contents, Arri
   if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
       lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
     got = room;
-  return ReadGrowing(fd, bytes, got, room, contents, nullptr, watch);
+  return ReadGrowing(store, fd, bytes, got, room, contents, nullptr, watch);
 }

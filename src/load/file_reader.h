@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/line_store.h"
+
 /// The bytes of a file read whole; behind them lie a NUL and TextSlack more
 /// zero bytes, so texts of line mode may be read in whole pieces.
 struct FileContents {
@@ -64,13 +66,14 @@ bool HasKnownSize(int fd);
 /// With a limit, a file of unknown size is read only while it stays within
 /// it; its bytes (Read or Passed) are then the caller's, to be kept or
 /// dropped, and a NUL and TextSlack zero bytes lie behind them.
-/// A large file of known size is read on up to workers threads.
-ReadOutcome ReadWholeFile(int fd, unsigned workers, FileContents* contents, ArrivingBytes* arriving = nullptr,
-                          const ReadLimit* limit = nullptr);
+/// A large file of known size is read on up to workers threads. The bytes
+/// read whole are kept by store.
+ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, FileContents* contents,
+                          ArrivingBytes* arriving = nullptr, const ReadLimit* limit = nullptr);
 
-/// The bytes of a read under a limit become the store's; false, with them
+/// The bytes of a read under a limit become store's; false, with them
 /// freed, when memory is out.
-bool KeepContents(FileContents* contents);
+bool KeepContents(LineStore& store, FileContents* contents);
 /// The bytes of a read under a limit are freed.
 void DropContents(FileContents* contents);
 

@@ -117,7 +117,7 @@ class LineLoader {
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
     char* p = bytes;
     while (p < end) {
-      if (fast && headerLines_ == 0 && FreeNodes.left > 0) {
+      if (fast && headerLines_ == 0 && run_.store.freeNodes.left > 0) {
         p = LoadPlainLines(p, end);
         if (p == end) break;
       }
@@ -181,11 +181,11 @@ class LineLoader {
       return;
     }
     start[length] = '\0';
-    if (FreeNodes.left == 0) ExpectNodes(LinesAhead(start));
-    LineNode* node = AllocateNode();
+    if (run_.store.freeNodes.left == 0) ExpectNodes(run_.store, LinesAhead(start));
+    LineNode* node = AllocateNode(run_.store);
     if (node == nullptr) LineMemoryFailure(file_);
     node->text = start;
-    if (!SetKey(settings_, run_.figures, node, inRange)) LineMemoryFailure(file_);
+    if (!SetKey(settings_, run_.figures, run_.store, node, inRange)) LineMemoryFailure(file_);
     LinkNode(settings_, run_, node);
   }
 
@@ -241,7 +241,7 @@ LoadOutcome LoadLines(const RunSettings& settings, RunData& run, InputFile& file
     LineLoader loader(settings, run, file, headerLines);
     loader.Run(bytes, size, from);
     headerLinesLeft = loader.HeaderLinesLeft();
-    ExpectNodes(UnknownNodeCount);
+    ExpectNodes(run.store, UnknownNodeCount);
   }
   EndFileLoad(settings, run, file, headerLines, headerLinesLeft);
   return LoadOutcome::Loaded;
@@ -272,7 +272,7 @@ void LoadRecordBytes(const RunSettings& settings, RunData& run, const InputFile&
       ++run.counters.lineCount;
       continue;
     }
-    LineNode* node = AllocateNode();
+    LineNode* node = AllocateNode(run.store);
     if (node == nullptr) RecordMemoryFailure(run.counters, file);
     node->text = bytes + i * recordLength;
     node->key = node->text;  // a record's key is its text, as SetKey puts it
@@ -315,7 +315,7 @@ void LoadPartLines(const RunSettings& settings, RunData& run, const InputFile& f
   LineLoader loader(settings, run, file, headerLines);
   loader.Run(bytes, size, 0);
   headerLines = loader.HeaderLinesLeft();
-  ExpectNodes(UnknownNodeCount);
+  ExpectNodes(run.store, UnknownNodeCount);
 }
 
 void StartLoading(RunFigures& figures) {
@@ -359,7 +359,7 @@ LoadOutcome LoadHeld(const RunSettings& settings, RunData& run, HeldInputs& inpu
   const std::size_t taken = held.taken;
   held.contents.bytes = nullptr;
   inputs.Release(file);
-  if (!KeepContents(&contents)) LineMemoryFailure(file);
+  if (!KeepContents(run.store, &contents)) LineMemoryFailure(file);
   const LoadOutcome loaded = LoadLines(settings, run, file, contents.bytes, contents.size, taken, headerLines);
   SettleLoadedOrder(run, recorded);
   return loaded;
@@ -384,7 +384,7 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, HeldInpu
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   const bool arriving = first && LoadsWhileArriving(settings, settings.skipFirst);
   const ReadOutcome outcome =
-      ReadWholeFile(held.fd, settings.workers, &held.contents, arriving ? &arrivals : nullptr, &limit);
+      ReadWholeFile(run.store, held.fd, settings.workers, &held.contents, arriving ? &arrivals : nullptr, &limit);
   arrivals.Ended();
   InputFd = -1;
   if (outcome != ReadOutcome::Read && outcome != ReadOutcome::Passed) {
@@ -419,8 +419,8 @@ LoadOutcome LoadFile(const RunSettings& settings, RunData& run, HeldInputs& inpu
   // still arrives: its writer is slower than the loader.
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   FileContents contents;
-  const ReadOutcome outcome =
-      ReadWholeFile(fd, settings.workers, &contents, LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
+  const ReadOutcome outcome = ReadWholeFile(run.store, fd, settings.workers, &contents,
+                                            LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
   arrivals.Ended();
   InputFd = -1;
   if (!standardInput) close(fd);

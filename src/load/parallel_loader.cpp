@@ -99,9 +99,9 @@ struct NodePlaces {
 };
 
 // Takes node blocks for count lines; false when memory for them is out.
-bool PlaceNodes(std::size_t count, NodePlaces* places) {
-  places->rest = FreeNodes.next;
-  places->restCount = FreeNodes.left;
+bool PlaceNodes(LineStore& store, std::size_t count, NodePlaces* places) {
+  places->rest = store.freeNodes.next;
+  places->restCount = store.freeNodes.left;
   if (count <= places->restCount) return true;
   const std::size_t needed = (count - places->restCount + NodesPerBlock - 1) / NodesPerBlock;
   places->blocks.reset(new (std::nothrow) LineNode*[needed]);
@@ -111,25 +111,25 @@ bool PlaceNodes(std::size_t count, NodePlaces* places) {
     // as the supply; the whole block is this load's. The last block, which
     // the load fills only in part, keeps ordinary pages: a huge page is
     // resident whole.
-    ExpectNodes(count - places->restCount - places->blockCount * NodesPerBlock);
-    LineNode* block = AllocateNodeBlock();
+    ExpectNodes(store, count - places->restCount - places->blockCount * NodesPerBlock);
+    LineNode* block = AllocateNodeBlock(store);
     if (block == nullptr) return false;
     places->blocks[places->blockCount] = block;
   }
-  ExpectNodes(UnknownNodeCount);
+  ExpectNodes(store, UnknownNodeCount);
   return true;
 }
 
 // The node supply after count nodes were taken from places.
-void TakeNodes(const NodePlaces& places, std::size_t count) {
+void TakeNodes(LineStore& store, const NodePlaces& places, std::size_t count) {
   if (count <= places.restCount) {
-    FreeNodes.next = places.rest + count;
-    FreeNodes.left = places.restCount - count;
+    store.freeNodes.next = places.rest + count;
+    store.freeNodes.left = places.restCount - count;
     return;
   }
   const std::size_t inLast = count - places.restCount - (places.blockCount - 1) * NodesPerBlock;
-  FreeNodes.next = places.blocks[places.blockCount - 1] + inLast;
-  FreeNodes.left = NodesPerBlock - inLast;
+  store.freeNodes.next = places.blocks[places.blockCount - 1] + inLast;
+  store.freeNodes.left = NodesPerBlock - inLast;
 }
 
 // Records the order of count lines loaded into places as the list's order
@@ -181,7 +181,7 @@ bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::
   }
   if (total == 0 || total > static_cast<std::size_t>(INT32_MAX - run.counters.lineCount)) return false;
   NodePlaces places;
-  if (!PlaceNodes(total, &places)) return false;
+  if (!PlaceNodes(run.store, total, &places)) return false;
   RunInParallel(threads, partCount, [&parts, &places, end, trim](std::size_t i) {
     Part& part = parts[i];
     LineNode* prev = nullptr;
@@ -208,7 +208,7 @@ bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::
     if (parts[i].first != nullptr) AppendRun(run.lines, parts[i].first, parts[i].last);
   }
   if (fresh) RecordPlacedOrder(run, places, total);
-  TakeNodes(places, total);
+  TakeNodes(run.store, places, total);
   run.counters.lineCount += static_cast<std::int64_t>(total);
   run.counters.fileLineCount += static_cast<std::int64_t>(total);
   return true;

@@ -14,8 +14,8 @@ class PlainLines {
  public:
   explicit PlainLines(RunData& run)
       : run_(run),
-        next_(FreeNodes.next),
-        left_(FreeNodes.left),
+        next_(run.store.freeNodes.next),
+        left_(run.store.freeNodes.left),
         lines_(run.counters.lineCount),
         fileLines_(run.counters.fileLineCount) {}
 
@@ -43,8 +43,8 @@ class PlainLines {
   }
   void Finish() {
     if (taken_.first != nullptr) AppendRun(run_.lines, taken_.first, taken_.last);
-    FreeNodes.next = next_;
-    FreeNodes.left = left_;
+    run_.store.freeNodes.next = next_;
+    run_.store.freeNodes.left = left_;
     run_.counters.lineCount = lines_;
     run_.counters.fileLineCount = fileLines_;
   }

@@ -193,7 +193,7 @@ LineNode* WriteAlongOrder(const RunSettings& settings, OutputStream& stream, Lin
   if (block == nullptr) return from;
   const std::size_t count = block->Count();
   // The i-th line of the walk.
-  const WalkOrder line{block->Slots(), NodeBlocks.blocks, count, block->Numbered(), forward};
+  const WalkOrder line{block->Slots(), block->Blocks(), count, block->Numbered(), forward};
   const bool records = settings.Has(FixedRecords);
   const std::size_t recordLength = records ? static_cast<std::size_t>(settings.recordLength) : 0;
   const char* lineEnd = settings.lineEnd;

@@ -122,7 +122,7 @@ bool LineStartFrom(int fd, std::uint64_t at, std::uint64_t size, std::uint64_t* 
   return true;
 }
 
-bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::size_t* size) {
+bool ReadPiece(LineStore& store, const char* path, const PieceBounds& bounds, char** bytes, std::size_t* size) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct Closer {
@@ -136,7 +136,7 @@ bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::s
   std::uint64_t to = 0;
   if (!LineStartFrom(fd, bounds.from, total, &from) || !LineStartFrom(fd, bounds.to, total, &to)) return false;
   *size = static_cast<std::size_t>(to > from ? to - from : 0);
-  *bytes = AllocateFileBuffer(*size + TextSlack);
+  *bytes = AllocateFileBuffer(store, *size + TextSlack);
   if (*bytes == nullptr) {
     errno = ENOMEM;
     return false;
@@ -163,7 +163,7 @@ std::uint64_t KeyPrefix(const char* key) {
 
 }  // namespace
 
-bool ReadStandardInput(char** bytes, std::size_t* size) {
+bool ReadStandardInput(LineStore& store, char** bytes, std::size_t* size) {
   std::string read;
   char block[ScanSize];
   for (;;) {
@@ -174,7 +174,7 @@ bool ReadStandardInput(char** bytes, std::size_t* size) {
     read.append(block, static_cast<std::size_t>(got));
   }
   *size = read.size();
-  *bytes = AllocateFileBuffer(*size + TextSlack);
+  *bytes = AllocateFileBuffer(store, *size + TextSlack);
   if (*bytes == nullptr) {
     errno = ENOMEM;
     return false;

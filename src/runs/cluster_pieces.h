@@ -34,15 +34,15 @@ bool ReadPieceBounds(const std::string& text, PieceBounds* bounds);
 /// False when fd cannot be read.
 bool LineStartFrom(int fd, std::uint64_t at, std::uint64_t size, std::uint64_t* start);
 
-/// Reads the lines of the piece into a buffer of the store, with a NUL and
+/// Reads the lines of the piece into a buffer of store, with a NUL and
 /// TextSlack bytes behind them; false with errno set when the file cannot
 /// be read, or memory is out (ENOMEM).
-bool ReadPiece(const char* path, const PieceBounds& bounds, char** bytes, std::size_t* size);
+bool ReadPiece(LineStore& store, const char* path, const PieceBounds& bounds, char** bytes, std::size_t* size);
 
-/// Reads standard input to its end into a buffer of the store, with a NUL
+/// Reads standard input to its end into a buffer of store, with a NUL
 /// and TextSlack bytes behind it; false with errno set when it cannot be
 /// read, or memory is out (ENOMEM).
-bool ReadStandardInput(char** bytes, std::size_t* size);
+bool ReadStandardInput(LineStore& store, char** bytes, std::size_t* size);
 
 /// The key ranges of a spread run: range j holds the lines from splitter
 /// j - 1 on that come before splitter j, so equal keys share a range.

@@ -236,7 +236,7 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
     total += segments[i].to - segments[i].from;
     lines += segments[i].lines;
   }
-  char* bytes = AllocateFileBuffer(static_cast<std::size_t>(total) + TextSlack);
+  char* bytes = AllocateFileBuffer(run_.store, static_cast<std::size_t>(total) + TextSlack);
   if (bytes == nullptr) {
     *outOfMemory = true;
     return false;
@@ -247,7 +247,7 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
   // a run's reader hands them out.
   std::vector<LineNode*> nodes(static_cast<std::size_t>(lines));
   for (LineNode*& node : nodes) {
-    node = AllocateNode();
+    node = AllocateNode(run_.store);
     if (node == nullptr) {
       *outOfMemory = true;
       return false;

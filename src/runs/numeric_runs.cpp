@@ -34,10 +34,10 @@ unsigned NumericParts::PartRank(const LineNode* line) const {
 
 SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& tuning, RunData& run,
                                  std::uint64_t storedBefore, bool textApart) {
-  ranks_.assign(NodeBlocks.count << NodeBlockBits, 0);
+  const NodeBlockTable& table = run.store.nodeBlocks;
+  ranks_.assign(table.count << NodeBlockBits, 0);
   blocks_.clear();
-  for (std::size_t i = 0; i < NodeBlocks.count; ++i)
-    blocks_.emplace_back(NodeBlocks.blocks[i], static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < table.count; ++i) blocks_.emplace_back(table.blocks[i], static_cast<std::uint32_t>(i));
   std::sort(blocks_.begin(), blocks_.end(),
             [](const auto& x, const auto& y) { return std::less<const LineNode*>()(x.first, y.first); });
   Bucket classes[ClassCount] = {};
@@ -45,7 +45,7 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
   for (LineNode* line = run.lines.first; line != nullptr;) {
     LineNode* next = line->next;
     if (leadClass_ < 0 || !ReadKeyNumber(settings, line).holdsNumber) leadClass_ = NumericLeadClass(settings, line);
-    ranks_[NodeNumber(line)] = static_cast<unsigned char>(leadClass_);
+    ranks_[NodeNumber(run.store, line)] = static_cast<unsigned char>(leadClass_);
     AppendRun(classes[leadClass_], line, line, 1);
     line = next;
     ++lines;
@@ -61,7 +61,7 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
     // kept aside in case no other line comes.
     if (storedBefore == 0 && lines == 1) {
       held_.Hold(settings, others.first);
-      keptRank_ = ranks_[NodeNumber(others.first)];
+      keptRank_ = ranks_[NodeNumber(run.store, others.first)];
       kept_ = true;
     }
     others = Bucket{0, nullptr, nullptr};
@@ -72,8 +72,8 @@ SortOrder NumericParts::SortPart(const RunSettings& settings, const SortTuning& 
   StartProgress(settings, run.counters, 0);
   SortOrder order;
   if (block.count > 1)
-    order.blocks[0] =
-        SortNumericBlock(settings, tuning, run.lines, nullptr, others.first, static_cast<std::size_t>(block.count));
+    order.blocks[0] = SortNumericBlock(settings, tuning, run.store, run.lines, nullptr, others.first,
+                                       static_cast<std::size_t>(block.count));
   textFirst_ = textApart ? others.first : nullptr;
   if (others.count > 1 && !textApart) {
     LineNode* blockLast = others.first->prev;

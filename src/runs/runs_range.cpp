@@ -140,7 +140,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
     std::memset(buffer.get() + cut, 0, 1 + TextSlack);
     ReleaseLines(run_);
     for (char* p = buffer.get(); p < buffer.get() + cut;) {
-      LineNode* node = AllocateNode();
+      LineNode* node = AllocateNode(run_.store);
       if (node == nullptr) return false;
       node->text = p;
       if (records) {
@@ -155,7 +155,7 @@ bool RangeParts::Rejoin(GatheredBytes& bytes, std::size_t partBytes, const std::
       }
       // A key of its own (a field that ends before the line) needs memory:
       // without it the key would point anywhere.
-      if (!SetKey(settings_, run_.figures, node, false)) return false;
+      if (!SetKey(settings_, run_.figures, run_.store, node, false)) return false;
       AppendNode(run_.lines, node);
       ++rangeStored_;
     }

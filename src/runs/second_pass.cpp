@@ -35,15 +35,15 @@ void SecondPass::Take(const LineNode* line) {
   // first positioning set it: the lines handed on may carry their texts
   // alone.
   const std::size_t textLength = TextLength(settings_, line);
-  char* text = AllocateBytes(textLength + 1);
-  LineNode* node = text != nullptr ? AllocateNode() : nullptr;
+  char* text = AllocateBytes(run_.store, textLength + 1);
+  LineNode* node = text != nullptr ? AllocateNode(run_.store) : nullptr;
   if (node != nullptr) {
     std::memcpy(text, line->text, textLength);
     text[textLength] = '\0';
     node->text = text;
     node->key = text;
   }
-  if (node == nullptr || !SetKeyAgain(settings_, run_.figures, node)) {
+  if (node == nullptr || !SetKeyAgain(settings_, run_.figures, run_.store, node)) {
     failed_ = true;
     outOfMemory_ = true;
     return;

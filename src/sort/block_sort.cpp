@@ -90,32 +90,34 @@ void OverAllLines(const BlockPass& pass, std::size_t n, const Step& step) {
 // walk keeps its bounds in registers while it writes the links, whatever the
 // threads' code around it needs.
 template <typename Slot>
-[[gnu::noinline]] void RelinkSlots(LineNode* before, LineNode* end, const Slot* a, std::size_t n, std::size_t from,
-                                   std::size_t to) {
+[[gnu::noinline]] void RelinkSlots(LineNode* const* blocks, LineNode* before, LineNode* end, const Slot* a,
+                                   std::size_t n, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
-    if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
-    LineNode* line = N(a[i]);
-    line->prev = i > 0 ? N(a[i - 1]) : before;
-    line->next = i + 1 < n ? N(a[i + 1]) : end;
+    if (i + NodeAhead < to) Prefetch(N(blocks, a[i + NodeAhead]));
+    LineNode* line = N(blocks, a[i]);
+    line->prev = i > 0 ? N(blocks, a[i - 1]) : before;
+    line->next = i + 1 < n ? N(blocks, a[i + 1]) : end;
   }
 }
 
 template <typename Slot>
 void Relink(const BlockPass& pass, LineNode* before, LineNode* end, const Slot* a, std::size_t n) {
-  OverAllLines(pass, n,
-               [before, end, a, n](std::size_t from, std::size_t to) { RelinkSlots(before, end, a, n, from, to); });
-  LinkBetween(*pass.list, before, end, N(a[0]), N(a[n - 1]));
+  OverAllLines(pass, n, [blocks = pass.nodeBlocks, before, end, a, n](std::size_t from, std::size_t to) {
+    RelinkSlots(blocks, before, end, a, n, from, to);
+  });
+  LinkBetween(*pass.list, before, end, N(pass.nodeBlocks, a[0]), N(pass.nodeBlocks, a[n - 1]));
 }
 
 template <typename Slot>
 void PrepareAll(const RunSettings& settings, const BlockPass& pass, const Slot* a, std::size_t n) {
-  OverAllLines(pass, n, [&settings, &rules = pass.rules, a](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
-      if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
-      Prepare(settings, rules, N(a[i]), static_cast<std::uint32_t>(i));
-    }
-  });
+  OverAllLines(pass, n,
+               [&settings, &rules = pass.rules, blocks = pass.nodeBlocks, a](std::size_t from, std::size_t to) {
+                 for (std::size_t i = from; i < to; ++i) {
+                   if (i + NodeAhead < to) Prefetch(N(blocks, a[i + NodeAhead]));
+                   if (i + KeyAhead < to) Prefetch(N(blocks, a[i + KeyAhead])->key);
+                   Prepare(settings, rules, N(blocks, a[i]), static_cast<std::uint32_t>(i));
+                 }
+               });
 }
 
 // Sorts the prepared slots. A large block is split once by its first bytes
@@ -149,7 +151,8 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
   std::sort(parts, parts + total, [](const Part& x, const Part& y) { return x.size > y.size; });
   std::atomic<std::int64_t> placed{0};
   RunInParallel(pass.workers, total, [&pass, &placed, a, bytes, &parts](std::size_t i) {
-    BlockPass shared{pass.rules, 0, &placed, pass.parallelFrom, pass.workers, pass.list, nullptr};
+    BlockPass shared{pass.rules, 0,       &placed,    pass.parallelFrom, pass.workers,
+                     pass.list,  nullptr, pass.store, pass.nodeBlocks};
     RadixSort(shared, a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
     if (!OnWorkerThread()) CountPlaced(pass, placed.exchange(0));
   });
@@ -162,9 +165,11 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
 // their true values; the order they keep between equal numbers and rests is
 // still the block's. Blocks without such numbers cost a look at each end.
 template <typename Slot>
-void OrderHeldNumbers(const RunSettings& settings, Slot* a, std::size_t n) {
-  auto held = [a](std::size_t i, std::int32_t limit) { return PrefixNumber(Prefix(N(a[i]))) == limit; };
-  auto trueOrder = [&settings](Slot x, Slot y) { return NumericOrder(settings, N(x), N(y)) < 0; };
+void OrderHeldNumbers(const RunSettings& settings, LineNode* const* blocks, Slot* a, std::size_t n) {
+  auto held = [blocks, a](std::size_t i, std::int32_t limit) { return PrefixNumber(Prefix(N(blocks, a[i]))) == limit; };
+  auto trueOrder = [&settings, blocks](Slot x, Slot y) {
+    return NumericOrder(settings, N(blocks, x), N(blocks, y)) < 0;
+  };
   std::size_t low = 0;
   while (low < n && held(low, INT32_MIN)) ++low;
   if (low > 1) std::stable_sort(a, a + low, trueOrder);
@@ -173,9 +178,11 @@ void OrderHeldNumbers(const RunSettings& settings, Slot* a, std::size_t n) {
   if (n - high > 1) std::stable_sort(a + high, a + n, trueOrder);
 }
 
-inline LineNode* SlotOf(LineNode* line, LineNode*) { return line; }
-inline std::uint32_t SlotOf(LineNode* line, std::uint32_t) { return NodeNumber(line); }
+inline LineNode* SlotOf(LineStore& /*store*/, LineNode* line, LineNode*) { return line; }
+inline std::uint32_t SlotOf(LineStore& store, LineNode* line, std::uint32_t) { return NodeNumber(store, line); }
 inline bool Named(LineNode*) { return true; }
+inline BlockOrder OrderOf(LineNode** a, std::size_t n, LineNode* const* /*blocks*/) { return BlockOrder(a, n); }
+inline BlockOrder OrderOf(std::uint32_t* a, std::size_t n, LineNode* const* blocks) { return BlockOrder(a, n, blocks); }
 inline bool Named(std::uint32_t slot) { return slot != NoNodeNumber; }
 
 // Sorts the n lines from head on through an array of slots: one slot and one
@@ -184,13 +191,13 @@ inline bool Named(std::uint32_t slot) { return slot != NoNodeNumber; }
 // The slots of the block in list order, from the stretches its loader
 // recorded: no node is visited. False when a node has no number.
 template <typename Slot>
-bool TakeLoadedSlots(Slot* a, const LoadedOrder& loaded) {
+bool TakeLoadedSlots(LineStore& store, Slot* a, const LoadedOrder& loaded) {
   std::size_t taken = 0;
   for (std::size_t s = 0; s < loaded.stretchCount; ++s) {
     LineNode* const first = loaded.stretches[s].first;
     const std::size_t count = loaded.stretches[s].count;
     for (std::size_t i = 0; i < count; ++i) {
-      const Slot slot = SlotOf(first + i, Slot{});
+      const Slot slot = SlotOf(store, first + i, Slot{});
       if (!Named(slot)) return false;
       a[taken++] = slot;
     }
@@ -201,9 +208,9 @@ bool TakeLoadedSlots(Slot* a, const LoadedOrder& loaded) {
 // The first slot of a stretch whose slots follow from it, one more a node:
 // a node address always, a node number where the stretch lies in one node
 // block. False for any other.
-inline bool StretchSlots(const NodeStretch&, LineNode**) { return true; }
-inline bool StretchSlots(const NodeStretch& stretch, std::uint32_t* first) {
-  *first = NodeNumber(stretch.first);
+inline bool StretchSlots(LineStore& /*store*/, const NodeStretch&, LineNode**) { return true; }
+inline bool StretchSlots(LineStore& store, const NodeStretch& stretch, std::uint32_t* first) {
+  *first = NodeNumber(store, stretch.first);
   const std::uint32_t inBlock = *first & ((std::uint32_t{1} << NodeBlockBits) - 1);
   return *first != NoNodeNumber && inBlock + stretch.count <= (std::size_t{1} << NodeBlockBits);
 }
@@ -216,7 +223,7 @@ inline std::uint32_t SlotAfter(const NodeStretch&, std::uint32_t first, std::siz
 // slots left to TakeLoadedSlots, where a stretch's slots do not follow from
 // its first or memory for the stretches' places is out.
 template <typename Slot>
-bool TakeLoadedSlotsInParallel(Slot* a, const LoadedOrder& loaded, unsigned workers) {
+bool TakeLoadedSlotsInParallel(LineStore& store, Slot* a, const LoadedOrder& loaded, unsigned workers) {
   struct Place {
     std::size_t at;  ///< the slot of the stretch's first line
     Slot first;
@@ -226,7 +233,7 @@ bool TakeLoadedSlotsInParallel(Slot* a, const LoadedOrder& loaded, unsigned work
   std::size_t taken = 0;
   for (std::size_t s = 0; s < loaded.stretchCount; ++s) {
     Slot first{};
-    if (!StretchSlots(loaded.stretches[s], &first)) return false;
+    if (!StretchSlots(store, loaded.stretches[s], &first)) return false;
     places[s] = Place{taken, first};
     taken += loaded.stretches[s].count;
   }
@@ -252,12 +259,12 @@ BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* bef
   std::size_t taken = 0;
   bool named = true;
   if (loaded != nullptr) {
-    named = (SortsInParallel(pass, n) && TakeLoadedSlotsInParallel(a, *loaded, pass.workers)) ||
-            TakeLoadedSlots(a, *loaded);
+    named = (SortsInParallel(pass, n) && TakeLoadedSlotsInParallel(*pass.store, a, *loaded, pass.workers)) ||
+            TakeLoadedSlots(*pass.store, a, *loaded);
     taken = n;
   } else {
     for (LineNode* line = head; taken < n && line != end; ++taken, line = line->next) {
-      const Slot slot = SlotOf(line, Slot{});
+      const Slot slot = SlotOf(*pass.store, line, Slot{});
       if (!Named(slot)) {
         named = false;
         break;
@@ -276,13 +283,13 @@ BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* bef
   if (n > 0) {
     PrepareAll(settings, pass, a, n);
     SortSlots(pass, a, bytes, n);
-    if (pass.rules.numeric) OrderHeldNumbers(settings, a, n);
+    if (pass.rules.numeric) OrderHeldNumbers(settings, pass.nodeBlocks, a, n);
     Relink(pass, before, end, a, n);
   }
   FreeScratch(bytes);
   // The walks after the sort visit the lines in this order; the array lets
   // them fetch the lines ahead.
-  return BlockOrder(a, n);
+  return OrderOf(a, n, pass.nodeBlocks);
 }
 
 // The insertion pass counts one line for every line after the first. A
@@ -338,11 +345,19 @@ BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning, R
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = rules.words;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, settings.workers, &run.lines, &run.counters};
+  return BlockPass{rules,
+                   0,
+                   nullptr,
+                   tuning.parallelSortFrom,
+                   settings.workers,
+                   &run.lines,
+                   &run.counters,
+                   &run.store,
+                   run.store.nodeBlocks.blocks};
 }
 
 // The pass of the numeric block: the number, then the rest of the key.
-BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning, LineList& list) {
+BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning, LineStore& store, LineList& list) {
   PassRules rules{};
   rules.fold = settings.Has(IgnoreCase);
   rules.records = settings.Has(FixedRecords);
@@ -353,7 +368,8 @@ BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = false;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0, nullptr, tuning.parallelSortFrom, settings.workers, &list, nullptr};
+  return BlockPass{rules, 0,       nullptr, tuning.parallelSortFrom, settings.workers,
+                   &list, nullptr, &store,  store.nodeBlocks.blocks};
 }
 
 // Sorts the n lines of nodes, in the order of their block, and links them
@@ -388,9 +404,9 @@ BlockOrder SortTextBlock(const RunSettings& settings, const SortTuning& tuning, 
   return SortBlock(settings, pass, tuning, before, end, lines, true, loaded);
 }
 
-BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineList& list, LineNode* before,
-                            LineNode* end, std::size_t lines) {
-  BlockPass pass = NumericBlockPass(settings, tuning, list);
+BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineStore& store, LineList& list,
+                            LineNode* before, LineNode* end, std::size_t lines) {
+  BlockPass pass = NumericBlockPass(settings, tuning, store, list);
   return SortBlock(settings, pass, tuning, before, end, lines, false, nullptr);
 }
 

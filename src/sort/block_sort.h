@@ -24,8 +24,8 @@ BlockOrder SortTextBlock(const RunSettings& settings, const SortTuning& tuning, 
                          LineNode* end, std::size_t lines = UncountedBlock, const LoadedOrder* loaded = nullptr);
 
 /// The same in list by NumericOrder, without progress.
-BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineList& list, LineNode* before,
-                            LineNode* end, std::size_t lines = UncountedBlock);
+BlockOrder SortNumericBlock(const RunSettings& settings, const SortTuning& tuning, LineStore& store, LineList& list,
+                            LineNode* before, LineNode* end, std::size_t lines = UncountedBlock);
 
 /// The same for the n lines of nodes, whose order is the block order; they
 /// are linked in between before and end. The order returned looks at the

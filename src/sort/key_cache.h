@@ -60,6 +60,11 @@ struct BlockPass {
   unsigned workers;          ///< the threads such a block is sorted on
   LineList* list;            ///< the list the block is linked into
   RunCounters* progress;     ///< the counters the placed lines advance; none: no progress
+  /// The store the lines lie in, and its node blocks by number, which stay
+  /// while the block is sorted: the slots' numbers are turned back into
+  /// nodes through them on every thread.
+  LineStore* store;
+  LineNode* const* nodeBlocks;
 };
 
 // Bytes of a record that exist from from on (fixed-record mode).
@@ -77,9 +82,10 @@ inline int PassTieCompare(const PassRules& p, const LineNode* x, const LineNode*
 
 // A slot of the sort array names a line: by its node's address, or, in a
 // block of more than SortTuning::numberedSortFrom lines, by its 32-bit node number,
-// which takes half the memory. N turns a slot into its node.
-inline LineNode* N(LineNode* slot) { return slot; }
-inline LineNode* N(std::uint32_t slot) { return NumberedNode(slot); }
+// which takes half the memory. N turns a slot into its node, through the
+// node blocks of the pass's store.
+inline LineNode* N(LineNode* const* /*blocks*/, LineNode* slot) { return slot; }
+inline LineNode* N(LineNode* const* blocks, std::uint32_t slot) { return NumberedNode(blocks, slot); }
 
 inline std::uint64_t Prefix(const LineNode* n) { return reinterpret_cast<std::uintptr_t>(n->prev); }
 // Eight bytes as a scratch field holds them: never followed as a pointer.
@@ -172,13 +178,14 @@ inline unsigned DepthByte(const PassRules& p, const LineNode* n, std::size_t dep
 }
 
 // Caches the eight key bytes from depth on (text order only); the lines of
-// the group agree in every byte before depth, none of which is NUL.
+// the group agree in every byte before depth, none of which is NUL. blocks:
+// the node blocks the slots' numbers name nodes in.
 template <typename Slot>
-inline void CacheFrom(const PassRules& p, const Slot* a, std::size_t n, std::size_t depth) {
+inline void CacheFrom(const PassRules& p, LineNode* const* blocks, const Slot* a, std::size_t n, std::size_t depth) {
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
-    if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
-    LineNode* line = N(a[k]);
+    if (k + NodeAhead < n) Prefetch(N(blocks, a[k + NodeAhead]));
+    if (k + KeyAhead < n) Prefetch(N(blocks, a[k + KeyAhead])->key);
+    LineNode* line = N(blocks, a[k]);
     const std::uint64_t prefix = CachedBytes(p, line, depth, PrefixBytes);
     line->prev = AsScratch(prefix);
     const std::uint64_t position = Position(line);

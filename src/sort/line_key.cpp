@@ -121,8 +121,8 @@ FieldSpan BlankFields(const RunSettings& settings, char* from, char* end) {
 // the sort copy) or a copy of its own, so that every comparison stops at
 // its end. In numeric order the number stands at the key start, behind the
 // blanks and tabs before the field.
-bool SetFieldKey(const RunSettings& settings, RunFigures& figures, LineNode* node, char* base, std::size_t length,
-                 bool ownsBase) {
+bool SetFieldKey(const RunSettings& settings, RunFigures& figures, LineStore& store, LineNode* node, char* base,
+                 std::size_t length, bool ownsBase) {
   char* end = base + length;
   FieldSpan span = settings.fieldSeparator == NoSeparator
                        ? BlankFields(settings, base, end)
@@ -140,11 +140,11 @@ bool SetFieldKey(const RunSettings& settings, RunFigures& figures, LineNode* nod
     return true;
   }
   const auto keyLength = static_cast<std::size_t>(span.end - span.start);
-  char* room = ReserveBytes(keyLength + 1);
+  char* room = ReserveBytes(store, keyLength + 1);
   if (room == nullptr) return false;
   std::memcpy(room, span.start, keyLength);
   room[keyLength] = '\0';
-  KeepBytes(keyLength + 1);
+  KeepBytes(store, keyLength + 1);
   figures.keysRewritten = true;
   node->key = room;
   return true;
@@ -164,14 +164,14 @@ bool KeysStayTexts(const RunSettings& settings, const RunFigures& figures) {
   return settings.Has(FixedRecords) || (KeyColumn(settings) == 0 && !figures.keysRewritten && !FieldKeys(settings));
 }
 
-bool SetKey(const RunSettings& settings, RunFigures& figures, LineNode* node, bool inRange) {
+bool SetKey(const RunSettings& settings, RunFigures& figures, LineStore& store, LineNode* node, bool inRange) {
   if (settings.Has(FixedRecords)) {
     node->key = node->text;
     return true;
   }
   char* base = node->text;
   if (!inRange || !Rewrites(settings)) {
-    if (FieldKeys(settings)) return SetFieldKey(settings, figures, node, base, std::strlen(base), false);
+    if (FieldKeys(settings)) return SetFieldKey(settings, figures, store, node, base, std::strlen(base), false);
     // A key never starts behind the text's NUL.
     node->key = base + strnlen(base, KeyColumn(settings));
     return true;
@@ -179,17 +179,17 @@ bool SetKey(const RunSettings& settings, RunFigures& figures, LineNode* node, bo
   // The copy is written once into room for the longest it can grow to, and
   // kept only when a byte of the line has an entry.
   std::size_t length = std::strlen(base);
-  char* room = ReserveBytes(SortCopyRoom(length));
+  char* room = ReserveBytes(store, SortCopyRoom(length));
   if (room == nullptr) return false;
   bool expands = false;
   const std::size_t copyLength = settings.collation->Rewrite(base, length, room, &expands);
   if (expands) {
     figures.keysRewritten = true;
-    KeepBytes(copyLength + 1);
+    KeepBytes(store, copyLength + 1);
     base = room;
     length = copyLength;
   }
-  if (FieldKeys(settings)) return SetFieldKey(settings, figures, node, base, length, expands);
+  if (FieldKeys(settings)) return SetFieldKey(settings, figures, store, node, base, length, expands);
   node->key = base + std::min(KeyColumn(settings), length);
   return true;
 }
@@ -213,8 +213,8 @@ bool PositionKeys(const RunSettings& settings, LineList& lines, int mode) {
   return visited && (mode & SkipIgnoreStrings) != 0 && list != nullptr && list->next != nullptr;
 }
 
-bool SetKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* line) {
-  if (!SetKey(settings, figures, line, true)) return false;
+bool SetKeyAgain(const RunSettings& settings, RunFigures& figures, LineStore& store, LineNode* line) {
+  if (!SetKey(settings, figures, store, line, true)) return false;
   if (settings.HasKeyOrFilter(PatternKeyFirst)) PositionLineKey(settings, line, AfterPattern);
   if (settings.Has(IgnoreStringsFirst)) PositionLineKey(settings, line, SkipIgnoreStrings);
   return true;

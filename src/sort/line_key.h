@@ -55,7 +55,7 @@ bool KeysStayTexts(const RunSettings& settings, const RunFigures& figures);
 /// table rewrites it, or its text. A line shorter than the column has the
 /// empty key. False when memory for the copy could not be had. A copy is
 /// noted in figures.
-bool SetKey(const RunSettings& settings, RunFigures& figures, LineNode* node, bool inRange);
+bool SetKey(const RunSettings& settings, RunFigures& figures, LineStore& store, LineNode* node, bool inRange);
 
 enum KeyMode : int {
   AfterPattern = 1,       ///< behind the first occurrence of keyPattern
@@ -72,4 +72,4 @@ void PositionLineKey(const RunSettings& settings, LineNode* line, int mode);
 
 /// Sets the key of a line whose text was edited as the load and the first
 /// key positioning set it. False when memory for its sort copy is out.
-bool SetKeyAgain(const RunSettings& settings, RunFigures& figures, LineNode* line);
+bool SetKeyAgain(const RunSettings& settings, RunFigures& figures, LineStore& store, LineNode* line);

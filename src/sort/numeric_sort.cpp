@@ -60,11 +60,12 @@ Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, co
   return chain;
 }
 
-BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, Bucket& block) {
+BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, LineStore& store, const ListRange& range,
+                       Bucket& block) {
   if (block.first == nullptr) return BlockOrder{};
   LineList& list = *range.list;
-  BlockOrder order =
-      SortNumericBlock(settings, tuning, list, range.before, list.numericEnd, static_cast<std::size_t>(block.count));
+  BlockOrder order = SortNumericBlock(settings, tuning, store, list, range.before, list.numericEnd,
+                                      static_cast<std::size_t>(block.count));
   block.first = FirstOf(range);
   block.last = list.numericEnd != nullptr ? list.numericEnd->prev : list.last;
   return order;

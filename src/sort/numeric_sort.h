@@ -29,4 +29,5 @@ Bucket CompleteNumericRange(const RunSettings& settings, const Bucket& block, co
 /// behind it) exactly (by number, then
 /// by the rest of the key) and takes its ends anew; returns the order the
 /// sort left.
-BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, const ListRange& range, Bucket& block);
+BlockOrder NumericPass(const RunSettings& settings, const SortTuning& tuning, LineStore& store, const ListRange& range,
+                       Bucket& block);

@@ -32,7 +32,8 @@ template <typename Slot>
   // Repeated lines: a group whose keys are all equal only needs its block
   // order back, which costs no key comparisons.
   std::size_t equal = 1;
-  while (equal < n && CompareFrom(pass.rules, N(a[0]), N(a[equal]), depth) == 0) ++equal;
+  while (equal < n && CompareFrom(pass.rules, N(pass.nodeBlocks, a[0]), N(pass.nodeBlocks, a[equal]), depth) == 0)
+    ++equal;
   if (equal == n) {
     SortEqualKeys(pass, a, n);
     return;
@@ -40,7 +41,7 @@ template <typename Slot>
   for (std::size_t i = 1; i < n; ++i) {
     const Slot x = a[i];
     std::size_t j = i;
-    while (j > 0 && Precedes(pass.rules, N(x), N(a[j - 1]), depth)) {
+    while (j > 0 && Precedes(pass.rules, N(pass.nodeBlocks, x), N(pass.nodeBlocks, a[j - 1]), depth)) {
       a[j] = a[j - 1];
       --j;
     }
@@ -58,7 +59,7 @@ void SortEqualKeys(BlockPass& pass, Slot* a, std::size_t n) {
     std::uint64_t order[EqualRunLimit];
     Slot lines[EqualRunLimit];
     for (std::size_t k = 0; k < n; ++k) {
-      order[k] = std::uint64_t{Position(N(a[k]))} << 32 | k;
+      order[k] = std::uint64_t{Position(N(pass.nodeBlocks, a[k]))} << 32 | k;
       lines[k] = a[k];
     }
     std::sort(order, order + n);
@@ -67,8 +68,8 @@ void SortEqualKeys(BlockPass& pass, Slot* a, std::size_t n) {
     return;
   }
   std::sort(a, a + n, [&pass](Slot sx, Slot sy) {
-    const LineNode* x = N(sx);
-    const LineNode* y = N(sy);
+    const LineNode* x = N(pass.nodeBlocks, sx);
+    const LineNode* y = N(pass.nodeBlocks, sy);
     if (pass.rules.tie > 0) {
       const int order = PassTieCompare(pass.rules, x, y);
       if (order != 0) return order < 0;
@@ -80,7 +81,9 @@ void SortEqualKeys(BlockPass& pass, Slot* a, std::size_t n) {
 
 template <typename Slot>
 void ComparisonSort(BlockPass& pass, Slot* a, std::size_t n, std::size_t depth) {
-  std::sort(a, a + n, [&pass, depth](Slot x, Slot y) { return Precedes(pass.rules, N(x), N(y), depth); });
+  std::sort(a, a + n, [&pass, depth](Slot x, Slot y) {
+    return Precedes(pass.rules, N(pass.nodeBlocks, x), N(pass.nodeBlocks, y), depth);
+  });
   Placed(pass, static_cast<std::int64_t>(n));
 }
 
@@ -99,7 +102,7 @@ template <typename Slot>
 void PivotSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth, Part* rest) {
   *rest = Part{0, 0, depth};
   for (int attempt = 0; attempt < PoorSplits; ++attempt) {
-    const LineNode* pivot = N(a[(n / 2 + static_cast<std::size_t>(attempt) * (n / PoorSplits)) % n]);
+    const LineNode* pivot = N(pass.nodeBlocks, a[(n / 2 + static_cast<std::size_t>(attempt) * (n / PoorSplits)) % n]);
     // Parts in order: agreement 0 to most below the pivot, equal to it, and
     // agreement most down to 0 above it.
     const std::size_t most = CommonLength(pass.rules, pivot, pivot, depth, NoLimit);
@@ -124,9 +127,9 @@ void PivotSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, st
     std::size_t* tail = head + parts;
     std::fill(count, count + parts, std::size_t{0});
     for (std::size_t k = 0; k < n; ++k) {
-      if (k + NodeAhead < n) Prefetch(N(a[k + NodeAhead]));
-      if (k + KeyAhead < n) Prefetch(N(a[k + KeyAhead])->key);
-      ++count[partOf(N(a[k]))];
+      if (k + NodeAhead < n) Prefetch(N(pass.nodeBlocks, a[k + NodeAhead]));
+      if (k + KeyAhead < n) Prefetch(N(pass.nodeBlocks, a[k + KeyAhead])->key);
+      ++count[partOf(N(pass.nodeBlocks, a[k]))];
     }
     const std::size_t largest = static_cast<std::size_t>(std::max_element(count, count + parts) - count);
     if (largest != equalPart && count[largest] >= n - n / 16) {
@@ -143,10 +146,10 @@ void PivotSort(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n, st
     for (std::size_t p = 0; p < parts; ++p) {
       while (head[p] < tail[p]) {
         Slot x = a[head[p]];
-        std::size_t to = partOf(N(x));
+        std::size_t to = partOf(N(pass.nodeBlocks, x));
         while (to != p) {
           std::swap(x, a[head[to]++]);
-          to = partOf(N(x));
+          to = partOf(N(pass.nodeBlocks, x));
         }
         a[head[p]++] = x;
       }
@@ -222,26 +225,29 @@ bool CountBytesInParallel(BlockPass& pass, const Slot* a, unsigned char* bytes, 
 
 // CacheFrom on a large group in pieces on up to threads threads.
 template <typename Slot>
-void CacheGroupFrom(const PassRules& rules, const Slot* a, std::size_t n, std::size_t depth, unsigned threads) {
+void CacheGroupFrom(const PassRules& rules, LineNode* const* blocks, const Slot* a, std::size_t n, std::size_t depth,
+                    unsigned threads) {
   const std::size_t pieces = CountPieces(n, threads);
   if (pieces < 2) {
-    CacheFrom(rules, a, n, depth);
+    CacheFrom(rules, blocks, a, n, depth);
     return;
   }
-  OverPieces(n, pieces, threads,
-             [&](std::size_t, std::size_t from, std::size_t to) { CacheFrom(rules, a + from, to - from, depth); });
+  OverPieces(n, pieces, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+    CacheFrom(rules, blocks, a + from, to - from, depth);
+  });
 }
 
 // The positions from depth on that the key of every line of the group
 // shares with the first one's, up to common; in pieces on up to threads
 // threads for a large group.
 template <typename Slot>
-std::size_t SharedLength(const PassRules& rules, const Slot* a, std::size_t n, std::size_t depth, unsigned threads) {
-  auto shared = [&rules, a, depth](std::size_t from, std::size_t to) {
+std::size_t SharedLength(const PassRules& rules, LineNode* const* blocks, const Slot* a, std::size_t n,
+                         std::size_t depth, unsigned threads) {
+  auto shared = [&rules, blocks, a, depth](std::size_t from, std::size_t to) {
     std::size_t common = NoLimit;
     for (std::size_t i = std::max<std::size_t>(from, 1); i < to && common > 1; ++i) {
-      if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
-      common = CommonLength(rules, N(a[i]), N(a[0]), depth, common);
+      if (i + KeyAhead < to) Prefetch(N(blocks, a[i + KeyAhead])->key);
+      common = CommonLength(rules, N(blocks, a[i]), N(blocks, a[0]), depth, common);
     }
     return common;
   };
@@ -256,20 +262,20 @@ std::size_t SharedLength(const PassRules& rules, const Slot* a, std::size_t n, s
 template <typename Slot>
 inline void CountBytes(BlockPass& pass, const Slot* a, unsigned char* bytes, std::size_t n, std::size_t depth,
                        std::size_t count[256]) {
-  const std::size_t window = Window(pass.rules, N(a[0]));
+  const std::size_t window = Window(pass.rules, N(pass.nodeBlocks, a[0]));
   if (depth >= window && depth - window < PrefixBytes) {
     const unsigned shift = static_cast<unsigned>(56 - 8 * (depth - window));
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
-      const unsigned byte = static_cast<unsigned>(Prefix(N(a[i])) >> shift) & 0xFFu;
+      if (i + NodeAhead < n) Prefetch(N(pass.nodeBlocks, a[i + NodeAhead]));
+      const unsigned byte = static_cast<unsigned>(Prefix(N(pass.nodeBlocks, a[i])) >> shift) & 0xFFu;
       bytes[i] = static_cast<unsigned char>(byte);
       ++count[byte];
     }
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + NodeAhead < n) Prefetch(N(a[i + NodeAhead]));
-    const unsigned byte = DepthByte(pass.rules, N(a[i]), depth);
+    if (i + NodeAhead < n) Prefetch(N(pass.nodeBlocks, a[i + NodeAhead]));
+    const unsigned byte = DepthByte(pass.rules, N(pass.nodeBlocks, a[i]), depth);
     bytes[i] = static_cast<unsigned char>(byte);
     ++count[byte];
   }
@@ -287,20 +293,20 @@ bool SkipSharedBytes(BlockPass& pass, Slot* a, std::size_t n, unsigned only, boo
   }
   std::size_t common = NoLimit;
   if constexpr (Shared) {
-    common = SharedLength(pass.rules, a, n, *depth, threads);
+    common = SharedLength(pass.rules, pass.nodeBlocks, a, n, *depth, threads);
   } else {
     for (std::size_t i = 1; i < n && common > 1; ++i) {
-      if (i + KeyAhead < n) Prefetch(N(a[i + KeyAhead])->key);
-      common = CommonLength(pass.rules, N(a[i]), N(a[0]), *depth, common);
+      if (i + KeyAhead < n) Prefetch(N(pass.nodeBlocks, a[i + KeyAhead])->key);
+      common = CommonLength(pass.rules, N(pass.nodeBlocks, a[i]), N(pass.nodeBlocks, a[0]), *depth, common);
     }
   }
   *depth += std::max<std::size_t>(common, 1);
   // Repeated lines end together: when the first key ends where the run does
   // and every other key ends there too, the group is done without caching
   // bytes that do not exist.
-  if (pass.rules.plain && *depth < pass.rules.limit && KeyBytes(pass.rules, N(a[0]))[*depth] == 0) {
+  if (pass.rules.plain && *depth < pass.rules.limit && KeyBytes(pass.rules, N(pass.nodeBlocks, a[0]))[*depth] == 0) {
     std::size_t ended = 1;
-    while (ended < n && KeyBytes(pass.rules, N(a[ended]))[*depth] == 0) ++ended;
+    while (ended < n && KeyBytes(pass.rules, N(pass.nodeBlocks, a[ended]))[*depth] == 0) ++ended;
     if (ended == n) {
       SortEqualKeys(pass, a, n);
       return false;
@@ -360,11 +366,11 @@ std::size_t SplitGroupOn(BlockPass& pass, Slot* a, unsigned char* bytes, std::si
       SortEqualKeys(pass, a, n);
       return 0;
     }
-    if (!pass.rules.numeric && depth >= Window(pass.rules, N(a[0])) + PrefixBytes) {
+    if (!pass.rules.numeric && depth >= Window(pass.rules, N(pass.nodeBlocks, a[0])) + PrefixBytes) {
       if constexpr (Shared) {
-        CacheGroupFrom(pass.rules, a, n, depth, threads);
+        CacheGroupFrom(pass.rules, pass.nodeBlocks, a, n, depth, threads);
       } else {
-        CacheFrom(pass.rules, a, n, depth);
+        CacheFrom(pass.rules, pass.nodeBlocks, a, n, depth);
       }
     }
     std::size_t count[256] = {};

@@ -82,8 +82,8 @@ std::uint32_t NumberTexts(const RunSettings& settings, Scratch& s) {
 
 // Relinks the run held in s.lines, between before and end, grouped by text;
 // the block's slots from first on take the new order when it describes the list.
-void Regroup(const RunSettings& settings, LineList& list, Scratch& s, LineNode* before, LineNode* end,
-             BlockOrder* block, std::size_t first) {
+void Regroup(const RunSettings& settings, RunData& run, Scratch& s, LineNode* before, LineNode* end, BlockOrder* block,
+             std::size_t first) {
   const std::uint32_t groups = NumberTexts(settings, s);
   const std::size_t n = s.lines.size();
   if (groups == n || groups == 1) return;
@@ -98,9 +98,9 @@ void Regroup(const RunSettings& settings, LineList& list, Scratch& s, LineNode* 
     ordered[i]->prev = i > 0 ? ordered[i - 1] : before;
     ordered[i]->next = i + 1 < n ? ordered[i + 1] : end;
   }
-  LinkBetween(list, before, end, ordered.front(), ordered.back());
+  LinkBetween(run.lines, before, end, ordered.front(), ordered.back());
   if (block != nullptr) {
-    for (std::size_t i = 0; i < n; ++i) block->Put(first + i, ordered[i]);
+    for (std::size_t i = 0; i < n; ++i) block->Put(run.store, first + i, ordered[i]);
   }
 }
 
@@ -205,7 +205,7 @@ void GatherRepeatedTexts(const RunSettings& settings, RunData& run, LineNode* be
       LineNode* runBefore = scratch.lines.front()->prev;
       // The run ends where the walk stands: before next, which the follower has passed.
       const std::size_t passed = follow.position - (ends ? 0 : 1);
-      Regroup(settings, run.lines, scratch, runBefore, next, follow.block, passed - scratch.lines.size());
+      Regroup(settings, run, scratch, runBefore, next, follow.block, passed - scratch.lines.size());
     }
     if (ends) return;
     scratch.lines.clear();

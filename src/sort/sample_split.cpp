@@ -46,10 +46,13 @@ std::size_t SplitAmongSamples(BlockPass& pass, Slot* a, unsigned char* bytes, st
   // Evenly spaced samples in the pass's order; every SamplesAPart-th is a splitter.
   Slot samples[SampleCount];
   for (std::size_t k = 0; k < SampleCount; ++k) samples[k] = a[k * n / SampleCount];
-  auto precedes = [&pass, depth](Slot x, Slot y) { return Precedes(pass.rules, N(x), N(y), depth); };
+  auto precedes = [&pass, depth](Slot x, Slot y) {
+    return Precedes(pass.rules, N(pass.nodeBlocks, x), N(pass.nodeBlocks, y), depth);
+  };
   std::sort(samples, samples + SampleCount, precedes);
   const LineNode* splitters[SampleParts - 1];
-  for (std::size_t k = 0; k + 1 < SampleParts; ++k) splitters[k] = N(samples[(k + 1) * SamplesAPart - 1]);
+  for (std::size_t k = 0; k + 1 < SampleParts; ++k)
+    splitters[k] = N(pass.nodeBlocks, samples[(k + 1) * SamplesAPart - 1]);
   std::size_t agreed[SampleParts - 1];
   AgreedSteps(pass.rules, splitters, 0, SampleParts - 1, depth, agreed);
   // A line's part is the number of splitters that precede it: part k holds
@@ -57,9 +60,9 @@ std::size_t SplitAmongSamples(BlockPass& pass, Slot* a, unsigned char* bytes, st
   RunInParallel(threads, (n + ClassPiece - 1) / ClassPiece, [&](std::size_t piece) {
     const std::size_t to = std::min(n, (piece + 1) * ClassPiece);
     for (std::size_t i = piece * ClassPiece; i < to; ++i) {
-      if (i + NodeAhead < to) Prefetch(N(a[i + NodeAhead]));
-      if (i + KeyAhead < to) Prefetch(N(a[i + KeyAhead])->key);
-      const LineNode* line = N(a[i]);
+      if (i + NodeAhead < to) Prefetch(N(pass.nodeBlocks, a[i + NodeAhead]));
+      if (i + KeyAhead < to) Prefetch(N(pass.nodeBlocks, a[i + KeyAhead])->key);
+      const LineNode* line = N(pass.nodeBlocks, a[i]);
       std::size_t low = 0;
       std::size_t high = SampleParts - 1;
       while (low < high) {

@@ -3,13 +3,13 @@
 BlockOrder::BlockOrder(LineNode** nodes, std::size_t count, bool owned)
     : owned_(owned ? nodes : nullptr), slots_(nodes), count_(count), numbered_(false) {}
 
-BlockOrder::BlockOrder(std::uint32_t* numbers, std::size_t count)
-    : owned_(numbers), slots_(numbers), count_(count), numbered_(true) {}
+BlockOrder::BlockOrder(std::uint32_t* numbers, std::size_t count, LineNode* const* blocks)
+    : owned_(numbers), slots_(numbers), blocks_(blocks), count_(count), numbered_(true) {}
 
-void BlockOrder::Put(std::size_t i, LineNode* node) {
+void BlockOrder::Put(LineStore& store, std::size_t i, LineNode* node) {
   // The slots are the order's own memory, or that of the order it looks at.
   if (numbered_) {
-    const_cast<std::uint32_t*>(static_cast<const std::uint32_t*>(slots_))[i] = NodeNumber(node);
+    const_cast<std::uint32_t*>(static_cast<const std::uint32_t*>(slots_))[i] = NodeNumber(store, node);
   } else {
     const_cast<LineNode**>(static_cast<LineNode* const*>(slots_))[i] = node;
   }

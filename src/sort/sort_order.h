@@ -17,18 +17,23 @@ class BlockOrder {
   /// Takes an array from AllocateScratch, which it frees; with owned false
   /// the array belongs to another order and is only looked at.
   BlockOrder(LineNode** nodes, std::size_t count, bool owned = true);
-  BlockOrder(std::uint32_t* numbers, std::size_t count);
+  /// Numbers of nodes in the node blocks of their store, which stay where
+  /// they are while the store lives.
+  BlockOrder(std::uint32_t* numbers, std::size_t count, LineNode* const* blocks);
 
   std::size_t Count() const { return count_; }
   /// Puts node into slot i: for a step that rearranges the lines of the
-  /// block after its sort, so that the order still describes the list.
-  void Put(std::size_t i, LineNode* node);
+  /// block after its sort, so that the order still describes the list;
+  /// store: the one the lines lie in.
+  void Put(LineStore& store, std::size_t i, LineNode* node);
   /// The slots: node numbers when Numbered(), else node addresses; for a
   /// walk that keeps them in registers.
   const void* Slots() const { return slots_; }
   bool Numbered() const { return numbered_; }
+  /// The node blocks numbered slots name their nodes in.
+  LineNode* const* Blocks() const { return blocks_; }
   LineNode* At(std::size_t i) const {
-    return numbered_ ? NumberedNode(static_cast<const std::uint32_t*>(slots_)[i])
+    return numbered_ ? NumberedNode(blocks_, static_cast<const std::uint32_t*>(slots_)[i])
                      : static_cast<LineNode* const*>(slots_)[i];
   }
 
@@ -38,6 +43,7 @@ class BlockOrder {
   };
   std::unique_ptr<void, FreeScratchBlock> owned_;
   const void* slots_ = nullptr;
+  LineNode* const* blocks_ = nullptr;
   std::size_t count_ = 0;
   bool numbered_ = false;
 };

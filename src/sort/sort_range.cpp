@@ -119,7 +119,7 @@ SortOrder SortRange(const RunSettings& settings, const SortTuning& tuning, RunDa
     }
     return order;
   }
-  order.blocks[0] = NumericPass(settings, tuning, range, block);
+  order.blocks[0] = NumericPass(settings, tuning, run.store, range, block);
   if (settings.Has(NumericDeleteOther)) {
     if (gather) GatherRepeatedTexts(settings, run, range.before, block.last->next, NumericOrder, order.blocks[0]);
     return order;

@@ -31,9 +31,9 @@ constexpr std::uint32_t Defaults = DefaultSwitchFlags;
 constexpr std::int32_t MaxInt = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t MinInt = std::numeric_limits<std::int32_t>::min();
 
-std::vector<std::string> IgnoreTexts() {
+std::vector<std::string> IgnoreTexts(const RunSettings& settings) {
   std::vector<std::string> texts;
-  for (const IgnoreString* entry = SettingsRecord.ignoreList; entry != nullptr; entry = entry->next) {
+  for (const IgnoreString* entry = settings.ignoreList; entry != nullptr; entry = entry->next) {
     EXPECT_EQ(entry->length, static_cast<std::int32_t>(std::strlen(entry->text)));
     texts.emplace_back(entry->text);
   }
@@ -41,15 +41,11 @@ std::vector<std::string> IgnoreTexts() {
 }
 
 // Runs the parser on args with answers as the console input; keeps the
-// arguments left for file names and the answers no question took.
+// settings it leaves, the arguments left for file names and the answers no
+// question took.
 class Parser {
  public:
-  Parser() {
-    ResetSettings();
-    ResetTestRun();
-  }
   ~Parser() {
-    FreeIgnoreList();
     SetAnswerSource(stdin);
     if (answers_ != nullptr) std::fclose(answers_);
   }
@@ -63,7 +59,7 @@ class Parser {
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     arguments_ = ReadArguments(static_cast<int>(argv.size()), argv.data());
     const lirktest::MemoryRunsOut memory(newCalls, -1);
-    ParseCommandLine(SettingsRecord, arguments_);
+    ParseCommandLine(settings, arguments_);
   }
 
   std::vector<std::string> Left() const {
@@ -71,6 +67,8 @@ class Parser {
     for (const FreeName& name : arguments_.names) left.push_back(name.text);
     return left;
   }
+
+  lirktest::TestSettings settings;  ///< what the parser leaves
 
   std::string Unread() const {
     std::string rest;
@@ -87,12 +85,12 @@ class Parser {
 struct ParseCase {
   std::string name;
   std::vector<std::string> args;
-  std::string answers;                  ///< console input for the questions
-  std::uint32_t flags;                  ///< SwitchFlags afterwards
-  std::uint32_t flags2;                 ///< keyAndFilterFlags afterwards
-  std::function<void()> check = [] {};  ///< further fields
-  std::string unread = "";              ///< answers no question took
-  std::vector<std::string> left = {};   ///< arguments left as file names
+  std::string answers;                                                        ///< console input for the questions
+  std::uint32_t flags;                                                        ///< SwitchFlags afterwards
+  std::uint32_t flags2;                                                       ///< keyAndFilterFlags afterwards
+  std::function<void(const RunSettings&)> check = [](const RunSettings&) {};  ///< further fields
+  std::string unread = "";                                                    ///< answers no question took
+  std::vector<std::string> left = {};                                         ///< arguments left as file names
 };
 
 void PrintTo(const ParseCase& row, std::ostream* os) { *os << row.name; }
@@ -103,9 +101,9 @@ TEST_P(ParseSettings, FlagsFieldsAndArguments) {
   const ParseCase& row = GetParam();
   Parser parser;
   parser.Run(row.args, row.answers);
-  EXPECT_EQ(SettingsRecord.switchFlags, row.flags) << std::hex << SettingsRecord.switchFlags;
-  EXPECT_EQ(SettingsRecord.keyAndFilterFlags, row.flags2) << std::hex << SettingsRecord.keyAndFilterFlags;
-  row.check();
+  EXPECT_EQ(parser.settings.switchFlags, row.flags) << std::hex << parser.settings.switchFlags;
+  EXPECT_EQ(parser.settings.keyAndFilterFlags, row.flags2) << std::hex << parser.settings.keyAndFilterFlags;
+  row.check(parser.settings);
   EXPECT_EQ(parser.Unread(), row.unread);
   EXPECT_EQ(parser.Left(), row.left);
 }
@@ -116,24 +114,24 @@ const std::string kLongText(100, 'x');
 // Switches that set, clear or keep flag bits; -r closes the gate for later ones.
 // clang-format off
 const ParseCase kFlagCases[] = {
-    {"NoSwitches", {"in.txt"}, "", Defaults, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortLength, 8192);
-       EXPECT_STREQ(SettingsRecord.lineEnd, "\n");
+    {"NoSwitches", {"in.txt"}, "", Defaults, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortLength, 8192);
+       EXPECT_STREQ(settings.lineEnd, "\n");
      }, "", {"in.txt"}},
     // "-" alone names standard input or output.
-    {"DashAloneStaysAName", {"-", "-e", "-"}, "", Defaults | DeleteEmpty, F2, [] {}, "", {"-", "-"}},
+    {"DashAloneStaysAName", {"-", "-e", "-"}, "", Defaults | DeleteEmpty, F2, [](const RunSettings&) {}, "", {"-", "-"}},
     {"ReverseKeepsVerboseAndOverwrite", {"-o", "-e", "-g", "-r"}, "", Verbose | OverwriteInput | Reverse, F2},
     {"ReverseThenIgnoreCaseStaysClear", {"-r", "-g"}, "", Verbose | Reverse, F2},
     {"ReverseThenOverwrite", {"-r", "-o"}, "", Verbose | Reverse | OverwriteInput, F2},
     {"ReverseThenAppend", {"-r", "-A"}, "", Verbose | Reverse, F2,
-     [] { EXPECT_STREQ(SettingsRecord.outputMode, "ab"); }},
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.outputMode, "ab"); }},
     {"ReverseClosesTheGate", {"-r", "-t", "-u", "-x", "-X", "-w", "-W", "-j3", "-Sab", "-pz", "-qz", "-ix"}, "",
-     Verbose | Reverse, F2, [] {
-       EXPECT_EQ(SettingsRecord.joinCount, 3);
-       EXPECT_EQ(SettingsRecord.removedChar, 'a');
-       EXPECT_EQ(SettingsRecord.replacementChar, 'b');
-       EXPECT_STREQ(SettingsRecord.deletePattern, "");
-       EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"x"});
+     Verbose | Reverse, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.joinCount, 3);
+       EXPECT_EQ(settings.removedChar, 'a');
+       EXPECT_EQ(settings.replacementChar, 'b');
+       EXPECT_STREQ(settings.deletePattern, "");
+       EXPECT_EQ(IgnoreTexts(settings), std::vector<std::string>{"x"});
      }},
     {"AscendingThenNoSort", {"-a", "-x"}, "", Defaults & ~SortEnabled, F2},
     {"DescendingNumeric", {"-d", "-b", "-B"}, "", (Defaults & ~Ascending) | NumericSort | NumericDeleteOther, F2},
@@ -148,26 +146,26 @@ const ParseCase kFlagCases[] = {
     {"SaveDeleted", {"-W"}, "", Defaults | SaveDeleted, F2},
     {"ShowAfterReverseOnlyNextLine", {"-r", "-w+"}, "", Verbose | Reverse, F2 | AlsoNextLine},
     {"NotProgrammedChangesNothing", {"-m"}, "", Defaults, F2},
-    {"RecordLinesOnly", {"-z7"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.recordLines, 7); }},
-    {"RecordLinesAsked", {"-z"}, "4\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.recordLines, 4); }},
-    {"HeadersBoth", {"-h2,1"}, "", Defaults | SkipHeadFirst | SkipHeadOthers, F2, [] {
-       EXPECT_EQ(SettingsRecord.skipFirst, 2);
-       EXPECT_EQ(SettingsRecord.skipOthers, 1);
+    {"RecordLinesOnly", {"-z7"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.recordLines, 7); }},
+    {"RecordLinesAsked", {"-z"}, "4\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.recordLines, 4); }},
+    {"HeadersBoth", {"-h2,1"}, "", Defaults | SkipHeadFirst | SkipHeadOthers, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.skipFirst, 2);
+       EXPECT_EQ(settings.skipOthers, 1);
      }},
-    {"HeadersOthersOnly", {"-h0,3"}, "", Defaults | SkipHeadOthers, F2, [] {
-       EXPECT_EQ(SettingsRecord.skipFirst, 0);
-       EXPECT_EQ(SettingsRecord.skipOthers, 3);
+    {"HeadersOthersOnly", {"-h0,3"}, "", Defaults | SkipHeadOthers, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.skipFirst, 0);
+       EXPECT_EQ(settings.skipOthers, 3);
      }},
-    {"MinLengthNegativeNoQuestion", {"-U-3"}, "9\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.minLineLength, -3); },
+    {"MinLengthNegativeNoQuestion", {"-U-3"}, "9\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.minLineLength, -3); },
      "9\n"},
     {"MinLengthAskedUntilNotEmpty", {"-U"}, "\n\n12\n", Defaults, F2 | MinLengthFilter,
-     [] { EXPECT_EQ(SettingsRecord.minLineLength, 12); }},
-    {"MaxLength", {"-V30"}, "", Defaults, F2 | MaxLengthFilter, [] { EXPECT_EQ(SettingsRecord.maxLineLength, 30); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.minLineLength, 12); }},
+    {"MaxLength", {"-V30"}, "", Defaults, F2 | MaxLengthFilter, [](const RunSettings& settings) { EXPECT_EQ(settings.maxLineLength, 30); }},
     {"NumbersSaturate", {"-j99999999999", "-U-99999999999", "-V 2147483647"}, "", Defaults | JoinFiles,
-     F2 | MaxLengthFilter, [] {
-       EXPECT_EQ(SettingsRecord.joinCount, MaxInt);
-       EXPECT_EQ(SettingsRecord.minLineLength, MinInt);
-       EXPECT_EQ(SettingsRecord.maxLineLength, MaxInt);
+     F2 | MaxLengthFilter, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.joinCount, MaxInt);
+       EXPECT_EQ(settings.minLineLength, MinInt);
+       EXPECT_EQ(settings.maxLineLength, MaxInt);
      }},
 };
 // clang-format on
@@ -177,71 +175,71 @@ INSTANTIATE_TEST_SUITE_P(Flags, ParseSettings, ::testing::ValuesIn(kFlagCases),
 // Sort column and key length, by switch and keyword.
 // clang-format off
 const ParseCase kColumnCases[] = {
-    {"ColumnAsksKeyLength", {"-c5"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 4);
-       EXPECT_EQ(SettingsRecord.sortLength, 7);
+    {"ColumnAsksKeyLength", {"-c5"}, "7\n", Defaults & ~WholeLineKey, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 4);
+       EXPECT_EQ(settings.sortLength, 7);
      }},
-    {"ColumnToLineEndAsksNothing", {"-c5,0"}, "7\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 4);
-       EXPECT_EQ(SettingsRecord.sortLength, 2048);
+    {"ColumnToLineEndAsksNothing", {"-c5,0"}, "7\n", Defaults & ~WholeLineKey, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 4);
+       EXPECT_EQ(settings.sortLength, 2048);
      }, "7\n"},
-    {"FirstColumnWholeLine", {"-c1,0"}, "", Defaults, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 0);
-       EXPECT_EQ(SettingsRecord.sortLength, 2048);
+    {"FirstColumnWholeLine", {"-c1,0"}, "", Defaults, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 0);
+       EXPECT_EQ(settings.sortLength, 2048);
      }},
-    {"ZeroColumnAsked", {"-c0,10"}, "3\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 2);
-       EXPECT_EQ(SettingsRecord.sortLength, 10);
+    {"ZeroColumnAsked", {"-c0,10"}, "3\n", Defaults & ~WholeLineKey, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 2);
+       EXPECT_EQ(settings.sortLength, 10);
      }},
-    {"BothAsked", {"-c"}, "3\n12\n", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 2);
-       EXPECT_EQ(SettingsRecord.sortLength, 12);
+    {"BothAsked", {"-c"}, "3\n12\n", Defaults & ~WholeLineKey, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 2);
+       EXPECT_EQ(settings.sortLength, 12);
      }},
     {"AskedColumnOutOfRange", {"-c,4"}, "2048\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortColumn, 0); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortColumn, 0); }},
     {"NegativeTypedLengthToLineEnd", {"-c5"}, "-4\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortLength, 2048); }},
-    {"LongLengthCut", {"-c5,3000"}, "", Defaults & ~WholeLineKey, F2, [] { EXPECT_EQ(SettingsRecord.sortLength, 2048); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortLength, 2048); }},
+    {"LongLengthCut", {"-c5,3000"}, "", Defaults & ~WholeLineKey, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.sortLength, 2048); }},
     {"KeyDuplicates", {"-C3,4"}, "", (Defaults & ~WholeLineKey) | KeyDuplicates, F2},
     {"OverlongPairFieldIsCut", {"-c0000000000000000000005,3"}, "6\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortColumn, 5); }},
-    {"ColstartNextArgument", {"colstart", "12", "in.txt"}, "", Defaults & ~WholeLineKey, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 11);
-       EXPECT_EQ(SettingsRecord.sortLength, 2048);
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortColumn, 5); }},
+    {"ColstartNextArgument", {"colstart", "12", "in.txt"}, "", Defaults & ~WholeLineKey, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 11);
+       EXPECT_EQ(settings.sortLength, 2048);
      }, "", {"in.txt"}},
     {"ColstartZeroAsksAndKeepsArgument", {"COLSTART", "0"}, "4\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortColumn, 3); }, "", {"0"}},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortColumn, 3); }, "", {"0"}},
     {"ColstartAtTheEnd", {"colstart"}, "2\n", Defaults & ~WholeLineKey, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortColumn, 1); }},
-    {"ColstartBeyondRange", {"colstart", "10000"}, "1\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.sortColumn, 0); },
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortColumn, 1); }},
+    {"ColstartBeyondRange", {"colstart", "10000"}, "1\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.sortColumn, 0); },
      "", {"10000"}},
     {"NumericAndNocaseKeywords", {"NUMERIC", "NoCase"}, "", Defaults | NumericSort | IgnoreCase, F2},
     {"KeyPatternFirst", {"-ykey"}, "", Defaults, F2 | PatternKeyFirst,
-     [] { EXPECT_STREQ(SettingsRecord.keyPattern, "key"); }},
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.keyPattern, "key"); }},
     {"KeyPatternAfterColumn", {"-c3,0", "-ykey"}, "", Defaults & ~WholeLineKey, F2},
     {"KeyPatternSecondAsked", {"-Y"}, "=\n", Defaults | DeleteEmpty | DeleteDuplicates | TrimTrailing,
-     F2 | PatternKeySecond, [] { EXPECT_STREQ(SettingsRecord.keyPattern, "="); }},
+     F2 | PatternKeySecond, [](const RunSettings& settings) { EXPECT_STREQ(settings.keyPattern, "="); }},
     {"ColumnAfterSecondPattern", {"-Ykey", "-c3,0"}, "", (Defaults & ~WholeLineKey) | DeleteEmpty |
      DeleteDuplicates | TrimTrailing, F2 | PatternKeySecond},
-    {"RecordsWithKey", {"-Z80,10"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2, [] {
-       EXPECT_EQ(SettingsRecord.recordLength, 80);
-       EXPECT_EQ(SettingsRecord.sortLength, 10);
+    {"RecordsWithKey", {"-Z80,10"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.recordLength, 80);
+       EXPECT_EQ(settings.sortLength, 10);
      }},
-    {"RecordsResetColumn", {"-c5,0", "-Z80"}, "0\n", (Defaults & ~WholeLineKey) | FixedRecords, F2, [] {
-       EXPECT_EQ(SettingsRecord.sortColumn, 0);
-       EXPECT_EQ(SettingsRecord.sortLength, 80);
+    {"RecordsResetColumn", {"-c5,0", "-Z80"}, "0\n", (Defaults & ~WholeLineKey) | FixedRecords, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.sortColumn, 0);
+       EXPECT_EQ(settings.sortLength, 80);
      }},
     {"RecordLengthAskedUntilInRange", {"-Z"}, "0\n3000\nx\n64\n\n", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] {
-       EXPECT_EQ(SettingsRecord.recordLength, 64);
-       EXPECT_EQ(SettingsRecord.sortLength, 64);
+     [](const RunSettings& settings) {
+       EXPECT_EQ(settings.recordLength, 64);
+       EXPECT_EQ(settings.sortLength, 64);
      }},
     {"RecordKeyZeroAsksNothing", {"-Z80,0"}, "5\n", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortLength, 80); }, "5\n"},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortLength, 80); }, "5\n"},
     {"RecordKeyLongerThanRecord", {"-Z10,20"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] { EXPECT_EQ(SettingsRecord.sortLength, 10); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.sortLength, 10); }},
     {"RecordLengthOverLimitStored", {"-Z4000,1"}, "", (Defaults & ~WholeLineKey) | FixedRecords, F2,
-     [] { EXPECT_EQ(SettingsRecord.recordLength, 4000); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.recordLength, 4000); }},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Columns, ParseSettings, ::testing::ValuesIn(kColumnCases),
@@ -250,54 +248,54 @@ INSTANTIATE_TEST_SUITE_P(Columns, ParseSettings, ::testing::ValuesIn(kColumnCase
 // Range, join count, line ends, output name.
 // clang-format off
 const ParseCase kRangeCases[] = {
-    {"FirstLineOneSetsNoRange", {"-f1"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.rangeFirst, 0); }},
-    {"FirstAndLast", {"-f3", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(SettingsRecord.rangeFirst, 2);
-       EXPECT_EQ(SettingsRecord.rangeLast, 6);
+    {"FirstLineOneSetsNoRange", {"-f1"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.rangeFirst, 0); }},
+    {"FirstAndLast", {"-f3", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.rangeFirst, 2);
+       EXPECT_EQ(settings.rangeLast, 6);
      }},
-    {"LastThenFirstExchanged", {"-l5", "-f10"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(SettingsRecord.rangeFirst, 4);
-       EXPECT_EQ(SettingsRecord.rangeLast, 11);
+    {"LastThenFirstExchanged", {"-l5", "-f10"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.rangeFirst, 4);
+       EXPECT_EQ(settings.rangeLast, 11);
      }},
     // A start two lines behind the end makes both bounds name one line: exchanged too.
-    {"LastThenFirstTwoBehindExchanged", {"-l5", "-f7"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(SettingsRecord.rangeFirst, 4);
-       EXPECT_EQ(SettingsRecord.rangeLast, 8);
+    {"LastThenFirstTwoBehindExchanged", {"-l5", "-f7"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.rangeFirst, 4);
+       EXPECT_EQ(settings.rangeLast, 8);
      }},
-    {"LastOneThenFirstThreeExchanged", {"-l1", "-f3"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(SettingsRecord.rangeFirst, 0);
-       EXPECT_EQ(SettingsRecord.rangeLast, 4);
+    {"LastOneThenFirstThreeExchanged", {"-l1", "-f3"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.rangeFirst, 0);
+       EXPECT_EQ(settings.rangeLast, 4);
      }},
-    {"FirstThenEarlierLastDropped", {"-f10", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [] {
-       EXPECT_EQ(SettingsRecord.rangeFirst, 9);
-       EXPECT_EQ(SettingsRecord.rangeLast, 0);
+    {"FirstThenEarlierLastDropped", {"-f10", "-l5"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.rangeFirst, 9);
+       EXPECT_EQ(settings.rangeLast, 0);
      }},
     {"FirstAsked", {"-f"}, "4\n", (Defaults & ~WholeLineKey) | RangeSet, F2,
-     [] { EXPECT_EQ(SettingsRecord.rangeFirst, 3); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.rangeFirst, 3); }},
     {"LastAtTheLimit", {"-l2147483647"}, "", (Defaults & ~WholeLineKey) | RangeSet, F2,
-     [] { EXPECT_EQ(SettingsRecord.rangeLast, MaxInt); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.rangeLast, MaxInt); }},
     {"JoinAskedUntilNotZero", {"-j"}, "0\nabc\n3\n", Defaults | JoinFiles, F2,
-     [] { EXPECT_EQ(SettingsRecord.joinCount, 3); }},
-    {"JoinOneFile", {"-j1"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.joinCount, 1); }},
-    {"JoinNegativeReadsOne", {"-j-2"}, "", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.joinCount, 1); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.joinCount, 3); }},
+    {"JoinOneFile", {"-j1"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.joinCount, 1); }},
+    {"JoinNegativeReadsOne", {"-j-2"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.joinCount, 1); }},
     {"JoinWithoutSort", {"-J2"}, "", (Defaults & ~SortEnabled) | JoinFiles, F2},
-    {"LineEndOtherLetterUnchanged", {"-Oq"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\n"); }},
-    {"LineEndDos", {"-Od"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r\n"); }},
-    {"LineEndMacThenUnix", {"-OMac", "-Ou"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\n"); }},
-    {"LineEndMac", {"-Om"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r"); }},
-    {"LineEndAsked", {"-O"}, "D\n", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r\n"); }},
-    {"LineEndAskedEmpty", {"-Od", "-O"}, "\n", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.lineEnd, "\r\n"); }},
+    {"LineEndOtherLetterUnchanged", {"-Oq"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.lineEnd, "\n"); }},
+    {"LineEndDos", {"-Od"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.lineEnd, "\r\n"); }},
+    {"LineEndMacThenUnix", {"-OMac", "-Ou"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.lineEnd, "\n"); }},
+    {"LineEndMac", {"-Om"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.lineEnd, "\r"); }},
+    {"LineEndAsked", {"-O"}, "D\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.lineEnd, "\r\n"); }},
+    {"LineEndAskedEmpty", {"-Od", "-O"}, "\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.lineEnd, "\r\n"); }},
     {"ToTakesOutputName", {"in.txt", "to", "out.txt"}, "", Defaults, F2,
-     [] { EXPECT_STREQ(SettingsRecord.outputName, "out.txt"); }, "", {"in.txt"}},
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.outputName, "out.txt"); }, "", {"in.txt"}},
     {"ToBeforeSwitch", {"to", "-x", "in.txt"}, "", Defaults & ~SortEnabled, F2,
-     [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "", {"in.txt"}},
-    {"ToBeforeFrom", {"TO", "from", "in.txt"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "",
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.outputName, ""); }, "", {"in.txt"}},
+    {"ToBeforeFrom", {"TO", "from", "in.txt"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.outputName, ""); }, "",
      {"in.txt"}},
-    {"ToBeforeCapitalFrom", {"to", "From"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, "From"); }},
-    {"ToAtTheEnd", {"in.txt", "to"}, "", Defaults, F2, [] { EXPECT_STREQ(SettingsRecord.outputName, ""); }, "",
+    {"ToBeforeCapitalFrom", {"to", "From"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.outputName, "From"); }},
+    {"ToAtTheEnd", {"in.txt", "to"}, "", Defaults, F2, [](const RunSettings& settings) { EXPECT_STREQ(settings.outputName, ""); }, "",
      {"in.txt"}},
     {"ToNameKeptWhole", {"to", std::string(200, 'n')}, "", Defaults, F2,
-     [] { EXPECT_EQ(std::string(SettingsRecord.outputName), std::string(200, 'n')); }},
+     [](const RunSettings& settings) { EXPECT_EQ(std::string(settings.outputName), std::string(200, 'n')); }},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases),
@@ -307,47 +305,47 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ParseSettings, ::testing::ValuesIn(kRangeCases)
 // clang-format off
 const ParseCase kTextCases[] = {
     {"DeleteWithoutPattern", {"-pabc"}, "", Defaults | DeleteWithoutPattern, F2,
-     [] { EXPECT_STREQ(SettingsRecord.deletePattern, "abc"); }},
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.deletePattern, "abc"); }},
     {"DeleteWithPatternAsked", {"-P"}, "x y\n", Defaults | DeleteWithPattern, F2,
-     [] { EXPECT_STREQ(SettingsRecord.deletePattern, "x y"); }},
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.deletePattern, "x y"); }},
     {"EmptyPatternSetsNothing", {"-p"}, "\n", Defaults, F2},
     {"PatternCut", {"-p" + kLongText}, "", Defaults | DeleteWithoutPattern, F2,
-     [] { EXPECT_EQ(std::string(SettingsRecord.deletePattern), std::string(63, 'x')); }},
+     [](const RunSettings& settings) { EXPECT_EQ(std::string(settings.deletePattern), std::string(63, 'x')); }},
     {"SidePatternsLastWins", {"-qa", "-Qb", "-Qc", "-qd"}, "", Defaults | WriteWithoutPattern | WriteWithPattern,
-     F2, [] {
-       EXPECT_STREQ(SettingsRecord.sidePattern, "d");
-       EXPECT_STREQ(SettingsRecord.sideSuffix, ".ohne");
+     F2, [](const RunSettings& settings) {
+       EXPECT_STREQ(settings.sidePattern, "d");
+       EXPECT_STREQ(settings.sideSuffix, ".ohne");
      }},
     {"SideWithPattern", {"-Qb"}, "", Defaults | WriteWithPattern, F2,
-     [] { EXPECT_STREQ(SettingsRecord.sideSuffix, ".mit"); }},
-    {"RemoveCharacter", {"-sx"}, "", Defaults | RemoveChar, F2, [] { EXPECT_EQ(SettingsRecord.removedChar, 'x'); }},
-    {"ReplaceThenRemoveKeepsReplacement", {"-Sab", "-sc"}, "", Defaults | ReplaceChar, F2, [] {
-       EXPECT_EQ(SettingsRecord.removedChar, 'c');
-       EXPECT_EQ(SettingsRecord.replacementChar, 'b');
+     [](const RunSettings& settings) { EXPECT_STREQ(settings.sideSuffix, ".mit"); }},
+    {"RemoveCharacter", {"-sx"}, "", Defaults | RemoveChar, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.removedChar, 'x'); }},
+    {"ReplaceThenRemoveKeepsReplacement", {"-Sab", "-sc"}, "", Defaults | ReplaceChar, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.removedChar, 'c');
+       EXPECT_EQ(settings.replacementChar, 'b');
      }},
-    {"ReplaceAskedBoth", {"-S"}, "a\nb\n", Defaults | ReplaceChar, F2, [] {
-       EXPECT_EQ(SettingsRecord.removedChar, 'a');
-       EXPECT_EQ(SettingsRecord.replacementChar, 'b');
+    {"ReplaceAskedBoth", {"-S"}, "a\nb\n", Defaults | ReplaceChar, F2, [](const RunSettings& settings) {
+       EXPECT_EQ(settings.removedChar, 'a');
+       EXPECT_EQ(settings.replacementChar, 'b');
      }},
     {"ReplaceAskedInsertEmpty", {"-Sa"}, "\n", Defaults | RemoveChar, F2,
-     [] { EXPECT_EQ(SettingsRecord.replacementChar, '\0'); }},
-    {"ReplaceNothingToRemove", {"-S"}, "\nb\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.removedChar, '\0'); },
+     [](const RunSettings& settings) { EXPECT_EQ(settings.replacementChar, '\0'); }},
+    {"ReplaceNothingToRemove", {"-S"}, "\nb\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.removedChar, '\0'); },
      "b\n"},
     {"NoCharacterDropsEarlierReplacement", {"-Sab", "-s"}, "\n", Defaults, F2,
-     [] { EXPECT_EQ(SettingsRecord.removedChar, '\0'); }},
+     [](const RunSettings& settings) { EXPECT_EQ(settings.removedChar, '\0'); }},
     {"IgnoreText", {"-ider"}, "", Defaults | IgnoreStringsFirst, F2,
-     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"der"}); }},
+     [](const RunSettings& settings) { EXPECT_EQ(IgnoreTexts(settings), std::vector<std::string>{"der"}); }},
     {"IgnoreTextCut", {"-i" + kLongText}, "", Defaults | IgnoreStringsFirst, F2,
-     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{std::string(15, 'x')}); }},
+     [](const RunSettings& settings) { EXPECT_EQ(IgnoreTexts(settings), std::vector<std::string>{std::string(15, 'x')}); }},
     {"IgnoreAskedUntilEmpty", {"-I"}, "der\ndie\r\n\nrest\n",
      Defaults | IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty, F2,
-     [] { EXPECT_EQ(IgnoreTexts(), (std::vector<std::string>{"der", "die"})); }, "rest\n"},
+     [](const RunSettings& settings) { EXPECT_EQ(IgnoreTexts(settings), (std::vector<std::string>{"der", "die"})); }, "rest\n"},
     {"IgnoreAskedAtEndOfInput", {"-i@"}, "das", Defaults | IgnoreStringsFirst, F2,
-     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"das"}); }},
-    {"IgnoreNoneAsked", {"-i"}, "\n", Defaults, F2, [] { EXPECT_EQ(SettingsRecord.ignoreList, nullptr); }},
+     [](const RunSettings& settings) { EXPECT_EQ(IgnoreTexts(settings), std::vector<std::string>{"das"}); }},
+    {"IgnoreNoneAsked", {"-i"}, "\n", Defaults, F2, [](const RunSettings& settings) { EXPECT_EQ(settings.ignoreList, nullptr); }},
     {"LaterIgnoreReplacesList", {"-ia", "-Ib"}, "",
      Defaults | IgnoreStringsFirst | IgnoreStringsSecond | TrimTrailing | DeleteDuplicates | DeleteEmpty, F2,
-     [] { EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"b"}); }},
+     [](const RunSettings& settings) { EXPECT_EQ(IgnoreTexts(settings), std::vector<std::string>{"b"}); }},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Texts, ParseSettings, ::testing::ValuesIn(kTextCases),
@@ -358,8 +356,8 @@ TEST(IgnoreFile, ReadsUpToTheFirstEmptyLine) {
   dir.Write("strings.txt", "der\ndie\r\n" + kLongText + "\n\nspaeter\n");
   Parser parser;
   parser.Run({"-i@" + dir.At("strings.txt")}, "console\n");
-  EXPECT_EQ(IgnoreTexts(), (std::vector<std::string>{"der", "die", std::string(15, 'x')}));
-  EXPECT_EQ(SettingsRecord.switchFlags, Defaults | IgnoreStringsFirst);
+  EXPECT_EQ(IgnoreTexts(parser.settings), (std::vector<std::string>{"der", "die", std::string(15, 'x')}));
+  EXPECT_EQ(parser.settings.switchFlags, Defaults | IgnoreStringsFirst);
   EXPECT_EQ(parser.Unread(), "console\n");
 }
 
@@ -371,7 +369,7 @@ TEST(IgnoreFile, LongNameIsReadWhole) {
   dir.Write(std::string(100, 'n') + ".txt", "whole\n");
   Parser parser;
   parser.Run({"-i@" + path}, "");
-  EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"whole"});
+  EXPECT_EQ(IgnoreTexts(parser.settings), std::vector<std::string>{"whole"});
 }
 
 TEST(IgnoreFile, EmptyFirstLineBuildsNoList) {
@@ -379,15 +377,15 @@ TEST(IgnoreFile, EmptyFirstLineBuildsNoList) {
   dir.Write("strings.txt", "\nder\n");
   Parser parser;
   parser.Run({"-I@" + dir.At("strings.txt")}, "");
-  EXPECT_EQ(SettingsRecord.ignoreList, nullptr);
-  EXPECT_EQ(SettingsRecord.switchFlags, Defaults);
+  EXPECT_EQ(parser.settings.ignoreList, nullptr);
+  EXPECT_EQ(parser.settings.switchFlags, Defaults);
 }
 
 TEST(IgnoreFile, MissingFileAsksAtTheConsole) {
   lirktest::TempDir dir;
   Parser parser;
   parser.Run({"-i@" + dir.At("none.txt")}, "die\n\n");
-  EXPECT_EQ(IgnoreTexts(), std::vector<std::string>{"die"});
+  EXPECT_EQ(IgnoreTexts(parser.settings), std::vector<std::string>{"die"});
 }
 
 // Switches the parser refuses, with the kind of usage error each one is:

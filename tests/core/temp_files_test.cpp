@@ -34,7 +34,6 @@ int EntriesIn(const std::string& folder) {
 class TempFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettings();
     const char* variable = std::getenv("TMPDIR");
     if (variable != nullptr) saved_ = variable;
     hadVariable_ = variable != nullptr;
@@ -45,9 +44,9 @@ class TempFiles : public ::testing::Test {
     } else {
       unsetenv("TMPDIR");
     }
-    ResetSettings();
   }
 
+  lirktest::TestSettings settings;
   std::string saved_;
   bool hadVariable_ = false;
 };
@@ -56,14 +55,14 @@ TEST_F(TempFiles, FolderIsOptionThenVariableThenTmp) {
   TempDir a;
   TempDir b;
   setenv("TMPDIR", b.path().c_str(), 1);
-  EXPECT_EQ(std::string(TempFolder(Settings)), b.path());
-  std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", a.path().c_str());
-  EXPECT_EQ(std::string(TempFolder(Settings)), a.path());
-  SettingsRecord.tempDir[0] = '\0';
+  EXPECT_EQ(std::string(TempFolder(settings)), b.path());
+  std::snprintf(settings.tempDir, sizeof settings.tempDir, "%s", a.path().c_str());
+  EXPECT_EQ(std::string(TempFolder(settings)), a.path());
+  settings.tempDir[0] = '\0';
   setenv("TMPDIR", "", 1);
-  EXPECT_EQ(std::string(TempFolder(Settings)), "/tmp");
+  EXPECT_EQ(std::string(TempFolder(settings)), "/tmp");
   unsetenv("TMPDIR");
-  EXPECT_EQ(std::string(TempFolder(Settings)), "/tmp");
+  EXPECT_EQ(std::string(TempFolder(settings)), "/tmp");
 }
 
 TEST_F(TempFiles, FileIsPrivateWritableAndLeavesNoName) {

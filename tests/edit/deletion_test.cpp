@@ -13,8 +13,6 @@
 
 namespace {
 
-using edittest::AppendLines;
-using edittest::Texts;
 using Strings = std::vector<std::string>;
 
 struct CompareCase {
@@ -30,20 +28,16 @@ struct CompareCase {
 
 void PrintTo(const CompareCase& row, std::ostream* os) { *os << row.name; }
 
-class NeighbourComparison : public ::testing::TestWithParam<CompareCase> {
- protected:
-  void SetUp() override { edittest::StartClean(); }
-  void TearDown() override { ResetTestRun(); }
-};
+class NeighbourComparison : public edittest::LineListFixture, public ::testing::WithParamInterface<CompareCase> {};
 
 TEST_P(NeighbourComparison, RepeatAndContained) {
   const CompareCase& row = GetParam();
-  SettingsRecord.switchFlags |= row.flags;
-  SettingsRecord.sortLength = row.sortLength;
-  edittest::KeysAtColumn(row.column);
+  settings.switchFlags |= row.flags;
+  settings.sortLength = row.sortLength;
+  KeysAtColumn(row.column);
   std::vector<LineNode*> lines = AppendLines({row.line, row.successor});
-  EXPECT_EQ(LinesRepeat(Settings, lines[0], lines[1]), row.repeat);
-  EXPECT_EQ(LineContained(Settings, lines[0], lines[1]), row.contained);
+  EXPECT_EQ(LinesRepeat(settings, lines[0], lines[1]), row.repeat);
+  EXPECT_EQ(LineContained(settings, lines[0], lines[1]), row.contained);
 }
 
 constexpr std::uint32_t kNone = 0;
@@ -72,103 +66,100 @@ const CompareCase kCompareCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, NeighbourComparison, ::testing::ValuesIn(kCompareCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class LineRemoval : public ::testing::Test {
+class LineRemoval : public edittest::LineListFixture {
  protected:
-  void SetUp() override { edittest::StartClean(); }
-  void TearDown() override { ResetTestRun(); }
-
-  DeletedLines deleted_{TestRun.names.deletedLines};
-  const RemovalTarget removal_{TestRun, deleted_};
+  DeletedLines deleted_{run.names.deletedLines};
+  const RemovalTarget removal_{run, deleted_};
 };
 
 TEST_F(LineRemoval, UnlinksAtBothEndsAndInTheMiddle) {
   std::vector<LineNode*> lines = AppendLines({"a", "b", "c", "d"});
-  RemoveLine(Settings, removal_, lines[1], lines[2], false);
+  RemoveLine(settings, removal_, lines[1], lines[2], false);
   EXPECT_EQ(Texts(), (Strings{"a", "c", "d"}));
   EXPECT_EQ(lines[2]->prev, lines[0]);
-  RemoveLine(Settings, removal_, lines[0], lines[2], false);
-  EXPECT_EQ(TestRun.lines.first, lines[2]);
+  RemoveLine(settings, removal_, lines[0], lines[2], false);
+  EXPECT_EQ(run.lines.first, lines[2]);
   EXPECT_EQ(lines[2]->prev, nullptr);
-  RemoveLine(Settings, removal_, lines[3], nullptr, false);
-  EXPECT_EQ(TestRun.lines.last, lines[2]);
+  RemoveLine(settings, removal_, lines[3], nullptr, false);
+  EXPECT_EQ(run.lines.last, lines[2]);
   EXPECT_EQ(lines[2]->next, nullptr);
-  RemoveLine(Settings, removal_, lines[2], nullptr, false);
-  EXPECT_EQ(TestRun.lines.first, nullptr);
-  EXPECT_EQ(TestRun.lines.last, nullptr);
-  EXPECT_EQ(TestRun.counters.deletedCount, 4);
+  RemoveLine(settings, removal_, lines[2], nullptr, false);
+  EXPECT_EQ(run.lines.first, nullptr);
+  EXPECT_EQ(run.lines.last, nullptr);
+  EXPECT_EQ(run.counters.deletedCount, 4);
 }
 
 TEST_F(LineRemoval, MovedLinesJoinTheSideListInOrder) {
   std::vector<LineNode*> lines = AppendLines({"a", "b", "c"});
-  RemoveLine(Settings, removal_, lines[2], nullptr, true);
-  RemoveLine(Settings, removal_, lines[0], lines[1], true);
+  RemoveLine(settings, removal_, lines[2], nullptr, true);
+  RemoveLine(settings, removal_, lines[0], lines[1], true);
   EXPECT_EQ(Texts(), (Strings{"b"}));
-  EXPECT_EQ(Texts(TestRun.side.first), (Strings{"c", "a"}));
-  EXPECT_EQ(TestRun.side.last, lines[0]);
+  EXPECT_EQ(Texts(run.side.first), (Strings{"c", "a"}));
+  EXPECT_EQ(run.side.last, lines[0]);
   EXPECT_EQ(lines[0]->prev, lines[2]);
-  EXPECT_EQ(TestRun.counters.movedCount, 2);
-  EXPECT_EQ(TestRun.counters.deletedCount, 0);
+  EXPECT_EQ(run.counters.movedCount, 2);
+  EXPECT_EQ(run.counters.deletedCount, 0);
 }
 
 // The anchors that name a removed line pass to its neighbour, so the writer
 // never meets a line that left the list.
 TEST_F(LineRemoval, NumericEndFollowsItsLine) {
   std::vector<LineNode*> lines = AppendLines({"1", "x", "x", "y"});
-  TestRun.lines.numericEnd = lines[1];
-  RemoveLine(Settings, removal_, lines[1], lines[2], false);
-  EXPECT_EQ(TestRun.lines.numericEnd, lines[2]);
+  run.lines.numericEnd = lines[1];
+  RemoveLine(settings, removal_, lines[1], lines[2], false);
+  EXPECT_EQ(run.lines.numericEnd, lines[2]);
 }
 
 TEST_F(LineRemoval, PassesStopAtTheRangeEnd) {
-  SettingsRecord.switchFlags |= DeleteWithPattern;
-  std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "x");
+  settings.switchFlags |= DeleteWithPattern;
+  std::snprintf(settings.deletePattern, sizeof settings.deletePattern, "x");
   std::vector<LineNode*> lines = AppendLines({"x1", "x2", "x3", "x4"});
-  TestRun.lines.rangeEnd = lines[2];
-  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(TestRun.lines), SortOrder{});
+  run.lines.rangeEnd = lines[2];
+  RunDeletionPass(settings, removal_, PatternDeletion, ProcessingRange(run.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
-  EXPECT_EQ(TestRun.lines.rangeEnd, lines[2]);
-  EXPECT_EQ(TestRun.counters.deletedCount, 2);
+  EXPECT_EQ(run.lines.rangeEnd, lines[2]);
+  EXPECT_EQ(run.counters.deletedCount, 2);
   // The range is empty now: a later pass walks nothing.
-  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(TestRun.lines), SortOrder{});
+  RunDeletionPass(settings, removal_, PatternDeletion, ProcessingRange(run.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"x3", "x4"}));
 }
 
 TEST_F(LineRemoval, RepeatsInsideTheRangeOnly) {
-  SettingsRecord.switchFlags |= DeleteDuplicates;
+  settings.switchFlags |= DeleteDuplicates;
   std::vector<LineNode*> lines = AppendLines({"a", "a", "b", "b", "b", "b"});
-  TestRun.lines.rangeBefore = lines[0];
-  TestRun.lines.rangeEnd = lines[4];
-  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(TestRun.lines), SortOrder{});
+  run.lines.rangeBefore = lines[0];
+  run.lines.rangeEnd = lines[4];
+  RunDeletionPass(settings, removal_, DuplicateDeletion, ProcessingRange(run.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"a", "a", "b", "b", "b"}));
-  EXPECT_EQ(TestRun.counters.deletedCount, 1);
+  EXPECT_EQ(run.counters.deletedCount, 1);
 }
 
 TEST_F(LineRemoval, RecordsCompareAndMeasureTheirBytes) {
-  std::vector<LineNode*> records = edittest::AppendRecords(std::string("ab\0c"
-                                                                       "ab\0c"
-                                                                       "ab\0d"
-                                                                       "zzzz",
-                                                                       16),
-                                                           4);
-  SettingsRecord.switchFlags |= DeleteDuplicates;
-  RunDeletionPass(Settings, removal_, DuplicateDeletion, ProcessingRange(TestRun.lines), SortOrder{});
+  std::vector<LineNode*> records = AppendRecords(std::string("ab\0c"
+                                                             "ab\0c"
+                                                             "ab\0d"
+                                                             "zzzz",
+                                                             16),
+                                                 4);
+  settings.switchFlags |= DeleteDuplicates;
+  RunDeletionPass(settings, removal_, DuplicateDeletion, ProcessingRange(run.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{std::string("ab\0c", 4), std::string("ab\0d", 4), "zzzz"}));
-  SettingsRecord.keyAndFilterFlags |= MaxLengthFilter;
-  SettingsRecord.maxLineLength = 3;
-  RunDeletionPass(Settings, removal_, LengthDeletion, ProcessingRange(TestRun.lines), SortOrder{});
-  EXPECT_EQ(TestRun.lines.first, nullptr);
+  settings.keyAndFilterFlags |= MaxLengthFilter;
+  settings.maxLineLength = 3;
+  RunDeletionPass(settings, removal_, LengthDeletion, ProcessingRange(run.lines), SortOrder{});
+  EXPECT_EQ(run.lines.first, nullptr);
   EXPECT_EQ(records.size(), 4u);
 }
 
 TEST_F(LineRemoval, RecordPatternSearchStaysInTheRecord) {
-  std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx"
-                                                                       "yqqq"
-                                                                       "q\0xy",
-                                                                       12),
-                                                           4);
-  SettingsRecord.switchFlags |= DeleteWithPattern;
-  std::snprintf(SettingsRecord.deletePattern, sizeof SettingsRecord.deletePattern, "xy");
-  RunDeletionPass(Settings, removal_, PatternDeletion, ProcessingRange(TestRun.lines), SortOrder{});
+  std::vector<LineNode*> records = AppendRecords(std::string("qqqx"
+                                                             "yqqq"
+                                                             "q\0xy",
+                                                             12),
+                                                 4);
+  settings.switchFlags |= DeleteWithPattern;
+  std::snprintf(settings.deletePattern, sizeof settings.deletePattern, "xy");
+  RunDeletionPass(settings, removal_, PatternDeletion, ProcessingRange(run.lines), SortOrder{});
   EXPECT_EQ(Texts(), (Strings{"qqqx", "yqqq"}));
   EXPECT_EQ(records.size(), 3u);
 }

@@ -180,26 +180,26 @@ TEST_P(ArrivingPipe, GivesWhatTheFileGives) {
 INSTANTIATE_TEST_SUITE_P(Table, ArrivingPipe, ::testing::ValuesIn(ArrivalCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The lines loaded in this process from the inputs at paths, with threads.
-std::vector<std::string> LoadedTexts(const std::vector<std::string>& paths, unsigned threads) {
-  SettingsRecord.workers = threads;
-  SettingsRecord.switchFlags &= ~Verbose;
-  SettingsRecord.switchFlags |= JoinFiles;
+// The lines loaded into run from the inputs at paths, with threads.
+std::vector<std::string> LoadedTexts(RunData& run, const std::vector<std::string>& paths, unsigned threads) {
+  lirktest::TestSettings settings;
+  settings.workers = threads;
+  settings.switchFlags &= ~Verbose;
+  settings.switchFlags |= JoinFiles;
   for (const std::string& path : paths) {
-    InputFile* entry = AppendInputFile(TestRun);
+    InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   }
   HeldInputs held;
-  LoadInputFiles(Settings, TestRun, held);
+  LoadInputFiles(settings, run, held);
   std::vector<std::string> texts;
   const LineNode* prev = nullptr;
-  for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
+  for (const LineNode* node = run.lines.first; node != nullptr; node = node->next) {
     texts.emplace_back(node->key == node->text && node->prev == prev ? node->text : "<badly linked>");
     prev = node;
   }
-  texts.emplace_back("lines " + std::to_string(TestRun.counters.lineCount) + ", empty " +
-                     std::to_string(TestRun.counters.emptyLineCount));
-  SettingsRecord.workers = WorkersAllowed();
+  texts.emplace_back("lines " + std::to_string(run.counters.lineCount) + ", empty " +
+                     std::to_string(run.counters.emptyLineCount));
   return texts;
 }
 
@@ -212,22 +212,16 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
   const std::string bytes = NumberedLines(5 * MiB, {"\n", "\r\n"}, false);
   dir.Write("first.txt", first);
   dir.Write("in.txt", bytes);
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
-  const std::vector<std::string> fromFile = LoadedTexts({dir.At("first.txt"), dir.At("in.txt")}, 1);
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
+  lirktest::TestRunData run;
+  const std::vector<std::string> fromFile = LoadedTexts(run, {dir.At("first.txt"), dir.At("in.txt")}, 1);
+  run.Restart();
   ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
   SetReservedRoom(2 * MiB);
   std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), EveryStep(bytes, 200 * KiB));
-  const std::vector<std::string> fromPipe = LoadedTexts({dir.At("first.txt"), dir.At("pipe")}, 4);
+  const std::vector<std::string> fromPipe = LoadedTexts(run, {dir.At("first.txt"), dir.At("pipe")}, 4);
   writer.join();
   SetReservedRoom(0);
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
+  run.Restart();
   ASSERT_EQ(fromPipe.size(), fromFile.size());
   for (std::size_t i = 0; i < fromFile.size(); ++i) {
     ASSERT_EQ(lirktest::Visible(fromPipe[i]), lirktest::Visible(fromFile[i])) << "line " << i;
@@ -236,9 +230,9 @@ TEST(ArrivingPipe, LargerThanTheReservedRoom) {
 
 // The list's order as recorded while a pipe arrives, flattened: empty when
 // there is no record for the whole list.
-std::vector<const LineNode*> RecordedNodes() {
+std::vector<const LineNode*> RecordedNodes(RunData& run) {
   std::vector<const LineNode*> nodes;
-  const LoadedOrder* order = LoadedOrderOf(TestRun.loaded, TestRun.lines, TestRun.lines.first, nullptr);
+  const LoadedOrder* order = LoadedOrderOf(run.loaded, run.lines, run.lines.first, nullptr);
   if (order == nullptr) return nodes;
   for (std::size_t s = 0; s < order->stretchCount; ++s) {
     for (std::size_t i = 0; i < order->stretches[s].count; ++i) nodes.push_back(order->stretches[s].first + i);
@@ -246,9 +240,9 @@ std::vector<const LineNode*> RecordedNodes() {
   return nodes;
 }
 
-std::vector<const LineNode*> ListedNodes() {
+std::vector<const LineNode*> ListedNodes(const RunData& run) {
   std::vector<const LineNode*> nodes;
-  for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) nodes.push_back(node);
+  for (const LineNode* node = run.lines.first; node != nullptr; node = node->next) nodes.push_back(node);
   return nodes;
 }
 
@@ -272,37 +266,28 @@ TEST(ArrivingPipe, RecordsTheOrderOfTheWholeList) {
       {"EmptyLineLate", emptyLate, false, false},
       {"BehindAFile", plain, true, false},
   };
+  lirktest::TestRunData run;
   for (const Row& row : rows) {
     TempDir dir;
     dir.Write("first.txt", "first\n");
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
+    run.Restart();
     std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(row.bytes), EveryStep(row.bytes, 200 * KiB));
     std::vector<std::string> paths = {dir.At("pipe")};
     if (row.afterFile) paths.insert(paths.begin(), dir.At("first.txt"));
-    LoadedTexts(paths, 4);
+    LoadedTexts(run, paths, 4);
     writer.join();
-    const std::vector<const LineNode*> recorded = RecordedNodes();
+    const std::vector<const LineNode*> recorded = RecordedNodes(run);
     EXPECT_EQ(!recorded.empty(), row.recorded) << row.name;
     if (row.recorded) {
-      EXPECT_TRUE(recorded == ListedNodes()) << row.name;
+      EXPECT_TRUE(recorded == ListedNodes(run)) << row.name;
     }
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
   }
   TempDir dir;
   dir.Write("in.txt", plain);
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
-  LoadedTexts({dir.At("in.txt")}, 4);
-  EXPECT_TRUE(RecordedNodes().empty()) << "file";
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
+  run.Restart();
+  LoadedTexts(run, {dir.At("in.txt")}, 4);
+  EXPECT_TRUE(RecordedNodes(run).empty()) << "file";
 }
 
 // Tells whether it was told of arriving bytes and of a move.
@@ -321,21 +306,20 @@ class Listener final : public ArrivingBytes {
 TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
   constexpr std::size_t Room = 2 * MiB;
   const auto before = signal(SIGPIPE, SIG_IGN);
+  const RunSettings settings = lirktest::DefaultTestSettings();
   for (const std::size_t size : {Room - 1, Room, Room + 1, Room + 4095, Room + 4096, Room + 4097, 2 * Room + 1}) {
     std::string bytes(size, 'x');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.At("pipe").c_str(), 0600), 0);
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
+    lirktest::TestRunData run;
     SetReservedRoom(Room);
     std::thread writer(FeedInPieces, dir.At("pipe"), std::cref(bytes), std::vector<std::size_t>{MiB});
     const int fd = open(dir.At("pipe").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     Listener listener;
     FileContents contents;
-    EXPECT_EQ(ReadWholeFile(fd, SettingsRecord.workers, &contents, &listener), ReadOutcome::Read) << size;
+    EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, &contents, &listener), ReadOutcome::Read) << size;
     close(fd);
     writer.join();
     SetReservedRoom(0);
@@ -345,9 +329,6 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     EXPECT_TRUE(listener.ended) << size;
     EXPECT_EQ(listener.last, std::min(size, Room)) << size;
     EXPECT_EQ(listener.moved, size > Room) << size;
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
   }
   signal(SIGPIPE, before);
 }

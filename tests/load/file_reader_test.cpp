@@ -202,24 +202,19 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
     bytes[size - 1] = '\n';
     dir.Write("big", bytes);
     for (const unsigned threads : {1u, 3u, 8u}) {
-      StartTestRun();
-      FreeIgnoreList();
-      ResetSettings();
-      SettingsRecord.workers = threads;
+      lirktest::TestRunData run;
+      RunSettings settings = lirktest::DefaultTestSettings();
+      settings.workers = threads;
       const int fd = open(dir.At("big").c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);
       FileContents contents;
-      EXPECT_EQ(ReadWholeFile(fd, SettingsRecord.workers, &contents), ReadOutcome::Read);
+      EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, &contents), ReadOutcome::Read);
       close(fd);
       ASSERT_EQ(contents.size, size) << threads << " threads";
       EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes, " << threads << " threads";
       EXPECT_EQ(contents.bytes[size], '\0');
     }
   }
-  SettingsRecord.workers = WorkersAllowed();
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
 }
 
 }  // namespace

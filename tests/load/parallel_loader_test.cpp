@@ -24,31 +24,26 @@ struct Loaded {
 };
 
 Loaded LoadOn(unsigned threads, const std::string& path, bool trim, bool sorted) {
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
-  SettingsRecord.workers = threads;
-  SettingsRecord.switchFlags &= ~Verbose;
-  if (trim) SettingsRecord.switchFlags |= TrimTrailing;
-  if (!sorted) SettingsRecord.switchFlags &= ~SortEnabled;
-  InputFile* entry = AppendInputFile(TestRun);
+  lirktest::TestRunData run;
+  lirktest::TestSettings settings;
+  settings.workers = threads;
+  settings.switchFlags &= ~Verbose;
+  if (trim) settings.switchFlags |= TrimTrailing;
+  if (!sorted) settings.switchFlags &= ~SortEnabled;
+  InputFile* entry = AppendInputFile(run);
   std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
   HeldInputs held;
-  LoadInputFiles(Settings, TestRun, held);
+  LoadInputFiles(settings, run, held);
   Loaded loaded;
   const LineNode* prev = nullptr;
-  for (const LineNode* node = TestRun.lines.first; node != nullptr; node = node->next) {
+  for (const LineNode* node = run.lines.first; node != nullptr; node = node->next) {
     loaded.texts.emplace_back(node->text);
     loaded.linked = loaded.linked && node->prev == prev && node->key == node->text;
     prev = node;
   }
-  loaded.linked = loaded.linked && TestRun.lines.last == prev;
-  loaded.lines = TestRun.counters.lineCount;
-  loaded.emptyLines = TestRun.counters.emptyLineCount;
-  SettingsRecord.workers = WorkersAllowed();
-  StartTestRun();
-  FreeIgnoreList();
-  ResetSettings();
+  loaded.linked = loaded.linked && run.lines.last == prev;
+  loaded.lines = run.counters.lineCount;
+  loaded.emptyLines = run.counters.emptyLineCount;
   return loaded;
 }
 
@@ -127,24 +122,19 @@ TEST(LineCounts, GoOnPastTwoBillion) {
   dir.Write("in.txt", bytes);
   const std::int64_t before = std::int64_t{INT32_MAX} - 10;
   for (const unsigned threads : {1U, 4U}) {
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
-    SettingsRecord.workers = threads;
-    SettingsRecord.switchFlags &= ~Verbose;
-    TestRun.counters.lineCount = before;
-    TestRun.counters.fileLineCount = before;
-    TestRun.counters.emptyLineCount = before;
-    InputFile* entry = AppendInputFile(TestRun);
+    lirktest::TestRunData run;
+    lirktest::TestSettings settings;
+    settings.workers = threads;
+    settings.switchFlags &= ~Verbose;
+    run.counters.lineCount = before;
+    run.counters.fileLineCount = before;
+    run.counters.emptyLineCount = before;
+    InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir.At("in.txt").c_str());
     HeldInputs held;
-    LoadInputFiles(Settings, TestRun, held);
-    EXPECT_EQ(TestRun.counters.lineCount, before + lines) << threads << " threads";
-    EXPECT_EQ(TestRun.counters.emptyLineCount, before + lines / 1000) << threads << " threads";
-    SettingsRecord.workers = WorkersAllowed();
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
+    LoadInputFiles(settings, run, held);
+    EXPECT_EQ(run.counters.lineCount, before + lines) << threads << " threads";
+    EXPECT_EQ(run.counters.emptyLineCount, before + lines / 1000) << threads << " threads";
   }
 }
 

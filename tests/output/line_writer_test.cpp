@@ -26,33 +26,29 @@ using lirktest::TempDir;
 
 class LineWriter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    ResetTestRun();
-  }
-  void TearDown() override { ReleaseStore(TestRun); }
-
   void Load(const std::string& contents) {
     dir_.Write("in", contents);
-    InputFile* entry = AppendInputFile(TestRun);
+    InputFile* entry = AppendInputFile(run);
     std::snprintf(entry->path, sizeof entry->path, "%s", dir_.At("in").c_str());
     std::fflush(stdout);
     HeldInputs held;
-    LoadInputFiles(Settings, TestRun, held);
+    LoadInputFiles(settings, run, held);
   }
 
   TempDir dir_;
+  lirktest::TestSettings settings;
+  lirktest::TestRunData run;
 };
 
 TEST_F(LineWriter, WritersWriteNothingForEmptyStretches) {
   Load("a\nb\n");
   OutputStream stream;
   ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 64));
-  WriteLines(Settings, stream, TestRun.lines.first, TestRun.lines.first, Direction::Forward, SortOrder{});
-  WriteLineEnds(Settings, stream, 0);
-  WriteLineEnds(Settings, stream, -2);
-  WriteLines(Settings, stream, TestRun.lines.last, nullptr, Direction::Backward, SortOrder{});
-  WriteLineEnds(Settings, stream, 2);
+  WriteLines(settings, stream, run.lines.first, run.lines.first, Direction::Forward, SortOrder{});
+  WriteLineEnds(settings, stream, 0);
+  WriteLineEnds(settings, stream, -2);
+  WriteLines(settings, stream, run.lines.last, nullptr, Direction::Backward, SortOrder{});
+  WriteLineEnds(settings, stream, 2);
   ASSERT_TRUE(CloseOutputStream(stream));
   EXPECT_EQ(dir_.Read("out"), "b\na\n\n\n");
 }
@@ -62,7 +58,7 @@ TEST_F(LineWriter, SmallBufferStillWritesLongLines) {
   Load(longLine + "\nz\n");
   OutputStream stream;
   ASSERT_TRUE(OpenOutputStream(stream, dir_.At("out").c_str(), "wb", 16));
-  WriteLines(Settings, stream, TestRun.lines.first, nullptr, Direction::Forward, SortOrder{});
+  WriteLines(settings, stream, run.lines.first, nullptr, Direction::Forward, SortOrder{});
   ASSERT_TRUE(CloseOutputStream(stream));
   EXPECT_EQ(dir_.Read("out"), longLine + "\nz\n");
 }

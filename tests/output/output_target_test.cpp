@@ -19,9 +19,9 @@ const std::string kSideStart = "2.file schreiben\n";
 using lirktest::kWriting;
 
 // A text kept as the loader keeps it: in the store, with its slack behind it.
-char* StoredText(const char* text) {
+char* StoredText(RunData& run, const char* text) {
   const std::size_t size = std::strlen(text) + 1;
-  char* stored = AllocateBytes(size);
+  char* stored = AllocateBytes(run.store, size);
   std::memcpy(stored, text, size);
   return stored;
 }
@@ -55,25 +55,25 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   lirktest::TempDir dir;
   const std::string path = row.sideName[0] == '/' ? std::string(row.sideName) : dir.At(row.sideName);
   if (row.existing != nullptr) dir.Write(row.sideName, row.existing);
-  ResetSettings();
-  ResetTestRun();
-  SettingsRecord.switchFlags = (SettingsRecord.switchFlags & ~Verbose) | row.flags;
-  std::snprintf(SettingsRecord.outputMode, sizeof SettingsRecord.outputMode, "%s", row.mode);
-  std::snprintf(TestRun.names.sideFile, sizeof TestRun.names.sideFile, "%s", path.c_str());
-  LineNode* b = AllocateNode();
-  LineNode* c = AllocateNode();
-  char* textB = StoredText("b");
-  char* textC = StoredText("c");
+  lirktest::TestSettings settings;
+  lirktest::TestRunData run;
+  settings.switchFlags = (settings.switchFlags & ~Verbose) | row.flags;
+  std::snprintf(settings.outputMode, sizeof settings.outputMode, "%s", row.mode);
+  std::snprintf(run.names.sideFile, sizeof run.names.sideFile, "%s", path.c_str());
+  LineNode* b = AllocateNode(run.store);
+  LineNode* c = AllocateNode(run.store);
+  char* textB = StoredText(run, "b");
+  char* textC = StoredText(run, "c");
   *b = LineNode{c, nullptr, textB, textB};
   *c = LineNode{nullptr, b, textC, textC};
-  TestRun.side = SideLines{b, c};
-  TestRun.counters.movedCount = 2;
-  TestRun.counters.emptyLineCount = 2;
+  run.side = SideLines{b, c};
+  run.counters.movedCount = 2;
+  run.counters.emptyLineCount = 2;
   int status = -1;
   OutputStream stream;
   ::testing::internal::CaptureStdout();
   try {
-    WriteSideFile(Settings, stream, TestRun);
+    WriteSideFile(settings, stream, run);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }
@@ -81,14 +81,12 @@ TEST_P(SideFileWriting, FileConsoleAndCounts) {
   EXPECT_EQ(lirktest::Visible(console), lirktest::Visible(WithName(row.console, path)));
   EXPECT_EQ(status, row.status);
   if (status == -1) {
-    EXPECT_EQ(TestRun.counters.movedCount, row.movedAfter);
-    EXPECT_EQ(TestRun.counters.emptyLineCount, row.emptyAfter);
+    EXPECT_EQ(run.counters.movedCount, row.movedAfter);
+    EXPECT_EQ(run.counters.emptyLineCount, row.emptyAfter);
     if (row.sideName[0] != '/') {
       EXPECT_EQ(lirktest::Visible(dir.Read(row.sideName)), lirktest::Visible(row.file));
     }
   }
-  ResetSettings();
-  ResetTestRun();
 }
 
 // clang-format off

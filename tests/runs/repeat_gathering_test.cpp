@@ -46,9 +46,9 @@ struct Gathered {
   std::vector<std::string> texts;
 };
 
-Gathered Gather(std::vector<Line> lines, std::size_t memory) {
+Gathered Gather(const RunSettings& settings, RunData& run, std::vector<Line> lines, std::size_t memory) {
   Collect sink;
-  RepeatGathering gathering(Settings, TestRun.figures, sink, memory, 2, 64);
+  RepeatGathering gathering(settings, run.figures, sink, memory, 2, 64);
   for (Line& line : lines) {
     LineNode node{nullptr, nullptr, line.text.data(), line.key.data()};
     gathering.Take(&node);
@@ -66,7 +66,7 @@ TEST_F(RepeatGatheringTest, TextsFollowEachOtherWhereTheyFirstCame) {
                                    {"a", "l"}, {"d", "m"}, {"e", "m"}, {"d", "m"}};
   const std::vector<std::string> expected = {"b", "b", "a", "a", "c", "a", "d", "d", "e"};
   for (std::size_t memory : {std::size_t{1}, std::size_t{1} << 20}) {
-    const Gathered gathered = Gather(lines, memory);
+    const Gathered gathered = Gather(settings, run, lines, memory);
     EXPECT_TRUE(gathered.finished);
     EXPECT_EQ(gathered.texts, expected) << memory;
   }
@@ -80,8 +80,8 @@ TEST_F(RepeatGatheringTest, FilesGiveWhatMemoryGives) {
     const std::string key = i % 1000 < 900 ? "long" : Named('k', static_cast<unsigned>(i));
     lines.push_back({Named('t', static_cast<unsigned>(random() % 600)), key});
   }
-  const Gathered inMemory = Gather(lines, std::size_t{1} << 24);
-  const Gathered inFiles = Gather(lines, 256);
+  const Gathered inMemory = Gather(settings, run, lines, std::size_t{1} << 24);
+  const Gathered inFiles = Gather(settings, run, lines, 256);
   ASSERT_TRUE(inMemory.finished);
   EXPECT_TRUE(inFiles.finished);
   EXPECT_EQ(inFiles.texts, inMemory.texts);
@@ -95,9 +95,9 @@ TEST_F(RepeatGatheringTest, CaseVariantsGoTogetherWhereLettersFold) {
   const std::vector<std::string> exact = {"Xa", "ya", "xa", "xa", "yA", "XA", "b", "B"};
   const std::vector<std::string> folded = {"Xa", "xa", "XA", "xa", "ya", "yA", "b", "B"};
   for (const bool fold : {false, true}) {
-    if (fold) SettingsRecord.switchFlags |= IgnoreCase;
+    if (fold) settings.switchFlags |= IgnoreCase;
     for (std::size_t memory : {std::size_t{1}, std::size_t{1} << 20}) {
-      const Gathered gathered = Gather(lines, memory);
+      const Gathered gathered = Gather(settings, run, lines, memory);
       EXPECT_TRUE(gathered.finished);
       EXPECT_EQ(gathered.texts, fold ? folded : exact) << memory;
     }
@@ -105,7 +105,7 @@ TEST_F(RepeatGatheringTest, CaseVariantsGoTogetherWhereLettersFold) {
 }
 
 TEST_F(RepeatGatheringTest, FoldedFilesGiveWhatMemoryGives) {
-  SettingsRecord.switchFlags |= IgnoreCase;
+  settings.switchFlags |= IgnoreCase;
   std::mt19937 random(5);
   std::vector<Line> lines;
   for (int i = 0; i < 4000; ++i) {
@@ -114,8 +114,8 @@ TEST_F(RepeatGatheringTest, FoldedFilesGiveWhatMemoryGives) {
     text += "aA"[random() % 2];
     lines.push_back({text, key});
   }
-  const Gathered inMemory = Gather(lines, std::size_t{1} << 24);
-  const Gathered inFiles = Gather(lines, 256);
+  const Gathered inMemory = Gather(settings, run, lines, std::size_t{1} << 24);
+  const Gathered inFiles = Gather(settings, run, lines, 256);
   ASSERT_TRUE(inMemory.finished);
   EXPECT_TRUE(inFiles.finished);
   EXPECT_EQ(inFiles.texts, inMemory.texts);
@@ -123,10 +123,10 @@ TEST_F(RepeatGatheringTest, FoldedFilesGiveWhatMemoryGives) {
 }
 
 TEST_F(RepeatGatheringTest, FileThatCannotBeMadeIsReported) {
-  std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder_.At("none").c_str());
+  std::snprintf(settings.tempDir, sizeof settings.tempDir, "%s", folder_.At("none").c_str());
   std::vector<Line> lines;
   for (int i = 0; i < 200; ++i) lines.push_back({Named('t', static_cast<unsigned>(i % 70)), "k"});
-  const Gathered gathered = Gather(lines, 64);
+  const Gathered gathered = Gather(settings, run, lines, 64);
   EXPECT_FALSE(gathered.finished);
   EXPECT_FALSE(gathered.failure.created);
   EXPECT_EQ(gathered.failure.error, ENOENT);

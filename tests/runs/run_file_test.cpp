@@ -14,28 +14,30 @@
 
 namespace {
 
+class RankedRun : public sorttest::SortFixture {};
+
 using lirktest::TempDir;
 
-TEST(RankedRun, LinesComeBackWithTheirRanks) {
+TEST_F(RankedRun, LinesComeBackWithTheirRanks) {
   TempDir dir;
-  sorttest::StartClean();
+  StartClean();
   const std::string longLine(10000, '7');
-  sorttest::LoadLines({"12 a", "b", longLine, ""}, 0);
+  LoadLines({"12 a", "b", longLine, ""}, 0);
   char copy[] = "rewritten";
-  TestRun.lines.last->key = copy;
+  run.lines.last->key = copy;
   TempFile file;
   ASSERT_TRUE(file.Create(dir.path().c_str()));
-  RunWriter writer(Settings, file.Fd(), 16, true);
+  RunWriter writer(settings, file.Fd(), 16, true);
   const unsigned ranks[] = {2, 66, 2, 0};
   unsigned i = 0;
-  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) writer.TakeRanked(line, ranks[i++]);
+  for (LineNode* line = run.lines.first; line != nullptr; line = line->next) writer.TakeRanked(line, ranks[i++]);
   ASSERT_TRUE(writer.Finish());
   RunReader reader(file.Fd(), 0, writer.Size(), 64, true);
   std::vector<std::string> texts;
   std::vector<std::string> keys;
   std::vector<unsigned> gotRanks;
   while (const LineNode* line = reader.Next()) {
-    texts.emplace_back(line->text, TextLength(Settings, line));
+    texts.emplace_back(line->text, TextLength(settings, line));
     keys.emplace_back(line->key);
     gotRanks.push_back(RankOf(line));
   }

@@ -28,70 +28,6 @@ struct StoredRun {
   std::uint64_t size = 0;
 };
 
-// Writes the list from first to last as a run.
-StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
-  StoredRun run;
-  EXPECT_TRUE(run.file.Create(folder.c_str()));
-  RunWriter writer(Settings, run.file.Fd(), bufferSize);
-  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) writer.Take(line);
-  EXPECT_TRUE(writer.Finish());
-  run.size = writer.Size();
-  return run;
-}
-
-struct Collected : LineSink {
-  void Take(const LineNode* line) override {
-    texts.emplace_back(line->text, TextLength(Settings, line));
-    keys.emplace_back(line->key, KeyEnd(Settings, line) - line->key);
-  }
-  std::vector<std::string> texts;
-  std::vector<std::string> keys;
-};
-
-TEST(RunFile, LinesComeBackWithTextsAndKeys) {
-  TempDir dir;
-  sorttest::StartClean();
-  // A key in a sort copy of its own, one behind a column, and a line longer
-  // than the reading buffer.
-  const std::string longLine(10000, 'x');
-  sorttest::LoadLines({"plain", "column key", longLine, ""}, 0);
-  char copy[] = "rewritten";
-  TestRun.lines.first->next->key = TestRun.lines.first->next->text + 7;
-  TestRun.lines.last->key = copy;
-  StoredRun run = WriteList(dir.path(), 16);
-  RunReader reader(run.file.Fd(), 0, run.size, 64);
-  Collected got;
-  while (const LineNode* line = reader.Next()) got.Take(line);
-  EXPECT_FALSE(reader.Failed());
-  EXPECT_EQ(got.texts, (std::vector<std::string>{"plain", "column key", longLine, ""}));
-  EXPECT_EQ(got.keys, (std::vector<std::string>{"plain", "key", longLine, "rewritten"}));
-}
-
-TEST(RunFile, RecordsKeepEveryByte) {
-  TempDir dir;
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= FixedRecords;
-  SettingsRecord.recordLength = 4;
-  sorttest::LoadLines({std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}, 0);
-  StoredRun run = WriteList(dir.path(), 4096);
-  RunReader reader(run.file.Fd(), 0, run.size, 4096);
-  Collected got;
-  while (const LineNode* line = reader.Next()) got.Take(line);
-  EXPECT_EQ(got.texts, (std::vector<std::string>{std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}));
-}
-
-TEST(RunFile, ShortFileIsAFailedRead) {
-  TempDir dir;
-  sorttest::StartClean();
-  sorttest::LoadLines({"one", "two"}, 0);
-  StoredRun run = WriteList(dir.path(), 4096);
-  ASSERT_EQ(ftruncate(run.file.Fd(), static_cast<off_t>(run.size - 2)), 0);
-  RunReader reader(run.file.Fd(), 0, run.size, 4096);
-  EXPECT_NE(reader.Next(), nullptr);
-  EXPECT_EQ(reader.Next(), nullptr);
-  EXPECT_TRUE(reader.Failed());
-}
-
 struct MergeMode {
   const char* name;
   std::uint32_t cleared;
@@ -100,17 +36,90 @@ struct MergeMode {
   std::int32_t sortLength;
 };
 
-// Sorts texts as one part, as the program sorts in memory.
-void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags &= ~mode.cleared;
-  SettingsRecord.sortLength = mode.sortLength;
-  sorttest::LoadLines(texts, mode.column);
-  SettingsRecord.tieColumn = mode.tie;
-  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
+// Writes and sorts lists in the run of the test.
+class RunsFixture : public sorttest::SortFixture {
+ protected:
+  // Writes the list from first to last as a run.
+  StoredRun WriteList(const std::string& folder, std::size_t bufferSize) {
+    StoredRun stored;
+    EXPECT_TRUE(stored.file.Create(folder.c_str()));
+    RunWriter writer(settings, stored.file.Fd(), bufferSize);
+    for (LineNode* line = run.lines.first; line != nullptr; line = line->next) writer.Take(line);
+    EXPECT_TRUE(writer.Finish());
+    stored.size = writer.Size();
+    return stored;
+  }
+
+  // Sorts texts as one part, as the program sorts in memory.
+  void SortPart(const std::vector<std::string>& texts, const MergeMode& mode) {
+    StartClean();
+    settings.switchFlags &= ~mode.cleared;
+    settings.sortLength = mode.sortLength;
+    LoadLines(texts, mode.column);
+    settings.tieColumn = mode.tie;
+    SortRange(settings, SortTuning{}, run, ProcessingRange(run.lines), SortPass::First, 1000);
+  }
+};
+
+class RunFile : public RunsFixture {};
+class RunMerge : public RunsFixture {};
+
+struct Collected : LineSink {
+  explicit Collected(const RunSettings& settings) : settings(settings) {}
+  void Take(const LineNode* line) override {
+    texts.emplace_back(line->text, TextLength(settings, line));
+    keys.emplace_back(line->key, KeyEnd(settings, line) - line->key);
+  }
+  const RunSettings& settings;
+  std::vector<std::string> texts;
+  std::vector<std::string> keys;
+};
+
+TEST_F(RunFile, LinesComeBackWithTextsAndKeys) {
+  TempDir dir;
+  StartClean();
+  // A key in a sort copy of its own, one behind a column, and a line longer
+  // than the reading buffer.
+  const std::string longLine(10000, 'x');
+  LoadLines({"plain", "column key", longLine, ""}, 0);
+  char copy[] = "rewritten";
+  run.lines.first->next->key = run.lines.first->next->text + 7;
+  run.lines.last->key = copy;
+  StoredRun stored = WriteList(dir.path(), 16);
+  RunReader reader(stored.file.Fd(), 0, stored.size, 64);
+  Collected got(settings);
+  while (const LineNode* line = reader.Next()) got.Take(line);
+  EXPECT_FALSE(reader.Failed());
+  EXPECT_EQ(got.texts, (std::vector<std::string>{"plain", "column key", longLine, ""}));
+  EXPECT_EQ(got.keys, (std::vector<std::string>{"plain", "key", longLine, "rewritten"}));
 }
 
-TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
+TEST_F(RunFile, RecordsKeepEveryByte) {
+  TempDir dir;
+  StartClean();
+  settings.switchFlags |= FixedRecords;
+  settings.recordLength = 4;
+  LoadLines({std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}, 0);
+  StoredRun stored = WriteList(dir.path(), 4096);
+  RunReader reader(stored.file.Fd(), 0, stored.size, 4096);
+  Collected got(settings);
+  while (const LineNode* line = reader.Next()) got.Take(line);
+  EXPECT_EQ(got.texts, (std::vector<std::string>{std::string("a\0b\n", 4), std::string("\r\r\0\0", 4)}));
+}
+
+TEST_F(RunFile, ShortFileIsAFailedRead) {
+  TempDir dir;
+  StartClean();
+  LoadLines({"one", "two"}, 0);
+  StoredRun stored = WriteList(dir.path(), 4096);
+  ASSERT_EQ(ftruncate(stored.file.Fd(), static_cast<off_t>(stored.size - 2)), 0);
+  RunReader reader(stored.file.Fd(), 0, stored.size, 4096);
+  EXPECT_NE(reader.Next(), nullptr);
+  EXPECT_EQ(reader.Next(), nullptr);
+  EXPECT_TRUE(reader.Failed());
+}
+
+TEST_F(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
   const MergeMode modes[] = {
       {"whole lines", 0, 0, 0, DefaultSortLength},
       {"key from a column, ties in input order", WholeLineKey, 3, 0, DefaultSortLength},
@@ -130,7 +139,7 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
   TempDir dir;
   for (const MergeMode& mode : modes) {
     SortPart(texts, mode);
-    const std::vector<std::string> expected = sorttest::ListTexts();
+    const std::vector<std::string> expected = ListTexts();
     for (std::size_t parts : {1u, 2u, 7u, 40u}) {
       std::vector<StoredRun> runs;
       const std::size_t each = (texts.size() + parts - 1) / parts;
@@ -141,31 +150,31 @@ TEST(RunMerge, SortedPartsMergeToTheOrderOfOneSort) {
       }
       std::vector<std::unique_ptr<RunReader>> readers;
       std::vector<RunReader*> heads;
-      for (StoredRun& run : runs) {
-        readers.push_back(std::make_unique<RunReader>(run.file.Fd(), 0, run.size, 128));
+      for (StoredRun& stored : runs) {
+        readers.push_back(std::make_unique<RunReader>(stored.file.Fd(), 0, stored.size, 128));
         heads.push_back(readers.back().get());
       }
-      Collected merged;
-      ASSERT_TRUE(MergeRuns(heads, LineCompare{LineOrder, &Settings}, merged));
+      Collected merged(settings);
+      ASSERT_TRUE(MergeRuns(heads, LineCompare{LineOrder, &settings}, merged));
       EXPECT_EQ(merged.texts, expected) << mode.name << ", " << parts << " parts";
     }
   }
 }
 
-TEST(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
+TEST_F(RunMerge, NoRunsAndEmptyRunsGiveWhatTheOthersHold) {
   TempDir dir;
-  Collected none;
-  EXPECT_TRUE(MergeRuns({}, LineCompare{LineOrder, &Settings}, none));
+  Collected none(settings);
+  EXPECT_TRUE(MergeRuns({}, LineCompare{LineOrder, &settings}, none));
   EXPECT_TRUE(none.texts.empty());
-  sorttest::StartClean();
+  StartClean();
   StoredRun empty = WriteList(dir.path(), 4096);
-  sorttest::LoadLines({"b", "d"}, 0);
+  LoadLines({"b", "d"}, 0);
   StoredRun full = WriteList(dir.path(), 4096);
   RunReader a(empty.file.Fd(), 0, empty.size, 4096);
   RunReader b(full.file.Fd(), 0, full.size, 4096);
   RunReader c(empty.file.Fd(), 0, empty.size, 4096);
-  Collected got;
-  EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineCompare{LineOrder, &Settings}, got));
+  Collected got(settings);
+  EXPECT_TRUE(MergeRuns({&a, &b, &c}, LineCompare{LineOrder, &settings}, got));
   EXPECT_EQ(got.texts, (std::vector<std::string>{"b", "d"}));
 }
 

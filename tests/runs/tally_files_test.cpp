@@ -28,8 +28,9 @@ struct SortOutcome {
   Result tallies;
 };
 
-SortOutcome Sort(TallyOrder order, const Result& input, std::size_t memory, std::size_t fanIn) {
-  TallySorter sorter(Settings, order, memory, fanIn, 64);
+SortOutcome Sort(const RunSettings& settings, TallyOrder order, const Result& input, std::size_t memory,
+                 std::size_t fanIn) {
+  TallySorter sorter(settings, order, memory, fanIn, 64);
   for (const auto& [text, first, count] : input) sorter.Add(Tally{text, first, count});
   SortOutcome outcome{false, {}};
   outcome.finished = sorter.Finish([&outcome](const Tally& tally) {
@@ -57,7 +58,7 @@ TEST_F(TallyFiles, ByTextCombinesEveryTextWhereverItLies) {
   const Result input = {{"b", 0, 1}, {"a", 1, 2}, {"b", 2, 1}, {std::string("a\0", 2), 3, 1}, {"a", 4, 1}};
   const Result expected = {{"a", 1, 3}, {std::string("a\0", 2), 3, 1}, {"b", 0, 2}};
   for (std::size_t memory : {std::size_t{1}, std::size_t{1} << 20}) {
-    const SortOutcome outcome = Sort(TallyOrder::ByText, input, memory, 2);
+    const SortOutcome outcome = Sort(settings, TallyOrder::ByText, input, memory, 2);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.tallies, expected) << memory;
   }
@@ -65,18 +66,18 @@ TEST_F(TallyFiles, ByTextCombinesEveryTextWhereverItLies) {
 
 TEST_F(TallyFiles, FilesAndRoundsGiveWhatMemoryGives) {
   const Result input = Tallies(3, 3000);
-  const SortOutcome inMemory = Sort(TallyOrder::ByText, input, std::size_t{1} << 24, 2);
+  const SortOutcome inMemory = Sort(settings, TallyOrder::ByText, input, std::size_t{1} << 24, 2);
   ASSERT_TRUE(inMemory.finished);
   // Tens of files in rounds of two and of five.
   for (std::size_t fanIn : {2, 5}) {
-    const SortOutcome inFiles = Sort(TallyOrder::ByText, input, 512, fanIn);
+    const SortOutcome inFiles = Sort(settings, TallyOrder::ByText, input, 512, fanIn);
     EXPECT_TRUE(inFiles.finished);
     EXPECT_EQ(inFiles.tallies, inMemory.tallies) << fanIn;
   }
   // Reversed places: sorted by them, the last comes first.
   Result placed;
   for (const auto& [text, first, count] : inMemory.tallies) placed.emplace_back(text, 1000000 - first, count);
-  const SortOutcome byFirst = Sort(TallyOrder::ByFirst, placed, 256, 3);
+  const SortOutcome byFirst = Sort(settings, TallyOrder::ByFirst, placed, 256, 3);
   ASSERT_TRUE(byFirst.finished);
   ASSERT_EQ(byFirst.tallies.size(), placed.size());
   for (std::size_t i = 1; i < byFirst.tallies.size(); ++i) {
@@ -86,8 +87,8 @@ TEST_F(TallyFiles, FilesAndRoundsGiveWhatMemoryGives) {
 }
 
 TEST_F(TallyFiles, FolderWithoutFilesIsReported) {
-  std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder_.At("none").c_str());
-  TallySorter sorter(Settings, TallyOrder::ByText, 16, 2, 64);
+  std::snprintf(settings.tempDir, sizeof settings.tempDir, "%s", folder_.At("none").c_str());
+  TallySorter sorter(settings, TallyOrder::ByText, 16, 2, 64);
   bool added = true;
   for (const auto& [text, first, count] : Tallies(4, 50)) added = sorter.Add(Tally{text, first, count}) && added;
   EXPECT_FALSE(added);

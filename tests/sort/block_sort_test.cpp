@@ -16,19 +16,24 @@
 
 namespace {
 
+class SortRangePasses : public sorttest::SortFixture {};
+
 using Texts = std::vector<std::string>;
 
-Texts SortLimited(const Texts& input, std::int32_t length) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags &= ~WholeLineKey;
-  SettingsRecord.sortLength = length;
-  sorttest::LoadLines(input);
-  SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr);
-  EXPECT_TRUE(sorttest::ListIsConsistent());
-  return sorttest::ListTexts();
-}
+class BlockSort : public sorttest::SortFixture {
+ protected:
+  Texts SortLimited(const Texts& input, std::int32_t length) {
+    StartClean();
+    settings.switchFlags &= ~WholeLineKey;
+    settings.sortLength = length;
+    LoadLines(input);
+    SortTextBlock(settings, SortTuning{}, run, nullptr, nullptr);
+    EXPECT_TRUE(ListIsConsistent());
+    return ListTexts();
+  }
+};
 
-TEST(BlockSort, ShapesOfInput) {
+TEST_F(BlockSort, ShapesOfInput) {
   struct Row {
     const char* name;
     Texts input;
@@ -54,7 +59,7 @@ TEST(BlockSort, ShapesOfInput) {
 
 // Whole keys: the order check reads them a word at a time, so the rows put
 // differences and ends on both sides of the eight-byte boundaries.
-TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
+TEST_F(BlockSort, WholeKeysAcrossWordBoundaries) {
   struct Row {
     const char* name;
     Texts input;
@@ -76,16 +81,16 @@ TEST(BlockSort, WholeKeysAcrossWordBoundaries) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    sorttest::StartClean();
-    SettingsRecord.switchFlags |= WholeLineKey;
-    sorttest::LoadLines(row.input);
-    SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr);
-    EXPECT_TRUE(sorttest::ListIsConsistent()) << row.name;
-    EXPECT_EQ(sorttest::ListTexts(), row.output) << row.name;
+    StartClean();
+    settings.switchFlags |= WholeLineKey;
+    LoadLines(row.input);
+    SortTextBlock(settings, SortTuning{}, run, nullptr, nullptr);
+    EXPECT_TRUE(ListIsConsistent()) << row.name;
+    EXPECT_EQ(ListTexts(), row.output) << row.name;
   }
 }
 
-TEST(BlockSort, LargeGroupsSharingLongPrefixes) {
+TEST_F(BlockSort, LargeGroupsSharingLongPrefixes) {
   Texts input;
   const std::string shared(300, 'p');
   for (int i = 0; i < 3000; ++i) input.push_back(shared + std::to_string((i * 7919) % 3000));
@@ -98,7 +103,7 @@ TEST(BlockSort, LargeGroupsSharingLongPrefixes) {
 // However the block is ordered (checked and kept, turned round, or sorted
 // after a check that failed late), its progress advances by one line less
 // than it holds, whether its length is known or counted.
-TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
+TEST_F(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
   constexpr int Count = 10000;
   Texts sorted;
   for (int i = 0; i < Count; ++i) sorted.push_back("line" + std::to_string(100000 + i));
@@ -118,61 +123,62 @@ TEST(BlockSort, AdvancesProgressByOneLineLessThanTheBlock) {
     std::swap(chain[static_cast<std::size_t>(i)], chain[static_cast<std::size_t>((i * 7919) % Count)]);
   for (const Texts* input : {&sorted, &reversed, &lateBreak, &shuffled, &chain}) {
     for (const bool known : {false, true}) {
-      sorttest::StartClean();
-      SettingsRecord.switchFlags |= Verbose;
-      sorttest::LoadLines(*input);
-      TestRun.counters.fileLineCount = 0;
-      StartProgress(Settings, TestRun.counters, Count * 10);
+      StartClean();
+      settings.switchFlags |= Verbose;
+      LoadLines(*input);
+      run.counters.fileLineCount = 0;
+      StartProgress(settings, run.counters, Count * 10);
       if (known) {
-        SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr, Count);
+        SortTextBlock(settings, SortTuning{}, run, nullptr, nullptr, Count);
       } else {
-        SortTextBlock(Settings, SortTuning{}, TestRun, nullptr, nullptr);
+        SortTextBlock(settings, SortTuning{}, run, nullptr, nullptr);
       }
-      EXPECT_EQ(TestRun.counters.fileLineCount, Count - 1) << (input == &sorted      ? "sorted"
-                                                               : input == &reversed  ? "reversed"
-                                                               : input == &lateBreak ? "late break"
-                                                               : input == &chain     ? "prefix chain"
-                                                                                     : "shuffled")
-                                                           << (known ? ", known" : ", counted");
-      EXPECT_EQ(sorttest::ListTexts(), input == &chain ? chainSorted : sorted);
-      EXPECT_TRUE(sorttest::ListIsConsistent());
+      EXPECT_EQ(run.counters.fileLineCount, Count - 1) << (input == &sorted      ? "sorted"
+                                                           : input == &reversed  ? "reversed"
+                                                           : input == &lateBreak ? "late break"
+                                                           : input == &chain     ? "prefix chain"
+                                                                                 : "shuffled")
+                                                       << (known ? ", known" : ", counted");
+      EXPECT_EQ(ListTexts(), input == &chain ? chainSorted : sorted);
+      EXPECT_TRUE(ListIsConsistent());
     }
   }
 }
 
 TEST(SortProgress, PrintsEveryMultipleReached) {
-  sorttest::StartClean();
-  TestRun.counters.lineCount = 2000;
-  TestRun.counters.fileLineCount = 30;
-  StartProgress(Settings, TestRun.counters, 40);  // quiet: nothing is counted
-  AdvanceProgress(TestRun.counters, 100);
-  EXPECT_EQ(TestRun.counters.fileLineCount, 30);
-  SettingsRecord.switchFlags |= Verbose;
-  StartProgress(Settings, TestRun.counters, 40);
+  lirktest::TestSettings settings;
+  settings.switchFlags &= ~Verbose;
+  lirktest::TestRunData run;
+  run.counters.lineCount = 2000;
+  run.counters.fileLineCount = 30;
+  StartProgress(settings, run.counters, 40);  // quiet: nothing is counted
+  AdvanceProgress(run.counters, 100);
+  EXPECT_EQ(run.counters.fileLineCount, 30);
+  settings.switchFlags |= Verbose;
+  StartProgress(settings, run.counters, 40);
   testing::internal::CaptureStdout();
-  AdvanceProgress(TestRun.counters, 5);   // 35: no multiple
-  AdvanceProgress(TestRun.counters, 90);  // 125: 40, 80, 120
-  AdvanceProgress(TestRun.counters, -3);  // nothing
+  AdvanceProgress(run.counters, 5);   // 35: no multiple
+  AdvanceProgress(run.counters, 90);  // 125: 40, 80, 120
+  AdvanceProgress(run.counters, -3);  // nothing
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "  2%\r  4%\r  6%\r");
-  EXPECT_EQ(TestRun.counters.fileLineCount, 125);
+  EXPECT_EQ(run.counters.fileLineCount, 125);
 }
 
 }  // namespace
 
 namespace {
 
-TEST(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= Verbose;
-  sorttest::LoadLines({"d1", "c9", "b1", "a9"});
+TEST_F(SortRangePasses, SecondPassKeepsTheFirstPassOrderOfEqualKeys) {
+  settings.switchFlags |= Verbose;
+  LoadLines({"d1", "c9", "b1", "a9"});
   testing::internal::CaptureStdout();
-  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
-  EXPECT_EQ(sorttest::ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
-  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
-  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::Second, 1000);
+  SortRange(settings, SortTuning{}, run, ProcessingRange(run.lines), SortPass::First, 1000);
+  EXPECT_EQ(ListTexts(), (Texts{"a9", "b1", "c9", "d1"}));
+  for (LineNode* line = run.lines.first; line != nullptr; line = line->next) line->key = line->text + 1;
+  SortRange(settings, SortTuning{}, run, ProcessingRange(run.lines), SortPass::Second, 1000);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Moment, ich sortiere...\nPass 2...\n");
-  EXPECT_EQ(sorttest::ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
+  EXPECT_EQ(ListTexts(), (Texts{"b1", "d1", "a9", "c9"}));
 }
 
 }  // namespace

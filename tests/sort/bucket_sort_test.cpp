@@ -12,9 +12,13 @@
 
 namespace {
 
+class CharClass : public sorttest::SortFixture {};
+class KeyByteAt : public sorttest::SortFixture {};
+class BucketSort : public sorttest::SortFixture {};
+
 using Texts = std::vector<std::string>;
 
-TEST(CharClass, Table) {
+TEST_F(CharClass, Table) {
   struct Row {
     int byte;
     int cls;
@@ -26,27 +30,26 @@ TEST(CharClass, Table) {
       {'z', 65}, {'{', 66}, {'~', 66}, {127, 66}, {128, 66}, {159, 66}, {160, 66}, {254, 66}, {255, 66},
   };
   // clang-format on
-  for (const Row& row : rows) EXPECT_EQ(CharClass(static_cast<unsigned char>(row.byte)), row.cls) << row.byte;
+  for (const Row& row : rows) EXPECT_EQ(::CharClass(static_cast<unsigned char>(row.byte)), row.cls) << row.byte;
   for (int b = 0; b < 256; ++b) {
-    const int cls = CharClass(static_cast<unsigned char>(b));
+    const int cls = ::CharClass(static_cast<unsigned char>(b));
     EXPECT_GE(cls, 0);
     EXPECT_LT(cls, ClassCount);
   }
 }
 
-TEST(KeyByteAt, NothingBehindTheEndOfTheKey) {
-  sorttest::StartClean();
-  sorttest::LoadLines({"ab"});
-  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 1), static_cast<unsigned>('b'));
-  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 2), 0u);
-  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 6), 0u);
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= FixedRecords;
-  SettingsRecord.recordLength = 3;
-  sorttest::LoadLines({std::string("a\0c", 3)});
-  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 0), static_cast<unsigned>('a'));
-  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 2), 0u);  // behind a NUL
-  EXPECT_EQ(KeyByteAt(Settings, TestRun.lines.first, 3), 0u);  // behind the record
+TEST_F(KeyByteAt, NothingBehindTheEndOfTheKey) {
+  LoadLines({"ab"});
+  EXPECT_EQ(::KeyByteAt(settings, run.lines.first, 1), static_cast<unsigned>('b'));
+  EXPECT_EQ(::KeyByteAt(settings, run.lines.first, 2), 0u);
+  EXPECT_EQ(::KeyByteAt(settings, run.lines.first, 6), 0u);
+  StartClean();
+  settings.switchFlags |= FixedRecords;
+  settings.recordLength = 3;
+  LoadLines({std::string("a\0c", 3)});
+  EXPECT_EQ(::KeyByteAt(settings, run.lines.first, 0), static_cast<unsigned>('a'));
+  EXPECT_EQ(::KeyByteAt(settings, run.lines.first, 2), 0u);  // behind a NUL
+  EXPECT_EQ(::KeyByteAt(settings, run.lines.first, 3), 0u);  // behind the record
 }
 
 // Lines that agree in their first byte and differ in the second: distributed
@@ -57,14 +60,14 @@ Texts SameFirstByte(int count) {
   return texts;
 }
 
-TEST(BucketSort, SplitsFromFortyLines) {
+TEST_F(BucketSort, SplitsFromFortyLines) {
   for (int count : {39, 40}) {
-    sorttest::StartClean();
-    sorttest::LoadLines(SameFirstByte(count));
-    const Texts before = sorttest::ListTexts();
-    BucketSort(Settings, ProcessingRange(TestRun.lines));
-    const Texts after = sorttest::ListTexts();
-    EXPECT_TRUE(sorttest::ListIsConsistent());
+    StartClean();
+    LoadLines(SameFirstByte(count));
+    const Texts before = ListTexts();
+    ::BucketSort(settings, ProcessingRange(run.lines));
+    const Texts after = ListTexts();
+    EXPECT_TRUE(ListIsConsistent());
     if (count == 39) {
       EXPECT_EQ(after, before);
     } else {
@@ -74,88 +77,84 @@ TEST(BucketSort, SplitsFromFortyLines) {
   }
 }
 
-TEST(BucketSort, KeysThatEndedStayInClassZero) {
-  sorttest::StartClean();
+TEST_F(BucketSort, KeysThatEndedStayInClassZero) {
   Texts texts;
   for (int i = 0; i < 50; ++i)
     texts.push_back(i % 2 == 0 ? "\x01q"
                                : "\x01"
                                  "b");
-  sorttest::LoadLines(texts, 0);
-  BucketSort(Settings, ProcessingRange(TestRun.lines));
-  EXPECT_EQ(sorttest::ListTexts(), texts);  // class 0 at position 0 is never split
+  LoadLines(texts, 0);
+  ::BucketSort(settings, ProcessingRange(run.lines));
+  EXPECT_EQ(ListTexts(), texts);  // class 0 at position 0 is never split
 }
 
-TEST(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
-  sorttest::StartClean();
-  sorttest::LoadLines({"x", "!b", "\tc", " a",
-                       "\x02"
-                       "d"});
-  BucketSort(Settings, ProcessingRange(TestRun.lines));
-  EXPECT_EQ(sorttest::ListTexts(), (Texts{"\x02"
-                                          "d",
-                                          "!b", "\tc", " a", "x"}));
+TEST_F(BucketSort, TabSortsWithTheSpaceAndControlsFirst) {
+  LoadLines({"x", "!b", "\tc", " a",
+             "\x02"
+             "d"});
+  ::BucketSort(settings, ProcessingRange(run.lines));
+  EXPECT_EQ(ListTexts(), (Texts{"\x02"
+                                "d",
+                                "!b", "\tc", " a", "x"}));
 }
 
-TEST(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
-  sorttest::StartClean();
+TEST_F(BucketSort, EqualKeysKeepTheirOrderAcrossLevels) {
   Texts texts;
   for (int i = 0; i < 200; ++i) texts.push_back(i % 3 == 0 ? "abcdefgh1" : (i % 3 == 1 ? "abcdefgh2" : "abcdefgz"));
-  sorttest::LoadLines(texts);
+  LoadLines(texts);
   std::vector<LineNode*> nodes;
-  for (LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) nodes.push_back(line);
-  BucketSort(Settings, ProcessingRange(TestRun.lines));
+  for (LineNode* line = run.lines.first; line != nullptr; line = line->next) nodes.push_back(line);
+  ::BucketSort(settings, ProcessingRange(run.lines));
   // Positions 0 to 6 agree, so every line stays in its place.
-  LineNode* line = TestRun.lines.first;
+  LineNode* line = run.lines.first;
   for (LineNode* node : nodes) {
     ASSERT_EQ(line, node);
     line = line->next;
   }
 }
 
-TEST(BucketSort, FoldedCaseSharesBuckets) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= IgnoreCase;
+TEST_F(BucketSort, FoldedCaseSharesBuckets) {
+  settings.switchFlags |= IgnoreCase;
   Texts texts;
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "Ab" : "aB");
   texts.push_back("b");
   texts.insert(texts.begin(), "B");
-  sorttest::LoadLines(texts);
-  BucketSort(Settings, ProcessingRange(TestRun.lines));
+  LoadLines(texts);
+  ::BucketSort(settings, ProcessingRange(run.lines));
   Texts expected(texts.begin() + 1, texts.end() - 1);
   expected.push_back("B");
   expected.push_back("b");
-  EXPECT_EQ(sorttest::ListTexts(), expected);
+  EXPECT_EQ(ListTexts(), expected);
 }
 
-TEST(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
+TEST_F(BucketSort, FoldedRunTakesBytesThatOnlyLackBit20) {
   // "@" lacks bit 0x20 and joins the run of a "`" line, landing in class 39
   // behind "[", while an "@" line of its own stays in class 12.
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= IgnoreCase;
-  sorttest::LoadLines({"`1", "@2", "[3", "@4"});
-  BucketSort(Settings, ProcessingRange(TestRun.lines));
-  EXPECT_EQ(sorttest::ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
+  StartClean();
+  settings.switchFlags |= IgnoreCase;
+  LoadLines({"`1", "@2", "[3", "@4"});
+  ::BucketSort(settings, ProcessingRange(run.lines));
+  EXPECT_EQ(ListTexts(), (Texts{"@4", "`1", "@2", "[3"}));
 }
 
-TEST(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
+TEST_F(BucketSort, FoldedRunCarriesAnEndedKeyWithoutReadingBehindIt) {
   // Byte 0 | 0x20 is the space: the ended key joins the run of spaces at
   // position 1 and is distributed at position 2 as an ended key again.
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= IgnoreCase;
+  StartClean();
+  settings.switchFlags |= IgnoreCase;
   Texts texts;
   for (int i = 0; i < 45; ++i) texts.push_back(i % 2 == 0 ? "a b" : "a a");
   texts.insert(texts.begin() + 1, "a");
-  sorttest::LoadLines(texts);
-  BucketSort(Settings, ProcessingRange(TestRun.lines));
-  EXPECT_TRUE(sorttest::ListIsConsistent());
+  LoadLines(texts);
+  ::BucketSort(settings, ProcessingRange(run.lines));
+  EXPECT_TRUE(ListIsConsistent());
   Texts expected = {"a"};
   expected.insert(expected.end(), 22, "a a");
   expected.insert(expected.end(), 23, "a b");
-  EXPECT_EQ(sorttest::ListTexts(), expected);
+  EXPECT_EQ(ListTexts(), expected);
 }
 
-TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
+TEST_F(BucketSort, RangeKeepsTheLinesAroundIt) {
   Texts texts;
   for (int i = 0; i < 60; ++i) texts.push_back(std::string(1, static_cast<char>('z' - i % 26)) + "x");
   struct Row {
@@ -163,19 +162,19 @@ TEST(BucketSort, RangeKeepsTheLinesAroundIt) {
     int end;
   };
   for (const Row row : {Row{-1, -1}, Row{4, -1}, Row{-1, 50}, Row{4, 50}}) {
-    sorttest::StartClean();
-    sorttest::LoadLines(texts);
-    sorttest::SetRange(row.before, row.end);
-    BucketSort(Settings, ProcessingRange(TestRun.lines));
-    ASSERT_TRUE(sorttest::ListIsConsistent());
-    const Texts after = sorttest::ListTexts();
+    StartClean();
+    LoadLines(texts);
+    SetRange(row.before, row.end);
+    ::BucketSort(settings, ProcessingRange(run.lines));
+    ASSERT_TRUE(ListIsConsistent());
+    const Texts after = ListTexts();
     const std::size_t from = row.before < 0 ? 0 : static_cast<std::size_t>(row.before) + 1;
     const std::size_t to = row.end < 0 ? texts.size() : static_cast<std::size_t>(row.end);
     for (std::size_t i = 0; i < from; ++i) EXPECT_EQ(after[i], texts[i]);
     for (std::size_t i = to; i < texts.size(); ++i) EXPECT_EQ(after[i], texts[i]);
     EXPECT_TRUE(std::is_sorted(after.begin() + from, after.begin() + to));
-    const std::string firstOfRange = (row.before >= 0 ? TestRun.lines.rangeBefore->next : TestRun.lines.first)->text;
-    const std::string lastOfRange = (row.end >= 0 ? TestRun.lines.rangeEnd->prev : TestRun.lines.last)->text;
+    const std::string firstOfRange = (row.before >= 0 ? run.lines.rangeBefore->next : run.lines.first)->text;
+    const std::string lastOfRange = (row.end >= 0 ? run.lines.rangeEnd->prev : run.lines.last)->text;
     EXPECT_EQ(firstOfRange, after[from]);
     EXPECT_EQ(lastOfRange, after[to - 1]);
   }

@@ -65,16 +65,12 @@ void PrintTo(const TableCase& row, std::ostream* os) { *os << row.name; }
 class CollationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettings();
-    ResetTestRun();
-    SettingsRecord.switchFlags &= ~Verbose;
-    SettingsRecord.collation = &table_;
-  }
-  void TearDown() override {
-    ResetTestRun();
-    ResetSettings();
+    settings.switchFlags &= ~Verbose;
+    settings.collation = &table_;
   }
 
+  lirktest::TestSettings settings;
+  lirktest::TestRunData run;
   Collation table_;
 };
 
@@ -161,8 +157,8 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
   // clang-format on
   for (const Case& row : cases) {
     LoadTable(table_, dir, row.table);
-    ResetTestRun();
-    char* result = ReserveBytes(SortCopyRoom(row.text.size()));
+    run.Restart();
+    char* result = ReserveBytes(run.store, SortCopyRoom(row.text.size()));
     ASSERT_NE(result, nullptr);
     std::memset(result, '#', SortCopyRoom(row.text.size()));
     bool expands = !row.expands;
@@ -172,22 +168,22 @@ TEST_F(CollationTest, CopiesGrowByTheReplacements) {
     EXPECT_EQ(lirktest::Visible(result), lirktest::Visible(row.copy));
     EXPECT_EQ(expands, row.expands) << lirktest::Visible(row.text);
   }
-  ResetTestRun();
+  run.Restart();
 }
 
 // Loads the lines of input through the loader with the table of contents,
 // and returns each stored line's text and key.
-std::vector<std::pair<std::string, std::string>> LoadWithTable(Collation& collation, const std::string& table,
+std::vector<std::pair<std::string, std::string>> LoadWithTable(const RunSettings& settings, RunData& run,
+                                                               Collation& collation, const std::string& table,
                                                                const std::string& input) {
   lirktest::TempDir dir;
   LoadTable(collation, dir, table);
   dir.Write("in.txt", input);
-  std::snprintf(AppendInputFile(TestRun)->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
+  std::snprintf(AppendInputFile(run)->path, sizeof(InputFile::path), "%s", dir.At("in.txt").c_str());
   HeldInputs held;
-  LoadInputFiles(Settings, TestRun, held);
+  LoadInputFiles(settings, run, held);
   std::vector<std::pair<std::string, std::string>> lines;
-  for (LineNode* node = TestRun.lines.first; node != nullptr; node = node->next)
-    lines.emplace_back(node->text, node->key);
+  for (LineNode* node = run.lines.first; node != nullptr; node = node->next) lines.emplace_back(node->text, node->key);
   return lines;
 }
 
@@ -196,12 +192,13 @@ using CollationLoad = CollationTest;
 using Lines2 = std::vector<std::pair<std::string, std::string>>;
 
 TEST_F(CollationLoad, KeyStartsInTheCopyTextStays) {
-  EXPECT_EQ(LoadWithTable(table_, "\x84 ae\n", "B\x84r\nBad\n"), (Lines2{{"B\x84r", "Baer"}, {"Bad", "Bad"}}));
+  EXPECT_EQ(LoadWithTable(settings, run, table_, "\x84 ae\n", "B\x84r\nBad\n"),
+            (Lines2{{"B\x84r", "Baer"}, {"Bad", "Bad"}}));
 }
 
 TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
-  SettingsRecord.sortColumn = 2;
-  EXPECT_EQ(LoadWithTable(table_, "\x84 zz\n",
+  settings.sortColumn = 2;
+  EXPECT_EQ(LoadWithTable(settings, run, table_, "\x84 zz\n",
                           "a\x84"
                           "a\nabb\nx\n"),
             (Lines2{{"a\x84"
@@ -212,16 +209,16 @@ TEST_F(CollationLoad, SortColumnCountsBytesOfTheCopy) {
 }
 
 TEST_F(CollationLoad, ByteOrderSwitchLeavesKeysInTheText) {
-  SettingsRecord.keyAndFilterFlags &= ~LexicalOrder;
-  EXPECT_EQ(LoadWithTable(table_, "\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
+  settings.keyAndFilterFlags &= ~LexicalOrder;
+  EXPECT_EQ(LoadWithTable(settings, run, table_, "\x84 ae\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
   // Lines 2 and 3 are in range: line 1 lies before it, line 4 after it.
-  SettingsRecord.switchFlags |= RangeSet;
-  SettingsRecord.rangeFirst = 1;
-  SettingsRecord.rangeLast = 4;
-  EXPECT_EQ(LoadWithTable(table_, "\x84 ae\n",
+  settings.switchFlags |= RangeSet;
+  settings.rangeFirst = 1;
+  settings.rangeLast = 4;
+  EXPECT_EQ(LoadWithTable(settings, run, table_, "\x84 ae\n",
                           "\x84"
                           "1\n\x84"
                           "2\n\x84"
@@ -244,7 +241,7 @@ TEST_F(CollationLoad, LinesOutsideTheRangeAreNotRewritten) {
 }
 
 TEST_F(CollationLoad, EmptyTableGivesNoCopies) {
-  EXPECT_EQ(LoadWithTable(table_, "\x84\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
+  EXPECT_EQ(LoadWithTable(settings, run, table_, "\x84\n", "B\x84r\n"), (Lines2{{"B\x84r", "B\x84r"}}));
 }
 
 // Whole runs: lexical order through the table beside the program.

@@ -30,17 +30,7 @@ void PrintTo(const SyntaxCase& row, std::ostream* os) { *os << row.name; }
 
 class Utf8Table : public ::testing::TestWithParam<SyntaxCase> {
  protected:
-  void SetUp() override {
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
-  }
-  void TearDown() override {
-    StartTestRun();
-    FreeIgnoreList();
-    ResetSettings();
-  }
-
+  lirktest::TestRunData run;  ///< the store the copies are reserved in
   Collation table_;
 };
 
@@ -49,7 +39,7 @@ TEST_P(Utf8Table, CopyOfTheText) {
   lirktest::TempDir dir;
   dir.Write("lirk.chr", row.table);
   table_.Read(OpenCollationTable(dir.At("prog").c_str()));
-  char* room = ReserveBytes(SortCopyRoom(row.text.size()));
+  char* room = ReserveBytes(run.store, SortCopyRoom(row.text.size()));
   ASSERT_NE(room, nullptr);
   bool expands = !row.expands;
   // Stored texts have readable slack behind their end; so has this one.

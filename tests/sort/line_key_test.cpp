@@ -27,26 +27,19 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& row, std::ostream* os) { *os << row.name; }
 
-class KeyPositioning : public ::testing::TestWithParam<KeyCase> {
- protected:
-  void SetUp() override { edittest::StartClean(); }
-  void TearDown() override {
-    FreeIgnoreList();
-    ResetTestRun();
-  }
-};
+class KeyPositioning : public edittest::LineListFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyPositioning, KeyStartsWhereExpected) {
   const KeyCase& row = GetParam();
-  for (const std::string& entry : row.ignore) edittest::AddIgnoreString(entry);
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "%s", row.pattern);
-  edittest::KeysAtColumn(row.column);
-  std::vector<LineNode*> lines = edittest::AppendLines({row.text});
-  PositionKeys(Settings, TestRun.lines, row.mode);
+  for (const std::string& entry : row.ignore) AddIgnoreString(entry);
+  std::snprintf(settings.keyPattern, sizeof settings.keyPattern, "%s", row.pattern);
+  KeysAtColumn(row.column);
+  std::vector<LineNode*> lines = AppendLines({row.text});
+  PositionKeys(settings, run.lines, row.mode);
   EXPECT_EQ(std::string(lines[0]->key), row.key);
   EXPECT_GE(lines[0]->key, lines[0]->text);
   // The sweep's mark is always clear once the call returns.
-  EXPECT_FALSE(HasFlag(IgnoreStringsSecond));
+  EXPECT_FALSE(settings.Has(IgnoreStringsSecond));
 }
 
 const std::string kControlOnly = "\x01\x02\x03";
@@ -76,21 +69,14 @@ const KeyCase kKeyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, KeyPositioning, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class KeyPositioningList : public ::testing::Test {
- protected:
-  void SetUp() override { edittest::StartClean(); }
-  void TearDown() override {
-    FreeIgnoreList();
-    ResetTestRun();
-  }
-};
+class KeyPositioningList : public edittest::LineListFixture {};
 
 TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
-  std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2", "c:3", "d:4"});
-  TestRun.lines.rangeBefore = lines[0];
-  TestRun.lines.rangeEnd = lines[3];
-  PositionKeys(Settings, TestRun.lines, AfterPattern);
+  std::snprintf(settings.keyPattern, sizeof settings.keyPattern, ":");
+  std::vector<LineNode*> lines = AppendLines({"a:1", "b:2", "c:3", "d:4"});
+  run.lines.rangeBefore = lines[0];
+  run.lines.rangeEnd = lines[3];
+  PositionKeys(settings, run.lines, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "2");
   EXPECT_STREQ(lines[2]->key, "3");
@@ -98,21 +84,21 @@ TEST_F(KeyPositioningList, OnlyTheRangeMoves) {
 }
 
 TEST_F(KeyPositioningList, EmptyListAndEmptyRangeChangeNothing) {
-  PositionKeys(Settings, TestRun.lines, AfterPattern | SkipIgnoreStrings);
-  std::vector<LineNode*> lines = edittest::AppendLines({"a:1", "b:2"});
-  TestRun.lines.rangeBefore = lines[0];
-  TestRun.lines.rangeEnd = lines[1];
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
-  PositionKeys(Settings, TestRun.lines, AfterPattern);
+  PositionKeys(settings, run.lines, AfterPattern | SkipIgnoreStrings);
+  std::vector<LineNode*> lines = AppendLines({"a:1", "b:2"});
+  run.lines.rangeBefore = lines[0];
+  run.lines.rangeEnd = lines[1];
+  std::snprintf(settings.keyPattern, sizeof settings.keyPattern, ":");
+  PositionKeys(settings, run.lines, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "a:1");
   EXPECT_STREQ(lines[1]->key, "b:2");
 }
 
 TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, ":");
-  std::vector<LineNode*> lines = edittest::AppendLines({"a:b:c"});
-  PositionKeys(Settings, TestRun.lines, AfterPattern);
-  PositionKeys(Settings, TestRun.lines, AfterPattern);
+  std::snprintf(settings.keyPattern, sizeof settings.keyPattern, ":");
+  std::vector<LineNode*> lines = AppendLines({"a:b:c"});
+  PositionKeys(settings, run.lines, AfterPattern);
+  PositionKeys(settings, run.lines, AfterPattern);
   EXPECT_STREQ(lines[0]->key, "c");
 }
 
@@ -120,16 +106,16 @@ TEST_F(KeyPositioningList, SecondCallMovesOnFromTheFirst) {
 // together with -I loses the second pass; one entry, an empty range or the
 // pattern step alone report none. The settings stay as they were.
 TEST_F(KeyPositioningList, SweepOverSeveralStringsIsReported) {
-  SettingsRecord.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
-  edittest::AddIgnoreString("ab");
-  std::vector<LineNode*> lines = edittest::AppendLines({"abx"});
-  EXPECT_FALSE(PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings));
-  edittest::AddIgnoreString("cd");
-  EXPECT_FALSE(PositionKeys(Settings, TestRun.lines, AfterPattern));
-  EXPECT_TRUE(PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings));
-  TestRun.lines.rangeBefore = lines[0];
-  EXPECT_FALSE(PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings));
-  EXPECT_TRUE(HasFlag(IgnoreStringsSecond));
+  settings.switchFlags |= IgnoreStringsFirst | IgnoreStringsSecond;
+  AddIgnoreString("ab");
+  std::vector<LineNode*> lines = AppendLines({"abx"});
+  EXPECT_FALSE(PositionKeys(settings, run.lines, SkipIgnoreStrings));
+  AddIgnoreString("cd");
+  EXPECT_FALSE(PositionKeys(settings, run.lines, AfterPattern));
+  EXPECT_TRUE(PositionKeys(settings, run.lines, SkipIgnoreStrings));
+  run.lines.rangeBefore = lines[0];
+  EXPECT_FALSE(PositionKeys(settings, run.lines, SkipIgnoreStrings));
+  EXPECT_TRUE(settings.Has(IgnoreStringsSecond));
 }
 
 // With a collation table the searches see the rewritten copy of the line.
@@ -138,33 +124,33 @@ TEST_F(KeyPositioningList, PatternAndStringsMatchTheSortCopy) {
   dir.Write("lirk.chr", "\x84 ae\n");
   Collation table;
   table.Read(OpenCollationTable(dir.At("lirk").c_str()));
-  SettingsRecord.collation = &table;
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "ae");
-  edittest::AddIgnoreString("x");
-  std::vector<LineNode*> lines = edittest::AppendLines({"b\x84x1",
-                                                        "b\x84"
-                                                        "ae2"});
-  PositionKeys(Settings, TestRun.lines, AfterPattern | SkipIgnoreStrings);
+  settings.collation = &table;
+  std::snprintf(settings.keyPattern, sizeof settings.keyPattern, "ae");
+  AddIgnoreString("x");
+  std::vector<LineNode*> lines = AppendLines({"b\x84x1",
+                                              "b\x84"
+                                              "ae2"});
+  PositionKeys(settings, run.lines, AfterPattern | SkipIgnoreStrings);
   EXPECT_STREQ(lines[0]->key, "1");
   EXPECT_STREQ(lines[1]->key, "ae2");
 }
 
 // Records carry no terminating zero: the searches stop at the record's end.
 TEST_F(KeyPositioningList, RecordsAreSearchedOnlyWithinTheirBytes) {
-  std::snprintf(SettingsRecord.keyPattern, sizeof SettingsRecord.keyPattern, "xy");
-  edittest::AddIgnoreString("ab");
-  edittest::AddIgnoreString("b");
-  std::vector<LineNode*> records = edittest::AppendRecords(std::string("qqqx"
-                                                                       "abab"
-                                                                       "q\0xy"
-                                                                       "\x01\x02\x01\x02",
-                                                                       16),
-                                                           4);
-  PositionKeys(Settings, TestRun.lines, AfterPattern);
+  std::snprintf(settings.keyPattern, sizeof settings.keyPattern, "xy");
+  AddIgnoreString("ab");
+  AddIgnoreString("b");
+  std::vector<LineNode*> records = AppendRecords(std::string("qqqx"
+                                                             "abab"
+                                                             "q\0xy"
+                                                             "\x01\x02\x01\x02",
+                                                             16),
+                                                 4);
+  PositionKeys(settings, run.lines, AfterPattern);
   EXPECT_EQ(records[0]->key, records[0]->text);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
-  TestRun.lines.rangeBefore = records[0];
-  PositionKeys(Settings, TestRun.lines, SkipIgnoreStrings);
+  run.lines.rangeBefore = records[0];
+  PositionKeys(settings, run.lines, SkipIgnoreStrings);
   EXPECT_EQ(records[1]->key, records[1]->text + 4);
   EXPECT_EQ(records[2]->key, records[2]->text + 4);
   EXPECT_EQ(records[3]->key, records[3]->text + 3);

@@ -15,9 +15,12 @@
 
 namespace {
 
+class NumericBucketIndex : public sorttest::SortFixture {};
+class ReadKeyNumber : public sorttest::SortFixture {};
+
 using Texts = std::vector<std::string>;
 
-TEST(NumericBucketIndex, Table) {
+TEST_F(NumericBucketIndex, Table) {
   struct Row {
     std::int32_t v;
     int index;
@@ -30,17 +33,17 @@ TEST(NumericBucketIndex, Table) {
       {500000, 104},  {1000000, 105}, {1000001, 106}, {INT32_MAX, 106},
   };
   // clang-format on
-  for (const Row& row : rows) EXPECT_EQ(NumericBucketIndex(row.v), row.index) << row.v;
+  for (const Row& row : rows) EXPECT_EQ(::NumericBucketIndex(row.v), row.index) << row.v;
   int previous = 0;
   for (std::int64_t v = -1100000; v <= 1100000; v += 7) {
-    const int index = NumericBucketIndex(static_cast<std::int32_t>(v));
+    const int index = ::NumericBucketIndex(static_cast<std::int32_t>(v));
     ASSERT_GE(index, previous) << v;
     for (int unused : {1, 7, 18, 40, 41, 61, 62, 82, 83}) ASSERT_NE(index, unused) << v;
     previous = index;
   }
 }
 
-TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
+TEST_F(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
   struct Row {
     const char* key;
     std::int32_t value;
@@ -58,21 +61,20 @@ TEST(ReadKeyNumber, ReadsLikeStrtolAndHoldsToInt32) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    sorttest::StartClean();
-    sorttest::LoadLines({row.key[0] != '\0' ? row.key : "x"}, row.key[0] != '\0' ? 0 : 1);
-    const KeyNumber number = ReadKeyNumber(Settings, TestRun.lines.first);
+    StartClean();
+    LoadLines({row.key[0] != '\0' ? row.key : "x"}, row.key[0] != '\0' ? 0 : 1);
+    const KeyNumber number = ::ReadKeyNumber(settings, run.lines.first);
     EXPECT_EQ(number.value, row.value) << row.key;
     EXPECT_EQ(number.restFrom, row.restFrom) << row.key;
     EXPECT_EQ(number.holdsNumber, row.holds) << row.key;
   }
 }
 
-TEST(ReadKeyNumber, StopsAtTheEndOfARecord) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= FixedRecords;
-  SettingsRecord.recordLength = 2;
-  sorttest::LoadLines({"12"});
-  EXPECT_EQ(ReadKeyNumber(Settings, TestRun.lines.first).value, 12);
+TEST_F(ReadKeyNumber, StopsAtTheEndOfARecord) {
+  settings.switchFlags |= FixedRecords;
+  settings.recordLength = 2;
+  LoadLines({"12"});
+  EXPECT_EQ(::ReadKeyNumber(settings, run.lines.first).value, 12);
 }
 
 struct Sorted {
@@ -82,18 +84,21 @@ struct Sorted {
   std::int64_t deleted = 0;
 };
 
-Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= flags;
-  sorttest::LoadLines(texts);
-  sorttest::SetRange(before, -1);
-  SortRange(Settings, SortTuning{}, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
-  EXPECT_TRUE(sorttest::ListIsConsistent());
-  return {sorttest::ListTexts(), TestRun.lines.numericEnd != nullptr ? TestRun.lines.numericEnd->text : "-",
-          TestRun.lines.numericBefore != nullptr, TestRun.counters.deletedCount};
-}
+class NumericSort : public sorttest::SortFixture {
+ protected:
+  Sorted SortNumeric(const Texts& texts, std::uint32_t flags, int before = -1) {
+    StartClean();
+    settings.switchFlags |= flags;
+    LoadLines(texts);
+    SetRange(before, -1);
+    SortRange(settings, SortTuning{}, run, ProcessingRange(run.lines), SortPass::First, 1000);
+    EXPECT_TRUE(ListIsConsistent());
+    return {ListTexts(), run.lines.numericEnd != nullptr ? run.lines.numericEnd->text : "-",
+            run.lines.numericBefore != nullptr, run.counters.deletedCount};
+  }
+};
 
-TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
+TEST_F(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
   struct Row {
     const char* name;
     Texts input;
@@ -104,34 +109,34 @@ TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
   };
   // clang-format off
   const Row rows[] = {
-      {"ByValue", {"10", "9", "100"}, NumericSort, {"9", "10", "100"}, "-", 0},
-      {"RestDecides", {"5b", "5a"}, NumericSort, {"5a", "5b"}, "-", 0},
-      {"RestFolded", {"5B", "5a"}, NumericSort | IgnoreCase, {"5a", "5B"}, "-", 0},
-      {"RestByteOrder", {"5a", "5B"}, NumericSort, {"5B", "5a"}, "-", 0},
-      {"SharedBucket", {"9", "1", "5", "3"}, NumericSort, {"1", "3", "5", "9"}, "-", 0},
-      {"TextAfterBlock", {"2", "1", "x", "abc"}, NumericSort, {"1", "2", "abc", "x"}, "abc", 0},
+      {"ByValue", {"10", "9", "100"}, ::NumericSort, {"9", "10", "100"}, "-", 0},
+      {"RestDecides", {"5b", "5a"}, ::NumericSort, {"5a", "5b"}, "-", 0},
+      {"RestFolded", {"5B", "5a"}, ::NumericSort | IgnoreCase, {"5a", "5B"}, "-", 0},
+      {"RestByteOrder", {"5a", "5B"}, ::NumericSort, {"5B", "5a"}, "-", 0},
+      {"SharedBucket", {"9", "1", "5", "3"}, ::NumericSort, {"1", "3", "5", "9"}, "-", 0},
+      {"TextAfterBlock", {"2", "1", "x", "abc"}, ::NumericSort, {"1", "2", "abc", "x"}, "abc", 0},
       {"TextDeleted", {"2", "1", "x", "abc"}, NumericDeleteOther, {"1", "2"}, "-", 2},
-      {"NumberAfterTextIsText", {"2", "x", "1"}, NumericSort, {"2", "1", "x"}, "1", 0},
-      {"ZeroAndLeadingZeros", {"007", "0", "x"}, NumericSort, {"0", "007", "x"}, "x", 0},
-      {"MinusSevenAtStart", {"-7", "3"}, NumericSort, {"-7", "3"}, "-", 0},
-      {"MinusSevenAtStartOfText", {"5", "x", "-7"}, NumericSort, {"5", "-7", "x"}, "-7", 0},
-      {"MinusSevenAfterThree", {"3", "-7"}, NumericSort, {"-7", "3"}, "-", 0},
-      {"TextLineFirst", {"x", "3", "1", "2"}, NumericSort, {"1", "2", "3", "x"}, "-", 0},
-      {"OuterBuckets", {"2000000", "-5000000", "1000001", "-1000000", "-2000000"}, NumericSort,
+      {"NumberAfterTextIsText", {"2", "x", "1"}, ::NumericSort, {"2", "1", "x"}, "1", 0},
+      {"ZeroAndLeadingZeros", {"007", "0", "x"}, ::NumericSort, {"0", "007", "x"}, "x", 0},
+      {"MinusSevenAtStart", {"-7", "3"}, ::NumericSort, {"-7", "3"}, "-", 0},
+      {"MinusSevenAtStartOfText", {"5", "x", "-7"}, ::NumericSort, {"5", "-7", "x"}, "-7", 0},
+      {"MinusSevenAfterThree", {"3", "-7"}, ::NumericSort, {"-7", "3"}, "-", 0},
+      {"TextLineFirst", {"x", "3", "1", "2"}, ::NumericSort, {"1", "2", "3", "x"}, "-", 0},
+      {"OuterBuckets", {"2000000", "-5000000", "1000001", "-1000000", "-2000000"}, ::NumericSort,
        {"-5000000", "-2000000", "-1000000", "1000001", "2000000"}, "-", 0},
       {"NoBlockUnderDeleteOther", {"x", "y"}, NumericDeleteOther, {}, "-", 2},
       // Numbers beyond the 32-bit range compare by their true value.
-      {"BeyondThe32BitRange", {"99999999999", "2147483647b", "2147483647a"}, NumericSort,
+      {"BeyondThe32BitRange", {"99999999999", "2147483647b", "2147483647a"}, ::NumericSort,
        {"2147483647a", "2147483647b", "99999999999"}, "-", 0},
-      {"BoundaryNumbers", {"3000000000", "2147483647", "30000000000", "5"}, NumericSort,
+      {"BoundaryNumbers", {"3000000000", "2147483647", "30000000000", "5"}, ::NumericSort,
        {"5", "2147483647", "3000000000", "30000000000"}, "-", 0},
-      {"AroundTheUpperLimit", {"4294967296", "2147483648", "4294967295", "2147483647", "2147483646"}, NumericSort,
+      {"AroundTheUpperLimit", {"4294967296", "2147483648", "4294967295", "2147483647", "2147483646"}, ::NumericSort,
        {"2147483646", "2147483647", "2147483648", "4294967295", "4294967296"}, "-", 0},
       {"AroundTheLowerLimit", {"1", "-2147483647", "-30000000000", "-2147483649", "-2147483648", "-3000000000"},
-       NumericSort, {"-30000000000", "-3000000000", "-2147483649", "-2147483648", "-2147483647", "1"}, "-", 0},
-      {"LeadingZerosBeyondTheRange", {"003000000000a", "2999999999", "0003000000000"}, NumericSort,
+       ::NumericSort, {"-30000000000", "-3000000000", "-2147483649", "-2147483648", "-2147483647", "1"}, "-", 0},
+      {"LeadingZerosBeyondTheRange", {"003000000000a", "2999999999", "0003000000000"}, ::NumericSort,
        {"2999999999", "0003000000000", "003000000000a"}, "-", 0},
-      {"ManyDigits", {"100000000000000000000000", "99999999999999999999999", "7"}, NumericSort,
+      {"ManyDigits", {"100000000000000000000000", "99999999999999999999999", "7"}, ::NumericSort,
        {"7", "99999999999999999999999", "100000000000000000000000"}, "-", 0},
   };
   // clang-format on
@@ -143,34 +148,34 @@ TEST(NumericSort, OrderOfTheBlockAndTheTextAfterIt) {
   }
 }
 
-TEST(NumericSort, TextLineFirstFollowedByNumbersIsAllText) {
+TEST_F(NumericSort, TextLineFirstFollowedByNumbersIsAllText) {
   // The numbers go with the text line into its class: no numeric block.
-  const Sorted sorted = SortNumeric({"x", "3", "1"}, NumericSort);
+  const Sorted sorted = SortNumeric({"x", "3", "1"}, ::NumericSort);
   EXPECT_EQ(sorted.texts, (Texts{"1", "3", "x"}));
   EXPECT_EQ(sorted.numericEnd, "-");
   EXPECT_FALSE(sorted.numericBefore);
 }
 
-TEST(NumericSort, RangeStartingAtLineFive) {
-  const Sorted sorted = SortNumeric({"9", "8", "7", "6", "5", "b", "1", "a"}, NumericSort, 3);
+TEST_F(NumericSort, RangeStartingAtLineFive) {
+  const Sorted sorted = SortNumeric({"9", "8", "7", "6", "5", "b", "1", "a"}, ::NumericSort, 3);
   // "1" follows the text line "b" and goes with it among the text lines.
   EXPECT_EQ(sorted.texts, (Texts{"9", "8", "7", "6", "5", "1", "a", "b"}));
   EXPECT_TRUE(sorted.numericBefore);
-  EXPECT_EQ(std::string(TestRun.lines.numericBefore->text), "6");
+  EXPECT_EQ(std::string(run.lines.numericBefore->text), "6");
   EXPECT_EQ(sorted.numericEnd, "1");
 }
 
-TEST(NumericSort, BlockReachesTheEndOfTheList) {
-  const Sorted sorted = SortNumeric({"x", "3", "2", "1"}, NumericSort, 0);
+TEST_F(NumericSort, BlockReachesTheEndOfTheList) {
+  const Sorted sorted = SortNumeric({"x", "3", "2", "1"}, ::NumericSort, 0);
   EXPECT_EQ(sorted.texts, (Texts{"x", "1", "2", "3"}));
   EXPECT_EQ(sorted.numericEnd, "-");
   EXPECT_TRUE(sorted.numericBefore);
 }
 
-TEST(NumericSort, ManyEqualNumbersStayStable) {
+TEST_F(NumericSort, ManyEqualNumbersStayStable) {
   Texts input;
   for (int i = 0; i < 3000; ++i) input.push_back(std::to_string(i % 7) + (i % 2 == 0 ? "" : " "));
-  const Sorted sorted = SortNumeric(input, NumericSort);
+  const Sorted sorted = SortNumeric(input, ::NumericSort);
   Texts expected = input;
   std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
     const int x = std::stoi(a), y = std::stoi(b);

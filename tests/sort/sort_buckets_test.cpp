@@ -51,49 +51,52 @@ const Way Ways[] = {
     {"OnTheList", std::size_t{1} << 30, std::size_t{1} << 15, 0},
 };
 
-void Start(const Keys& keys) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= keys.flags;
-  SettingsRecord.switchFlags &= ~keys.cleared;
-  SettingsRecord.sortLength = keys.sortLength;
-}
-
-// The lines of texts sorted as buckets, as indexes into texts.
-std::vector<int> SortedAsBuckets(const Keys& keys, const std::vector<std::string>& texts,
-                                 const std::vector<BucketSpan>& buckets, const SortTuning& tuning, long allocations) {
-  Start(keys);
-  sorttest::LoadLines(texts);
-  FailStoreAllocationsAfter(allocations);
-  SortBuckets(Settings, tuning, TestRun, ListRange{nullptr, nullptr, &TestRun.lines}, buckets, texts.size());
-  FailStoreAllocationsAfter(-1);
-  EXPECT_TRUE(sorttest::ListIsConsistent());
-  return sorttest::ListOrder();
-}
-
-// Each bucket sorted alone, and the results merged with ties to the earlier.
-std::vector<int> MergedBuckets(const Keys& keys, const std::vector<std::string>& texts,
-                               const std::vector<BucketSpan>& buckets) {
-  std::vector<int> order;
-  std::size_t at = 0;
-  for (const BucketSpan& bucket : buckets) {
-    const std::vector<std::string> own(texts.begin() + static_cast<std::ptrdiff_t>(at),
-                                       texts.begin() + static_cast<std::ptrdiff_t>(at + bucket.lines));
-    for (const int i : SortedAsBuckets(keys, own, {bucket}, SortTuning{}, -1))
-      order.push_back(static_cast<int>(at) + i);
-    at += bucket.lines;
+class SortBuckets : public sorttest::SortFixture {
+ protected:
+  void Start(const Keys& keys) {
+    StartClean();
+    settings.switchFlags |= keys.flags;
+    settings.switchFlags &= ~keys.cleared;
+    settings.sortLength = keys.sortLength;
   }
-  Start(keys);
-  sorttest::LoadLines(texts);
-  std::vector<const LineNode*> nodes;
-  for (const LineNode* line = TestRun.lines.first; line != nullptr; line = line->next) nodes.push_back(line);
-  std::stable_sort(order.begin(), order.end(),
-                   [&nodes](int a, int b) { return LineOrder(Settings, nodes[a], nodes[b]) < 0; });
-  return order;
-}
 
-TEST(SortBuckets, SameAsEachBucketSortedAloneAndMerged) {
+  // The lines of texts sorted as buckets, as indexes into texts.
+  std::vector<int> SortedAsBuckets(const Keys& keys, const std::vector<std::string>& texts,
+                                   const std::vector<BucketSpan>& buckets, const SortTuning& tuning, long allocations) {
+    Start(keys);
+    LoadLines(texts);
+    FailStoreAllocationsAfter(allocations);
+    ::SortBuckets(settings, tuning, run, ListRange{nullptr, nullptr, &run.lines}, buckets, texts.size());
+    FailStoreAllocationsAfter(-1);
+    EXPECT_TRUE(ListIsConsistent());
+    return ListOrder();
+  }
+
+  // Each bucket sorted alone, and the results merged with ties to the earlier.
+  std::vector<int> MergedBuckets(const Keys& keys, const std::vector<std::string>& texts,
+                                 const std::vector<BucketSpan>& buckets) {
+    std::vector<int> order;
+    std::size_t at = 0;
+    for (const BucketSpan& bucket : buckets) {
+      const std::vector<std::string> own(texts.begin() + static_cast<std::ptrdiff_t>(at),
+                                         texts.begin() + static_cast<std::ptrdiff_t>(at + bucket.lines));
+      for (const int i : SortedAsBuckets(keys, own, {bucket}, SortTuning{}, -1))
+        order.push_back(static_cast<int>(at) + i);
+      at += bucket.lines;
+    }
+    Start(keys);
+    LoadLines(texts);
+    std::vector<const LineNode*> nodes;
+    for (const LineNode* line = run.lines.first; line != nullptr; line = line->next) nodes.push_back(line);
+    std::stable_sort(order.begin(), order.end(),
+                     [this, &nodes](int a, int b) { return LineOrder(settings, nodes[a], nodes[b]) < 0; });
+    return order;
+  }
+};
+
+TEST_F(SortBuckets, SameAsEachBucketSortedAloneAndMerged) {
   std::mt19937 random(4711);
-  SettingsRecord.workers = 4;
+  settings.workers = 4;
   for (int round = 0; round < 40 && !HasFailure(); ++round) {
     std::vector<std::string> texts;
     std::vector<BucketSpan> buckets;
@@ -119,7 +122,7 @@ TEST(SortBuckets, SameAsEachBucketSortedAloneAndMerged) {
       }
     }
   }
-  SettingsRecord.workers = WorkersAllowed();
+  settings.workers = WorkersAllowed();
 }
 
 }  // namespace

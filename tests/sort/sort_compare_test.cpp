@@ -12,6 +12,8 @@
 
 namespace {
 
+class SortCompare : public sorttest::SortFixture {};
+
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 struct Row {
@@ -26,7 +28,7 @@ struct Row {
   int order;  // sign of LineOrder(a, b)
 };
 
-TEST(SortCompare, LineOrderTable) {
+TEST_F(SortCompare, LineOrderTable) {
   // clang-format off
   const Row rows[] = {
       {"UpperBeforeLower", "B", "a", 0, true, 8192, 0, 0, -1},
@@ -48,46 +50,45 @@ TEST(SortCompare, LineOrderTable) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    sorttest::StartClean();
-    SettingsRecord.switchFlags |= row.flags;
-    if (!row.whole) SettingsRecord.switchFlags &= ~WholeLineKey;
-    SettingsRecord.sortLength = row.sortLength;
-    sorttest::LoadLines({row.a, row.b}, row.column);
-    SettingsRecord.tieColumn = row.tie;
-    EXPECT_EQ(Sign(LineOrder(Settings, TestRun.lines.first, TestRun.lines.last)), row.order) << row.name;
-    EXPECT_EQ(Sign(LineOrder(Settings, TestRun.lines.last, TestRun.lines.first)), -row.order) << row.name;
+    StartClean();
+    settings.switchFlags |= row.flags;
+    if (!row.whole) settings.switchFlags &= ~WholeLineKey;
+    settings.sortLength = row.sortLength;
+    LoadLines({row.a, row.b}, row.column);
+    settings.tieColumn = row.tie;
+    EXPECT_EQ(Sign(LineOrder(settings, run.lines.first, run.lines.last)), row.order) << row.name;
+    EXPECT_EQ(Sign(LineOrder(settings, run.lines.last, run.lines.first)), -row.order) << row.name;
   }
 }
 
-TEST(SortCompare, RecordsCompareInsideTheRecordOnly) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= FixedRecords;
-  SettingsRecord.switchFlags &= ~WholeLineKey;
-  SettingsRecord.recordLength = 3;
-  SettingsRecord.sortLength = 3;
-  sorttest::LoadLines({"abc", "abd"});
-  EXPECT_LT(LineOrder(Settings, TestRun.lines.first, TestRun.lines.last), 0);
-  SettingsRecord.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
-  EXPECT_LT(WholeCompare(Settings, TestRun.lines.first, TestRun.lines.last), 0);
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= FixedRecords;
-  SettingsRecord.recordLength = 3;
-  sorttest::LoadLines({std::string("a\0x", 3), std::string("a\0y", 3)});
-  EXPECT_EQ(WholeCompare(Settings, TestRun.lines.first, TestRun.lines.last), 0);  // a NUL ends the comparison
+TEST_F(SortCompare, RecordsCompareInsideTheRecordOnly) {
+  settings.switchFlags |= FixedRecords;
+  settings.switchFlags &= ~WholeLineKey;
+  settings.recordLength = 3;
+  settings.sortLength = 3;
+  LoadLines({"abc", "abd"});
+  EXPECT_LT(LineOrder(settings, run.lines.first, run.lines.last), 0);
+  settings.switchFlags |= WholeLineKey;  // no NUL in the records: the record's end stops it
+  EXPECT_LT(WholeCompare(settings, run.lines.first, run.lines.last), 0);
+  StartClean();
+  settings.switchFlags |= FixedRecords;
+  settings.recordLength = 3;
+  LoadLines({std::string("a\0x", 3), std::string("a\0y", 3)});
+  EXPECT_EQ(WholeCompare(settings, run.lines.first, run.lines.last), 0);  // a NUL ends the comparison
 }
 
-TEST(SortCompare, NumericOrderByNumberThenRest) {
+TEST_F(SortCompare, NumericOrderByNumberThenRest) {
   // "007" reads as 7 in base 10.
   const std::vector<std::string> ordered = {"-7", "0", "00", "1a", "1b", "007", "9", "10", "100"};
-  sorttest::StartClean();
-  sorttest::LoadLines(ordered);
-  for (LineNode* a = TestRun.lines.first; a != nullptr; a = a->next) {
+  StartClean();
+  LoadLines(ordered);
+  for (LineNode* a = run.lines.first; a != nullptr; a = a->next) {
     for (LineNode* b = a->next; b != nullptr; b = b->next) {
       const bool zeros = std::string(a->text) == "0" && std::string(b->text) == "00";
       if (zeros) {
-        EXPECT_EQ(NumericOrder(Settings, a, b), 0);
+        EXPECT_EQ(NumericOrder(settings, a, b), 0);
       } else {
-        EXPECT_LT(NumericOrder(Settings, a, b), 0) << a->text << " " << b->text;
+        EXPECT_LT(NumericOrder(settings, a, b), 0) << a->text << " " << b->text;
       }
     }
   }

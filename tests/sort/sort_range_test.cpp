@@ -38,109 +38,128 @@ struct Outcome {
 // Store blocks the fast sort may take before memory runs out; negative: all.
 long SortBlocksLeft = -1;
 
-Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal, const SortTuning& tuning) {
-  sorttest::StartClean();
-  SettingsRecord.switchFlags |= mode.flags;
-  SettingsRecord.switchFlags &= ~mode.cleared;
-  SettingsRecord.sortLength = mode.sortLength;
-  SettingsRecord.recordLength = mode.recordLength;
-  sorttest::LoadLines(texts, mode.column);
-  SettingsRecord.tieColumn = mode.tie;
-  sorttest::SetRange(mode.before, mode.end);
-  if (literal) {
-    sorttest::LiteralSortRange();
-  } else {
-    FailStoreAllocationsAfter(SortBlocksLeft);
-    SortRange(Settings, tuning, TestRun, ProcessingRange(TestRun.lines), SortPass::First, 1000);
-    FailStoreAllocationsAfter(-1);
+class SortOracle : public sorttest::SortFixture {
+ protected:
+  Outcome Run(const std::vector<std::string>& texts, const Mode& mode, bool literal, const SortTuning& tuning) {
+    StartClean();
+    settings.switchFlags |= mode.flags;
+    settings.switchFlags &= ~mode.cleared;
+    settings.sortLength = mode.sortLength;
+    settings.recordLength = mode.recordLength;
+    LoadLines(texts, mode.column);
+    settings.tieColumn = mode.tie;
+    SetRange(mode.before, mode.end);
+    if (literal) {
+      LiteralSortRange();
+    } else {
+      FailStoreAllocationsAfter(SortBlocksLeft);
+      SortRange(settings, tuning, run, ProcessingRange(run.lines), SortPass::First, 1000);
+      FailStoreAllocationsAfter(-1);
+    }
+    Outcome outcome;
+    outcome.order = ListOrder();
+    outcome.deleted = run.counters.deletedCount;
+    outcome.consistent = ListIsConsistent();
+    if (run.lines.numericEnd == nullptr) {
+      outcome.numericEnd = -1;
+    } else {
+      std::vector<int> order = outcome.order;
+      int position = 0;
+      for (LineNode* line = run.lines.first; line != run.lines.numericEnd; line = line->next) ++position;
+      outcome.numericEnd = order[position];
+    }
+    return outcome;
   }
-  Outcome outcome;
-  outcome.order = sorttest::ListOrder();
-  outcome.deleted = TestRun.counters.deletedCount;
-  outcome.consistent = sorttest::ListIsConsistent();
-  if (TestRun.lines.numericEnd == nullptr) {
-    outcome.numericEnd = -1;
-  } else {
-    std::vector<int> order = outcome.order;
-    int position = 0;
-    for (LineNode* line = TestRun.lines.first; line != TestRun.lines.numericEnd; line = line->next) ++position;
-    outcome.numericEnd = order[position];
+
+  std::string RandomLine(std::mt19937& random, const std::string& alphabet, int maxLength, const std::string& prefix) {
+    std::uniform_int_distribution<int> length(prefix.empty() ? 1 : 0, maxLength);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string line = prefix;
+    for (int i = length(random); i > 0; --i) line += alphabet[pick(random)];
+    if (line.empty()) line.push_back('x');
+    return line;
   }
-  return outcome;
-}
 
-std::string RandomLine(std::mt19937& random, const std::string& alphabet, int maxLength, const std::string& prefix) {
-  std::uniform_int_distribution<int> length(prefix.empty() ? 1 : 0, maxLength);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string line = prefix;
-  for (int i = length(random); i > 0; --i) line += alphabet[pick(random)];
-  if (line.empty()) line.push_back('x');
-  return line;
-}
-
-// tuning: the thresholds of the fast sort, small ones to reach each of its ways.
-void Compare(const std::vector<std::string>& texts, const Mode& mode, const std::string& label,
-             const SortTuning& tuning = SortTuning{}) {
-  const Outcome fast = Run(texts, mode, false, tuning);
-  const Outcome literal = Run(texts, mode, true, tuning);
-  ASSERT_TRUE(fast.consistent) << label;
-  ASSERT_EQ(fast.order, literal.order) << label;
-  ASSERT_EQ(fast.deleted, literal.deleted) << label;
-  ASSERT_EQ(fast.numericEnd, literal.numericEnd) << label;
-}
-
-Mode RandomMode(std::mt19937& random, int lines) {
-  Mode mode;
-  auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
-  if (chance(50)) mode.flags |= IgnoreCase;
-  if (chance(50)) {
-    mode.cleared |= WholeLineKey;
-    const std::int32_t lengths[] = {0, 1, 2, 3, 5, 6, 7, 8, 12, -1, 2048};
-    mode.sortLength = lengths[std::uniform_int_distribution<int>(0, 10)(random)];
-    mode.tie = std::uniform_int_distribution<int>(0, 4)(random);
+  // tuning: the thresholds of the fast sort, small ones to reach each of its ways.
+  void Compare(const std::vector<std::string>& texts, const Mode& mode, const std::string& label,
+               const SortTuning& tuning = SortTuning{}) {
+    const Outcome fast = Run(texts, mode, false, tuning);
+    const Outcome literal = Run(texts, mode, true, tuning);
+    ASSERT_TRUE(fast.consistent) << label;
+    ASSERT_EQ(fast.order, literal.order) << label;
+    ASSERT_EQ(fast.deleted, literal.deleted) << label;
+    ASSERT_EQ(fast.numericEnd, literal.numericEnd) << label;
   }
-  if (chance(20)) mode.sortLength = 3;  // whole keys ignore the length
-  mode.column = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3)(random));
-  if (chance(30)) mode.flags |= NumericSort;
-  if (chance(8)) mode.flags |= NumericDeleteOther;
-  if (chance(30) && lines > 2) {
-    mode.before = std::uniform_int_distribution<int>(-1, lines / 3)(random);
-    mode.end = std::uniform_int_distribution<int>(lines / 2, lines)(random);
-    if (mode.end >= lines) mode.end = -1;
-    // The line after a range never comes before the line in front of it.
-    if (mode.end != -1 && mode.end <= mode.before) mode.end = mode.before + 1;
+
+  Mode RandomMode(std::mt19937& random, int lines) {
+    Mode mode;
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    if (chance(50)) mode.flags |= IgnoreCase;
+    if (chance(50)) {
+      mode.cleared |= WholeLineKey;
+      const std::int32_t lengths[] = {0, 1, 2, 3, 5, 6, 7, 8, 12, -1, 2048};
+      mode.sortLength = lengths[std::uniform_int_distribution<int>(0, 10)(random)];
+      mode.tie = std::uniform_int_distribution<int>(0, 4)(random);
+    }
+    if (chance(20)) mode.sortLength = 3;  // whole keys ignore the length
+    mode.column = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3)(random));
+    if (chance(30)) mode.flags |= NumericSort;
+    if (chance(8)) mode.flags |= NumericDeleteOther;
+    if (chance(30) && lines > 2) {
+      mode.before = std::uniform_int_distribution<int>(-1, lines / 3)(random);
+      mode.end = std::uniform_int_distribution<int>(lines / 2, lines)(random);
+      if (mode.end >= lines) mode.end = -1;
+      // The line after a range never comes before the line in front of it.
+      if (mode.end != -1 && mode.end <= mode.before) mode.end = mode.before + 1;
+    }
+    return mode;
   }
-  return mode;
-}
 
-void RandomRounds(std::uint32_t seed, int rounds, const SortTuning& tuning = SortTuning{}) {
-  std::mt19937 random(seed);
-  // clang-format off
-  const std::string alphabets[] = {
-      "aAbB", "abcAB[{@`_^ \t-", "0123456789 -+ab", "aab", "ab\x84\x8E\xC4\xE4\xFF\x7F\x01",
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
-  };
-  // clang-format on
-  for (int round = 0; round < rounds; ++round) {
-    const int lines = round % 50 == 0 ? 5000 : std::uniform_int_distribution<int>(1, round % 7 == 0 ? 600 : 80)(random);
-    const std::string& alphabet = alphabets[round % 6];
-    const std::string prefix = round % 5 == 0 ? "http://www.example" : (round % 11 == 0 ? "12" : "");
-    std::vector<std::string> texts;
-    for (int i = 0; i < lines; ++i) texts.push_back(RandomLine(random, alphabet, 10, prefix));
-    if (round % 13 == 0) std::sort(texts.begin(), texts.end());
-    if (round % 17 == 0) std::sort(texts.rbegin(), texts.rend());
-    const Mode mode = RandomMode(random, lines);
-    Compare(texts, mode, "round " + std::to_string(round), tuning);
-    if (::testing::Test::HasFailure()) return;
+  void RandomRounds(std::uint32_t seed, int rounds, const SortTuning& tuning = SortTuning{}) {
+    std::mt19937 random(seed);
+    // clang-format off
+    const std::string alphabets[] = {
+        "aAbB", "abcAB[{@`_^ \t-", "0123456789 -+ab", "aab", "ab\x84\x8E\xC4\xE4\xFF\x7F\x01",
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+    };
+    // clang-format on
+    for (int round = 0; round < rounds; ++round) {
+      const int lines =
+          round % 50 == 0 ? 5000 : std::uniform_int_distribution<int>(1, round % 7 == 0 ? 600 : 80)(random);
+      const std::string& alphabet = alphabets[round % 6];
+      const std::string prefix = round % 5 == 0 ? "http://www.example" : (round % 11 == 0 ? "12" : "");
+      std::vector<std::string> texts;
+      for (int i = 0; i < lines; ++i) texts.push_back(RandomLine(random, alphabet, 10, prefix));
+      if (round % 13 == 0) std::sort(texts.begin(), texts.end());
+      if (round % 17 == 0) std::sort(texts.rbegin(), texts.rend());
+      const Mode mode = RandomMode(random, lines);
+      Compare(texts, mode, "round " + std::to_string(round), tuning);
+      if (::testing::Test::HasFailure()) return;
+    }
   }
-}
 
-TEST(SortOracle, RandomLinesAllModes) { RandomRounds(20051, 700); }
+  void PrefixChainRounds(unsigned seed, const SortTuning& tuning = SortTuning{}) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 40; ++round) {
+      std::vector<std::string> texts;
+      std::string line;
+      for (int i = 0; i < 300; ++i) {
+        line += "ab"[random() % 2];
+        texts.push_back(line);
+      }
+      std::shuffle(texts.begin(), texts.end(), random);
+      Compare(texts, RandomMode(random, 300), "round " + std::to_string(round), tuning);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+};
 
-TEST(SortOracle, RandomLinesSecondSeed) { RandomRounds(4177, 250); }
+TEST_F(SortOracle, RandomLinesAllModes) { RandomRounds(20051, 700); }
+
+TEST_F(SortOracle, RandomLinesSecondSeed) { RandomRounds(4177, 250); }
 
 // Large blocks name their lines by node numbers; here every block does.
-TEST(SortOracle, RandomLinesThroughNodeNumbers) {
+TEST_F(SortOracle, RandomLinesThroughNodeNumbers) {
   SortTuning tuning;
   tuning.numberedSortFrom = 0;
   RandomRounds(911, 250, tuning);
@@ -150,7 +169,7 @@ TEST(SortOracle, RandomLinesThroughNodeNumbers) {
 // blocks are merge sorted; with memory for the distribution's array but not
 // for the scratch of its buckets, likewise; with memory for the
 // distribution only, the blocks are merge sorted behind it.
-TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
+TEST_F(SortOracle, RandomLinesWithoutMemoryForTheSort) {
   for (const long blocks : {0L, 1L, 2L}) {
     SortBlocksLeft = blocks;
     RandomRounds(6029, 120);
@@ -161,7 +180,7 @@ TEST(SortOracle, RandomLinesWithoutMemoryForTheSort) {
 
 // Buckets split through a spare array of their nodes instead of arrays of
 // their own: every bucket, and those of more than 60 lines.
-TEST(SortOracle, RandomLinesThroughLargeBuckets) {
+TEST_F(SortOracle, RandomLinesThroughLargeBuckets) {
   for (const std::size_t upTo : {std::size_t{0}, std::size_t{60}}) {
     SortTuning tuning;
     tuning.localSplitUpTo = upTo;
@@ -171,22 +190,20 @@ TEST(SortOracle, RandomLinesThroughLargeBuckets) {
 }
 
 // Blocks sorted on several threads: every block of two lines or more here.
-TEST(SortOracle, RandomLinesOnSeveralThreads) {
+TEST_F(SortOracle, RandomLinesOnSeveralThreads) {
   SortTuning tuning;
   tuning.parallelSortFrom = 2;
-  SettingsRecord.workers = 4;
+  settings.workers = 4;
   RandomRounds(1231, 250, tuning);
-  SettingsRecord.workers = WorkersAllowed();
+  settings.workers = WorkersAllowed();
 }
 
-void PrefixChainRounds(unsigned seed, const SortTuning& tuning = SortTuning{});
-
-TEST(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
+TEST_F(SortOracle, LinesThatArePrefixesOfEachOther) { PrefixChainRounds(7); }
 
 // A chain leaves nearly all its lines in one part after the first split;
 // on several threads that part is split again among sampled lines.
-TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
-  SettingsRecord.workers = 4;
+TEST_F(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
+  settings.workers = 4;
   // Through node addresses and through node numbers.
   for (const std::size_t from : {SortTuning{}.numberedSortFrom, std::size_t{0}}) {
     SortTuning tuning;
@@ -194,27 +211,12 @@ TEST(SortOracle, LinesThatArePrefixesOfEachOtherOnSeveralThreads) {
     tuning.numberedSortFrom = from;
     PrefixChainRounds(17, tuning);
   }
-  SettingsRecord.workers = WorkersAllowed();
-}
-
-void PrefixChainRounds(unsigned seed, const SortTuning& tuning) {
-  std::mt19937 random(seed);
-  for (int round = 0; round < 40; ++round) {
-    std::vector<std::string> texts;
-    std::string line;
-    for (int i = 0; i < 300; ++i) {
-      line += "ab"[random() % 2];
-      texts.push_back(line);
-    }
-    std::shuffle(texts.begin(), texts.end(), random);
-    Compare(texts, RandomMode(random, 300), "round " + std::to_string(round), tuning);
-    if (::testing::Test::HasFailure()) return;
-  }
+  settings.workers = WorkersAllowed();
 }
 
 // Groups that split badly byte by byte: repeated lines of a few prefix
 // chains, some lines leaving a chain in a byte of their own.
-TEST(SortOracle, PrefixChainsWithRepeatsAndBranches) {
+TEST_F(SortOracle, PrefixChainsWithRepeatsAndBranches) {
   std::mt19937 random(31);
   const std::string alphabet = "abA\x84 ";
   for (int round = 0; round < 30; ++round) {
@@ -235,7 +237,7 @@ TEST(SortOracle, PrefixChainsWithRepeatsAndBranches) {
   }
 }
 
-TEST(SortOracle, FixedLengthRecords) {
+TEST_F(SortOracle, FixedLengthRecords) {
   std::mt19937 random(99);
   for (int round = 0; round < 300; ++round) {
     Mode mode = RandomMode(random, 60);

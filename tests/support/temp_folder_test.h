@@ -1,5 +1,5 @@
-// A fixture for units that write temporary files: settings reset before and
-// after each test, the folder for temporary files a fresh one of its own.
+// A fixture for units that write temporary files: settings and a run of the
+// test's own, the folder for temporary files a fresh one of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +14,11 @@ namespace lirktest {
 
 class TempFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetSettings();
-    std::snprintf(SettingsRecord.tempDir, sizeof SettingsRecord.tempDir, "%s", folder_.path().c_str());
-  }
-  void TearDown() override { ResetSettings(); }
+  void SetUp() override { std::snprintf(settings.tempDir, sizeof settings.tempDir, "%s", folder_.path().c_str()); }
 
-  TempDir folder_;  ///< the folder for temporary files
+  TempDir folder_;                  ///< the folder for temporary files
+  lirktest::TestSettings settings;  ///< the settings the test hands to the units
+  lirktest::TestRunData run;        ///< the run the units work for
 };
 
 }  // namespace lirktest

@@ -3,21 +3,19 @@
 #include "cli/console_input.h"
 #include "core/console.h"
 
-RunSettings SettingsRecord = DefaultSettings();
+namespace lirktest {
 
-void ResetSettings() { SettingsRecord = DefaultSettings(); }
+RunSettings DefaultTestSettings() { return DefaultSettings(); }
 
-void FreeIgnoreList() { FreeIgnoreList(SettingsRecord); }
+TestRunData::TestRunData() : RunData{} { Restart(); }
 
-RunData TestRun{};
+TestRunData::~TestRunData() { ReleaseStore(*this); }
 
-void ResetTestRun() {
-  ReleaseStore(TestRun);
-  TestRun = RunData{};
-}
-
-void StartTestRun() {
-  ResetTestRun();
+void TestRunData::Restart() {
+  ReleaseStore(*this);
+  static_cast<RunData&>(*this) = RunData{};
   ResetAnswers();
   ResetConsole();
 }
+
+}  // namespace lirktest

@@ -1,32 +1,40 @@
-// Owns the settings record the tests fill field by field and hand to the
-// stages, as the parser fills a run's; the program keeps its own in the run.
+// Owns the settings and the run data a test builds for itself and hands to
+// the stages, as the program builds its own for one run.
 #pragma once
-
-#include <cstdint>
 
 #include "core/line_store.h"
 #include "core/settings.h"
 
-/// The settings the tests hand to the stages: the defaults until a test
-/// sets fields, and again after ResetSettings.
-extern RunSettings SettingsRecord;
-/// The same record as the stages see it: fixed.
-inline const RunSettings& Settings = SettingsRecord;
+namespace lirktest {
 
-/// Puts every field back to its default; the ignore list is dropped, not freed.
-void ResetSettings();
-/// Frees the entries of the ignore list and empties it.
-void FreeIgnoreList();
+/// The settings of a run without switches, as a test starts from.
+RunSettings DefaultTestSettings();
 
-inline bool HasFlag(std::uint32_t bits) { return SettingsRecord.Has(bits); }
-inline bool HasKeyOrFilterFlag(std::uint32_t bits) { return SettingsRecord.HasKeyOrFilter(bits); }
+/// The settings of one test: the defaults until the test sets fields; the
+/// entries of its ignore list are freed with it.
+struct TestSettings : RunSettings {
+  TestSettings() : RunSettings(DefaultTestSettings()) {}
+  ~TestSettings() { FreeIgnoreList(*this); }
+  /// Frees the ignore list and puts every field back to its default.
+  void Reset() {
+    FreeIgnoreList(*this);
+    static_cast<RunSettings&>(*this) = DefaultTestSettings();
+  }
+  TestSettings(const TestSettings&) = delete;
+  TestSettings& operator=(const TestSettings&) = delete;
+};
 
-/// The data of the run the tests hand to the stages, as RunLirk hands the
-/// stages its own.
-extern RunData TestRun;
-/// Frees the store and the input files and empties TestRun.
-void ResetTestRun();
-/// A clean start for a test, as a run of its own has: no open output stream,
-/// an empty TestRun, no pending answer, and the console on standard output
-/// in code page 437.
-void StartTestRun();
+/// The data of one test's run, with the clean start a run of its own has:
+/// an empty store, no pending answer, and the console on standard output in
+/// code page 437. The store and the input files are freed with it.
+struct TestRunData : RunData {
+  TestRunData();
+  ~TestRunData();
+  TestRunData(const TestRunData&) = delete;
+  TestRunData& operator=(const TestRunData&) = delete;
+  /// Frees the store and the input files and makes the clean start again,
+  /// as a new run has.
+  void Restart();
+};
+
+}  // namespace lirktest
