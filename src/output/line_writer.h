@@ -1,4 +1,4 @@
-// Owns the writing of lines to the open output stream: the walks forward and
+// Owns the writing of lines to the stream it is handed: the walks forward and
 // backward, the bare line ends, and the output order with its range report.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include "sort/sort_order.h"
 
 /// Writes the lines from from on, walking in direction, up to stop (not
-/// written; none: the list's end) to the output stream, fetching them ahead
+/// written; none: the list's end) to stream, fetching them ahead
 /// along order.
 void WriteLines(const RunSettings& settings, OutputStream& stream, LineNode* from, const LineNode* stop,
                 Direction direction, const SortOrder& order);
@@ -21,6 +21,6 @@ void WriteLineEnds(const RunSettings& settings, OutputStream& stream, std::int64
 /// bound in force), as figures hold it.
 void PrintRangeReport(const RunFigures& figures);
 
-/// Writes run's list in output order to the open output stream, then the
+/// Writes run's list in output order to stream, then the
 /// range report (verbose mode).
 void WriteResult(const RunSettings& settings, OutputStream& stream, RunData& run, const SortOrder& order);
