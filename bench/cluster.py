@@ -21,17 +21,24 @@ written and 2 read in the shared folder per input byte.
 
     python3 bench/cluster.py --lirk build/lirk [--size 4G] [--data DIR] [--quick]
 
-One run of 4 GB on a machine shared with other work (load 4 to 5 on its 15
-processors): lirk on 2 processors 21.95 s, on 8 processors 8.95 s,
-lirk-cluster 8.08 s (2.71x faster than 2 processors, 0.90x the time of 8),
-1.0001 bytes written and 1.0000 read in the shared folder per input byte;
-under such load lirk on 8 processors took from 4.7 to 9.0 s in other runs.
-Before the ranges were placed straight into the output the bench gave
-28.70 s, 10.85 s and 13.85 s, 2.0001 and 2.0010 bytes. The phases of one
-cluster run before and after, back to back at load 7.5: start of the local
-cluster 0.97 and 1.14 s, cut 2.90 and 1.78 s, sort 4.27 and 4.07 s, join
-5.78 and 0.01 s, removal of the pieces and end 2.32 and 0.52 s; 16.53 and
-7.58 s in all.
+Two runs of 4 GB on a machine shared with other work (load 3.5 to 5 on its
+15 processors): lirk on 2 processors 19.99 and 14.87 s, on 8 processors
+6.00 and 8.04 s, lirk-cluster 7.62 and 6.86 s (2.62x and 2.17x faster than
+2 processors, 1.27x and 0.85x the time of 8), 1.0001 bytes written and
+1.0000 read in the shared folder per input byte; lirk on 2 processors alone
+took from 14.9 to 23.6 s under such load. Back to back at load 4.5 to 7,
+lirk-cluster before and after, on the same lirk: 7.08 and 6.32 s. The sorts
+of the key ranges read their many small pieces into huge pages (a sort of
+64 MB on 2 threads: 475 ms of processor time before, 346 to 372 after), and
+the local cluster starts beside the samples, forked from a server with Dask
+loaded, and ends in 0.03 s instead of 0.22 s. Earlier, before the ranges
+were placed straight into the output, the bench gave 28.70 s, 10.85 s and
+13.85 s, 2.0001 and 2.0010 bytes; once placed, 21.95, 8.95 and 8.08 s.
+Phases of one cluster run at load 6 to 8: start 0.92 s, cut 2.3 s, sort
+6.3 s, end of the cluster 0.03 s, join and removal 0.17 s. The sort phase
+is most of it: eight steps at once each take about twice the processor
+time of one alone, most of it the first touch of fresh memory (input,
+nodes and the pages of the output), which this machine gives slowly.
 """
 
 from __future__ import annotations

@@ -179,46 +179,50 @@ def spread(options: cli.Options, lirk: str, plan: planning.RunPlan, sizes: list[
         say(MSG_NO_DASK + MSG_END)
         return FAILED
     arguments = options.lirk_arguments
-    pieces = planning.cut_pieces(sizes, options.piece_size)
-    workers = options.local or 1
-    ranges = planning.range_count(sum(sizes), options.piece_size, workers)
-    samples = read_samples(plan, sizes, ranges * planning.SAMPLES_PER_RANGE)
-    environment = {name: os.environ[name] for name in LIRK_ENVIRONMENT if name in os.environ}
-    settings = dask_steps.StepSettings(lirk, arguments, os.getcwd(), environment, work)
-    joined = os.path.join(work, "join")
+    # The cluster starts while the samples are read and the output opened.
+    cluster = dask_steps.StartingCluster(options.scheduler, options.local)
     join: OpenedJoin | None = None
     # The pieces of a sorted range are removed while the others are sorted.
     removal = ThreadPoolExecutor(max_workers=REMOVING_THREADS)
     try:
+        pieces = planning.cut_pieces(sizes, options.piece_size)
+        workers = options.local or 1
+        ranges = planning.range_count(sum(sizes), options.piece_size, workers)
+        samples = read_samples(plan, sizes, ranges * planning.SAMPLES_PER_RANGE)
+        environment = {name: os.environ[name] for name in LIRK_ENVIRONMENT if name in os.environ}
+        settings = dask_steps.StepSettings(lirk, arguments, os.getcwd(), environment, work)
+        joined = os.path.join(work, "join")
         if plan.placeable:
             join = OpenedJoin(lirk, arguments, joined)
             if join.ended is not None:
                 status, join = join.ended, None
                 return status
-        with dask_steps.connect(options.scheduler, options.local) as client:
-            cut = dask_steps.run_cuts(client, settings, [piece.argument() for piece in pieces], samples, ranges)
-            folders = [folder for folder, _ in cut]
-            places = planning.place_ranges([planning.read_sizes(text) for _, text in cut], plan.descending)
-            placed = sum(place.size for place in places) if join is not None and join.temporary else 0
-            range_places = [
-                f"{place.offset}:{place.size}:{join.temporary}" if placed > 0 and place.size > 0 else None
-                for place in places
-            ]
-            sorted_ranges = dask_steps.run_sorts(
-                client, settings, folders, range_places, [place.size for place in places],
-                lambda j: removal.submit(remove_range_pieces, folders, j),
-            )
-            with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
-                out.write(planning.join_list(plan, folders, sorted_ranges, placed))
-            # The join opened first goes on while the cluster is closed.
-            if join is not None:
-                join.go_on()
+        client = cluster.client()
+        cut = dask_steps.run_cuts(client, settings, [piece.argument() for piece in pieces], samples, ranges)
+        folders = [folder for folder, _ in cut]
+        places = planning.place_ranges([planning.read_sizes(text) for _, text in cut], plan.descending)
+        placed = sum(place.size for place in places) if join is not None and join.temporary else 0
+        range_places = [
+            f"{place.offset}:{place.size}:{join.temporary}" if placed > 0 and place.size > 0 else None
+            for place in places
+        ]
+        sorted_ranges = dask_steps.run_sorts(
+            client, settings, folders, range_places, [place.size for place in places],
+            lambda j: removal.submit(remove_range_pieces, folders, j),
+        )
+        with open(joined, "w", encoding="utf-8", errors="surrogateescape") as out:
+            out.write(planning.join_list(plan, folders, sorted_ranges, placed))
+        # The join opened first goes on while the cluster is closed.
+        if join is not None:
+            join.go_on()
+        cluster.close()
         if join is not None:
             status = join.wait()
             join = None
             return status
         return run_lirk_here(lirk, arguments, [f"--join-from={joined}"])
     finally:
+        cluster.close()
         if join is not None:
             join.abandon()
         removal.shutdown(wait=True)

@@ -9,7 +9,8 @@ import logging
 import os
 import warnings
 from collections.abc import Callable, Iterator
-from contextlib import contextmanager
+from concurrent.futures import ThreadPoolExecutor
+from contextlib import ExitStack, contextmanager
 from dataclasses import dataclass
 
 import dask
@@ -20,6 +21,10 @@ from lirk_cluster import steps
 # A step whose worker dies is run again on another one, this many times at
 # most: a lost worker costs its steps' time, not the run.
 ALLOWED_FAILURES = 3
+# Local workers are forked from a server that has Dask loaded already: they
+# start sooner than fresh interpreters, and end at once when the run ends
+# (a fresh interpreter's worker takes a quarter of a second to go).
+WORKER_START = "forkserver"
 
 
 @dataclass
@@ -59,6 +64,8 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
         with Client(scheduler) as client:
             yield client
         return
+    # Set for the whole program: a worker restarted after its loss starts as the first ones did.
+    dask.config.set({"distributed.worker.multiprocessing-method": WORKER_START})
     with dask.config.set({"distributed.scheduler.allowed-failures": ALLOWED_FAILURES}):
         cluster = LocalCluster(
             n_workers=local,
@@ -75,6 +82,25 @@ def connect(scheduler: str | None, local: int | None) -> Iterator[Client]:
             yield client
     finally:
         cluster.close()
+
+
+class StartingCluster:
+    """A client connected in the background, while this program reads the
+    samples and opens the output, which need no worker: a local cluster's
+    start overlaps them. close() waits for the start and ends the cluster
+    (from whichever end the run takes)."""
+
+    def __init__(self, scheduler: str | None, local: int | None) -> None:
+        self._ends = ExitStack()
+        self._starting = ThreadPoolExecutor(max_workers=1)
+        self._client = self._starting.submit(self._ends.enter_context, connect(scheduler, local))
+
+    def client(self) -> Client:
+        return self._client.result()
+
+    def close(self) -> None:
+        self._starting.shutdown(wait=True)
+        self._ends.close()
 
 
 def run_cuts(

@@ -17,6 +17,13 @@ LIRK_ENVIRONMENT = ("LIRK_MEMORY", "LIRK_TABLE", "LIRK_THREADS", "LIRK_CONSOLE",
 
 _PR_SET_PDEATHSIG = 1
 
+# A step's lirk reads many pieces of about a mebibyte each, below the size
+# where its store takes huge pages for a buffer: glibc's malloc then gives
+# them from a heap of huge pages (the first touch of a page is much of such
+# a step's time, a fifth and more of a sort on a small range). A user's own
+# tunables stand.
+STEP_TUNABLES = ("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432")
+
 
 class StepFailed(Exception):
     """A step's lirk ended with a status other than 0: its console and status."""
@@ -44,6 +51,7 @@ def run_lirk(
     for name in LIRK_ENVIRONMENT:
         env.pop(name, None)
     env.update(environment)
+    env.setdefault(*STEP_TUNABLES)
     done = subprocess.run(
         [lirk, *arguments],
         cwd=folder,

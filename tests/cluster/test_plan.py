@@ -6,6 +6,7 @@ import pytest
 
 from lirk_cluster import options
 from lirk_cluster import plan as planning
+from lirk_cluster import steps
 
 
 @pytest.mark.parametrize(
@@ -96,3 +97,22 @@ def test_join_list_puts_passes_in_key_order_and_output_in_output_order(descendin
         "deleted\tc0/c.dbl", "deleted\tc1/c.dbl", "range-deleted\tr0/s.dbl", "range-deleted\tr2/s.dbl",
         "side\tr0/s.ohne", "side\tr2/s.ohne", *outputs,
     ]
+
+
+@pytest.mark.parametrize(
+    "own, given",
+    [(None, steps.STEP_TUNABLES[1]), ("glibc.malloc.check=3", "glibc.malloc.check=3")],
+    ids=["the-steps-own", "the-users-own"],
+)
+def test_a_step_runs_with_the_allocator_tunables_unless_the_user_has_some(own, given, tmp_path, monkeypatch):
+    # A lirk that fails and says what it was given.
+    lirk = tmp_path / "lirk"
+    lirk.write_text('#!/bin/sh\nprintf %s "$GLIBC_TUNABLES"\nexit 3\n')
+    lirk.chmod(0o755)
+    if own is None:
+        monkeypatch.delenv("GLIBC_TUNABLES", raising=False)
+    else:
+        monkeypatch.setenv("GLIBC_TUNABLES", own)
+    with pytest.raises(steps.StepFailed) as failed:
+        steps.run_lirk(str(lirk), [], str(tmp_path), {})
+    assert (failed.value.status, failed.value.console) == (3, given.encode())
