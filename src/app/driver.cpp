@@ -234,7 +234,10 @@ int RunAndRelease(RunState& state, int argc, char** argv) {
 int RunLirk(int argc, char** argv, RunTestSettings* testing) {
   // Made for this run and handed to its stages.
   RunState state;
-  if (testing != nullptr) state.run.store.testing = testing->store;
+  if (testing != nullptr) {
+    state.run.store.testing = testing->store;
+    state.settings.piecesToWorkers = testing->piecesToWorkers;
+  }
   const int status = RunAndRelease(state, argc, argv);
   if (testing != nullptr) testing->store = state.run.store.testing;
   return status;

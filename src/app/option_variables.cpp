@@ -55,12 +55,12 @@ void ChooseThreadCount(RunSettings& settings, const TypedArguments& arguments) {
   const char* name = nullptr;
   const char* value = Chosen(arguments.threads, ParallelOption, ThreadsVariable, &name);
   if (value == nullptr) {
-    settings.workers = WorkersAllowed();
+    settings.workers = WorkersAllowed(MaxWorkers, settings.piecesToWorkers);
     return;
   }
   std::uint32_t count = 0;
   const char* at = value;
   for (; *at >= '0' && *at <= '9' && count <= MaxThreadCount; ++at) count = count * 10 + (*at - '0');
   if (at == value || *at != '\0' || count == 0 || count > MaxThreadCount) RefuseValue(value, name);
-  settings.workers = WorkersAllowed(count);
+  settings.workers = WorkersAllowed(count, settings.piecesToWorkers);
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-// Armed by a test for the runs after it (PiecesLeftToWorkers).
-bool LeftToWorkers = false;
 // Whether the calling thread is one the program started: an identity of
 // each thread, asked where the thread's own work differs (the progress is
 // counted on the program's own thread, a test's memory failure strikes
@@ -106,14 +104,10 @@ unsigned ProcessorsAllowed() {
 }  // namespace
 
 // Pieces left to workers (a test's run) need workers even on one processor.
-unsigned WorkersAllowed(unsigned most) {
-  return std::min({most, LeftToWorkers ? MaxWorkers : ProcessorsAllowed(), MaxWorkers});
+unsigned WorkersAllowed(unsigned most, bool piecesToWorkers) {
+  return std::min({most, piecesToWorkers ? MaxWorkers : ProcessorsAllowed(), MaxWorkers});
 }
 
 bool OnWorkerThread() { return Worker; }
 
 void BecomeWorker() { Worker = true; }
-
-void LeavePiecesToWorkers(bool leave) { LeftToWorkers = leave; }
-
-bool PiecesLeftToWorkers() { return LeftToWorkers; }

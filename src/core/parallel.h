@@ -15,21 +15,15 @@ constexpr unsigned MaxWorkers = 8;
 
 /// The threads a run shares its work among: the processors the program may
 /// run on (its affinity, within its control group's CPU quota), at most
-/// most and MaxWorkers. A run decides it once, into its settings.
-unsigned WorkersAllowed(unsigned most = MaxWorkers);
+/// most and MaxWorkers. A run decides it once, into its settings. With
+/// piecesToWorkers (a test's run), most and MaxWorkers alone.
+unsigned WorkersAllowed(unsigned most = MaxWorkers, bool piecesToWorkers = false);
 
 /// The processors a CPU quota lets the process keep busy, by the list of its
 /// control groups in groupsFile (as /proc/self/cgroup gives it) and the
 /// hierarchies mounted under mounts (version 2 there, version 1 in its cpu
 /// folder); UINT_MAX where no group has a quota.
 unsigned ProcessorsOfQuota(const char* groupsFile, const char* mounts);
-
-/// For tests: the calling thread of RunInParallel leaves the pieces to the
-/// threads it started and only waits for them (when any could be started),
-/// so every piece runs on a worker. Global, as the test arms it for a whole
-/// run made inside RunLirk, whose state it cannot reach.
-void LeavePiecesToWorkers(bool leave);
-bool PiecesLeftToWorkers();
 
 /// True on a thread the program started for its work (RunInParallel's, the
 /// read ahead, the arrival loader), false on the program's own.
@@ -63,9 +57,11 @@ class PieceFailure {
 /// throws (memory that runs out, an end of the program), no further piece
 /// is handed out, the pieces that run end, every thread is joined, and the
 /// first exception is thrown on the calling thread, as if the pieces had
-/// all run there.
+/// all run there. With leaveToWorkers (a test's run, piecesToWorkers of its
+/// settings), the calling thread leaves the pieces to the threads it started
+/// and only waits for them, when any could be started.
 template <typename Piece>
-void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece) {
+void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece, bool leaveToWorkers) {
   std::atomic<std::size_t> next{0};
   PieceFailure failure;
   auto work = [&next, pieces, &piece, &failure] {
@@ -92,7 +88,7 @@ void RunInParallel(unsigned threads, std::size_t pieces, const Piece& piece) {
       break;
     }
   }
-  if (running == 0 || !PiecesLeftToWorkers()) work();
+  if (running == 0 || !leaveToWorkers) work();
   for (std::size_t t = 0; t < running; ++t) started[t].join();
   failure.Rethrow();
 }

@@ -39,6 +39,7 @@ RunSettings DefaultSettings() {
   settings.placedAt = -1;
   settings.placedSize = 0;
   settings.workers = WorkersAllowed();
+  settings.piecesToWorkers = false;
   return settings;
 }
 

@@ -122,6 +122,10 @@ struct RunSettings {
   /// The threads a step may share its work among, at least 1: as many as
   /// the processors allow, within the user's maximum (--threads).
   unsigned workers;
+  /// A test's run: the calling thread of every step on threads leaves the
+  /// pieces to the threads it starts, so every piece runs on a worker, and
+  /// a step has its workers even on one processor. False in a program's run.
+  bool piecesToWorkers;
   /// For the sort of one key range of a spread run whose output is placed:
   /// the output file exists, and the result goes into it from byte placedAt
   /// on, exactly placedSize bytes. -1: the output is written as ever.

@@ -87,21 +87,24 @@ constexpr std::size_t ParallelReadPart = std::size_t{4} << 20;
 // Reads size bytes from offset 0 into bytes in parts, one thread a part;
 // false when any part came back short or failed (the file changed or
 // cannot be read), and then the file is read again from its start.
-bool ReadInParallel(int fd, char* bytes, std::size_t size, unsigned threads) {
+bool ReadInParallel(int fd, char* bytes, std::size_t size, unsigned threads, bool piecesToWorkers) {
   const std::size_t parts = std::min<std::size_t>(threads, size / ParallelReadPart);
   const std::size_t part = ((size + parts - 1) / parts + 4095) / 4096 * 4096;
   char complete[MaxWorkers] = {};
-  RunInParallel(threads, parts, [&](std::size_t i) {
-    std::size_t at = i * part;
-    const std::size_t end = std::min(size, at + part);
-    while (at < end) {
-      const ssize_t n = pread(fd, bytes + at, end - at, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      at += static_cast<std::size_t>(n);
-    }
-    complete[i] = 1;
-  });
+  RunInParallel(
+      threads, parts,
+      [&](std::size_t i) {
+        std::size_t at = i * part;
+        const std::size_t end = std::min(size, at + part);
+        while (at < end) {
+          const ssize_t n = pread(fd, bytes + at, end - at, static_cast<off_t>(at));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return;
+          at += static_cast<std::size_t>(n);
+        }
+        complete[i] = 1;
+      },
+      piecesToWorkers);
   return std::all_of(complete, complete + parts, [](char done) { return done != 0; });
 }
 
@@ -281,8 +284,8 @@ void DropContents(FileContents* contents) {
   contents->bytes = nullptr;
 }
 
-ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, FileContents* contents, ArrivingBytes* arriving,
-                          const ReadLimit* limit) {
+ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, bool piecesToWorkers, FileContents* contents,
+                          ArrivingBytes* arriving, const ReadLimit* limit) {
   std::size_t room = FirstRoom;
   struct stat info {};
   // A file handed over part read (standard input, say) is read from where
@@ -307,7 +310,7 @@ ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, FileConten
   // The parts read in parallel leave the file's position at its start, so a
   // file that changed under them is read again as any other.
   const unsigned threads = workers;
-  if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads) &&
+  if (sized && room >= ParallelReadFrom && threads > 1 && ReadInParallel(fd, bytes, room, threads, piecesToWorkers) &&
       lseek(fd, static_cast<off_t>(room), SEEK_SET) == static_cast<off_t>(room))
     got = room;
   return ReadGrowing(store, fd, bytes, got, room, contents, nullptr, watch);

@@ -68,7 +68,7 @@ bool HasKnownSize(int fd);
 /// dropped, and a NUL and TextSlack zero bytes lie behind them.
 /// A large file of known size is read on up to workers threads. The bytes
 /// read whole are kept by store.
-ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, FileContents* contents,
+ReadOutcome ReadWholeFile(LineStore& store, int fd, unsigned workers, bool piecesToWorkers, FileContents* contents,
                           ArrivingBytes* arriving = nullptr, const ReadLimit* limit = nullptr);
 
 /// The bytes of a read under a limit become store's; false, with them

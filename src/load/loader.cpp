@@ -112,7 +112,8 @@ class LineLoader {
     // A text ends at its first NUL: the lines that hold one are cut there and
     // reported, so a file with a NUL goes through the loop of single lines.
     if (plain && headerLines_ == 0 &&
-        LoadPlainLinesInParallel(run_, settings_.workers, bytes, size, settings_.Has(TrimTrailing)))
+        LoadPlainLinesInParallel(run_, settings_.workers, bytes, size, settings_.Has(TrimTrailing),
+                                 settings_.piecesToWorkers))
       return;
     const bool fast = plain && std::memchr(bytes, '\0', size) == nullptr;
     char* p = bytes;
@@ -383,8 +384,8 @@ HoldOutcome HoldUnsizedInput(const RunSettings& settings, RunData& run, HeldInpu
   if (first) run.counters.fileLineCount = 0;
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   const bool arriving = first && LoadsWhileArriving(settings, settings.skipFirst);
-  const ReadOutcome outcome =
-      ReadWholeFile(run.store, held.fd, settings.workers, &held.contents, arriving ? &arrivals : nullptr, &limit);
+  const ReadOutcome outcome = ReadWholeFile(run.store, held.fd, settings.workers, settings.piecesToWorkers,
+                                            &held.contents, arriving ? &arrivals : nullptr, &limit);
   arrivals.Ended();
   InputFd = -1;
   if (outcome != ReadOutcome::Read && outcome != ReadOutcome::Passed) {
@@ -419,7 +420,7 @@ LoadOutcome LoadFile(const RunSettings& settings, RunData& run, HeldInputs& inpu
   // still arrives: its writer is slower than the loader.
   ArrivalLoader arrivals(run, settings.Has(TrimTrailing));
   FileContents contents;
-  const ReadOutcome outcome = ReadWholeFile(run.store, fd, settings.workers, &contents,
+  const ReadOutcome outcome = ReadWholeFile(run.store, fd, settings.workers, settings.piecesToWorkers, &contents,
                                             LoadsWhileArriving(settings, headerLines) ? &arrivals : nullptr);
   arrivals.Ended();
   InputFd = -1;

@@ -153,7 +153,8 @@ void RecordPlacedOrder(RunData& run, const NodePlaces& places, std::size_t count
 
 }  // namespace
 
-bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::size_t size, bool trim) {
+bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::size_t size, bool trim,
+                              bool piecesToWorkers) {
   const unsigned threads = workers;
   if (threads < 2 || size < ParallelLoadFrom) return false;
   char* const end = bytes + size;
@@ -169,10 +170,13 @@ bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::
     from = to;
   }
   // Trimming may leave a line empty: its lines are counted one by one.
-  RunInParallel(threads, partCount, [&parts, end, trim](std::size_t i) {
-    Part& part = parts[i];
-    part.plain = (!trim && CountPlainLines(part)) || CountEachLine(part, end, trim);
-  });
+  RunInParallel(
+      threads, partCount,
+      [&parts, end, trim](std::size_t i) {
+        Part& part = parts[i];
+        part.plain = (!trim && CountPlainLines(part)) || CountEachLine(part, end, trim);
+      },
+      piecesToWorkers);
   std::size_t total = 0;
   for (std::size_t i = 0; i < partCount; ++i) {
     if (!parts[i].plain) return false;
@@ -182,27 +186,30 @@ bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::
   if (total == 0 || total > static_cast<std::size_t>(INT32_MAX - run.counters.lineCount)) return false;
   NodePlaces places;
   if (!PlaceNodes(run.store, total, &places)) return false;
-  RunInParallel(threads, partCount, [&parts, &places, end, trim](std::size_t i) {
-    Part& part = parts[i];
-    LineNode* prev = nullptr;
-    std::size_t number = part.firstNode;
-    for (char* p = part.from; p < part.to; ++number) {
-      char* lineEnd = FindLineEnd(p, end);
-      char* following = NextLine(lineEnd, end);
-      const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim);
-      p[length] = '\0';
-      LineNode* node = places.At(number);
-      node->text = p;
-      node->key = p;  // as SetKey puts it when keys are texts
-      node->prev = prev;
-      if (prev != nullptr) prev->next = node;
-      if (part.first == nullptr) part.first = node;
-      prev = node;
-      p = following;
-    }
-    part.last = prev;
-    if (prev != nullptr) prev->next = nullptr;
-  });
+  RunInParallel(
+      threads, partCount,
+      [&parts, &places, end, trim](std::size_t i) {
+        Part& part = parts[i];
+        LineNode* prev = nullptr;
+        std::size_t number = part.firstNode;
+        for (char* p = part.from; p < part.to; ++number) {
+          char* lineEnd = FindLineEnd(p, end);
+          char* following = NextLine(lineEnd, end);
+          const std::size_t length = TrimmedLength(p, static_cast<std::size_t>(lineEnd - p), trim);
+          p[length] = '\0';
+          LineNode* node = places.At(number);
+          node->text = p;
+          node->key = p;  // as SetKey puts it when keys are texts
+          node->prev = prev;
+          if (prev != nullptr) prev->next = node;
+          if (part.first == nullptr) part.first = node;
+          prev = node;
+          p = following;
+        }
+        part.last = prev;
+        if (prev != nullptr) prev->next = nullptr;
+      },
+      piecesToWorkers);
   const bool fresh = run.lines.first == nullptr;
   for (std::size_t i = 0; i < partCount; ++i) {
     if (parts[i].first != nullptr) AppendRun(run.lines, parts[i].first, parts[i].last);

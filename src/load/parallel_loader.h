@@ -13,4 +13,5 @@
 /// copies or column. Only a large file, with threads to spare, whose every
 /// line is plain (after trimming, when trim) is loaded so, on up to workers threads; false, with
 /// nothing changed, for any other, or without memory for its nodes.
-bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::size_t size, bool trim);
+bool LoadPlainLinesInParallel(RunData& run, unsigned workers, char* bytes, std::size_t size, bool trim,
+                              bool piecesToWorkers);

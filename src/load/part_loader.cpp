@@ -42,7 +42,8 @@ class FileParts {
     // The nodes of a part's lines are held to its share of the budget
     // however short the lines are: the part ends behind its last line then.
     const bool emptyApart = settings_.Has(SortEnabled | DeleteEmpty) && !settings_.Has(RangeSet);
-    const std::size_t byLines = CutBehindLines(bytes, cut, part_.lines, emptyApart, settings_.workers);
+    const std::size_t byLines =
+        CutBehindLines(bytes, cut, part_.lines, emptyApart, settings_.workers, settings_.piecesToWorkers);
     return byLines > 0 ? byLines : cut;
   }
 
@@ -163,7 +164,8 @@ LoadOutcome LoadHeldInParts(const RunSettings& settings, RunData& run, HeldInput
   LoadOutcome outcome = LoadOutcome::Loaded;
   std::uint64_t bytesRead = 0;
   {
-    PartReader reader(closer.fd, std::max<std::size_t>(part.bytes, RecordLength(settings)), settings.workers);
+    PartReader reader(closer.fd, std::max<std::size_t>(part.bytes, RecordLength(settings)), settings.workers,
+                      settings.piecesToWorkers);
     const std::size_t rest = contents.size - at;
     if (rest > part.maxBytes) return LoadOutcome::TooLong;
     if (!reader.Allocated() || !reader.Preload(bytes + at, rest)) LineMemoryFailure(file);
@@ -200,7 +202,8 @@ LoadOutcome LoadFileInParts(const RunSettings& settings, RunData& run, HeldInput
   FileParts parts(settings, run, file, part);
   {
     // The reader ends before the file is closed: its read ahead has ended.
-    PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)), settings.workers);
+    PartReader reader(fd, std::max<std::size_t>(part.bytes, RecordLength(settings)), settings.workers,
+                      settings.piecesToWorkers);
     if (!reader.Allocated()) LineMemoryFailure(file);
     if (!reader.Fill()) LineMemoryFailure(file);
     if (reader.Filled() == 0) {

@@ -32,29 +32,32 @@ std::unique_ptr<char[]> PartBuffer(std::size_t capacity) {
 
 }  // namespace
 
-long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset, unsigned workers) {
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset, unsigned workers, bool piecesToWorkers) {
   const std::size_t pieces = std::max<std::size_t>(1, (count + PartReadPiece - 1) / PartReadPiece);
   // The bytes of piece i: a whole piece, but the last.
   const auto pieceBytes = [count](std::size_t i) {
     return std::min(PartReadPiece, count - std::min(count, i * PartReadPiece));
   };
   std::vector<long long> got(pieces, 0);
-  RunInParallel(workers, pieces, [&](std::size_t i) {
-    const std::size_t from = i * PartReadPiece;
-    const std::size_t n = pieceBytes(i);
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t r = pread(fd, at + from + done, n - done, static_cast<off_t>(offset + from + done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        got[i] = -1;
-        return;
-      }
-      if (r == 0) break;
-      done += static_cast<std::size_t>(r);
-    }
-    got[i] = static_cast<long long>(done);
-  });
+  RunInParallel(
+      workers, pieces,
+      [&](std::size_t i) {
+        const std::size_t from = i * PartReadPiece;
+        const std::size_t n = pieceBytes(i);
+        std::size_t done = 0;
+        while (done < n) {
+          const ssize_t r = pread(fd, at + from + done, n - done, static_cast<off_t>(offset + from + done));
+          if (r < 0 && errno == EINTR) continue;
+          if (r < 0) {
+            got[i] = -1;
+            return;
+          }
+          if (r == 0) break;
+          done += static_cast<std::size_t>(r);
+        }
+        got[i] = static_cast<long long>(done);
+      },
+      piecesToWorkers);
   long long total = 0;
   for (std::size_t i = 0; i < pieces; ++i) {
     if (got[i] < 0) return -1;
@@ -86,13 +89,13 @@ bool CanSeek(int fd) {
 
 }  // namespace
 
-PartReader::PartReader(int fd, std::size_t capacity, unsigned workers)
-    : fd_(fd), workers_(workers), sequential_(!CanSeek(fd)), capacity_(capacity) {
+PartReader::PartReader(int fd, std::size_t capacity, unsigned workers, bool piecesToWorkers)
+    : fd_(fd), workers_(workers), piecesToWorkers_(piecesToWorkers), sequential_(!CanSeek(fd)), capacity_(capacity) {
   buffers_[0] = PartBuffer(capacity);
 }
 
 long long PartReader::ReadBytes(char* at, std::size_t count, std::uint64_t offset) const {
-  return sequential_ ? ReadOn(fd_, at, count) : ReadPart(fd_, at, count, offset, workers_);
+  return sequential_ ? ReadOn(fd_, at, count) : ReadPart(fd_, at, count, offset, workers_, piecesToWorkers_);
 }
 
 bool PartReader::Preload(const char* bytes, std::size_t count) {
@@ -191,7 +194,8 @@ void PartReader::Next() {
   carried_ = 0;
 }
 
-std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart, unsigned workers) {
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart, unsigned workers,
+                           bool piecesToWorkers) {
   if (size == 0) return 0;
   // The first line starts at 0 (when it counts): each piece counts the
   // lines that start behind its first byte.
@@ -200,9 +204,10 @@ std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t line
   const std::size_t pieces = (size - 1 + CountPiece - 1) / CountPiece;
   std::vector<std::size_t> counts(pieces, 0);
   const auto pieceEnd = [size](std::size_t i) { return std::min(size, 1 + (i + 1) * CountPiece); };
-  RunInParallel(workers, pieces, [&](std::size_t i) {
-    counts[i] = CountLineStarts(bytes, 1 + i * CountPiece, pieceEnd(i), emptyApart);
-  });
+  RunInParallel(
+      workers, pieces,
+      [&](std::size_t i) { counts[i] = CountLineStarts(bytes, 1 + i * CountPiece, pieceEnd(i), emptyApart); },
+      piecesToWorkers);
   for (std::size_t i = 0; i < pieces; ++i) {
     if (counts[i] <= left) {
       left -= counts[i];

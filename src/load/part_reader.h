@@ -18,7 +18,7 @@
 class PartReader {
  public:
   /// workers: the threads a part is read on, and whether it is read ahead.
-  PartReader(int fd, std::size_t capacity, unsigned workers);
+  PartReader(int fd, std::size_t capacity, unsigned workers, bool piecesToWorkers = false);
   /// Waits for the read ahead.
   ~PartReader();
   PartReader(const PartReader&) = delete;
@@ -63,7 +63,8 @@ class PartReader {
 
   int fd_;
   unsigned workers_;
-  bool sequential_;  // the file cannot seek: it is read on from where it stands
+  bool piecesToWorkers_;  // a test's run: the pieces of a read run on the workers alone
+  bool sequential_;       // the file cannot seek: it is read on from where it stands
   std::unique_ptr<char[]> buffers_[2];
   std::size_t current_ = 0;
   std::size_t capacity_;
@@ -83,13 +84,15 @@ class PartReader {
 /// threads for a large part; the bytes read up to the first piece that the
 /// end of the file cut short, or -1 when a read fails. workers: the threads
 /// that may share the read.
-long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset, unsigned workers);
+long long ReadPart(int fd, char* at, std::size_t count, std::uint64_t offset, unsigned workers,
+                   bool piecesToWorkers = false);
 
 /// Where a part of the size bytes at bytes ends when it may store at most
 /// lines lines: in front of the first line beyond them, or size when it
 /// holds no more. Where emptyApart is set, empty lines are set aside and
 /// not counted. Counted on up to workers threads for a large part.
-std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart, unsigned workers);
+std::size_t CutBehindLines(const char* bytes, std::size_t size, std::size_t lines, bool emptyApart, unsigned workers,
+                           bool piecesToWorkers = false);
 
 /// Reads count bytes of fd into at from where it stands, to its end at
 /// most: the bytes read, or -1 when a read fails.

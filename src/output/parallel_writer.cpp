@@ -279,13 +279,16 @@ LineNode* WriteAlongOrder(const RunSettings& settings, OutputStream& stream, Lin
       copyPiece(p);
     }
   };
-  RunInParallel(threads, threads, [&](std::size_t task) {
-    if (task == 0) {
-      writeAll();
-    } else {
-      copyAhead();
-    }
-  });
+  RunInParallel(
+      threads, threads,
+      [&](std::size_t task) {
+        if (task == 0) {
+          writeAll();
+        } else {
+          copyAhead();
+        }
+      },
+      settings.piecesToWorkers);
   for (Piece& piece : buffers) std::free(piece.bytes);
   if (written == 0) return from;
   LineNode* last = line(written - 1);

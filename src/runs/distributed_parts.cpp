@@ -135,17 +135,20 @@ void DistributedParts::SlotsByBytes(std::vector<std::uint16_t>* slots) const {
   }
   slots->resize(n);
   const std::size_t threads = stretches.size() > 1 ? settings_.workers : 1;
-  RunInParallel(static_cast<unsigned>(threads), stretches.size(), [&](std::size_t s) {
-    DistributionClasses first(settings_, 0);
-    DistributionClasses next(settings_, 1);
-    std::size_t i = s * ClassifyStretch;
-    const std::size_t end = std::min(n, i + ClassifyStretch);
-    for (const LineNode* line = stretches[s]; i < end; line = line->next, ++i) {
-      const unsigned k = first.Next(line);
-      const bool divided = buckets_[k].divided;
-      (*slots)[i] = static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next.Next(line) : ClassCount));
-    }
-  });
+  RunInParallel(
+      static_cast<unsigned>(threads), stretches.size(),
+      [&](std::size_t s) {
+        DistributionClasses first(settings_, 0);
+        DistributionClasses next(settings_, 1);
+        std::size_t i = s * ClassifyStretch;
+        const std::size_t end = std::min(n, i + ClassifyStretch);
+        for (const LineNode* line = stretches[s]; i < end; line = line->next, ++i) {
+          const unsigned k = first.Next(line);
+          const bool divided = buckets_[k].divided;
+          (*slots)[i] = static_cast<std::uint16_t>(k * SlotsPerClass + (divided ? next.Next(line) : ClassCount));
+        }
+      },
+      settings_.piecesToWorkers);
 }
 
 void DistributedParts::StageList(Staging& staging, const std::vector<std::uint16_t>& slots, std::size_t slotCount,
@@ -177,24 +180,27 @@ void DistributedParts::StageList(Staging& staging, const std::vector<std::uint16
   const std::size_t lanes = pieces.size() >= StageParallelFrom ? staging.size() : 1;
   std::vector<Segment> segments(pieces.size());
   std::atomic<std::size_t> nextPiece{0};
-  RunInParallel(static_cast<unsigned>(lanes), lanes, [&](std::size_t l) {
-    Lane& lane = staging[l];
-    RunWriter& writer = *lane.writer;
-    for (std::size_t p; (p = nextPiece.fetch_add(1)) < pieces.size();) {
-      const StagedPiece& piece = pieces[p];
-      lane.bytes.clear();
-      for (std::size_t at = piece.from; at < piece.to; ++at) {
-        // The placed lines lie anywhere in the part: nodes are asked for
-        // well ahead, and texts once their nodes have come.
-        if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
-        if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
-        EncodeLine(settings_, placed[at], &lane.bytes);
-      }
-      const std::uint64_t from = writer.Size();
-      writer.TakeEncoded(lane.bytes, piece.to - piece.from);
-      segments[p] = Segment{lane.file, from, writer.Size(), piece.to - piece.from};
-    }
-  });
+  RunInParallel(
+      static_cast<unsigned>(lanes), lanes,
+      [&](std::size_t l) {
+        Lane& lane = staging[l];
+        RunWriter& writer = *lane.writer;
+        for (std::size_t p; (p = nextPiece.fetch_add(1)) < pieces.size();) {
+          const StagedPiece& piece = pieces[p];
+          lane.bytes.clear();
+          for (std::size_t at = piece.from; at < piece.to; ++at) {
+            // The placed lines lie anywhere in the part: nodes are asked for
+            // well ahead, and texts once their nodes have come.
+            if (at + StageNodeAhead < piece.to) Prefetch(placed[at + StageNodeAhead]);
+            if (at + StageTextAhead < piece.to) Prefetch(placed[at + StageTextAhead]->text);
+            EncodeLine(settings_, placed[at], &lane.bytes);
+          }
+          const std::uint64_t from = writer.Size();
+          writer.TakeEncoded(lane.bytes, piece.to - piece.from);
+          segments[p] = Segment{lane.file, from, writer.Size(), piece.to - piece.from};
+        }
+      },
+      settings_.piecesToWorkers);
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     StagedBucket& bucket = bucketOf(pieces[p].slot);
     bucket.bytes += segments[p].to - segments[p].from;
@@ -256,34 +262,37 @@ bool DistributedParts::LoadSegments(const std::vector<Segment>& segments, std::s
   // Per segment: 0 when it was read whole, else the errno of its read.
   std::vector<int> errors(to - from, 0);
   const std::size_t threads = lines >= ReadParallelFrom ? settings_.workers : 1;
-  RunInParallel(static_cast<unsigned>(threads), to - from, [&](std::size_t s) {
-    const Segment& segment = segments[from + s];
-    char* at = bytes + starts[s];
-    for (std::uint64_t read = segment.from; read < segment.to;) {
-      const ssize_t got = pread(segment.file->Fd(), at + (read - segment.from),
-                                static_cast<std::size_t>(segment.to - read), static_cast<off_t>(read));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        errors[s] = got < 0 ? errno : EIO;
-        return;
-      }
-      read += static_cast<std::uint64_t>(got);
-    }
-    const char* end = at + (segment.to - segment.from);
-    std::size_t n = static_cast<std::size_t>(firstLines[s]);
-    const std::size_t stop = n + static_cast<std::size_t>(segment.lines);
-    for (; at < end && n < stop; ++n) {
-      StoredLine line{};
-      at = ReadStoredLine(at, end, &line);
-      if (at == nullptr) break;
-      LineNode* node = nodes[n];
-      node->text = line.text;
-      node->key = line.key;
-      node->prev = n > 0 ? nodes[n - 1] : nullptr;
-      node->next = n + 1 < nodes.size() ? nodes[n + 1] : nullptr;
-    }
-    if (at != end || n != stop) errors[s] = EIO;
-  });
+  RunInParallel(
+      static_cast<unsigned>(threads), to - from,
+      [&](std::size_t s) {
+        const Segment& segment = segments[from + s];
+        char* at = bytes + starts[s];
+        for (std::uint64_t read = segment.from; read < segment.to;) {
+          const ssize_t got = pread(segment.file->Fd(), at + (read - segment.from),
+                                    static_cast<std::size_t>(segment.to - read), static_cast<off_t>(read));
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) {
+            errors[s] = got < 0 ? errno : EIO;
+            return;
+          }
+          read += static_cast<std::uint64_t>(got);
+        }
+        const char* end = at + (segment.to - segment.from);
+        std::size_t n = static_cast<std::size_t>(firstLines[s]);
+        const std::size_t stop = n + static_cast<std::size_t>(segment.lines);
+        for (; at < end && n < stop; ++n) {
+          StoredLine line{};
+          at = ReadStoredLine(at, end, &line);
+          if (at == nullptr) break;
+          LineNode* node = nodes[n];
+          node->text = line.text;
+          node->key = line.key;
+          node->prev = n > 0 ? nodes[n - 1] : nullptr;
+          node->next = n + 1 < nodes.size() ? nodes[n + 1] : nullptr;
+        }
+        if (at != end || n != stop) errors[s] = EIO;
+      },
+      settings_.piecesToWorkers);
   for (const int error : errors) {
     if (error != 0) {
       *failure = RunFailure{true, error};

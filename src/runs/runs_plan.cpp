@@ -36,38 +36,42 @@ constexpr std::uint64_t ShortestStoredLine = 2;
 
 // The lines of the size bytes of fd, empty lines apart or not, counted on
 // up to workers threads; false when a read fails.
-bool CountLines(int fd, std::uint64_t size, bool emptyApart, unsigned workers, std::uint64_t* lines) {
+bool CountLines(int fd, std::uint64_t size, bool emptyApart, unsigned workers, bool piecesToWorkers,
+                std::uint64_t* lines) {
   const std::size_t chunks = static_cast<std::size_t>((size + CountChunk - 1) / CountChunk);
   const unsigned threads = std::max(1u, workers);
   std::vector<std::uint64_t> counts(threads, 0);
   std::vector<char> failed(threads, 0);
-  RunInParallel(threads, threads, [&](std::size_t t) {
-    // Each chunk is read with the byte in front of it, which tells whether
-    // a line starts at its first byte.
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[CountChunk + 1]);
-    if (!buffer) {
-      failed[t] = 1;
-      return;
-    }
-    for (std::size_t c = t; c < chunks; c += threads) {
-      const std::uint64_t from = c == 0 ? 0 : std::uint64_t{c} * CountChunk - 1;
-      const std::uint64_t to = std::min<std::uint64_t>(size, std::uint64_t{c + 1} * CountChunk);
-      const auto want = static_cast<std::size_t>(to - from);
-      std::size_t got = 0;
-      while (got < want) {
-        const ssize_t n = pread(fd, buffer.get() + got, want - got, static_cast<off_t>(from + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-      }
-      if (got < want) {
-        failed[t] = 1;
-        return;
-      }
-      if (c == 0) counts[t] += FirstLineCounts(buffer.get(), emptyApart) ? 1 : 0;
-      counts[t] += CountLineStarts(buffer.get(), 1, got, emptyApart);
-    }
-  });
+  RunInParallel(
+      threads, threads,
+      [&](std::size_t t) {
+        // Each chunk is read with the byte in front of it, which tells whether
+        // a line starts at its first byte.
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[CountChunk + 1]);
+        if (!buffer) {
+          failed[t] = 1;
+          return;
+        }
+        for (std::size_t c = t; c < chunks; c += threads) {
+          const std::uint64_t from = c == 0 ? 0 : std::uint64_t{c} * CountChunk - 1;
+          const std::uint64_t to = std::min<std::uint64_t>(size, std::uint64_t{c + 1} * CountChunk);
+          const auto want = static_cast<std::size_t>(to - from);
+          std::size_t got = 0;
+          while (got < want) {
+            const ssize_t n = pread(fd, buffer.get() + got, want - got, static_cast<off_t>(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+          }
+          if (got < want) {
+            failed[t] = 1;
+            return;
+          }
+          if (c == 0) counts[t] += FirstLineCounts(buffer.get(), emptyApart) ? 1 : 0;
+          counts[t] += CountLineStarts(buffer.get(), 1, got, emptyApart);
+        }
+      },
+      piecesToWorkers);
   if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) return false;
   *lines = 0;
   for (const std::uint64_t count : counts) *lines += count;
@@ -130,7 +134,7 @@ void MeasureInput(const RunSettings& settings, InputFile* files, std::uint64_t b
     if (settings.Has(FixedRecords)) {
       *lines += size / static_cast<std::uint64_t>(std::max(settings.recordLength, 1));
     } else if (*bytes <= budget && *bytes + (*lines + most) * StoreCostPerLine > budget &&
-               CountLines(fd, size, false, settings.workers, &counted)) {
+               CountLines(fd, size, false, settings.workers, settings.piecesToWorkers, &counted)) {
       *lines += counted;
     } else {
       std::uint64_t sampled = 0;

@@ -248,13 +248,16 @@ void SortedRuns::EncodeInParallel(Run* run, const SortedPlaces& sorted, RunWrite
     // Task 0 writes the round before, the others encode this round.
     const std::size_t before = set ^ 1;
     const std::size_t writing = counts[before] > 0 ? 1 : 0;
-    RunInParallel(threads + writing, count + writing, [&](std::size_t task) {
-      if (task < writing) {
-        write(before);
-      } else {
-        EncodePiece(settings_, sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
-      }
-    });
+    RunInParallel(
+        threads + writing, count + writing,
+        [&](std::size_t task) {
+          if (task < writing) {
+            write(before);
+          } else {
+            EncodePiece(settings_, sorted, endLength, ranked_ ? &numeric_ : nullptr, &sets[set][task - writing]);
+          }
+        },
+        settings_.piecesToWorkers);
   }
   write(set ^ 1);
   while (run->bounds.size() < Ranges()) run->bounds.push_back(writer.Size());

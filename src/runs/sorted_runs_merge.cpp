@@ -65,18 +65,21 @@ bool SortedRuns::MergeTailInParallel(std::size_t from, LineCompare compare, Run*
   const std::size_t buffer =
       std::max(MinimumBuffer, sizes_.readBuffer * sizes_.fanIn / (ranges * std::max<std::size_t>(count, 1)));
   std::vector<int> errors(ranges, 0);
-  RunInParallel(settings_.workers, ranges, [&](std::size_t j) {
-    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer, from);
-    const std::vector<RunReader*> heads = HeadsOf(readers);
-    RunWriter writer(settings_, merged->file.Fd(), sizes_.writeBuffer, ranked_,
-                     static_cast<std::int64_t>(merged->bounds[j]));
-    const bool read = MergeRuns(heads, compare, writer);
-    if (!writer.Finish()) {
-      errors[j] = writer.Error();
-    } else if (!read || writer.Size() != sizes[j]) {
-      errors[j] = EIO;
-    }
-  });
+  RunInParallel(
+      settings_.workers, ranges,
+      [&](std::size_t j) {
+        const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer, from);
+        const std::vector<RunReader*> heads = HeadsOf(readers);
+        RunWriter writer(settings_, merged->file.Fd(), sizes_.writeBuffer, ranked_,
+                         static_cast<std::int64_t>(merged->bounds[j]));
+        const bool read = MergeRuns(heads, compare, writer);
+        if (!writer.Finish()) {
+          errors[j] = writer.Error();
+        } else if (!read || writer.Size() != sizes[j]) {
+          errors[j] = EIO;
+        }
+      },
+      settings_.piecesToWorkers);
   for (const int error : errors) {
     if (error != 0) {
       *failure = RunFailure{true, error};
@@ -129,12 +132,15 @@ bool SortedRuns::MergeInParallel(std::vector<GatheredBytes>* outputs, LineCompar
     }
   }
   std::vector<char> read(ranges, 1);
-  RunInParallel(settings_.workers, ranges, [&](std::size_t j) {
-    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
-    const std::vector<RunReader*> heads = HeadsOf(readers);
-    OutputLines lines(gathered[j]);
-    read[j] = MergeRuns(heads, compare, lines) ? 1 : 0;
-  });
+  RunInParallel(
+      settings_.workers, ranges,
+      [&](std::size_t j) {
+        const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
+        const std::vector<RunReader*> heads = HeadsOf(readers);
+        OutputLines lines(gathered[j]);
+        read[j] = MergeRuns(heads, compare, lines) ? 1 : 0;
+      },
+      settings_.piecesToWorkers);
   for (std::size_t j = 0; j < ranges; ++j) {
     if (read[j] == 0) {
       *failure = RunFailure{true, EIO};
@@ -173,19 +179,22 @@ bool SortedRuns::MergeInParallelTo(int fd, std::uint64_t at, LineCompare compare
   }
   std::vector<int> errors(ranges, 0);
   std::vector<char> outputFailed(ranges, 0);
-  RunInParallel(settings_.workers, ranges, [&](std::size_t j) {
-    const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
-    const std::vector<RunReader*> heads = HeadsOf(readers);
-    BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
-    OutputTo lines(settings_, out);
-    const bool read = MergeRuns(heads, compare, lines);
-    if (!out.Finish()) {
-      errors[j] = out.Error();
-      outputFailed[j] = 1;
-    } else if (!read || out.Size() != rangeOutput_[j]) {
-      errors[j] = EIO;
-    }
-  });
+  RunInParallel(
+      settings_.workers, ranges,
+      [&](std::size_t j) {
+        const std::vector<std::unique_ptr<RunReader>> readers = RangeReaders(j, buffer);
+        const std::vector<RunReader*> heads = HeadsOf(readers);
+        BlockWriter out(fd, sizes_.writeBuffer, static_cast<std::int64_t>(starts[j]));
+        OutputTo lines(settings_, out);
+        const bool read = MergeRuns(heads, compare, lines);
+        if (!out.Finish()) {
+          errors[j] = out.Error();
+          outputFailed[j] = 1;
+        } else if (!read || out.Size() != rangeOutput_[j]) {
+          errors[j] = EIO;
+        }
+      },
+      settings_.piecesToWorkers);
   for (std::size_t j = 0; j < ranges; ++j) {
     if (errors[j] != 0) {
       *failure = RunFailure{true, errors[j], outputFailed[j] != 0};

@@ -253,7 +253,7 @@ void PlaceScratch(BucketScratch& s, unsigned char* scratch, std::size_t local, s
 // and each thread has scratch of its own, taken here before they start.
 // False, with nothing split, when the scratch could not be had.
 bool SplitSpans(LineStore& store, const BucketScratch& model, LineNode** nodes, const std::vector<BucketSpan>& buckets,
-                std::size_t lines, std::size_t parallelFrom, unsigned workers) {
+                std::size_t lines, std::size_t parallelFrom, unsigned workers, bool piecesToWorkers) {
   std::vector<std::size_t> starts;
   std::vector<std::size_t> split;
   std::size_t at = 0;
@@ -289,15 +289,19 @@ bool SplitSpans(LineStore& store, const BucketScratch& model, LineNode** nodes, 
     held = held && share.scratch != nullptr;
   }
   if (held) {
-    RunInParallel(static_cast<unsigned>(threads), threads, [&](std::size_t t) {
-      Share& share = shares[t];
-      BucketScratch s = model;
-      PlaceScratch(s, share.scratch, share.local, share.large);
-      // Each bucket in list order within the share, so the nodes are met
-      // in the order they lie.
-      std::sort(share.spans.begin(), share.spans.end());
-      for (const std::size_t i : share.spans) SplitSegment(s, nodes + starts[i], buckets[i].lines, buckets[i].position);
-    });
+    RunInParallel(
+        static_cast<unsigned>(threads), threads,
+        [&](std::size_t t) {
+          Share& share = shares[t];
+          BucketScratch s = model;
+          PlaceScratch(s, share.scratch, share.local, share.large);
+          // Each bucket in list order within the share, so the nodes are met
+          // in the order they lie.
+          std::sort(share.spans.begin(), share.spans.end());
+          for (const std::size_t i : share.spans)
+            SplitSegment(s, nodes + starts[i], buckets[i].lines, buckets[i].position);
+        },
+        piecesToWorkers);
   }
   for (Share& share : shares) FreeScratch(share.scratch);
   return held;
@@ -362,7 +366,8 @@ bool DistributeRangeInArrays(const RunSettings& settings, const SortTuning& tuni
       nodes[next[deeper ? 1 : classes.Next(KeptKey(line))]++] = line;
     }
   }
-  if (deeper && !SplitSpans(store, s, nodes, *buckets, n, tuning.parallelBucketsFrom, settings.workers)) {
+  if (deeper && !SplitSpans(store, s, nodes, *buckets, n, tuning.parallelBucketsFrom, settings.workers,
+                            settings.piecesToWorkers)) {
     FreeScratch(nodes);
     RestoreLinks(lines);
     return false;

@@ -80,9 +80,10 @@ void OverAllLines(const BlockPass& pass, std::size_t n, const Step& step) {
     step(std::size_t{0}, n);
     return;
   }
-  RunInParallel(pass.workers, (n + ParallelPiece - 1) / ParallelPiece, [&step, n](std::size_t piece) {
-    step(piece * ParallelPiece, std::min(n, (piece + 1) * ParallelPiece));
-  });
+  RunInParallel(
+      pass.workers, (n + ParallelPiece - 1) / ParallelPiece,
+      [&step, n](std::size_t piece) { step(piece * ParallelPiece, std::min(n, (piece + 1) * ParallelPiece)); },
+      pass.piecesToWorkers);
 }
 
 // Links the lines of slots from to to of the n of a to their neighbours in
@@ -150,12 +151,15 @@ void SortSlots(BlockPass& pass, Slot* a, unsigned char* bytes, std::size_t n) {
   }
   std::sort(parts, parts + total, [](const Part& x, const Part& y) { return x.size > y.size; });
   std::atomic<std::int64_t> placed{0};
-  RunInParallel(pass.workers, total, [&pass, &placed, a, bytes, &parts](std::size_t i) {
-    BlockPass shared{pass.rules, 0,       &placed,    pass.parallelFrom, pass.workers,
-                     pass.list,  nullptr, pass.store, pass.nodeBlocks};
-    RadixSort(shared, a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
-    if (!OnWorkerThread()) CountPlaced(pass, placed.exchange(0));
-  });
+  RunInParallel(
+      pass.workers, total,
+      [&pass, &placed, a, bytes, &parts](std::size_t i) {
+        BlockPass shared{pass.rules,           0,         &placed, pass.parallelFrom, pass.workers,
+                         pass.piecesToWorkers, pass.list, nullptr, pass.store,        pass.nodeBlocks};
+        RadixSort(shared, a + parts[i].start, bytes + parts[i].start, parts[i].size, parts[i].depth);
+        if (!OnWorkerThread()) CountPlaced(pass, placed.exchange(0));
+      },
+      pass.piecesToWorkers);
   CountPlaced(pass, placed.exchange(0));
 }
 
@@ -223,7 +227,8 @@ inline std::uint32_t SlotAfter(const NodeStretch&, std::uint32_t first, std::siz
 // slots left to TakeLoadedSlots, where a stretch's slots do not follow from
 // its first or memory for the stretches' places is out.
 template <typename Slot>
-bool TakeLoadedSlotsInParallel(LineStore& store, Slot* a, const LoadedOrder& loaded, unsigned workers) {
+bool TakeLoadedSlotsInParallel(LineStore& store, Slot* a, const LoadedOrder& loaded, unsigned workers,
+                               bool piecesToWorkers) {
   struct Place {
     std::size_t at;  ///< the slot of the stretch's first line
     Slot first;
@@ -237,11 +242,14 @@ bool TakeLoadedSlotsInParallel(LineStore& store, Slot* a, const LoadedOrder& loa
     places[s] = Place{taken, first};
     taken += loaded.stretches[s].count;
   }
-  RunInParallel(workers, loaded.stretchCount, [&](std::size_t s) {
-    const NodeStretch& stretch = loaded.stretches[s];
-    Slot* to = a + places[s].at;
-    for (std::size_t i = 0; i < stretch.count; ++i) to[i] = SlotAfter(stretch, places[s].first, i);
-  });
+  RunInParallel(
+      workers, loaded.stretchCount,
+      [&](std::size_t s) {
+        const NodeStretch& stretch = loaded.stretches[s];
+        Slot* to = a + places[s].at;
+        for (std::size_t i = 0; i < stretch.count; ++i) to[i] = SlotAfter(stretch, places[s].first, i);
+      },
+      piecesToWorkers);
   return true;
 }
 
@@ -259,7 +267,8 @@ BlockOrder SortArray(const RunSettings& settings, BlockPass& pass, LineNode* bef
   std::size_t taken = 0;
   bool named = true;
   if (loaded != nullptr) {
-    named = (SortsInParallel(pass, n) && TakeLoadedSlotsInParallel(*pass.store, a, *loaded, pass.workers)) ||
+    named = (SortsInParallel(pass, n) &&
+             TakeLoadedSlotsInParallel(*pass.store, a, *loaded, pass.workers, pass.piecesToWorkers)) ||
             TakeLoadedSlots(*pass.store, a, *loaded);
     taken = n;
   } else {
@@ -350,6 +359,7 @@ BlockPass TextBlockPass(const RunSettings& settings, const SortTuning& tuning, R
                    nullptr,
                    tuning.parallelSortFrom,
                    settings.workers,
+                   settings.piecesToWorkers,
                    &run.lines,
                    &run.counters,
                    &run.store,
@@ -368,7 +378,7 @@ BlockPass NumericBlockPass(const RunSettings& settings, const SortTuning& tuning
   rules.words = !rules.records && std::endian::native == std::endian::little;
   rules.plain = false;
   rules.recordLength = settings.recordLength > 0 ? static_cast<std::size_t>(settings.recordLength) : 0;
-  return BlockPass{rules, 0,       nullptr, tuning.parallelSortFrom, settings.workers,
+  return BlockPass{rules, 0,       nullptr, tuning.parallelSortFrom, settings.workers, settings.piecesToWorkers,
                    &list, nullptr, &store,  store.nodeBlocks.blocks};
 }
 

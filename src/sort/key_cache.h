@@ -58,6 +58,7 @@ struct BlockPass {
   std::atomic<std::int64_t>* placedShared;
   std::size_t parallelFrom;  ///< blocks of this many lines or more are sorted on several threads
   unsigned workers;          ///< the threads such a block is sorted on
+  bool piecesToWorkers;      ///< a test's run: the pieces run on the workers alone
   LineList* list;            ///< the list the block is linked into
   RunCounters* progress;     ///< the counters the placed lines advance; none: no progress
   /// The store the lines lie in, and its node blocks by number, which stay

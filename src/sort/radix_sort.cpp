@@ -200,8 +200,10 @@ std::size_t CountPieces(std::size_t n, unsigned threads) {
 // Runs step(piece, from, to) over the lines of pieces even pieces of a
 // group of n lines on up to threads threads.
 template <typename Step>
-void OverPieces(std::size_t n, std::size_t pieces, unsigned threads, const Step& step) {
-  RunInParallel(threads, pieces, [&](std::size_t piece) { step(piece, n * piece / pieces, n * (piece + 1) / pieces); });
+void OverPieces(std::size_t n, std::size_t pieces, unsigned threads, bool piecesToWorkers, const Step& step) {
+  RunInParallel(
+      threads, pieces, [&](std::size_t piece) { step(piece, n * piece / pieces, n * (piece + 1) / pieces); },
+      piecesToWorkers);
 }
 
 // CountBytes of a large group in pieces on up to threads threads, each
@@ -214,7 +216,7 @@ bool CountBytesInParallel(BlockPass& pass, const Slot* a, unsigned char* bytes, 
   if (pieces < 2) return false;
   std::unique_ptr<std::size_t[]> counts(new (std::nothrow) std::size_t[pieces * 256]());
   if (!counts) return false;
-  OverPieces(n, pieces, threads, [&](std::size_t piece, std::size_t from, std::size_t to) {
+  OverPieces(n, pieces, threads, pass.piecesToWorkers, [&](std::size_t piece, std::size_t from, std::size_t to) {
     CountBytes(pass, a + from, bytes + from, to - from, depth, counts.get() + piece * 256);
   });
   for (std::size_t piece = 0; piece < pieces; ++piece) {
@@ -226,13 +228,13 @@ bool CountBytesInParallel(BlockPass& pass, const Slot* a, unsigned char* bytes, 
 // CacheFrom on a large group in pieces on up to threads threads.
 template <typename Slot>
 void CacheGroupFrom(const PassRules& rules, LineNode* const* blocks, const Slot* a, std::size_t n, std::size_t depth,
-                    unsigned threads) {
+                    unsigned threads, bool piecesToWorkers) {
   const std::size_t pieces = CountPieces(n, threads);
   if (pieces < 2) {
     CacheFrom(rules, blocks, a, n, depth);
     return;
   }
-  OverPieces(n, pieces, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+  OverPieces(n, pieces, threads, piecesToWorkers, [&](std::size_t, std::size_t from, std::size_t to) {
     CacheFrom(rules, blocks, a + from, to - from, depth);
   });
 }
@@ -242,7 +244,7 @@ void CacheGroupFrom(const PassRules& rules, LineNode* const* blocks, const Slot*
 // threads for a large group.
 template <typename Slot>
 std::size_t SharedLength(const PassRules& rules, LineNode* const* blocks, const Slot* a, std::size_t n,
-                         std::size_t depth, unsigned threads) {
+                         std::size_t depth, unsigned threads, bool piecesToWorkers) {
   auto shared = [&rules, blocks, a, depth](std::size_t from, std::size_t to) {
     std::size_t common = NoLimit;
     for (std::size_t i = std::max<std::size_t>(from, 1); i < to && common > 1; ++i) {
@@ -254,7 +256,7 @@ std::size_t SharedLength(const PassRules& rules, LineNode* const* blocks, const 
   const std::size_t pieces = CountPieces(n, threads);
   if (pieces < 2) return shared(0, n);
   std::size_t common[MostCountPieces];
-  OverPieces(n, pieces, threads,
+  OverPieces(n, pieces, threads, piecesToWorkers,
              [&](std::size_t piece, std::size_t from, std::size_t to) { common[piece] = shared(from, to); });
   return *std::min_element(common, common + pieces);
 }
@@ -293,7 +295,7 @@ bool SkipSharedBytes(BlockPass& pass, Slot* a, std::size_t n, unsigned only, boo
   }
   std::size_t common = NoLimit;
   if constexpr (Shared) {
-    common = SharedLength(pass.rules, pass.nodeBlocks, a, n, *depth, threads);
+    common = SharedLength(pass.rules, pass.nodeBlocks, a, n, *depth, threads, pass.piecesToWorkers);
   } else {
     for (std::size_t i = 1; i < n && common > 1; ++i) {
       if (i + KeyAhead < n) Prefetch(N(pass.nodeBlocks, a[i + KeyAhead])->key);
@@ -368,7 +370,7 @@ std::size_t SplitGroupOn(BlockPass& pass, Slot* a, unsigned char* bytes, std::si
     }
     if (!pass.rules.numeric && depth >= Window(pass.rules, N(pass.nodeBlocks, a[0])) + PrefixBytes) {
       if constexpr (Shared) {
-        CacheGroupFrom(pass.rules, pass.nodeBlocks, a, n, depth, threads);
+        CacheGroupFrom(pass.rules, pass.nodeBlocks, a, n, depth, threads, pass.piecesToWorkers);
       } else {
         CacheFrom(pass.rules, pass.nodeBlocks, a, n, depth);
       }

@@ -57,25 +57,28 @@ std::size_t SplitAmongSamples(BlockPass& pass, Slot* a, unsigned char* bytes, st
   AgreedSteps(pass.rules, splitters, 0, SampleParts - 1, depth, agreed);
   // A line's part is the number of splitters that precede it: part k holds
   // the lines after splitter k - 1 up to splitter k itself.
-  RunInParallel(threads, (n + ClassPiece - 1) / ClassPiece, [&](std::size_t piece) {
-    const std::size_t to = std::min(n, (piece + 1) * ClassPiece);
-    for (std::size_t i = piece * ClassPiece; i < to; ++i) {
-      if (i + NodeAhead < to) Prefetch(N(pass.nodeBlocks, a[i + NodeAhead]));
-      if (i + KeyAhead < to) Prefetch(N(pass.nodeBlocks, a[i + KeyAhead])->key);
-      const LineNode* line = N(pass.nodeBlocks, a[i]);
-      std::size_t low = 0;
-      std::size_t high = SampleParts - 1;
-      while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (Precedes(pass.rules, splitters[middle], line, depth + agreed[middle])) {
-          low = middle + 1;
-        } else {
-          high = middle;
+  RunInParallel(
+      threads, (n + ClassPiece - 1) / ClassPiece,
+      [&](std::size_t piece) {
+        const std::size_t to = std::min(n, (piece + 1) * ClassPiece);
+        for (std::size_t i = piece * ClassPiece; i < to; ++i) {
+          if (i + NodeAhead < to) Prefetch(N(pass.nodeBlocks, a[i + NodeAhead]));
+          if (i + KeyAhead < to) Prefetch(N(pass.nodeBlocks, a[i + KeyAhead])->key);
+          const LineNode* line = N(pass.nodeBlocks, a[i]);
+          std::size_t low = 0;
+          std::size_t high = SampleParts - 1;
+          while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (Precedes(pass.rules, splitters[middle], line, depth + agreed[middle])) {
+              low = middle + 1;
+            } else {
+              high = middle;
+            }
+          }
+          bytes[i] = static_cast<unsigned char>(low);
         }
-      }
-      bytes[i] = static_cast<unsigned char>(low);
-    }
-  });
+      },
+      pass.piecesToWorkers);
   std::size_t count[256] = {};
   for (std::size_t i = 0; i < n; ++i) ++count[bytes[i]];
   Buckets buckets;

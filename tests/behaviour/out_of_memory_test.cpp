@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/parallel.h"
 #include "support/in_process.h"
 #include "support/open_temp_files.h"
 
@@ -134,16 +133,15 @@ TEST_P(MemoryRunsOutOnWorkers, RunEndsWithTheMemoryMessage) {
     expected = dir.Read("out.txt");
   }
   const std::string ending = std::string(MsgOutOfMemory) + MsgEndProgram;
-  // Every piece of a step on threads runs on a worker: the allocations
-  // counted are the same in every run.
-  LeavePiecesToWorkers(true);
   long failed = 0;
   bool finished = false;
   for (long at = 0; at < row.tries && !finished; ++at) {
     TempDir dir;
     dir.Write("in.txt", input);
     dir.Write("out.txt", before);
-    const lirktest::InProcessResult result = lirktest::RunInProcess(dir, row.args, -1, -1, at);
+    // Every piece of a step on threads runs on a worker: the allocations
+    // counted are the same in every run.
+    const lirktest::InProcessResult result = lirktest::RunInProcess(dir, row.args, -1, -1, at, true);
     const std::string where = "worker new call " + std::to_string(at);
     ASSERT_EQ(result.escaped, "") << where;
     EXPECT_EQ(lirktest::OpenTempFiles(), 0u) << where;
@@ -162,7 +160,6 @@ TEST_P(MemoryRunsOutOnWorkers, RunEndsWithTheMemoryMessage) {
         << where << ": " << lirktest::Visible(console);
     EXPECT_EQ(dir.Read("out.txt"), before) << where;
   }
-  LeavePiecesToWorkers(false);
   EXPECT_GT(failed, 0) << "no run ran out of memory on a worker";
   if (row.tries > 1) {
     EXPECT_TRUE(finished) << "the worker threads never had enough";

@@ -131,30 +131,33 @@ TEST_P(PieceThrows, CallerGetsTheExceptionAfterAllJoined) {
   Seen seen;
   // Two threads: the calling one and one worker, whatever the processors.
   try {
-    RunInParallel(2, Pieces, [&](std::size_t) {
-      const EndsPiece end{seen};
-      seen.begun.fetch_add(1);
-      if (ThrowerGone.load()) seen.begunAfterFailure.fetch_add(1);
-      const bool worker = OnWorkerThread();
-      if (row.thrower == Thrower::Worker) {
-        if (worker) {
-          // The thread ends after its runner kept the failure.
-          static thread_local MarksThrowerGone gone;
-          (void)gone;
-          Throw(row.thrown);
-        }
-        // The calling thread waits until the worker's failure is kept: no
-        // piece may start after this one.
-        ThrowerGone.wait(false);
-      } else if (!worker) {
-        CallerThrows.store(true);
-        CallerThrows.notify_all();
-        Throw(row.thrown);
-      } else {
-        // A worker waits for the caller's failure, so the caller has a piece.
-        CallerThrows.wait(false);
-      }
-    });
+    RunInParallel(
+        2, Pieces,
+        [&](std::size_t) {
+          const EndsPiece end{seen};
+          seen.begun.fetch_add(1);
+          if (ThrowerGone.load()) seen.begunAfterFailure.fetch_add(1);
+          const bool worker = OnWorkerThread();
+          if (row.thrower == Thrower::Worker) {
+            if (worker) {
+              // The thread ends after its runner kept the failure.
+              static thread_local MarksThrowerGone gone;
+              (void)gone;
+              Throw(row.thrown);
+            }
+            // The calling thread waits until the worker's failure is kept: no
+            // piece may start after this one.
+            ThrowerGone.wait(false);
+          } else if (!worker) {
+            CallerThrows.store(true);
+            CallerThrows.notify_all();
+            Throw(row.thrown);
+          } else {
+            // A worker waits for the caller's failure, so the caller has a piece.
+            CallerThrows.wait(false);
+          }
+        },
+        false);
     seen.caught = "nothing";
   } catch (const std::bad_alloc&) {
     seen.caught = "bad_alloc";
@@ -188,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PieceThrows, ::testing::ValuesIn(kFailureCases),
 // Without a failure every piece runs once, on threads of more than one.
 TEST(RunInParallel, EveryPieceOnce) {
   std::atomic<int> runs[Pieces] = {};
-  RunInParallel(4, Pieces, [&runs](std::size_t i) { runs[i].fetch_add(1); });
+  RunInParallel(
+      4, Pieces, [&runs](std::size_t i) { runs[i].fetch_add(1); }, false);
   for (std::size_t i = 0; i < Pieces; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
 }
 

@@ -319,7 +319,7 @@ TEST(ReadWholeFile, PipeAroundTheReservedRoom) {
     ASSERT_GE(fd, 0);
     Listener listener;
     FileContents contents;
-    EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, &contents, &listener), ReadOutcome::Read) << size;
+    EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, false, &contents, &listener), ReadOutcome::Read) << size;
     close(fd);
     writer.join();
     SetReservedRoom(run.store, 0);

@@ -208,7 +208,7 @@ TEST(ReadWholeFile, PartsOnSeveralThreadsMeetExactly) {
       const int fd = open(dir.At("big").c_str(), O_RDONLY);
       ASSERT_GE(fd, 0);
       FileContents contents;
-      EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, &contents), ReadOutcome::Read);
+      EXPECT_EQ(ReadWholeFile(run.store, fd, settings.workers, false, &contents), ReadOutcome::Read);
       close(fd);
       ASSERT_EQ(contents.size, size) << threads << " threads";
       EXPECT_TRUE(std::memcmp(contents.bytes, bytes.data(), size) == 0) << size << " bytes, " << threads << " threads";

@@ -13,7 +13,7 @@
 namespace lirktest {
 
 InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>& args, long newCalls, long storeBlocks,
-                             long workerNewCalls) {
+                             long workerNewCalls, bool piecesToWorkers) {
   InProcessResult result;
   const std::filesystem::path before = std::filesystem::current_path();
   std::fflush(stdout);
@@ -33,6 +33,7 @@ InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>&
   argv.push_back(nullptr);
   RunTestSettings testing;
   testing.store.allocationsBeforeFailure = storeBlocks;
+  testing.piecesToWorkers = piecesToWorkers;
   {
     const MemoryRunsOut memory(newCalls, workerNewCalls);
     try {

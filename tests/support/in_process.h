@@ -20,8 +20,9 @@ struct InProcessResult {
 /// Runs lirk with args in dir, standard input at its end, as if started
 /// there as ./lirk. newCalls, storeBlocks and workerNewCalls (operator new
 /// on worker threads alone): the allocations that succeed before memory
-/// runs out (negative: all), counted from the run's start.
+/// runs out (negative: all), counted from the run's start. piecesToWorkers:
+/// every piece of a step on threads runs on a worker, even on one processor.
 InProcessResult RunInProcess(const TempDir& dir, const std::vector<std::string>& args, long newCalls = -1,
-                             long storeBlocks = -1, long workerNewCalls = -1);
+                             long storeBlocks = -1, long workerNewCalls = -1, bool piecesToWorkers = false);
 
 }  // namespace lirktest
