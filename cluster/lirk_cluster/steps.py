@@ -67,6 +67,15 @@ def run_lirk(
         raise StepFailed(status, done.stdout)
 
 
+def _has_bytes(path: str) -> bool:
+    """Whether the file at path exists and is not empty: one look at the
+    shared folder."""
+    try:
+        return os.stat(path).st_size > 0
+    except FileNotFoundError:
+        return False
+
+
 def new_attempt(work: str, name: str) -> str:
     return tempfile.mkdtemp(prefix=name + "-", dir=work)
 
@@ -106,8 +115,7 @@ def sort_range(
     returns the attempt's folder, none for a range without lines. place
     ("OFFSET:SIZE:FILE"): the sorted lines go into the output's temporary
     file there instead of a piece of their own."""
-    pieces = [f"{cut}/c.{index}" for cut in cuts]
-    pieces = [piece for piece in pieces if os.path.exists(piece) and os.path.getsize(piece) > 0]
+    pieces = [piece for piece in (f"{cut}/c.{index}" for cut in cuts) if _has_bytes(piece)]
     if not pieces:
         return None
     attempt = new_attempt(work, f"range{index}")

@@ -59,10 +59,6 @@ void SetUpKeyAgain(const RunSettings& settings, RunFigures& figures, LineStore& 
   Terminate(ExitError);
 }
 
-void AddToCount(RunCounters& counters, std::size_t count) {
-  counters.replacedCount += static_cast<std::int64_t>(count);
-}
-
 }  // namespace
 
 void ReplaceCharacters(const RunSettings& settings, RunData& run, const ListRange& range) {
@@ -76,7 +72,7 @@ void ReplaceCharacters(const RunSettings& settings, RunData& run, const ListRang
     const std::size_t length = TextLength(settings, line);
     const std::size_t count = replacing ? ReplaceIn(line->text, length, c, by) : RemoveFrom(line->text, length, c);
     if (count == 0) continue;
-    AddToCount(run.counters, count);
+    run.counters.replacedCount += static_cast<std::int64_t>(count);
     if (by != c || !replacing) SetUpKeyAgain(settings, run.figures, run.store, line);
   }
 }

@@ -433,9 +433,7 @@ LoadOutcome LoadFile(const RunSettings& settings, RunData& run, HeldInputs& inpu
 }
 
 LoadOutcome LoadBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size) {
-  ForgetLoadedOrder(run.loaded);
-  run.counters.fileLineCount = 0;
-  return LoadLines(settings, run, file, bytes, size, 0, HeaderLinesOfNextFile(settings, run.lines));
+  return LoadPieceBytes(settings, run, file, bytes, size, HeaderLinesOfNextFile(settings, run.lines));
 }
 
 LoadOutcome LoadPieceBytes(const RunSettings& settings, RunData& run, InputFile& file, char* bytes, std::size_t size,

@@ -108,8 +108,7 @@ struct WalkOrder {
   LineNode* operator()(std::size_t i) const {
     const std::size_t at = forward ? i : count - 1 - i;
     if (!numbered) return static_cast<LineNode* const*>(slots)[at];
-    const std::uint32_t number = static_cast<const std::uint32_t*>(slots)[at];
-    return nodeBlocks[number >> NodeBlockBits] + (number & ((std::uint32_t{1} << NodeBlockBits) - 1));
+    return NumberedNode(nodeBlocks, static_cast<const std::uint32_t*>(slots)[at]);
   }
 };
 

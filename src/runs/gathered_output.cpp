@@ -120,12 +120,7 @@ void OutputGatheredBackward(const RunSettings& settings, OutputStream& stream, G
     if (records)
       piece = static_cast<std::size_t>(std::min<std::uint64_t>(at, std::max(CopyPiece / unit, std::size_t{1}) * unit));
     std::string data(piece, '\0');
-    for (std::size_t got = 0; got < piece;) {
-      const ssize_t n = pread(bytes.Fd(), data.data() + got, piece - got, static_cast<off_t>(at - piece + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) TempFailed(settings, RunFailure{true, n < 0 ? errno : EIO});
-      got += static_cast<std::size_t>(n);
-    }
+    ReadGathered(settings, bytes.Fd(), data.data(), piece, at - piece);
     at -= piece;
     data += carried;
     // Lines whose start lies in data: behind the first line end, or from

@@ -57,7 +57,7 @@ void GatheredBytes::PutOutput(const LineNode* line) {
   const RunSettings& settings = *settings_;
   const std::size_t length = TextLength(settings, line);
   Put(line->text, length);
-  const std::size_t end = settings.Has(FixedRecords) ? 0 : std::strlen(settings.lineEnd);
+  const std::size_t end = OutputLineEndLength(settings);
   Put(settings.lineEnd, end);
   if (lengths_) {
     const auto kept = static_cast<std::uint32_t>(length + end);
